@@ -1,0 +1,35 @@
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QSettings>
+
+namespace TestEnvironment {
+
+bool isIsolated()
+{
+    const QString home = qEnvironmentVariable("HOME");
+    return QDir(home).dirName().startsWith(QLatin1String("kelpy-test."))
+           && qEnvironmentVariable("XDG_CONFIG_HOME") == home + QLatin1String("/.config");
+}
+
+QString settingsPath()
+{
+    return qEnvironmentVariable("XDG_CONFIG_HOME") + QLatin1String("/KELPY/KELPY-DownLoad.ini");
+}
+
+void writeLoopbackSettings(const Peers& peers)
+{
+    QSettings file(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("KELPY"),
+                   QStringLiteral("KELPY-DownLoad"));
+    file.clear();
+    const QString loopback = QStringLiteral("127.0.0.1");
+    file.setValue(QStringLiteral("camera/address"), loopback);
+    file.setValue(QStringLiteral("camera/port"), peers.cameraPort);
+    file.setValue(QStringLiteral("control/address"), loopback);
+    file.setValue(QStringLiteral("control/port"), peers.controlPort);
+    file.setValue(QStringLiteral("ground/address"), loopback);
+    file.setValue(QStringLiteral("ground/port"), peers.groundPort);
+    file.sync();
+}
+
+} // namespace TestEnvironment

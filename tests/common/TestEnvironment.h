@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// Every test process runs under tests/isolate.sh with a temporary HOME. These
+// helpers check that and write the settings file before any window exists.
+namespace TestEnvironment {
+
+// True when HOME is a temporary folder made by isolate.sh; tests refuse to
+// run otherwise, so that they never touch a real user's files.
+bool isIsolated();
+
+// Path of the settings file that the program reads.
+QString settingsPath();
+
+struct Peers
+{
+    int cameraPort = 9;
+    int controlPort = 9;
+    int groundPort = 9;
+};
+
+// Points all three peers at 127.0.0.1 with the given ports.
+void writeLoopbackSettings(const Peers& peers);
+
+} // namespace TestEnvironment
