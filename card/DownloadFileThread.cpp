@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
@@ -506,7 +507,7 @@ DownloadFileThread::Io DownloadFileThread::receive(int fd, char* buffer, qint64 
     }
 }
 
-DownloadFileThread::Io DownloadFileThread::readHeader(int fd, QByteArray& text)
+DownloadFileThread::Io DownloadFileThread::readHeader(int fd)
 {
     int capacity = HeaderBufferBytes;
     std::unique_ptr<char, HeaderBufferFree> buffer(
@@ -546,7 +547,6 @@ DownloadFileThread::Io DownloadFileThread::readHeader(int fd, QByteArray& text)
         buffer.get()[length] = '\0';
         if (headerComplete(buffer.get(), length)) {
             header = get_resp_header(buffer.get());
-            text = QByteArray(buffer.get(), length);
             return Io::Ready;
         }
     }
@@ -578,8 +578,11 @@ DownloadFileThread::Io DownloadFileThread::readLine(int fd, QByteArray& line)
 bool DownloadFileThread::transfer(const QByteArray& cardName, const QString& localName)
 {
     const QByteArray url = fileUrlPrefix.toLatin1() + CardFileName::toUrl(cardName);
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) +
-                           QStringLiteral("/DCIM/");
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (desktop.isEmpty()) {
+        return false; // never a DCIM folder at the file system's root
+    }
+    const QString folder = desktop + QStringLiteral("/DCIM/");
     QDir().mkpath(folder);
     const QByteArray target = QFile::encodeName(folder + localName);
     const QByteArray request =
@@ -606,8 +609,7 @@ bool DownloadFileThread::transfer(const QByteArray& cardName, const QString& loc
         return false;
     }
 
-    QByteArray headerText;
-    if (readHeader(socket.get(), headerText) != Io::Ready) {
+    if (readHeader(socket.get()) != Io::Ready) {
         return false;
     }
     if (header.status_code < StatusOkFirst || header.status_code > StatusOkLast) {

@@ -55,7 +55,10 @@ public:
     int idleTimeoutMs = DefaultIdleTimeoutMs;
 
 signals:
+    // After every transfer, complete or failed (not after one the destructor stopped).
     void downloadFileFinished();
+    // After every block of the body; totalBytes is 0 when the reply does not
+    // say its length in advance (no usable Content-Length, or chunked).
     void updateDownloadFileProgress(qint64 bytesRead, qint64 totalBytes);
 
 public slots:
@@ -81,7 +84,8 @@ private:
     Io sendAll(int fd, const QByteArray& bytes);
     // Reads up to size bytes; Ready with count > 0, or the reason it got none.
     Io receive(int fd, char* buffer, qint64 size, qint64& count);
-    Io readHeader(int fd, QByteArray& text);
+    // Reads the header byte by byte and parses it into header.
+    Io readHeader(int fd);
     Io readLine(int fd, QByteArray& line);
     void wakeWorker();
 
