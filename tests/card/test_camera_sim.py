@@ -27,6 +27,14 @@ CARD = {
 }
 
 
+def setUpModule():
+    # Run only under tests/isolate.sh, and keep every file under its HOME.
+    home = os.environ.get("HOME", "")
+    if not os.path.basename(home).startswith("kelpy-test."):
+        raise RuntimeError("tests must run under tests/isolate.sh")
+    tempfile.tempdir = home
+
+
 def mtime(parts):
     return time.mktime(parts + (0, 0, -1))
 

@@ -51,7 +51,7 @@ void tst_DownloadRefused::cleanupTestCase()
 
 void tst_DownloadRefused::refusedConnectionFinishesWithItsLine()
 {
-    QTemporaryFile capture;
+    QTemporaryFile capture(QDir::homePath() + "/stdout.XXXXXX");
     QVERIFY(capture.open());
     std::fflush(stdout);
     const int saved = ::dup(STDOUT_FILENO);
