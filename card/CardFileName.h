@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+
+// The one rule for file names that come from the camera. A name from the
+// camera's list reply ends up in a local path (the desktop's DCIM folder) and
+// in request lines and queries, so both the window and the download thread
+// check it here before using it.
+class CardFileName
+{
+public:
+    // Longest name accepted, in bytes: the window keeps each listed name in a
+    // slot of 30 bytes with its terminating zero. A longer name is refused as
+    // a whole, never cut down, so it can never turn into another file's name.
+    static constexpr int MaxLength = 29;
+
+    // False for a name that could leave the DCIM folder or break a request:
+    // empty, ".", "..", longer than MaxLength, or holding "/", "\\", a control
+    // character (below 0x20) or DEL (0x7F).
+    static bool isSafe(const QByteArray& name);
+
+    // The name as it goes into a URL path or query: letters, digits, "_", "-"
+    // and "." pass unchanged, every other byte becomes "%XX" (upper-case hex),
+    // so no name can add a query, a fragment, a header or a second request.
+    static QByteArray toUrl(const QByteArray& name);
+};

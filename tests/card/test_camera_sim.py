@@ -1,0 +1,318 @@
+"""The bench simulator's camera: reply bytes, downloads, faults and samples.
+
+Run by CTest with tools/ on PYTHONPATH; talks only to 127.0.0.1."""
+
+import contextlib
+import io
+import os
+import re
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from benchsim import camera
+
+IO_TIMEOUT_S = 10
+SILENT_CHECK_S = 0.5  # how long a silent server is listened to for a stray byte
+CGI = "/cgi-bin/hi3510/"
+
+# The card used by most tests: three recordings with known bytes and times.
+CARD = {
+    "20261218_101530.MP4": (b"first recording " * 1000, (2026, 12, 18, 10, 15, 30)),
+    "20261218_101720.MP4": (bytes(range(256)) * 300, (2026, 12, 18, 10, 17, 20)),
+    "A.MP4": (b"x" * 100, (2027, 1, 2, 3, 4, 5)),
+}
+
+
+def setUpModule():
+    # Run only under tests/isolate.sh, and keep every file under its HOME.
+    home = os.environ.get("HOME", "")
+    if not os.path.basename(home).startswith("kelpy-test."):
+        raise RuntimeError("tests must run under tests/isolate.sh")
+    tempfile.tempdir = home
+
+
+def mtime(parts):
+    return time.mktime(parts + (0, 0, -1))
+
+
+def exchange(port, request: bytes) -> bytes:
+    """Sends one request and reads until the server closes the connection."""
+    with socket.create_connection(("127.0.0.1", port), timeout=IO_TIMEOUT_S) as s:
+        s.sendall(request)
+        data = b""
+        while True:
+            piece = s.recv(65536)
+            if not piece:
+                return data
+            data += piece
+
+
+def get(port, target: str, host=None) -> bytes:
+    host = host or f"127.0.0.1:{port}"
+    return exchange(port, f"GET {target} HTTP/1.1\r\nHost:{host}\r\nConnection:close\r\n\r\n".encode())
+
+
+def split_reply(raw: bytes):
+    head, _, body = raw.partition(b"\r\n\r\n")
+    lines = head.decode("latin-1").split("\r\n")
+    fields = {}
+    for line in lines[1:]:
+        name, _, value = line.partition(":")
+        fields[name.strip().lower()] = value.strip()
+    return lines[0], fields, body
+
+
+def dechunk(body: bytes) -> bytes:
+    out = b""
+    while True:
+        size_line, _, body = body.partition(b"\r\n")
+        size = int(size_line, 16)
+        if size == 0:
+            return out
+        out += body[:size]
+        assert body[size : size + 2] == b"\r\n", "chunk not followed by CR LF"
+        body = body[size + 2 :]
+
+
+class CameraTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.card = os.path.join(self.tmp.name, "card")
+        os.mkdir(self.card)
+        for name, (data, when) in CARD.items():
+            path = os.path.join(self.card, name)
+            with open(path, "wb") as f:
+                f.write(data)
+            os.utime(path, (mtime(when), mtime(when)))
+        self.log = io.StringIO()
+        self.camera = camera.CameraServer("127.0.0.1", 0, self.card)
+        self.port = self.camera.start()
+
+    def tearDown(self):
+        self.camera.stop()
+        self.tmp.cleanup()
+
+    def reply(self, target, **kw):
+        with contextlib.redirect_stdout(self.log):
+            return split_reply(get(self.port, target, **kw))
+
+    def test_cgi_replies_byte_for_byte(self):
+        cases = [
+            ("count", CGI + "getfilecount.cgi?", b'var count="3";\r\n'),
+            (
+                "list of all",
+                CGI + "getfilelist.cgi?&-start=1&-end=3",
+                b"sd/DCIM/100PELAG/20261218_101530.MP4;sd/DCIM/100PELAG/20261218_101720.MP4;"
+                b"sd/DCIM/100PELAG/A.MP4;\r\n",
+            ),
+            (
+                "list of two",
+                CGI + "getfilelist.cgi?&-start=1&-end=2",
+                b"sd/DCIM/100PELAG/20261218_101530.MP4;sd/DCIM/100PELAG/20261218_101720.MP4;\r\n",
+            ),
+            (
+                "info",
+                CGI + "getfileinfo.cgi?&-name=sd/DCIM/100PELAG/20261218_101720.MP4",
+                b'var create="20261218101720";var size="76800";var time="0";\r\n',
+            ),
+            (
+                "info, absolute URL",
+                f"http://127.0.0.1:{self.port}{CGI}getfileinfo.cgi?&-name=sd/DCIM/100PELAG/A.MP4",
+                b'var create="20270102030405";var size="100";var time="0";\r\n',
+            ),
+        ]
+        for label, target, expected in cases:
+            with self.subTest(label):
+                status, fields, body = self.reply(target)
+                self.assertEqual(status, "HTTP/1.1 200 OK")
+                self.assertEqual(body, expected)
+                self.assertEqual(fields.get("content-length"), str(len(expected)))
+        self.assertIn(f"camera: GET {CGI}getfilecount.cgi? -> 200 16\n", self.log.getvalue())
+
+    def test_info_duration_follows_the_length(self):
+        path = os.path.join(self.card, "LONG.MP4")
+        with open(path, "wb") as f:
+            f.truncate(camera.BYTES_PER_SECOND * 95)
+        _, _, body = self.reply(CGI + "getfileinfo.cgi?&-name=sd/DCIM/100PELAG/LONG.MP4")
+        self.assertIn(f'var size="{camera.BYTES_PER_SECOND * 95}";var time="95";'.encode(), body)
+
+    def test_empty_card(self):
+        camera._empty_folder(self.card)
+        self.assertEqual(self.reply(CGI + "getfilecount.cgi?")[2], b'var count="0";\r\n')
+        self.assertEqual(self.reply(CGI + "getfilelist.cgi?&-start=1&-end=0")[2], b"\r\n")
+
+    def test_delete_one_really_deletes(self):
+        status, _, body = self.reply(CGI + "deletefile.cgi?&-name=sd/DCIM/100PELAG/A.MP4")
+        self.assertEqual((status, body), ("HTTP/1.1 200 OK", camera.SUCCESS))
+        self.assertEqual(camera.recordings(self.card), ["20261218_101530.MP4", "20261218_101720.MP4"])
+        self.assertIn("camera: deleted A.MP4\n", self.log.getvalue())
+        status, _, _ = self.reply(CGI + "deletefile.cgi?&-name=sd/DCIM/100PELAG/A.MP4")
+        self.assertEqual(status, "HTTP/1.1 404 Not Found", "a second delete of the same file")
+
+    def test_delete_all_and_format_empty_the_card(self):
+        for label, target, line in [
+            ("delete all", CGI + "deleteallfiles.cgi?", "camera: deleted all\n"),
+            ("format", CGI + "sdcommand.cgi?-format&-partition=1", "camera: formatted\n"),
+        ]:
+            with self.subTest(label):
+                with open(os.path.join(self.card, "B.MP4"), "wb") as f:
+                    f.write(b"b")
+                status, fields, body = self.reply(target)
+                self.assertEqual(status, "HTTP/1.1 200 OK")
+                self.assertEqual(body, b"Success\r\n")
+                self.assertEqual(fields.get("content-length"), "9")
+                self.assertEqual(os.listdir(self.card), [])
+                self.assertIn(line, self.log.getvalue())
+
+    def test_download_as_the_program_asks(self):
+        name = "20261218_101530.MP4"
+        # The download thread's request: absolute URL, no space after the colons.
+        request = (
+            f"GET http://127.0.0.1:{self.port}/sd/DCIM/100PELAG/{name} HTTP/1.1\r\n"
+            "Accept:text/html,application/xhtml+xml,application/xml;q=0.9,image/webp,*/*;q=0.8\r\n"
+            "User-Agent:Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537(KHTML, like Gecko) "
+            "Chrome/47.0.2526Safari/537.36\r\n"
+            f"Host:127.0.0.1:{self.port}\r\n"
+            "Connection:close\r\n\r\n"
+        ).encode()
+        with contextlib.redirect_stdout(self.log):
+            status, fields, body = split_reply(exchange(self.port, request))
+        self.assertEqual(status, "HTTP/1.1 200 OK")
+        self.assertEqual(fields.get("content-length"), str(len(CARD[name][0])))
+        self.assertEqual(body, CARD[name][0])
+        self.assertIn(f"/sd/DCIM/100PELAG/{name} -> 200 {len(CARD[name][0])}\n", self.log.getvalue())
+
+    def test_names_cannot_leave_the_card(self):
+        outside = os.path.join(self.tmp.name, "outside.txt")
+        with open(outside, "wb") as f:
+            f.write(b"keep")
+        for target in [
+            "/sd/DCIM/100PELAG/..%2Foutside.txt",
+            "/sd/DCIM/100PELAG/../outside.txt",
+            CGI + "getfileinfo.cgi?&-name=sd/DCIM/100PELAG/../outside.txt",
+            CGI + "deletefile.cgi?&-name=sd/DCIM/100PELAG/..%2Foutside.txt",
+            CGI + "deletefile.cgi?&-name=/tmp/x",
+        ]:
+            with self.subTest(target):
+                self.assertEqual(self.reply(target)[0], "HTTP/1.1 404 Not Found")
+        self.assertTrue(os.path.exists(outside), "a name reached outside the card")
+        self.assertEqual(len(camera.recordings(self.card)), 3)
+
+    def test_faults(self):
+        name = "20261218_101720.MP4"
+        data = CARD[name][0]
+        target = "/sd/DCIM/100PELAG/" + name
+        for fault in ["none", "no-length", "chunked", "cut", "404", "slow"]:
+            with self.subTest(fault):
+                self.camera.set_fault(fault)
+                status, fields, body = self.reply(target)
+                if fault == "404":
+                    self.assertEqual(status, "HTTP/1.1 404 Not Found")
+                    continue
+                self.assertEqual(status, "HTTP/1.1 200 OK")
+                if fault == "no-length":
+                    self.assertNotIn("content-length", fields)
+                    self.assertEqual(body, data)
+                elif fault == "chunked":
+                    self.assertEqual(fields.get("transfer-encoding"), "chunked")
+                    self.assertNotIn("content-length", fields)
+                    self.assertEqual(dechunk(body), data)
+                elif fault == "cut":
+                    self.assertEqual(fields.get("content-length"), str(len(data)))
+                    self.assertEqual(body, data[: len(data) // 2])
+                else:
+                    self.assertEqual(fields.get("content-length"), str(len(data)))
+                    self.assertEqual(body, data)
+        with self.assertRaises(ValueError):
+            self.camera.set_fault("sometimes")
+
+    def test_silent_answers_nothing_and_stop_ends_it(self):
+        self.camera.set_fault("silent")
+        s = socket.create_connection(("127.0.0.1", self.port), timeout=SILENT_CHECK_S)
+        self.addCleanup(s.close)
+        with contextlib.redirect_stdout(self.log):
+            s.sendall(b"GET /cgi-bin/hi3510/getfilecount.cgi? HTTP/1.1\r\nHost:x\r\n\r\n")
+            with self.assertRaises(socket.timeout, msg="a silent camera sent something"):
+                s.recv(1)
+            # stop() must close the silent connection and return.
+            self.camera.stop()
+        s.settimeout(IO_TIMEOUT_S)
+        self.assertEqual(s.recv(1), b"", "stop() left the silent connection open")
+
+
+class SampleTest(unittest.TestCase):
+    def test_samples_are_camera_like_and_repeatable(self):
+        with tempfile.TemporaryDirectory() as a, tempfile.TemporaryDirectory() as b:
+            camera.make_samples(a, 4)
+            camera.make_samples(b, 4)
+            names = camera.recordings(a)
+            self.assertEqual(len(names), 4)
+            self.assertEqual(names, camera.recordings(b))
+            self.assertEqual(sorted(os.listdir(a)), names, "temporary files left behind")
+            for name in names:
+                self.assertRegex(name, r"^\d{8}_\d{6}\.MP4$")
+                self.assertLessEqual(len(name), camera.MAX_NAME_BYTES)
+                with open(os.path.join(a, name), "rb") as f, open(os.path.join(b, name), "rb") as g:
+                    data = f.read()
+                    self.assertEqual(data, g.read(), "samples differ between runs")
+                self.assertTrue(1 << 20 <= len(data) <= 8 << 20, f"{name}: {len(data)} bytes")
+                stamp = time.strftime(
+                    "%Y%m%d_%H%M%S", time.localtime(os.path.getmtime(os.path.join(a, name)))
+                )
+                self.assertEqual(stamp + ".MP4", name, "modification time differs from the name")
+            firsts = {open(os.path.join(a, n), "rb").read(4096) for n in names}
+            self.assertEqual(len(firsts), 4, "every sample should have bytes of its own")
+
+    def test_samples_leave_a_card_with_recordings_alone(self):
+        with tempfile.TemporaryDirectory() as d:
+            with open(os.path.join(d, "MINE.MP4"), "wb") as f:
+                f.write(b"m")
+            camera.make_samples(d, 3)
+            self.assertEqual(os.listdir(d), ["MINE.MP4"])
+
+
+class StandaloneTest(unittest.TestCase):
+    def start(self, *args):
+        env = dict(os.environ, PYTHONPATH=os.path.dirname(os.path.dirname(camera.__file__)))
+        return subprocess.Popen(
+            [sys.executable, "-m", "benchsim.camera", *args],
+            stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+            env=env,
+            text=True,
+        )
+
+    def test_ready_line_commands_and_exit(self):
+        with tempfile.TemporaryDirectory() as d:
+            proc = self.start("--port", "0", "--card", os.path.join(d, "card"), "--make-samples", "2")
+            self.addCleanup(proc.kill)
+            ready = proc.stdout.readline()
+            match = re.fullmatch(r"READY camera=(\d+)\n", ready)
+            self.assertIsNotNone(match, f"READY line: {ready!r}")
+            port = int(match.group(1))
+            _, _, body = split_reply(get(port, CGI + "getfilecount.cgi?"))
+            self.assertEqual(body, b'var count="2";\r\n')
+            self.assertRegex(proc.stdout.readline(), r"^camera: GET .*getfilecount\.cgi\? -> 200 16$")
+            proc.stdin.write("camera-fault 404\n")
+            proc.stdin.flush()
+            self.assertEqual(proc.stdout.readline(), "ok: camera-fault 404\n")
+            self.assertEqual(split_reply(get(port, CGI + "getfilecount.cgi?"))[0], "HTTP/1.1 404 Not Found")
+            proc.stdin.close()
+            self.assertEqual(proc.wait(IO_TIMEOUT_S), 0)
+
+    def test_refuses_an_address_off_loopback(self):
+        with tempfile.TemporaryDirectory() as d:
+            proc = self.start("--address", "0.0.0.0", "--card", d)
+            self.addCleanup(proc.kill)
+            _, err = proc.communicate(timeout=IO_TIMEOUT_S)
+            self.assertEqual(proc.returncode, 2)
+            self.assertIn("not a loopback address", err)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,499 @@
+#include "DownloadFileThread.h"
+#include "ScriptedPeer.h"
+#include "Settings.h"
+#include "TestEnvironment.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QtTest>
+
+namespace {
+
+constexpr int TransferWaitMs = 15000;
+constexpr int StalledIdleMs = 1000;
+
+QByteArray pattern(int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i) {
+        bytes[i] = char((i * 31 + i / 251) & 0xFF);
+    }
+    return bytes;
+}
+
+QByteArray chunked(const QByteArray& body, int piece)
+{
+    QByteArray out;
+    for (int at = 0; at < body.size(); at += piece) {
+        const QByteArray part = body.mid(at, piece);
+        out += QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
+    }
+    return out + "0\r\n\r\n";
+}
+
+QStringList messages;
+void recordMessage(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    messages << text;
+}
+
+// Every file and folder under a root, for "nothing was written elsewhere".
+QStringList tree(const QString& root)
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        entries << it.next();
+    }
+    entries.sort();
+    return entries;
+}
+
+} // namespace
+
+struct Outcome
+{
+    int finished = 0;
+    QList<QPair<qint64, qint64>> progress;
+};
+
+class tst_DownloadFileThread : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void urlParts_data();
+    void urlParts();
+    void headerParsing_data();
+    void headerParsing();
+    void transfer_data();
+    void transfer();
+    void requestBytes();
+    void createsMissingFolder();
+    void refusesUnsafeNames_data();
+    void refusesUnsafeNames();
+    void destroyMidBodyIsPrompt();
+
+private:
+    Outcome download(const QString& name, int idleMs = DownloadFileThread::DefaultIdleTimeoutMs);
+    QStringList dcimEntries() const;
+    QByteArray urlOf(const QByteArray& name) const;
+
+    ScriptedPeer peer;
+    QString desktop;
+    QString dcim;
+};
+
+void tst_DownloadFileThread::initTestCase()
+{
+    QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
+    QVERIFY2(peer.start(), "the loopback peer could not listen");
+    TestEnvironment::writeLoopbackSettings({peer.port(), 9, 9});
+    QCOMPARE(Settings::current().cameraPort, peer.port());
+    desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    QVERIFY2(desktop.startsWith(qEnvironmentVariable("HOME")), "desktop outside the test's HOME");
+    dcim = desktop + "/DCIM/";
+}
+
+void tst_DownloadFileThread::init()
+{
+    QDir(dcim).removeRecursively();
+}
+
+Outcome tst_DownloadFileThread::download(const QString& name, int idleMs)
+{
+    Outcome outcome;
+    DownloadFileThread thread;
+    thread.fileName = name;
+    thread.idleTimeoutMs = idleMs;
+    QSignalSpy finished(&thread, &DownloadFileThread::downloadFileFinished);
+    QSignalSpy progress(&thread, &DownloadFileThread::updateDownloadFileProgress);
+    thread.start();
+    if (!thread.wait(TransferWaitMs)) {
+        qWarning("transfer did not end in time");
+        return outcome;
+    }
+    outcome.finished = finished.count();
+    for (const QList<QVariant>& args : progress) {
+        outcome.progress.append({args.at(0).toLongLong(), args.at(1).toLongLong()});
+    }
+    return outcome;
+}
+
+QStringList tst_DownloadFileThread::dcimEntries() const
+{
+    return QDir(dcim).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray tst_DownloadFileThread::urlOf(const QByteArray& name) const
+{
+    return "http://127.0.0.1:" + QByteArray::number(peer.port()) + "/sd/DCIM/100PELAG/" + name;
+}
+
+void tst_DownloadFileThread::urlParts_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QByteArray>("host");
+
+    QTest::newRow("port 80 unnamed")
+        << 80 << "http://127.0.0.1/sd/DCIM/100PELAG/" << QByteArray("127.0.0.1");
+    QTest::newRow("port 8080 named")
+        << 8080 << "http://127.0.0.1:8080/sd/DCIM/100PELAG/" << QByteArray("127.0.0.1:8080");
+}
+
+void tst_DownloadFileThread::urlParts()
+{
+    QFETCH(int, port);
+    QTEST(DownloadFileThread::urlPrefix("127.0.0.1", port), "prefix");
+    QTEST(DownloadFileThread::hostValue("127.0.0.1", port), "host");
+}
+
+void tst_DownloadFileThread::headerParsing_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("coding");
+
+    const int absent = resp_header::LengthAbsent;
+    const int valid = resp_header::LengthValid;
+    const int unusable = resp_header::LengthUnusable;
+    const int conflict = resp_header::LengthConflict;
+    const int identity = resp_header::CodingIdentity;
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+
+    QTest::newRow("space after colon")
+        << ok + "Content-Type: video/mp4\r\nContent-Length: 10000\r\n\r\n"
+        << 200 << QByteArray("video/mp4") << qint64(10000) << valid << identity;
+    QTest::newRow("no space after colon")
+        << ok + "Content-Type:video/mp4\r\nContent-Length:10000\r\n\r\n"
+        << 200 << QByteArray("video/mp4") << qint64(10000) << valid << identity;
+    QTest::newRow("lower-case names")
+        << ok + "content-type: text/html\r\ncontent-length: 42\r\n\r\n"
+        << 200 << QByteArray("text/html") << qint64(42) << valid << identity;
+    QTest::newRow("tab and trailing blanks")
+        << ok + "CONTENT-LENGTH:\t7 \r\n\r\n"
+        << 200 << QByteArray() << qint64(7) << valid << identity;
+    QTest::newRow("bare LF lines") << QByteArray("HTTP/1.0 404 Not Found\nContent-Length: 9\n\n")
+                                   << 404 << QByteArray() << qint64(9) << valid << identity;
+    QTest::newRow("3 GiB") << ok + "Content-Length: 3221225472\r\n\r\n"
+                           << 200 << QByteArray() << qint64(3221225472LL) << valid << identity;
+    QTest::newRow("absent") << ok + "Server: x\r\n\r\n"
+                            << 200 << QByteArray() << qint64(0) << absent << identity;
+    QTest::newRow("negative") << ok + "Content-Length: -5\r\n\r\n"
+                              << 200 << QByteArray() << qint64(0) << unusable << identity;
+    QTest::newRow("garbage") << ok + "Content-Length: 12ab\r\n\r\n"
+                             << 200 << QByteArray() << qint64(0) << unusable << identity;
+    QTest::newRow("empty value") << ok + "Content-Length:\r\n\r\n"
+                                 << 200 << QByteArray() << qint64(0) << unusable << identity;
+    QTest::newRow("overflowing") << ok + "Content-Length: 99999999999999999999\r\n\r\n"
+                                 << 200 << QByteArray() << qint64(0) << unusable << identity;
+    QTest::newRow("duplicate, same") << ok + "Content-Length: 5\r\nContent-Length: 5\r\n\r\n"
+                                     << 200 << QByteArray() << qint64(5) << valid << identity;
+    QTest::newRow("list, same") << ok + "Content-Length: 5, 5\r\n\r\n"
+                                << 200 << QByteArray() << qint64(5) << valid << identity;
+    QTest::newRow("duplicate, conflicting")
+        << ok + "Content-Length: 5\r\nContent-Length: 6\r\n\r\n"
+        << 200 << QByteArray() << qint64(0) << conflict << identity;
+    QTest::newRow("duplicate, one garbage")
+        << ok + "Content-Length: 5\r\nContent-Length: x\r\n\r\n"
+        << 200 << QByteArray() << qint64(0) << conflict << identity;
+    QTest::newRow("space before colon is no field")
+        << ok + "Content-Length : 5\r\n\r\n"
+        << 200 << QByteArray() << qint64(0) << absent << identity;
+    QTest::newRow("name inside a value is no field")
+        << ok + "X-Note: Content-Length: 5\r\n\r\n"
+        << 200 << QByteArray() << qint64(0) << absent << identity;
+    QTest::newRow("chunked") << ok + "Transfer-Encoding: Chunked\r\nContent-Length: 5\r\n\r\n"
+                             << 200 << QByteArray() << qint64(5) << valid
+                             << int(resp_header::CodingChunked);
+    QTest::newRow("gzip") << ok + "Transfer-Encoding: gzip, chunked\r\n\r\n"
+                          << 200 << QByteArray() << qint64(0) << absent
+                          << int(resp_header::CodingUnsupported);
+    QTest::newRow("identity") << ok + "Transfer-Encoding: identity\r\n\r\n"
+                              << 200 << QByteArray() << qint64(0) << absent << identity;
+    QTest::newRow("no status line")
+        << QByteArray("hello\r\n\r\n") << 0 << QByteArray() << qint64(0) << absent << identity;
+    QTest::newRow("status not three digits") << QByteArray("HTTP/1.1 20000 OK\r\n\r\n") << 0
+                                             << QByteArray() << qint64(0) << absent << identity;
+    QTest::newRow("long type kept to 127 bytes")
+        << ok + "Content-Type: " + QByteArray(300, 't') + "\r\n\r\n"
+        << 200 << QByteArray(127, 't') << qint64(0) << absent << identity;
+}
+
+void tst_DownloadFileThread::headerParsing()
+{
+    QFETCH(QByteArray, text);
+    DownloadFileThread thread;
+    const resp_header h = thread.get_resp_header(text.data());
+    QTEST(h.status_code, "status");
+    QTEST(QByteArray(h.content_type), "type");
+    QTEST(h.content_length, "length");
+    QTEST(int(h.length_state), "state");
+    QTEST(int(h.coding), "coding");
+}
+
+void tst_DownloadFileThread::transfer_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("holdOpen");
+    QTest::addColumn<int>("idleMs");
+    QTest::addColumn<QByteArray>("oldContent"); // empty: no earlier file
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QByteArray>("content"); // the file afterwards, when stored
+    QTest::addColumn<qint64>("lastTotal");   // total of the last progress report
+
+    const QByteArray body = pattern(10000);
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+    const QByteArray old = "an older, good recording";
+    const int idle = DownloadFileThread::DefaultIdleTimeoutMs;
+
+    QTest::newRow("length with space, replaces old")
+        << ok + "Content-Type: video/mp4\r\nContent-Length: 10000\r\n\r\n" + body << false << idle
+        << old << true << body << qint64(10000);
+    QTest::newRow("length without space") << ok + "Content-Length:10000\r\n\r\n" + body << false
+                                          << idle << QByteArray() << true << body << qint64(10000);
+    QTest::newRow("lower-case length") << ok + "content-length: 10000\r\n\r\n" + body << false
+                                       << idle << QByteArray() << true << body << qint64(10000);
+    QTest::newRow("bare LF header")
+        << QByteArray("HTTP/1.1 200 OK\nContent-Length: 10000\n\n") + body << false << idle
+        << QByteArray() << true << body << qint64(10000);
+    QTest::newRow("no length, read to end")
+        << ok + "\r\n" + body << false << idle << old << true << body << qint64(0);
+    QTest::newRow("garbage length, read to end")
+        << ok + "Content-Length: 12ab\r\n\r\n" + body << false << idle << QByteArray() << true
+        << body << qint64(0);
+    QTest::newRow("body past length not kept")
+        << ok + "Content-Length: 5\r\n\r\nhelloEXTRA" << false << idle << QByteArray() << true
+        << QByteArray("hello") << qint64(5);
+    QTest::newRow("zero length, complete")
+        << ok + "Content-Length: 0\r\n\r\n"
+        << false << idle << old << true << QByteArray() << qint64(-1);
+    QTest::newRow("chunked") << ok + "Transfer-Encoding: chunked\r\n\r\n" + chunked(body, 3000)
+                             << false << idle << old << true << body << qint64(0);
+    QTest::newRow("cut short, old kept")
+        << ok + "Content-Length: 10000\r\n\r\n" + body.left(5000) << false << idle << old << false
+        << QByteArray() << qint64(10000);
+    QTest::newRow("cut short, no old")
+        << ok + "Content-Length: 10000\r\n\r\n" + body.left(9999) << false << idle << QByteArray()
+        << false << QByteArray() << qint64(10000);
+    QTest::newRow("404 with body, old kept")
+        << QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found") << false
+        << idle << old << false << QByteArray() << qint64(-1);
+    QTest::newRow("500 without length")
+        << QByteArray("HTTP/1.1 500 Internal Server Error\r\n\r\noops") << false << idle
+        << QByteArray() << false << QByteArray() << qint64(-1);
+    QTest::newRow("conflicting lengths")
+        << ok + "Content-Length: 10000\r\nContent-Length: 9999\r\n\r\n" + body << false << idle
+        << old << false << QByteArray() << qint64(-1);
+    QTest::newRow("chunked cut short")
+        << ok + "Transfer-Encoding: chunked\r\n\r\n" + chunked(body, 3000).left(7000) << false
+        << idle << old << false << QByteArray() << qint64(0);
+    QTest::newRow("chunked bad size")
+        << ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n"
+        << false << idle << old << false << QByteArray() << qint64(-1);
+    QTest::newRow("coding it cannot undo") << ok + "Transfer-Encoding: gzip\r\n\r\n" + body << false
+                                           << idle << old << false << QByteArray() << qint64(-1);
+    QTest::newRow("no status line") << QByteArray("hello\r\n\r\n") + body << false << idle << old
+                                    << false << QByteArray() << qint64(-1);
+    QTest::newRow("closed before header")
+        << QByteArray() << false << idle << old << false << QByteArray() << qint64(-1);
+    QTest::newRow("header cut short")
+        << ok + "Content-Le" << false << idle << old << false << QByteArray() << qint64(-1);
+    QTest::newRow("stalled mid-body")
+        << ok + "Content-Length: 10000\r\n\r\n" + body.left(100) << true << StalledIdleMs << old
+        << false << QByteArray() << qint64(10000);
+    QTest::newRow("silent peer") << QByteArray() << true << StalledIdleMs << old << false
+                                 << QByteArray() << qint64(-1);
+    QTest::newRow("endless header")
+        << ok + "X-Pad: " + QByteArray(DownloadFileThread::MaxHeaderBytes * 2, 'a') << true
+        << StalledIdleMs << old << false << QByteArray() << qint64(-1);
+}
+
+void tst_DownloadFileThread::transfer()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, holdOpen);
+    QFETCH(int, idleMs);
+    QFETCH(QByteArray, oldContent);
+    QFETCH(bool, stored);
+    QFETCH(QByteArray, content);
+    QFETCH(qint64, lastTotal);
+
+    const QString target = dcim + "A.MP4";
+    if (!oldContent.isEmpty()) {
+        QVERIFY(QDir().mkpath(dcim));
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(oldContent), qint64(oldContent.size()));
+    }
+    peer.setReply({reply, holdOpen});
+    const int before = peer.requests().size();
+
+    const Outcome outcome = download("A.MP4", idleMs);
+
+    QVERIFY2(outcome.finished == 1, "downloadFileFinished must follow every transfer, once");
+    const QList<QByteArray> requests = peer.requests();
+    QCOMPARE(requests.size(), before + 1);
+    QVERIFY2(requests.last().startsWith("GET " + urlOf("A.MP4") + " HTTP/1.1\r\n"),
+             requests.last().constData());
+
+    if (stored) {
+        QFile file(target);
+        QVERIFY2(file.open(QIODevice::ReadOnly), "complete transfer left no file");
+        QVERIFY2(file.readAll() == content, "stored file differs from the body sent");
+    } else if (!oldContent.isEmpty()) {
+        QFile file(target);
+        QVERIFY2(file.open(QIODevice::ReadOnly), "failed transfer removed the older file");
+        QVERIFY2(file.readAll() == oldContent, "failed transfer changed the older file");
+    } else {
+        QVERIFY2(!QFile::exists(target), "failed transfer left a file under the card's name");
+    }
+    const QStringList expected =
+        (stored || !oldContent.isEmpty()) ? QStringList{"A.MP4"} : QStringList();
+    QVERIFY2(dcimEntries() == expected,
+             qPrintable("DCIM holds: " + dcimEntries().join(", ") + " (temporary file left?)"));
+
+    if (lastTotal < 0) {
+        QVERIFY2(outcome.progress.isEmpty(), "progress reported without a body");
+    } else {
+        QVERIFY2(!outcome.progress.isEmpty(), "no progress reported");
+        qint64 sum = 0;
+        for (int i = 0; i < outcome.progress.size(); ++i) {
+            QVERIFY2(outcome.progress.at(i).first > sum, "progress must grow with every block");
+            QVERIFY2(outcome.progress.at(i).first - sum <= DownloadFileThread::BlockBytes,
+                     "a block larger than 4096 bytes");
+            sum = outcome.progress.at(i).first;
+            QCOMPARE(outcome.progress.at(i).second, lastTotal);
+        }
+        if (stored) {
+            QCOMPARE(outcome.progress.last().first, qint64(content.size()));
+        }
+    }
+}
+
+void tst_DownloadFileThread::requestBytes()
+{
+    peer.setReply({"HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx", false});
+    const Outcome outcome = download("A.MP4");
+    QCOMPARE(outcome.finished, 1);
+    const QByteArray port = QByteArray::number(peer.port());
+    const QByteArray expected =
+        "GET http://127.0.0.1:" + port +
+        "/sd/DCIM/100PELAG/A.MP4 HTTP/1.1\r\n"
+        "Accept:text/html,application/xhtml+xml,application/xml;q=0.9,image/webp,*/*;q=0.8\r\n"
+        "User-Agent:Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537(KHTML, like Gecko) "
+        "Chrome/47.0.2526Safari/537.36\r\n"
+        "Host:127.0.0.1:" +
+        port +
+        "\r\n"
+        "Connection:close\r\n"
+        "\r\n";
+    QCOMPARE(peer.requests().last(), expected);
+}
+
+void tst_DownloadFileThread::createsMissingFolder()
+{
+    QVERIFY(QDir(desktop).removeRecursively());
+    peer.setReply({"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc", false});
+    QCOMPARE(download("20261218_101530.MP4").finished, 1);
+    QVERIFY2(QFileInfo(dcim).isDir(), "the DCIM folder was not created");
+    QFile file(dcim + "20261218_101530.MP4");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("abc"));
+}
+
+void tst_DownloadFileThread::refusesUnsafeNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("parent") << "../x";
+    QTest::newRow("slash") << "a/b";
+    QTest::newRow("CR LF") << "a\r\nb";
+    QTest::newRow("40 characters") << QString(40, 'N');
+    QTest::newRow("empty") << QString();
+    QTest::newRow("dot dot") << "..";
+    QTest::newRow("backslash") << "a\\b";
+}
+
+void tst_DownloadFileThread::refusesUnsafeNames()
+{
+    QFETCH(QString, name);
+    QVERIFY(QDir().mkpath(dcim));
+    const QString home = qEnvironmentVariable("HOME");
+    const QStringList before = tree(home);
+    peer.setReply({"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nevil", false});
+    const int requestsBefore = peer.requests().size();
+
+    const Outcome outcome = download(name);
+    QVERIFY2(outcome.finished == 1, "a refused name must still finish, so the batch goes on");
+    QVERIFY2(outcome.progress.isEmpty(), "a refused name transferred data");
+    QVERIFY2(tree(home) == before, "a refused name wrote something");
+
+    // The peer takes connections in order: had the refused name connected,
+    // its request would come before the probe's.
+    peer.setReply({"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", false});
+    QCOMPARE(download("PROBE.MP4").finished, 1);
+    const QList<QByteArray> requests = peer.requests();
+    QVERIFY2(requests.size() == requestsBefore + 1, "a refused name opened a connection");
+    QVERIFY(requests.last().startsWith("GET " + urlOf("PROBE.MP4") + " "));
+}
+
+void tst_DownloadFileThread::destroyMidBodyIsPrompt()
+{
+    const qint64 announced = 50LL * 1024 * 1024;
+    peer.setReply({"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(announced) +
+                       "\r\n\r\n" + pattern(64 * 1024),
+                   true});
+    QVERIFY(QDir().mkpath(dcim));
+    {
+        QFile old(dcim + "B.MP4");
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("older copy");
+    }
+
+    messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
+    auto* owner = new QObject; // stands in for the window, the thread's parent
+    auto* thread = new DownloadFileThread(owner);
+    thread->fileName = "B.MP4";
+    qint64 received = 0;
+    int finished = 0;
+    connect(thread, &DownloadFileThread::updateDownloadFileProgress, this,
+            [&received](qint64 bytes, qint64) { received = bytes; });
+    connect(thread, &DownloadFileThread::downloadFileFinished, this, [&finished] { ++finished; });
+    thread->start();
+    QTRY_VERIFY_WITH_TIMEOUT(received >= 64 * 1024, TransferWaitMs);
+    QVERIFY2(dcimEntries().size() == 2, "the body should be arriving in a temporary file");
+
+    QElapsedTimer clock;
+    clock.start();
+    delete owner;
+    const qint64 took = clock.elapsed();
+    QCoreApplication::processEvents();
+    qInstallMessageHandler(previous);
+
+    QVERIFY2(took < DownloadFileThread::DefaultIdleTimeoutMs / 2,
+             "the destructor waited for the socket's time-out instead of waking it");
+    QVERIFY2(dcimEntries() == QStringList{"B.MP4"},
+             qPrintable("DCIM holds: " + dcimEntries().join(", ")));
+    QFile old(dcim + "B.MP4");
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QVERIFY2(old.readAll() == "older copy", "a stopped transfer changed the older file");
+    QCOMPARE(finished, 0);
+    QVERIFY2(messages.contains("DownloadFileThread build"), qPrintable(messages.join(" | ")));
+    QVERIFY2(messages.contains("DownloadFileThread ~"), qPrintable(messages.join(" | ")));
+    for (const QString& message : messages) {
+        QVERIFY2(!message.contains("Destroyed while thread"), qPrintable(message));
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_DownloadFileThread)
+#include "tst_downloadfilethread.moc"

@@ -1,0 +1,149 @@
+#include "DownloadFileThread.h"
+#include "Settings.h"
+#include "TestEnvironment.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QtTest>
+
+namespace {
+constexpr int ProcessWaitMs = 10000;
+constexpr int TransferWaitMs = 20000;
+constexpr int SilentIdleMs = 500;
+constexpr int RecordingBytes = 300 * 1000;
+} // namespace
+
+// The download thread against the bench simulator's camera, in each of the
+// camera's fault modes.
+class tst_DownloadSim : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void faults_data();
+    void faults();
+
+private:
+    bool command(const QByteArray& line);
+
+    QProcess simulator;
+    QString card;
+    QString dcim;
+    QByteArray recording;
+};
+
+void tst_DownloadSim::initTestCase()
+{
+    QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
+    const QString source = qEnvironmentVariable("KELPY_SOURCE_DIR");
+    QVERIFY2(!source.isEmpty(), "KELPY_SOURCE_DIR not set");
+
+    card = qEnvironmentVariable("HOME") + "/card";
+    QVERIFY(QDir().mkpath(card));
+    recording.resize(RecordingBytes);
+    for (int i = 0; i < recording.size(); ++i) {
+        recording[i] = char((i * 7 + i / 1000) & 0xFF);
+    }
+    QFile file(card + "/20261218_101530.MP4");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(recording), qint64(recording.size()));
+    file.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PYTHONPATH", source + "/tools");
+    env.insert("PYTHONDONTWRITEBYTECODE", "1");
+    simulator.setProcessEnvironment(env);
+    simulator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    simulator.start("python3", {"-m", "benchsim.camera", "--port", "0", "--card", card});
+    QVERIFY2(simulator.waitForStarted(ProcessWaitMs), "python3 did not start");
+    QByteArray ready;
+    while (!ready.endsWith('\n') && simulator.waitForReadyRead(ProcessWaitMs)) {
+        ready += simulator.readLine();
+    }
+    const QRegularExpressionMatch match =
+        QRegularExpression("^READY camera=(\\d+)\n$").match(QString::fromLatin1(ready));
+    QVERIFY2(match.hasMatch(), ready.constData());
+    const int port = match.captured(1).toInt();
+    TestEnvironment::writeLoopbackSettings({port, 9, 9});
+    QCOMPARE(Settings::current().cameraPort, port);
+    dcim = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + "/DCIM/";
+}
+
+void tst_DownloadSim::cleanupTestCase()
+{
+    if (simulator.state() != QProcess::NotRunning) {
+        simulator.write("quit\n");
+        simulator.closeWriteChannel();
+        QVERIFY2(simulator.waitForFinished(ProcessWaitMs), "the simulator did not quit");
+        QCOMPARE(simulator.exitCode(), 0);
+    }
+}
+
+// Sends one stdin command and waits for its "ok:" line (request log lines may come first).
+bool tst_DownloadSim::command(const QByteArray& line)
+{
+    simulator.write(line + "\n");
+    const QByteArray expected = "ok: " + line + "\n";
+    for (;;) {
+        while (simulator.canReadLine()) {
+            if (simulator.readLine() == expected) {
+                return true;
+            }
+        }
+        if (!simulator.waitForReadyRead(ProcessWaitMs)) {
+            return false;
+        }
+    }
+}
+
+void tst_DownloadSim::faults_data()
+{
+    QTest::addColumn<QByteArray>("fault");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("none") << QByteArray("none") << true;
+    QTest::newRow("no-length") << QByteArray("no-length") << true;
+    QTest::newRow("chunked") << QByteArray("chunked") << true;
+    QTest::newRow("cut") << QByteArray("cut") << false;
+    QTest::newRow("404") << QByteArray("404") << false;
+    QTest::newRow("silent") << QByteArray("silent") << false;
+}
+
+void tst_DownloadSim::faults()
+{
+    QFETCH(QByteArray, fault);
+    QFETCH(bool, stored);
+    QDir(dcim).removeRecursively();
+    QVERIFY(QDir().mkpath(dcim));
+    const QString target = dcim + "20261218_101530.MP4";
+    {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("older copy");
+    }
+    QVERIFY2(command("camera-fault " + fault), "the simulator did not take the fault switch");
+
+    DownloadFileThread thread;
+    thread.fileName = "20261218_101530.MP4";
+    thread.idleTimeoutMs = SilentIdleMs;
+    QSignalSpy finished(&thread, &DownloadFileThread::downloadFileFinished);
+    thread.start();
+    QVERIFY2(thread.wait(TransferWaitMs), "the transfer did not end");
+    QCOMPARE(finished.count(), 1);
+
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    if (stored) {
+        QVERIFY2(content == recording, "the stored file differs from the card's");
+    } else {
+        QVERIFY2(content == "older copy", "a failed transfer changed the older file");
+    }
+    QCOMPARE(QDir(dcim).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"20261218_101530.MP4"});
+}
+
+QTEST_GUILESS_MAIN(tst_DownloadSim)
+#include "tst_downloadsim.moc"

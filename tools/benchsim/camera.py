@@ -1,0 +1,425 @@
+"""The camera of the bench simulator: an HTTP/1.1 server on loopback that
+serves a folder as the camera's memory card.
+
+It answers the six CGI scripts under /cgi-bin/hi3510/ with the reply texts the
+program parses, serves the recordings under /sd/DCIM/100PELAG/ (the request
+line may carry the absolute URL), really deletes files, and can misbehave the
+way cameras do (see FAULTS). Python standard library only.
+
+Standalone, for trying it out without the rest of the simulator:
+
+    PYTHONPATH=tools python3 -m benchsim.camera --port 0 --card DIR [--make-samples N]
+
+prints "READY camera=<port>", then reads "camera-fault F" and "quit" on stdin.
+"""
+
+import argparse
+import datetime
+import http.server
+import ipaddress
+import os
+import random
+import shutil
+import signal
+import socket
+import socketserver
+import sys
+import threading
+import time
+import urllib.parse
+
+from . import log as _log
+
+PART = "camera"
+
+# Fault switches: what a real camera's server may do.
+#   none       replies with Content-Length
+#   no-length  no Content-Length; the body ends when the connection closes
+#   chunked    Transfer-Encoding: chunked
+#   cut        announces the whole length, sends half, closes
+#   404        every request answered "404 Not Found"
+#   slow       pauses before the header and between small pieces of the body
+#   silent     takes the request and never answers
+FAULTS = ("none", "no-length", "chunked", "cut", "404", "slow", "silent")
+
+CGI_PATH = "/cgi-bin/hi3510/"
+CARD_PATH = "/sd/DCIM/100PELAG/"
+# How the CGI scripts name a file: the card's folder without the leading "/".
+CARD_NAME_PREFIX = "sd/DCIM/100PELAG/"
+SUCCESS = b"Success\r\n"
+
+BLOCK_BYTES = 64 * 1024  # pieces (and chunks) in which a body is sent
+SLOW_PIECE_BYTES = 4096  # piece size of a slow reply
+SLOW_PAUSE_S = 0.05  # pause before a slow header and after each slow piece
+SILENT_POLL_S = 0.2  # how often a silent connection checks for the stop
+STOP_POLL_S = 0.05  # how often the accepting loop checks for the stop
+MAX_NAME_BYTES = 29  # the program's name slots hold 29 bytes
+# Duration shown for a recording: its length at about 2 Mbit/s.
+BYTES_PER_SECOND = 250_000
+
+# Sample recordings: named and dated like a camera's, a few MB each.
+SAMPLE_FIRST = datetime.datetime(2026, 12, 18, 10, 15, 30)
+SAMPLE_MIN_BYTES = 2 * 1024 * 1024
+SAMPLE_SPREAD_BYTES = 3 * 1024 * 1024
+SAMPLE_GAP_S = 97
+
+
+def _safe_name(name: str) -> bool:
+    """A plain file name in the card folder, nothing that could leave it."""
+    if not name or name in (".", "..") or len(os.fsencode(name)) > MAX_NAME_BYTES:
+        return False
+    return not any(c in "/\\" or ord(c) < 0x20 or ord(c) == 0x7F for c in name)
+
+
+def recordings(card_dir: str) -> list:
+    """Names of the recordings on the card, in the order the camera lists them."""
+    try:
+        entries = os.listdir(card_dir)
+    except FileNotFoundError:
+        return []
+    return sorted(
+        n
+        for n in entries
+        if not n.startswith(".") and os.path.isfile(os.path.join(card_dir, n))
+    )
+
+
+def info_text(path: str) -> bytes:
+    """The info reply for one file: its mtime, length and a duration."""
+    st = os.stat(path)
+    create = time.strftime("%Y%m%d%H%M%S", time.localtime(st.st_mtime))
+    seconds = st.st_size // BYTES_PER_SECOND
+    return f'var create="{create}";var size="{st.st_size}";var time="{seconds}";\r\n'.encode()
+
+
+def make_samples(card_dir: str, count: int) -> None:
+    """Writes count sample recordings, unless the card already holds some.
+
+    The bytes are pseudo-random but the same on every run, and each file's
+    modification time is the moment its name gives."""
+    os.makedirs(card_dir, exist_ok=True)
+    if recordings(card_dir):
+        return
+    for i in range(count):
+        moment = SAMPLE_FIRST + datetime.timedelta(seconds=i * SAMPLE_GAP_S + (i * i * 13) % 41)
+        name = moment.strftime("%Y%m%d_%H%M%S") + ".MP4"
+        size = SAMPLE_MIN_BYTES + (i * 737_333) % SAMPLE_SPREAD_BYTES
+        data = random.Random(f"benchsim-sample-{i}").randbytes(size)
+        path = os.path.join(card_dir, name)
+        part = os.path.join(card_dir, "." + name + ".part")
+        with open(part, "wb") as f:
+            f.write(data)
+        stamp = time.mktime(moment.timetuple())
+        os.utime(part, (stamp, stamp))
+        os.replace(part, path)
+
+
+def _split_query(query: str) -> dict:
+    """"&-name=x&-end=3" -> {"-name": "x", "-end": "3"}; a "+" stays a "+"."""
+    params = {}
+    for item in query.split("&"):
+        if not item:
+            continue
+        key, _, value = item.partition("=")
+        params[urllib.parse.unquote(key, errors="surrogateescape")] = urllib.parse.unquote(
+            value, errors="surrogateescape"
+        )
+    return params
+
+
+class _Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "benchsim-camera"
+
+    def log_message(self, format, *args):  # noqa: A002 - the base class's name
+        pass  # every request gets one line of our own instead
+
+    def do_GET(self):
+        camera = self.server.camera
+        target = self.path
+        fault = camera.fault
+        try:
+            if fault == "silent":
+                self._stay_silent()
+                _log.log(PART, f"GET {target} -> - 0")
+                return
+            if fault == "404":
+                status, sent = self._reply(404, b"404 Not Found\r\n", "text/plain", fault)
+            else:
+                status, sent = self._route(target, fault)
+        except OSError:
+            self.close_connection = True
+            _log.log(PART, f"GET {target} -> connection lost")
+            return
+        _log.log(PART, f"GET {target} -> {status} {sent}")
+
+    def _route(self, target: str, fault: str):
+        camera = self.server.camera
+        split = urllib.parse.urlsplit(target)
+        path = urllib.parse.unquote(split.path, errors="surrogateescape")
+        params = _split_query(split.query)
+        card = camera.card_dir
+
+        if path.startswith(CARD_PATH):
+            name = path[len(CARD_PATH):]
+            if not _safe_name(name) or name not in recordings(card):
+                return self._reply(404, b"404 Not Found\r\n", "text/plain", fault)
+            return self._reply(200, os.path.join(card, name), "video/mp4", fault)
+
+        if not path.startswith(CGI_PATH):
+            return self._reply(404, b"404 Not Found\r\n", "text/plain", fault)
+        script = path[len(CGI_PATH):]
+        names = recordings(card)
+
+        if script == "getfilecount.cgi":
+            return self._reply(200, f'var count="{len(names)}";\r\n'.encode(), "text/plain", fault)
+
+        if script == "getfilelist.cgi":
+            start = _number(params.get("-start"), 1)
+            end = _number(params.get("-end"), len(names))
+            chosen = names[max(start, 1) - 1 : max(end, 0)]
+            body = "".join(CARD_NAME_PREFIX + n + ";" for n in chosen) + "\r\n"
+            return self._reply(200, os.fsencode(body), "text/plain", fault)
+
+        if script in ("getfileinfo.cgi", "deletefile.cgi"):
+            name = params.get("-name", "")
+            name = name[len(CARD_NAME_PREFIX):] if name.startswith(CARD_NAME_PREFIX) else ""
+            if not _safe_name(name) or name not in names:
+                return self._reply(404, b"404 Not Found\r\n", "text/plain", fault)
+            path = os.path.join(card, name)
+            if script == "getfileinfo.cgi":
+                return self._reply(200, info_text(path), "text/plain", fault)
+            os.remove(path)
+            _log.log(PART, f"deleted {name}")
+            return self._reply(200, SUCCESS, "text/plain", fault)
+
+        if script == "deleteallfiles.cgi":
+            for n in names:
+                os.remove(os.path.join(card, n))
+            _log.log(PART, "deleted all")
+            return self._reply(200, SUCCESS, "text/plain", fault)
+
+        if script == "sdcommand.cgi" and "-format" in params:
+            _empty_folder(card)
+            _log.log(PART, "formatted")
+            return self._reply(200, SUCCESS, "text/plain", fault)
+
+        return self._reply(404, b"404 Not Found\r\n", "text/plain", fault)
+
+    def _reply(self, status: int, body, content_type: str, fault: str):
+        """Sends one reply, bytes or a file's contents, framed as the fault says.
+        Returns the status and the number of body bytes sent."""
+        camera = self.server.camera
+        if isinstance(body, bytes):
+            size = len(body)
+            pieces = _pieces_of_bytes(body)
+        else:
+            size = os.path.getsize(body)
+            pieces = _pieces_of_file(body)
+        if fault == "cut":
+            pieces = _first_bytes(pieces, size // 2)
+        if fault == "slow":
+            pieces = _split_small(pieces)
+
+        reason = self.responses.get(status, ("",))[0]
+        lines = [f"HTTP/1.1 {status} {reason}", f"Content-Type: {content_type}"]
+        if fault == "chunked":
+            lines.append("Transfer-Encoding: chunked")
+        elif fault != "no-length":
+            lines.append(f"Content-Length: {size}")
+        if fault in ("no-length", "cut") or self.close_connection:
+            self.close_connection = True
+            lines.append("Connection: close")
+        header = ("\r\n".join(lines) + "\r\n\r\n").encode("latin-1")
+
+        if fault == "slow" and camera.stopping.wait(SLOW_PAUSE_S):
+            raise OSError("stopping")
+        self.wfile.write(header)
+        sent = 0
+        for piece in pieces:
+            if fault == "chunked":
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+            else:
+                self.wfile.write(piece)
+            sent += len(piece)
+            if fault == "slow" and camera.stopping.wait(SLOW_PAUSE_S):
+                raise OSError("stopping")
+        if fault == "chunked":
+            self.wfile.write(b"0\r\n\r\n")
+        return status, sent
+
+    def _stay_silent(self):
+        """Keeps the connection open without a word until the client leaves."""
+        self.close_connection = True
+        conn = self.connection
+        conn.settimeout(SILENT_POLL_S)
+        while not self.server.camera.stopping.is_set():
+            try:
+                if not conn.recv(4096):
+                    return
+            except socket.timeout:
+                continue
+
+
+def _number(text, default: int) -> int:
+    try:
+        return int(text)
+    except (TypeError, ValueError):
+        return default
+
+
+def _pieces_of_bytes(body: bytes):
+    for at in range(0, len(body), BLOCK_BYTES):
+        yield body[at : at + BLOCK_BYTES]
+
+
+def _pieces_of_file(path: str):
+    with open(path, "rb") as f:
+        while True:
+            piece = f.read(BLOCK_BYTES)
+            if not piece:
+                return
+            yield piece
+
+
+def _first_bytes(pieces, limit: int):
+    for piece in pieces:
+        if limit <= 0:
+            return
+        yield piece[:limit]
+        limit -= len(piece)
+
+
+def _split_small(pieces):
+    for piece in pieces:
+        for at in range(0, len(piece), SLOW_PIECE_BYTES):
+            yield piece[at : at + SLOW_PIECE_BYTES]
+
+
+def _empty_folder(folder: str) -> None:
+    for name in os.listdir(folder):
+        path = os.path.join(folder, name)
+        if os.path.isdir(path) and not os.path.islink(path):
+            shutil.rmtree(path)
+        else:
+            os.remove(path)
+
+
+class _Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = False  # stop() joins every connection's thread
+    block_on_close = True
+    allow_reuse_address = True
+
+    def server_bind(self):
+        # No name look-up of the host: loopback only, and no network here.
+        socketserver.TCPServer.server_bind(self)
+        self.server_name, self.server_port = self.server_address[:2]
+
+    def process_request_thread(self, request, client_address):
+        with self.camera.lock:
+            self.camera.connections.add(request)
+        try:
+            super().process_request_thread(request, client_address)
+        finally:
+            with self.camera.lock:
+                self.camera.connections.discard(request)
+
+
+class CameraServer:
+    """The camera's HTTP server, serving card_dir as the memory card."""
+
+    def __init__(self, address: str, port: int, card_dir: str, fault: str = "none"):
+        if fault not in FAULTS:
+            raise ValueError(f"unknown camera fault {fault!r}; one of {', '.join(FAULTS)}")
+        self.address = address
+        self.port = port
+        self.card_dir = card_dir
+        self.fault = fault
+        self.lock = threading.Lock()
+        self.connections = set()
+        self.stopping = threading.Event()
+        self._server = None
+        self._thread = None
+
+    def start(self) -> int:
+        """Starts serving in background threads; returns the bound port."""
+        os.makedirs(self.card_dir, exist_ok=True)
+        self._server = _Server((self.address, self.port), _Handler)
+        self._server.camera = self
+        self._thread = threading.Thread(
+            target=self._server.serve_forever, args=(STOP_POLL_S,), name="camera", daemon=True
+        )
+        self._thread.start()
+        return self._server.server_address[1]
+
+    def set_fault(self, fault: str) -> None:
+        if fault not in FAULTS:
+            raise ValueError(f"unknown camera fault {fault!r}; one of {', '.join(FAULTS)}")
+        self.fault = fault
+
+    def stop(self) -> None:
+        """Closes the server and every open connection, and joins the threads."""
+        if self._server is None:
+            return
+        self.stopping.set()
+        self._server.shutdown()
+        with self.lock:
+            open_now = list(self.connections)
+        for conn in open_now:
+            try:
+                conn.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+        self._server.server_close()  # joins the connection threads
+        self._thread.join()
+        self._server = None
+
+
+def _is_loopback(address: str) -> bool:
+    try:
+        return ipaddress.ip_address(address) in ipaddress.ip_network("127.0.0.0/8")
+    except ValueError:
+        return False
+
+
+def main(argv=None) -> int:
+    parser = argparse.ArgumentParser(
+        prog="python3 -m benchsim.camera",
+        description="The camera part of the bench simulator, on its own. "
+        "Commands on stdin: 'camera-fault F' (F one of " + ", ".join(FAULTS) + "), 'quit'.",
+    )
+    parser.add_argument("--address", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=0, help="0 picks a free port")
+    parser.add_argument("--card", required=True, help="folder served as the card")
+    parser.add_argument("--make-samples", type=int, default=0, metavar="N")
+    parser.add_argument("--fault", default="none", choices=FAULTS)
+    parser.add_argument("--allow-non-loopback", action="store_true")
+    args = parser.parse_args(argv)
+    if not args.allow_non_loopback and not _is_loopback(args.address):
+        parser.error(f"{args.address} is not a loopback address (use --allow-non-loopback)")
+
+    if args.make_samples > 0:
+        make_samples(args.card, args.make_samples)
+    camera = CameraServer(args.address, args.port, args.card, args.fault)
+    port = camera.start()
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    print(f"READY camera={port}", flush=True)
+    try:
+        for line in sys.stdin:
+            command = line.split()
+            if command == ["quit"]:
+                break
+            if len(command) == 2 and command[0] == "camera-fault" and command[1] in FAULTS:
+                camera.set_fault(command[1])
+                print(f"ok: {' '.join(command)}", flush=True)
+            elif command:
+                print(f"unknown command: {line.strip()}", flush=True)
+    except KeyboardInterrupt:
+        pass
+    finally:
+        camera.stop()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
