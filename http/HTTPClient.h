@@ -1,0 +1,49 @@
+#pragma once
+
+#include "HTTPMultipart.h"
+#include "HTTPRequest.h"
+#include "HTTPResponse.h"
+#include "HTTPSession.h"
+#include "HTTP_REQ_TYPE.h"
+
+#include <string>
+
+// One HTTP/1.1 request and its response on a connection of its own. Outputs
+// are appended to the caller's strings, never assigned. The client holds no
+// state; the records belong to the caller.
+class HTTPClient
+{
+public:
+    // Fixed sizes of the exchange.
+    static constexpr int HeaderLineLimit = 102400;
+    static constexpr int ChunkLineLimit = 1024;
+    static constexpr int BodyReadSize = 10240;
+
+    // True when the reply's body was read to its end; the status is not looked at.
+    bool get(HTTPRequest& request, HTTPResponse& response, std::string& body);
+    // True when the request header and `data` were sent.
+    bool post(HTTPRequest& request, HTTPResponse& response, const std::string& data,
+              std::string& body);
+
+    // Three-step forms: the caller owns the session, the last step closes it.
+    bool startGet(HTTPSession& session, HTTPResponse& response, HTTPRequest& request);
+    bool getData(HTTPSession& session, HTTPResponse& response, std::string& body);
+    void stopGet(HTTPSession& session);
+    bool startPost(HTTPSession& session, HTTPRequest& request);
+    bool postData(HTTPSession& session, const std::string& data);
+    void stopPost(HTTPSession& session, HTTPResponse& response, std::string& body);
+
+    void makeMultipartBody(HTTPMultipart& multipart, std::string& out);
+
+    // The steps the operations above are built from.
+    void makeHeader(HTTP_REQ_TYPE& type, HTTPRequest& request, std::string& out);
+    bool sendHeader(HTTP_REQ_TYPE& type, HTTPSession& session, HTTPRequest& request);
+    bool readHeader(HTTPSession& session, HTTPResponse& response);
+    bool readBody(HTTPSession& session, HTTPResponse& response, std::string& body);
+    bool sendBody(HTTPSession& session, const std::string& data);
+
+    // Text only, no socket.
+    bool parseUrl(HTTPRequest& request);
+    unsigned int hostToLong(std::string host);
+    void parseLine(const std::string& line, std::string& name, std::string& value);
+};

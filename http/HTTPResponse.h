@@ -1,0 +1,19 @@
+#pragma once
+
+#include "HTTPHeaderMap.h"
+
+#include <cstdint>
+
+// What came back. HTTPClient::readHeader returns the record to these initial
+// values at the start of every response, so one record serves many exchanges.
+struct HTTPResponse
+{
+    std::int32_t statusCode = 0;
+    bool chunked = false;
+    bool lastChunk = false;
+    std::uint32_t contentLength = 0;
+    std::uint32_t receivedLength = 0;
+    std::uint32_t chunkRemaining = 0;
+    // Every header line by name; the status line is not among them.
+    HTTPHeaderMap headers;
+};

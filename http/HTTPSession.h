@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+
+// The socket layer of the HTTP client: at most one IPv4 TCP connection, raw
+// sends and receives, and two framed reads. It keeps no buffer: readLine takes
+// one byte per receive, so whatever follows a line's line feed is still in the
+// socket for the next read.
+//
+// Every wait is bounded. Connecting gives up after the connect limit; a send or
+// receive that makes no progress within the idle limit fails with ETIMEDOUT,
+// exactly as a socket error would. A send to a closed peer fails with EPIPE and
+// never raises SIGPIPE.
+class HTTPSession
+{
+public:
+    // Loose enough for a camera on a wired or Wi-Fi link (a lost SYN is resent
+    // after a second), tight enough that a dead peer frees the caller soon.
+    static constexpr int DefaultConnectTimeoutMs = 3000;
+    static constexpr int DefaultIdleTimeoutMs = 10000;
+
+    // The limits in force for every session of the process. Tests shorten them;
+    // values of 0 or less restore the defaults.
+    static void setTimeLimits(int connectTimeoutMs, int idleTimeoutMs);
+    static int connectTimeoutMs();
+    static int idleTimeoutMs();
+
+    HTTPSession();
+    ~HTTPSession();
+    HTTPSession(const HTTPSession&) = delete;
+    HTTPSession& operator=(const HTTPSession&) = delete;
+
+    // Creates the socket when there is none; true when the session has one.
+    bool initSocket();
+    // `address` and `port` in network byte order. Creates the socket when there
+    // is none and never replaces an existing one, so a second connect fails.
+    bool connect(unsigned int address, unsigned short port);
+    // One send; the number of bytes taken (may be fewer than `length`) or < 0.
+    int send(const char* data, int length);
+    // One receive; bytes received, 0 at end of stream, < 0 on error.
+    int read(char* buffer, int length);
+    // One line into `line` (emptied first), line feed kept. Stops after
+    // `maxLength` bytes when that is above 0. The bytes read, or -1 when an
+    // error came before any byte.
+    int readLine(std::string& line, int maxLength);
+    // Up to `length` bytes into `data` (emptied first). Fewer means the stream
+    // ended or failed; never negative.
+    int readLimit(std::string& data, int length);
+    void closeSession();
+
+    // -1 when the session has no socket. The session owns the descriptor.
+    int socketFd;
+};

@@ -1,0 +1,384 @@
+#include "HTTPSession.h"
+#include "TestEnvironment.h"
+
+#include <QtTest>
+
+#include <cerrno>
+#include <csignal>
+#include <string>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+// Short limits: a silent peer is how these tests make a receive fail.
+static constexpr int TestConnectLimitMs = 300;
+static constexpr int TestIdleLimitMs = 300;
+
+// What the peer does once it has written its bytes.
+enum class PeerEnd
+{
+    Close,
+    StaySilent
+};
+Q_DECLARE_METATYPE(PeerEnd)
+
+// A session on one end of a connected stream socket pair; the test plays the
+// other end.
+struct SocketPair
+{
+    HTTPSession session;
+    int peer = -1;
+
+    SocketPair()
+    {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0) {
+            session.socketFd = ends[0];
+            peer = ends[1];
+        }
+    }
+    ~SocketPair() { closePeer(); }
+    void closePeer()
+    {
+        if (peer != -1) {
+            ::close(peer);
+            peer = -1;
+        }
+    }
+    bool write(const QByteArray& bytes)
+    {
+        return ::send(peer, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) ==
+               ssize_t(bytes.size());
+    }
+};
+
+// A listening socket on 127.0.0.1 that never accepts: the kernel completes the
+// handshakes it has room for.
+struct Listener
+{
+    int fd = -1;
+    unsigned short port = 0; // network byte order
+
+    explicit Listener(int backlog)
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+            ::listen(fd, backlog) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+            port = address.sin_port;
+        }
+    }
+    ~Listener()
+    {
+        if (fd != -1) {
+            ::close(fd);
+        }
+    }
+};
+
+static bool isOpen(int fd)
+{
+    return ::fcntl(fd, F_GETFD) != -1;
+}
+
+class tst_HTTPSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void readLine_data();
+    void readLine();
+    void readLimit_data();
+    void readLimit();
+    void readTakesWhatIsThere();
+    void sendToClosedPeerFailsWithoutSignal();
+    void closeSessionTwiceClosesOnce();
+    void destructorCloses();
+    void connectRefusedKeepsSocket();
+    void secondConnectFailsAndKeepsFirst();
+    void connectGivesUpAtLimit();
+    void noSocketFailsAtOnce();
+};
+
+void tst_HTTPSession::initTestCase()
+{
+    QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
+    // The default action, so that a broken pipe would end this process.
+    std::signal(SIGPIPE, SIG_DFL);
+    HTTPSession::setTimeLimits(TestConnectLimitMs, TestIdleLimitMs);
+}
+
+void tst_HTTPSession::cleanupTestCase()
+{
+    HTTPSession::setTimeLimits(0, 0);
+    QCOMPARE(HTTPSession::idleTimeoutMs(), HTTPSession::DefaultIdleTimeoutMs);
+    QCOMPARE(HTTPSession::connectTimeoutMs(), HTTPSession::DefaultConnectTimeoutMs);
+}
+
+void tst_HTTPSession::readLine_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<PeerEnd>("end");
+    QTest::addColumn<int>("maxLength");
+    QTest::addColumn<QList<int>>("results");
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<QByteArray>("rest");
+
+    const QByteArray longLine = QByteArray(5000, 'x') + '\n';
+
+    QTest::newRow("status line, limit 102400")
+        << QByteArray("HTTP/1.1 200 OK\r\nServer: x\r\n") << PeerEnd::StaySilent << 102400
+        << QList<int>{17} << QList<QByteArray>{"HTTP/1.1 200 OK\r\n"}
+        << QByteArray("Server: x\r\n");
+    QTest::newRow("limit 4 cuts, the rest comes next")
+        << QByteArray("abcdef\n") << PeerEnd::Close << 4 << QList<int>{4, 3}
+        << QList<QByteArray>{"abcd", "ef\n"} << QByteArray();
+    QTest::newRow("limit 0 means none")
+        << longLine + "tail" << PeerEnd::Close << 0 << QList<int>{5001}
+        << QList<QByteArray>{longLine} << QByteArray("tail");
+    QTest::newRow("negative limit means none")
+        << longLine << PeerEnd::Close << -1 << QList<int>{5001} << QList<QByteArray>{longLine}
+        << QByteArray();
+    QTest::newRow("bare line feed ends a line")
+        << QByteArray("ab\ncd\r\n") << PeerEnd::Close << 100 << QList<int>{3, 4, 0}
+        << QList<QByteArray>{"ab\n", "cd\r\n", ""} << QByteArray();
+    QTest::newRow("end of stream at once")
+        << QByteArray() << PeerEnd::Close << 102400 << QList<int>{0} << QList<QByteArray>{""}
+        << QByteArray();
+    QTest::newRow("three bytes, then end of stream")
+        << QByteArray("abc") << PeerEnd::Close << 102400 << QList<int>{3, 0}
+        << QList<QByteArray>{"abc", ""} << QByteArray();
+    QTest::newRow("error before any byte")
+        << QByteArray() << PeerEnd::StaySilent << 102400 << QList<int>{-1} << QList<QByteArray>{""}
+        << QByteArray();
+    QTest::newRow("error after two bytes")
+        << QByteArray("ab") << PeerEnd::StaySilent << 102400 << QList<int>{2}
+        << QList<QByteArray>{"ab"} << QByteArray();
+}
+
+void tst_HTTPSession::readLine()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(PeerEnd, end);
+    QFETCH(int, maxLength);
+    QFETCH(QList<int>, results);
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(QByteArray, rest);
+
+    SocketPair pair;
+    QVERIFY2(pair.peer != -1, "socketpair failed");
+    QVERIFY(pair.write(input));
+    if (end == PeerEnd::Close) {
+        pair.closePeer();
+    }
+    for (int i = 0; i < results.size(); ++i) {
+        std::string line = "left over"; // must be emptied, not appended to
+        const int result = pair.session.readLine(line, maxLength);
+        QVERIFY2(result == results.at(i),
+                 qPrintable(QStringLiteral("call %1 returned %2").arg(i).arg(result)));
+        QCOMPARE(QByteArray::fromStdString(line), lines.at(i));
+    }
+    // Nothing behind the last line was taken from the socket.
+    std::string after;
+    QCOMPARE(pair.session.readLimit(after, rest.size()), rest.size());
+    QCOMPARE(QByteArray::fromStdString(after), rest);
+}
+
+void tst_HTTPSession::readLimit_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<PeerEnd>("end");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QByteArray>("rest");
+
+    QByteArray bytes(5000, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i) {
+        bytes[i] = char(i * 7 + i / 256);
+    }
+    QTest::newRow("length 0 receives nothing")
+        << QByteArray("abc") << PeerEnd::StaySilent << 0 << 0 << QByteArray("abc");
+    QTest::newRow("negative length receives nothing")
+        << QByteArray("abc") << PeerEnd::StaySilent << -5 << 0 << QByteArray("abc");
+    QTest::newRow("3000 of 3000") << bytes.left(3000) << PeerEnd::StaySilent << 3000 << 3000
+                                  << QByteArray();
+    QTest::newRow("3000 of 5000 leaves the rest")
+        << bytes << PeerEnd::StaySilent << 3000 << 3000 << bytes.mid(3000);
+    QTest::newRow("peer closes after 100")
+        << bytes.left(100) << PeerEnd::Close << 3000 << 100 << QByteArray();
+    QTest::newRow("error after 100")
+        << bytes.left(100) << PeerEnd::StaySilent << 3000 << 100 << QByteArray();
+    QTest::newRow("error before any byte")
+        << QByteArray() << PeerEnd::StaySilent << 3000 << 0 << QByteArray();
+}
+
+void tst_HTTPSession::readLimit()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(PeerEnd, end);
+    QFETCH(int, length);
+    QFETCH(int, result);
+    QFETCH(QByteArray, rest);
+
+    SocketPair pair;
+    QVERIFY2(pair.peer != -1, "socketpair failed");
+    QVERIFY(pair.write(input));
+    if (end == PeerEnd::Close) {
+        pair.closePeer();
+    }
+    std::string data = "left over";
+    QCOMPARE(pair.session.readLimit(data, length), result);
+    QCOMPARE(QByteArray::fromStdString(data), input.left(result));
+
+    std::string after;
+    QCOMPARE(pair.session.readLimit(after, rest.size()), rest.size());
+    QCOMPARE(QByteArray::fromStdString(after), rest);
+}
+
+void tst_HTTPSession::readTakesWhatIsThere()
+{
+    SocketPair pair;
+    QVERIFY(pair.write("abc"));
+    char buffer[16] = {};
+    // One receive: what is waiting, without waiting for the rest of the buffer.
+    QCOMPARE(pair.session.read(buffer, sizeof buffer), 3);
+    QCOMPARE(QByteArray(buffer, 3), QByteArray("abc"));
+    pair.closePeer();
+    QCOMPARE(pair.session.read(buffer, sizeof buffer), 0);
+}
+
+void tst_HTTPSession::sendToClosedPeerFailsWithoutSignal()
+{
+    SocketPair pair;
+    pair.closePeer();
+    errno = 0;
+    // With SIGPIPE at its default action this process would end here.
+    const int result = pair.session.send("x", 1);
+    QVERIFY2(result < 0, "a send to a closed peer must fail");
+    QCOMPARE(errno, EPIPE);
+}
+
+void tst_HTTPSession::closeSessionTwiceClosesOnce()
+{
+    HTTPSession session;
+    session.closeSession(); // no socket: nothing to do
+    QCOMPARE(session.socketFd, -1);
+
+    QVERIFY(session.initSocket());
+    const int first = session.socketFd;
+    QVERIFY(first >= 0);
+    QVERIFY2(session.initSocket(), "a second initSocket keeps the socket");
+    QCOMPARE(session.socketFd, first);
+
+    session.closeSession();
+    QCOMPARE(session.socketFd, -1);
+    QVERIFY(!isOpen(first));
+
+    // The descriptor number is free again and may be reused by anyone; a second
+    // close must not take it from its new owner.
+    const int other = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(other >= 0);
+    session.closeSession();
+    QVERIFY2(isOpen(other), "closeSession closed a descriptor it no longer owns");
+    ::close(other);
+}
+
+void tst_HTTPSession::destructorCloses()
+{
+    int peer = -1;
+    {
+        int ends[2];
+        QVERIFY(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0);
+        HTTPSession session;
+        session.socketFd = ends[0];
+        peer = ends[1];
+    }
+    char byte = 0;
+    QCOMPARE(::recv(peer, &byte, 1, 0), ssize_t(0)); // end of stream: the session closed its end
+    ::close(peer);
+}
+
+void tst_HTTPSession::connectRefusedKeepsSocket()
+{
+    // A port that was free a moment ago and has no listener.
+    unsigned short port = 0;
+    {
+        Listener probe(1);
+        QVERIFY(probe.port != 0);
+        port = probe.port;
+    }
+    HTTPSession session;
+    QVERIFY2(!session.connect(htonl(INADDR_LOOPBACK), port), "no listener: connect must fail");
+    QVERIFY2(session.socketFd != -1, "the socket stays in the session after a failed connect");
+
+    // Once closed, the session makes a new socket and connects.
+    session.closeSession();
+    Listener listener(4);
+    QVERIFY(session.connect(htonl(INADDR_LOOPBACK), listener.port));
+}
+
+void tst_HTTPSession::secondConnectFailsAndKeepsFirst()
+{
+    Listener listener(4);
+    QVERIFY(listener.port != 0);
+    HTTPSession session;
+    QVERIFY(session.connect(htonl(INADDR_LOOPBACK), listener.port));
+    const int fd = session.socketFd;
+    QVERIFY2(!session.connect(htonl(INADDR_LOOPBACK), listener.port),
+             "a connected session must refuse a second connect");
+    QCOMPARE(session.socketFd, fd);
+
+    const int accepted = ::accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
+    QVERIFY(accepted >= 0);
+    QCOMPARE(::send(accepted, "ok", 2, MSG_NOSIGNAL), ssize_t(2));
+    char buffer[4] = {};
+    QCOMPARE(session.read(buffer, sizeof buffer), 2); // the first connection still carries data
+    QCOMPARE(QByteArray(buffer, 2), QByteArray("ok"));
+    // And it is still in blocking mode after the bounded connect.
+    QVERIFY((::fcntl(fd, F_GETFL) & O_NONBLOCK) == 0);
+    ::close(accepted);
+}
+
+void tst_HTTPSession::connectGivesUpAtLimit()
+{
+    // With backlog 0 and nobody accepting, the queue fills after the first
+    // connection and further handshakes go unanswered.
+    Listener listener(0);
+    QVERIFY(listener.port != 0);
+    HTTPSession sessions[8];
+    int timedOut = -1;
+    for (int i = 0; i < 8 && timedOut < 0; ++i) {
+        errno = 0;
+        if (!sessions[i].connect(htonl(INADDR_LOOPBACK), listener.port)) {
+            QVERIFY2(errno == ETIMEDOUT,
+                     qPrintable(QStringLiteral("connect %1 failed with errno %2, not the limit")
+                                    .arg(i)
+                                    .arg(errno)));
+            timedOut = i;
+        }
+    }
+    QVERIFY2(timedOut > 0, "a connect to a full queue should have hit the connect limit");
+}
+
+void tst_HTTPSession::noSocketFailsAtOnce()
+{
+    HTTPSession session;
+    char buffer[4];
+    QVERIFY(session.send("x", 1) < 0);
+    QVERIFY(session.read(buffer, sizeof buffer) < 0);
+    std::string line;
+    QCOMPARE(session.readLine(line, 10), -1);
+    QCOMPARE(session.readLimit(line, 10), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_HTTPSession)
+#include "tst_httpsession.moc"
