@@ -1,4 +1,4 @@
-"""One log line per event, shared by every part of the bench simulator."""
+"""Log lines of the bench simulator: one line per event on standard output."""
 
 import sys
 import threading
@@ -6,8 +6,17 @@ import threading
 _lock = threading.Lock()
 
 
-def log(part: str, text: str) -> None:
-    """Prints "<part>: <text>" on one line and flushes it (thread-safe)."""
+def write_line(line: str) -> None:
+    """Prints one whole line and flushes it; lines of threads never mix."""
     with _lock:
-        sys.stdout.write(f"{part}: {text}\n")
-        sys.stdout.flush()
+        try:
+            sys.stdout.write(line + "\n")
+            sys.stdout.flush()
+        except (OSError, ValueError):
+            # Nobody reads any more (closed pipe): the simulator goes on.
+            pass
+
+
+def log(part: str, text: str) -> None:
+    """Prints "<part>: <text>"."""
+    write_line(f"{part}: {text}")

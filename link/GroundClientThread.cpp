@@ -1,0 +1,148 @@
+#include "GroundClientThread.h"
+
+#include "LinkFrame.h"
+#include "LinkSocket.h"
+#include "LinkTiming.h"
+#include "Settings.h"
+
+#include <QDebug>
+#include <QTimer>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
+
+GroundClientThread::GroundClientThread(QObject* parent) : QThread(parent)
+{
+    std::memset(hostIP, 0, sizeof hostIP);
+    const QByteArray host = Settings::current().groundAddress.toLatin1();
+    std::strncpy(hostIP, host.constData(), sizeof hostIP - 1);
+    port = Settings::current().groundPort;
+    heartBeatCount = 0;
+    qDebug() << "GroundClientThread build";
+
+    auto* timer = new QTimer(this);
+    connect(timer, SIGNAL(timeout()), this, SLOT(heartBeatTimer()));
+    timer->setInterval(LinkTiming::TickMs);
+    timer->start();
+}
+
+GroundClientThread::~GroundClientThread()
+{
+    qDebug() << "GroundClientThread ~";
+    stop();
+    wait();
+}
+
+void GroundClientThread::stop()
+{
+    requestInterruption();
+    wake.raise();
+}
+
+void GroundClientThread::heartBeatTimer()
+{
+    ++heartBeatCount;
+}
+
+int GroundClientThread::newTcpSocketClient(const char* host, int hostPort)
+{
+    using Clock = std::chrono::steady_clock;
+    qDebug() << "ground new socket begin";
+    const sockaddr_in peer = LinkSocket::peerAddress(host, hostPort);
+    bool bindLogged = false;
+    while (!isInterruptionRequested()) {
+        const Clock::time_point attemptEnd =
+            Clock::now() + std::chrono::milliseconds(LinkTiming::AttemptPeriodMs);
+        // A fresh socket per attempt: a socket whose connect failed is not
+        // used again.
+        const int sockfd = LinkSocket::openBound();
+        if (sockfd >= 0) {
+            if (!bindLogged) {
+                qDebug() << "ground new socket bind ok";
+                bindLogged = true;
+            }
+            const LinkSocket::Wait result =
+                LinkSocket::connectWithin(sockfd, peer, wake.fd(), LinkTiming::ConnectTimeoutMs);
+            if (result == LinkSocket::Wait::Ready) {
+                qDebug() << "ground new socket success";
+                return sockfd;
+            }
+            ::close(sockfd);
+            if (result == LinkSocket::Wait::Woken) {
+                break;
+            }
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(attemptEnd - Clock::now());
+        if (left.count() > 0 && !LinkSocket::pause(wake.fd(), static_cast<int>(left.count()))) {
+            break;
+        }
+    }
+    return -1;
+}
+
+int GroundClientThread::gethostIP(int sockfd, char* buffer)
+{
+    return LinkSocket::localAddress(sockfd, buffer);
+}
+
+void GroundClientThread::sendString(int sockfd, char cmd, char data)
+{
+    unsigned char frame[LinkFrame::SentFrameSize];
+    LinkFrame::build(cmd, data, frame);
+    LinkSocket::sendOnce(sockfd, frame, sizeof frame);
+}
+
+void GroundClientThread::run()
+{
+    while (!isInterruptionRequested()) {
+        qDebug() << "GroundClientThread run begin";
+        const int sockfd = newTcpSocketClient(hostIP, port);
+        if (sockfd < 0) {
+            return; // stopped while connecting
+        }
+        char localIP[LinkSocket::IpTextSize];
+        const int length = gethostIP(sockfd, localIP);
+        qDebug() << "Ground host IP:" << localIP << "length:" << length;
+        heartBeatCount = 0;
+
+        receiveFrames(sockfd);
+
+        ::close(sockfd);
+        qDebug() << "GroundClientThread run exit";
+    }
+}
+
+void GroundClientThread::receiveFrames(int sockfd)
+{
+    unsigned char buffer[LinkFrame::ReceiveBufferSize];
+    for (;;) {
+        const LinkSocket::Wait ready =
+            LinkSocket::waitReadable(sockfd, wake.fd(), LinkTiming::ReceiveWaitMs);
+        if (ready == LinkSocket::Wait::Woken || isInterruptionRequested()) {
+            return;
+        }
+        // A wait that timed out counts as a receive without a frame.
+        if (ready == LinkSocket::Wait::Ready) {
+            std::memset(buffer, 0, sizeof buffer);
+            const ssize_t nRead = ::recv(sockfd, buffer, sizeof buffer, 0);
+            if (nRead == 0) {
+                return;
+            }
+            if (nRead < 0) {
+                if (errno != EINTR) {
+                    return;
+                }
+            } else if (LinkFrame::groundKind(buffer) == LinkFrame::Kind::Heartbeat) {
+                heartBeatCount = 0;
+                sendString(sockfd, LinkFrame::CommandHeartbeat, LinkFrame::HeartbeatReplyData);
+            }
+        }
+        if (heartBeatCount >= LinkTiming::MissedHeartbeatLimit) {
+            heartBeatCount = 0;
+            return;
+        }
+    }
+}
