@@ -1,0 +1,46 @@
+#include "MainWindow.h"
+
+#include "ui_MainWindow.h"
+
+#include <QStringList>
+#include <QTranslator>
+
+// Sets every text that follows the language. The window title, the combo box
+// items and whatever the display fields show are left alone.
+void MainWindow::translateLanguage()
+{
+    ui->label_language->setText(tr("language:"));
+    ui->label_1->setText(tr("HardwareType:"));
+    ui->label_2->setText(tr("HardwareVersion:"));
+    ui->label_3->setText(tr("SoftwareVersion:"));
+    ui->label_4->setText(tr("ProtocolVersion:"));
+    ui->label_5->setText(tr("BootloaderVersion:"));
+
+    ui->pushButtonLinkKELPY->setText(tr("Link Device"));
+    ui->pushButtonEnterTFcard->setText(tr("Browse Files in Card"));
+    ui->pushButtonDownloadFile->setText(tr("Download File"));
+    ui->pushButtonDeleteFile->setText(tr("Delete File"));
+    ui->pushButtonDeleteAllFiles->setText(tr("Delete All Files"));
+    ui->pushButtonFormatCard->setText(tr("Format Card"));
+
+    ui->checkBoxSelectAllFiles->setText(tr("Select All"));
+
+    ui->groupBoxFile->setTitle(tr("File Operate"));
+    ui->groupBoxVersionInfo->setTitle(tr("Version Information"));
+
+    QStringList labels;
+    labels << tr("Name") << tr("Date") << tr("Size") << tr("Duration");
+    ui->tableWidgetFileInfo->setHorizontalHeaderLabels(labels);
+}
+
+// A load that fails leaves the translator empty (load() drops what it held
+// first), so tr() falls back to the English source texts without a message.
+void MainWindow::comboxLanguageChanged()
+{
+    if (ui->comboBox->currentText() == "Chinese") {
+        (void)translator->load(":/translation/kelpy_chinese.qm");
+    } else {
+        (void)translator->load(":/translation/kelpy_english.qm");
+    }
+    translateLanguage();
+}

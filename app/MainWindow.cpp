@@ -1,0 +1,66 @@
+#include "MainWindow.h"
+
+#include "ui_MainWindow.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTranslator>
+
+namespace {
+// Digits of every radix that itoa accepts (2 to 36).
+constexpr char ItoaDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr int ItoaMinRadix = 2;
+constexpr int ItoaMaxRadix = 36;
+// Room for the digits of any int, least significant first.
+constexpr int ItoaBufferSize = 100;
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent), translator(nullptr), linkedFlag(false), ui(new Ui_MainWindow)
+{
+    ui->setupUi(this);
+    // Shown only while a download runs.
+    ui->progressBarDownLoad->hide();
+
+    LineEditsInit();
+    TableWidgetItemInit();
+
+    // Nothing is loaded yet, so tr() gives the English source texts. The
+    // window is the translator's parent: it leaves the application with the
+    // window, at the end of the program.
+    translator = new QTranslator(this);
+    QCoreApplication::installTranslator(translator);
+
+    ui->comboBox->insertItems(ui->comboBox->count(), QStringList() << "English"
+                                                                   << "Chinese");
+    translateLanguage();
+    // Connected only now, so that filling the box above loads nothing.
+    connect(ui->comboBox, SIGNAL(currentIndexChanged(int)), this, SLOT(comboxLanguageChanged()));
+}
+
+MainWindow::~MainWindow()
+{
+    // The widgets are the window's children; only the form object is ours.
+    delete ui;
+}
+
+// Writes value in the given radix into string, most significant digit first,
+// with no sign, prefix or padding. A negative value or a radix outside 2..36
+// leaves string untouched; zero gives the empty text, which the file table
+// shows for an unknown size.
+void MainWindow::itoa(int value, char* string, int radix)
+{
+    if (value < 0 || radix < ItoaMinRadix || radix > ItoaMaxRadix) {
+        return;
+    }
+    char reversed[ItoaBufferSize];
+    int count = 0;
+    while (value > 0) {
+        reversed[count++] = ItoaDigits[value % radix];
+        value /= radix;
+    }
+    for (int i = 0; i < count; ++i) {
+        string[i] = reversed[count - 1 - i];
+    }
+    string[count] = '\0';
+}
