@@ -500,11 +500,62 @@ DownloadFileThread::Io DownloadFileThread::receive(int fd, char* buffer, qint64 
         if (errno != EAGAIN && errno != EWOULDBLOCK) {
             return Io::Failed;
         }
-        const Io io = waitFor(fd, POLLIN, idleTimeoutMs);
+        const Io io = waitReadable(fd);
         if (io != Io::Ready) {
             return io;
         }
     }
+}
+
+DownloadFileThread::Io DownloadFileThread::waitReadable(int fd)
+{
+    QElapsedTimer idle;
+    idle.start();
+    for (;;) {
+        const qint64 left = idleTimeoutMs - idle.elapsed();
+        if (left <= 0) {
+            return Io::TimedOut;
+        }
+        // A pause in the body must not leave the bar behind the bytes.
+        const bool pending = progressPending();
+        const int wait = pending ? int(qMin<qint64>(left, msUntilReportDue())) : int(left);
+        const Io io = waitFor(fd, POLLIN, wait);
+        if (io != Io::TimedOut) {
+            return io;
+        }
+        if (pending) {
+            reportProgress();
+        }
+    }
+}
+
+void DownloadFileThread::noteReceived(qint64 count)
+{
+    bodyReceived += count;
+    const bool stepDone =
+        bodyTotal > 0 && bodyReceived - bodyReported >= bodyTotal / ProgressStepDivisor;
+    if (!reportedOnce || stepDone || sinceReport.elapsed() >= ProgressIntervalMs) {
+        reportProgress();
+    }
+}
+
+void DownloadFileThread::reportProgress()
+{
+    if (!progressPending() || isInterruptionRequested()) {
+        return;
+    }
+    bodyReported = bodyReceived;
+    reportedOnce = true;
+    sinceReport.start();
+    emit updateDownloadFileProgress(bodyReceived, bodyTotal);
+}
+
+int DownloadFileThread::msUntilReportDue() const
+{
+    if (!reportedOnce) {
+        return 0;
+    }
+    return int(qMax<qint64>(0, ProgressIntervalMs - sinceReport.elapsed()));
 }
 
 DownloadFileThread::Io DownloadFileThread::readHeader(int fd)
@@ -632,26 +683,28 @@ bool DownloadFileThread::transfer(const QByteArray& cardName, const QString& loc
     const bool chunked = header.coding == resp_header::CodingChunked;
     const bool sized = !chunked && header.length_state == resp_header::LengthValid;
     const qint64 total = sized ? header.content_length : 0;
-    qint64 received = 0;
-    char block[BlockBytes];
+    bodyReceived = 0;
+    bodyReported = 0;
+    bodyTotal = total;
+    reportedOnce = false;
+    // One buffer per transfer, of a fixed size: memory does not grow with the file.
+    const std::unique_ptr<char[]> block(new char[BlockBytes]);
 
     // Moves up to wanted bytes (all of them when exact) from the socket to the file.
     auto copy = [&](qint64 wanted, bool exact) -> Io {
         while (wanted > 0) {
             qint64 count = 0;
-            const Io got = receive(socket.get(), block, qMin<qint64>(wanted, BlockBytes), count);
+            const Io got =
+                receive(socket.get(), block.get(), qMin<qint64>(wanted, BlockBytes), count);
             if (got != Io::Ready) {
                 return (got == Io::End && exact) ? Io::Failed : got;
             }
-            if (!part.write(block, count)) {
+            if (!part.write(block.get(), count)) {
                 qDebug() << "DownloadFileThread write to disk failed";
                 return Io::Failed;
             }
-            received += count;
             wanted -= count;
-            if (!isInterruptionRequested()) {
-                emit updateDownloadFileProgress(received, total);
-            }
+            noteReceived(count);
         }
         return Io::Ready;
     };
@@ -684,11 +737,13 @@ bool DownloadFileThread::transfer(const QByteArray& cardName, const QString& loc
             }
         }
     }
+    // The bar ends at the exact count, however the reports were spaced.
+    reportProgress();
     if (io != Io::Ready) {
         if (io == Io::TimedOut) {
             qDebug() << "DownloadFileThread peer idle for" << idleTimeoutMs << "ms";
         } else if (io == Io::Failed) {
-            qDebug() << "DownloadFileThread body incomplete after" << received << "bytes";
+            qDebug() << "DownloadFileThread body incomplete after" << bodyReceived << "bytes";
         }
         return false;
     }

@@ -3,6 +3,7 @@
 #include "resp_header.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QThread>
 
@@ -24,9 +25,14 @@ public:
     static constexpr int MaxHeaderBytes = 64 * 1024;
     // The header buffer starts at this size and doubles up to MaxHeaderBytes.
     static constexpr int HeaderBufferBytes = 4096;
-    // The body is read and written in blocks of at most this size, with one
-    // progress report per block.
-    static constexpr int BlockBytes = 4096;
+    // The body is read and written in blocks of at most this size: large
+    // enough that the system calls per byte cost nothing next to the copy.
+    static constexpr int BlockBytes = 256 * 1024;
+    // Progress is reported at most this often, or when it has grown by
+    // ProgressStepDivisor-th of the total, and always with the final count: a
+    // report per block would flood the window's event queue on a fast link.
+    static constexpr int ProgressIntervalMs = 50;
+    static constexpr int ProgressStepDivisor = 100;
     // Room for the request text.
     static constexpr int RequestBufferBytes = 2048;
     // Longest chunk-size line of a chunked body.
@@ -57,8 +63,11 @@ public:
 signals:
     // After every transfer, complete or failed (not after one the destructor stopped).
     void downloadFileFinished();
-    // After every block of the body; totalBytes is 0 when the reply does not
-    // say its length in advance (no usable Content-Length, or chunked).
+    // While the body comes in, at most every ProgressIntervalMs (or
+    // 1/ProgressStepDivisor of the total) and never later than that after the
+    // bytes arrived; the last report of a body carries its exact count.
+    // totalBytes is 0 when the reply does not say its length in advance (no
+    // usable Content-Length, or chunked).
     void updateDownloadFileProgress(qint64 bytesRead, qint64 totalBytes);
 
 public slots:
@@ -83,11 +92,29 @@ private:
     Io connectTo(int fd);
     Io sendAll(int fd, const QByteArray& bytes);
     // Reads up to size bytes; Ready with count > 0, or the reason it got none.
+    // While it waits, progress that is due is reported.
     Io receive(int fd, char* buffer, qint64 size, qint64& count);
+    // Waits until fd is readable, at most idleTimeoutMs in all.
+    Io waitReadable(int fd);
+    // Counts a block of the body and reports it when a report is due.
+    void noteReceived(qint64 count);
+    // Reports the count now if it has not been reported yet.
+    void reportProgress();
+    bool progressPending() const { return bodyReceived != bodyReported; }
+    // Milliseconds until a pending report falls due (0 when overdue).
+    int msUntilReportDue() const;
     // Reads the header byte by byte and parses it into header.
     Io readHeader(int fd);
     Io readLine(int fd, QByteArray& line);
     void wakeWorker();
+
+    // Progress of the current body: bytes received, bytes last reported, the
+    // total announced, and the time of the last report.
+    qint64 bodyReceived = 0;
+    qint64 bodyReported = 0;
+    qint64 bodyTotal = 0;
+    bool reportedOnce = false;
+    QElapsedTimer sinceReport;
 
     QByteArray hostAddress;
     int hostPort = DefaultHttpPort;

@@ -77,6 +77,7 @@ private slots:
     void refusesUnsafeNames_data();
     void refusesUnsafeNames();
     void destroyMidBodyIsPrompt();
+    void progressIsCoalesced();
 
 private:
     Outcome download(const QString& name, int idleMs = DownloadFileThread::DefaultIdleTimeoutMs);
@@ -368,9 +369,7 @@ void tst_DownloadFileThread::transfer()
         QVERIFY2(!outcome.progress.isEmpty(), "no progress reported");
         qint64 sum = 0;
         for (int i = 0; i < outcome.progress.size(); ++i) {
-            QVERIFY2(outcome.progress.at(i).first > sum, "progress must grow with every block");
-            QVERIFY2(outcome.progress.at(i).first - sum <= DownloadFileThread::BlockBytes,
-                     "a block larger than 4096 bytes");
+            QVERIFY2(outcome.progress.at(i).first > sum, "progress must grow with every report");
             sum = outcome.progress.at(i).first;
             QCOMPARE(outcome.progress.at(i).second, lastTotal);
         }
@@ -493,6 +492,38 @@ void tst_DownloadFileThread::destroyMidBodyIsPrompt()
     for (const QString& message : messages) {
         QVERIFY2(!message.contains("Destroyed while thread"), qPrintable(message));
     }
+}
+
+void tst_DownloadFileThread::progressIsCoalesced()
+{
+    // Far more blocks than the reports allowed, sent as fast as loopback goes.
+    const int size = 64 * 1024 * 1024;
+    const int minBlocks = size / DownloadFileThread::BlockBytes;
+    const QByteArray body = pattern(size);
+    peer.setReply(
+        {"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(size) + "\r\n\r\n" + body,
+         false});
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome outcome = download("C.MP4");
+    const qint64 took = clock.elapsed();
+
+    QCOMPARE(outcome.finished, 1);
+    QVERIFY2(!outcome.progress.isEmpty(), "no progress reported");
+    QVERIFY2(outcome.progress.last() == qMakePair(qint64(size), qint64(size)),
+             "the last report must carry the exact total");
+    // One per step of the total, one per interval, the first and the last.
+    const qint64 allowed =
+        DownloadFileThread::ProgressStepDivisor + took / DownloadFileThread::ProgressIntervalMs + 2;
+    QVERIFY2(outcome.progress.size() <= allowed,
+             qPrintable(QStringLiteral("%1 reports for at least %2 blocks in %3 ms (at most %4)")
+                            .arg(outcome.progress.size())
+                            .arg(minBlocks)
+                            .arg(took)
+                            .arg(allowed)));
+    QFile file(dcim + "C.MP4");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY2(file.readAll() == body, "stored file differs from the body sent");
 }
 
 QTEST_GUILESS_MAIN(tst_DownloadFileThread)
