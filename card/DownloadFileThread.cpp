@@ -111,13 +111,14 @@ public:
         return true;
     }
 
-    // Flushes the data to disk and moves the file over target in one step.
+    // Moves the complete file over target in one step. There is no fsync:
+    // waiting for the disk would make the transfer as slow as the disk, and
+    // the system writes the data back within seconds anyway.
     bool commit(const QByteArray& target)
     {
-        const bool synced = ::fsync(fd) == 0;
         const bool closed = ::close(fd) == 0;
         fd = -1;
-        if (!synced || !closed || ::rename(path.constData(), target.constData()) != 0) {
+        if (!closed || ::rename(path.constData(), target.constData()) != 0) {
             return false;
         }
         path.clear();
