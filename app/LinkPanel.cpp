@@ -2,14 +2,12 @@
 
 #include "ControlClientThread.h"
 #include "GroundClientThread.h"
+#include "LinkProbeThread.h"
 #include "Settings.h"
 #include "ui_MainWindow.h"
 
-#include <QAbstractSocket>
 #include <QFont>
-#include <QIODevice>
 #include <QLineEdit>
-#include <QTcpSocket>
 
 namespace {
 // Longest wait for each host's probe connection.
@@ -46,11 +44,29 @@ void MainWindow::on_pushButtonLinkKELPY_clicked()
     if (linkedFlag) {
         return;
     }
+    // The probes run on a thread of their own, so that the window stays live
+    // for the up to two seconds they may take. A click while they run is
+    // ignored: the first click's result is on its way.
+    if (findChild<LinkProbeThread*>(QString(), Qt::FindDirectChildrenOnly) != nullptr) {
+        return;
+    }
     const Settings& settings = Settings::current();
     // The ground host first; the control host only when the ground host
     // answers.
-    const bool reachable = IPLive(settings.groundAddress, settings.groundPort, ProbeTimeoutMs) &&
-                           IPLive(settings.controlAddress, settings.controlPort, ProbeTimeoutMs);
+    const QList<LinkProbeThread::Host> hosts = {
+        {settings.groundAddress.toLatin1(), settings.groundPort},
+        {settings.controlAddress.toLatin1(), settings.controlPort}};
+    auto* probe = new LinkProbeThread(hosts, ProbeTimeoutMs, this);
+    connect(probe, SIGNAL(probeFinished(bool)), this, SLOT(linkProbeFinished(bool)));
+    probe->start();
+}
+
+// The click's result, once the probes are over.
+void MainWindow::linkProbeFinished(bool reachable)
+{
+    // The probe has done its work; its destructor waits the moment it takes
+    // the thread to end.
+    delete qobject_cast<LinkProbeThread*>(sender());
     if (!reachable) {
         showLinkState(ui->lineEditLinkKELPY, false);
         linkedFlag = false;
@@ -76,14 +92,11 @@ void MainWindow::on_pushButtonLinkKELPY_clicked()
 }
 
 // True when a TCP connection to ip:port is made within timeout ms. The probe
-// sends nothing; the socket closes when it goes out of scope.
+// sends nothing and closes the connection at once. It blocks its caller, so
+// the click runs the same probe on a LinkProbeThread instead.
 bool MainWindow::IPLive(QString ip, int port, int timeout)
 {
-    QTcpSocket socket;
-    socket.abort();
-    socket.connectToHost(ip, static_cast<quint16>(port), QIODevice::ReadWrite,
-                         QAbstractSocket::AnyIPProtocol);
-    return socket.waitForConnected(timeout);
+    return LinkProbeThread::reachable(ip.toLatin1(), port, timeout);
 }
 
 // A report that arrives while the link is down (a reconnection before its

@@ -36,6 +36,8 @@ private slots:
     // Link panel: the reachability probe and the control link's reports
     // (LinkPanel.cpp).
     bool IPLive(QString ip, int port, int timeout = 1000);
+    // The result of the click's probes (LinkPanel.cpp).
+    void linkProbeFinished(bool reachable);
     void VersionInfo(char hardType, int hardVer, int softVer, int ProtocolVer, int BootVer);
     void updateLinkedFlag(bool flag);
 

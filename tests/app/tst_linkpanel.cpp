@@ -1,5 +1,6 @@
 #include "ControlClientThread.h"
 #include "GroundClientThread.h"
+#include "LinkProbeThread.h"
 #include "LinkTestHost.h"
 #include "MainWindow.h"
 #include "TestEnvironment.h"
@@ -40,6 +41,9 @@ private:
     QLineEdit* field(const char* name) const;
     QStringList versionFields() const;
     void click();
+    // Clicks and waits until the click's probes are over and their result shown.
+    void clickAndWaitForResult();
+    bool probing() const;
     void report(char hardType, int hardVer, int softVer, int protocolVer, int bootVer);
     void reportLinked(bool flag);
     // Checks the status field's text, colour and font for the given state.
@@ -63,9 +67,11 @@ namespace {
 // Generous bounds for things that happen at once on loopback.
 constexpr int ConnectWaitMs = 5000;
 constexpr int ReportWaitMs = 3000;
-// A probe connects before the click returns, so a connection that is not
-// there by then never comes; this only lets the server notice it.
+// A probe connects before the click's result is shown, so a connection that
+// is not there by then never comes; this only lets the server notice it.
 constexpr int AbsentConnectionWaitMs = 300;
+// The probes of one click take two seconds at most.
+constexpr int ProbeEndWaitMs = 5000;
 // Closing must not wait out a one-second receive, connect or pacing bound.
 constexpr qint64 CloseBoundMs = 500;
 
@@ -131,6 +137,17 @@ void tst_LinkPanel::click()
     auto* button = window->findChild<QPushButton*>("pushButtonLinkKELPY");
     QVERIFY(button);
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void tst_LinkPanel::clickAndWaitForResult()
+{
+    click();
+    QTRY_VERIFY2_WITH_TIMEOUT(!probing(), "the click's probes did not end", ProbeEndWaitMs);
+}
+
+bool tst_LinkPanel::probing() const
+{
+    return window->findChild<LinkProbeThread*>() != nullptr;
 }
 
 void tst_LinkPanel::report(char hardType, int hardVer, int softVer, int protocolVer, int bootVer)
@@ -209,7 +226,7 @@ void tst_LinkPanel::unreachableHostFails()
         control.refuse();
     }
 
-    click();
+    clickAndWaitForResult();
 
     verifyStatus(false, LinkFail);
     QCOMPARE(controlThreads(), 0);
@@ -273,6 +290,7 @@ void tst_LinkPanel::clickWhileLinkedChangesNothing()
     control.refuse();
     click();
 
+    QVERIFY2(!probing(), "a click while linked probes nothing");
     verifyStatus(true, LinkSuccess);
     QCOMPARE(controlThreads(), 1);
     QCOMPARE(groundThreads(), 1);
@@ -307,7 +325,7 @@ void tst_LinkPanel::clickAfterLinkLossStartsNoSecondPair()
         ground.refuse();
     }
     LogCapture::clear();
-    click();
+    clickAndWaitForResult();
 
     verifyStatus(hostsUp, hostsUp ? LinkSuccess : LinkFail);
     QCOMPARE(takesVersions(), hostsUp);

@@ -131,7 +131,7 @@ void tst_LinkPanelSim::linkGoesRedAndGreenWithTheHeartbeats()
 
     const int linkFrom = simLines.size();
     QTest::mouseClick(window.findChild<QPushButton*>("pushButtonLinkKELPY"), Qt::LeftButton);
-    QCOMPARE(status(), green);
+    QTRY_COMPARE_WITH_TIMEOUT(status(), green, LinkWaitMs);
     // The version frame comes before the first heartbeat, while the window
     // already holds the link for up.
     QTRY_COMPARE_WITH_TIMEOUT(versions(), DefaultVersionTexts, LinkWaitMs);
