@@ -1,0 +1,353 @@
+#include "MainWindow.h"
+#include "MessageLog.h"
+#include "TestEnvironment.h"
+#include "TranslationTable.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTranslator>
+#include <QtTest>
+
+// The resource collection's own entry points, made by rcc. The program never
+// calls them; this test does, to take the translation files away.
+int qInitResources_resource();
+int qCleanupResources_resource();
+
+// Switching the language: exactly the texts of rows 1 to 19 follow the combo
+// box, everything else on the window stays as it was.
+class tst_Language : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startsInEnglish();
+    void englishChineseEnglish();
+    void laterTextsFollowCurrentLanguage();
+    void sameItemAgainDoesNothing();
+    void unknownItemGivesEnglish();
+    void missingFileFallsBackToEnglish_data();
+    void missingFileFallsBackToEnglish();
+
+private:
+    using Texts = QMap<QString, QString>;
+    Texts snapshot() const;
+    static Texts english();
+    static Texts chinese();
+    void choose(const QString& item);
+    QTranslator* translator() const;
+
+    MainWindow* window = nullptr;
+    bool resourcesRemoved = false;
+};
+
+namespace {
+
+// Where each of rows 1 to 19 appears, as keys of snapshot().
+const QMap<QString, int> RowOf = {
+    {"label_language.text", 1},
+    {"label_1.text", 2},
+    {"label_2.text", 3},
+    {"label_3.text", 4},
+    {"label_4.text", 5},
+    {"label_5.text", 6},
+    {"pushButtonLinkKELPY.text", 7},
+    {"pushButtonEnterTFcard.text", 8},
+    {"pushButtonDownloadFile.text", 9},
+    {"pushButtonDeleteFile.text", 10},
+    {"pushButtonDeleteAllFiles.text", 11},
+    {"pushButtonFormatCard.text", 12},
+    {"checkBoxSelectAllFiles.text", 13},
+    {"groupBoxFile.title", 14},
+    {"groupBoxVersionInfo.title", 15},
+    {"header.0", 16},
+    {"header.1", 17},
+    {"header.2", 18},
+    {"header.3", 19},
+};
+
+const QString Title = QStringLiteral("KELPY-DownLoad");
+
+// Widgets of the form; Qt's own helpers (menu and tool bar extension
+// buttons, the combo box's line edit) are named "qt_..." or not at all.
+bool ours(const QObject* object)
+{
+    return !object->objectName().isEmpty() && !object->objectName().startsWith("qt_");
+}
+
+// Names every text that differs, for the failure message.
+QString differences(const QMap<QString, QString>& actual, const QMap<QString, QString>& expected)
+{
+    QStringList lines;
+    QStringList keys = actual.keys() + expected.keys();
+    keys.removeDuplicates();
+    keys.sort();
+    for (const QString& key : keys) {
+        if (actual.value(key, "<none>") != expected.value(key, "<none>")) {
+            lines << QString("%1: \"%2\", expected \"%3\"")
+                         .arg(key, actual.value(key, "<none>"), expected.value(key, "<none>"));
+        }
+    }
+    return lines.join("; ");
+}
+
+#define COMPARE_TEXTS(actual, expected)                                                            \
+    do {                                                                                           \
+        const QMap<QString, QString> a_ = (actual);                                                \
+        const QMap<QString, QString> e_ = (expected);                                              \
+        QVERIFY2(a_ == e_, qPrintable(differences(a_, e_)));                                       \
+    } while (false)
+
+} // namespace
+
+void tst_Language::initTestCase()
+{
+    QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
+}
+
+void tst_Language::init()
+{
+    window = new MainWindow;
+    window->setWindowTitle(Title); // as main() does
+    // Texts that other parts of the program put on the window meanwhile.
+    window->findChild<QLineEdit*>("lineEditLinkKELPY")->setText("Link Fail!");
+    window->findChild<QLineEdit*>("lineEditHardType")->setText("A");
+    window->findChild<QLineEdit*>("lineEditHardVer")->setText("v1.02");
+    window->findChild<QLineEdit*>("lineEditDownloadLabel")->setText("Download Progress:");
+    window->findChild<QLineEdit*>("lineEditDownloadProgress")->setText("1/3");
+    QTableWidget* table = window->findChild<QTableWidget*>("tableWidgetFileInfo");
+    table->setRowCount(2);
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            table->setItem(row, column,
+                           new QTableWidgetItem(QString("%1.%2").arg(row).arg(column)));
+        }
+    }
+    table->selectRow(1);
+}
+
+void tst_Language::cleanup()
+{
+    if (resourcesRemoved) {
+        qInitResources_resource();
+        resourcesRemoved = false;
+    }
+    delete window;
+    window = nullptr;
+}
+
+// Every text on the window, keyed by object name and property, plus the
+// table's header labels, cells and selection and the combo box items.
+tst_Language::Texts tst_Language::snapshot() const
+{
+    Texts texts;
+    texts["window.title"] = window->windowTitle();
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (ours(label)) {
+            texts[label->objectName() + ".text"] = label->text();
+        }
+    }
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (ours(button)) {
+            texts[button->objectName() + ".text"] = button->text();
+        }
+    }
+    for (QGroupBox* box : window->findChildren<QGroupBox*>()) {
+        if (ours(box)) {
+            texts[box->objectName() + ".title"] = box->title();
+        }
+    }
+    for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
+        if (ours(field)) {
+            texts[field->objectName() + ".text"] = field->text();
+        }
+    }
+    QComboBox* combo = window->findChild<QComboBox*>("comboBox");
+    for (int i = 0; i < combo->count(); ++i) {
+        texts[QString("comboBox.item%1").arg(i)] = combo->itemText(i);
+    }
+    QTableWidget* table = window->findChild<QTableWidget*>("tableWidgetFileInfo");
+    for (int column = 0; column < table->columnCount(); ++column) {
+        texts[QString("header.%1").arg(column)] = table->horizontalHeaderItem(column)->text();
+    }
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < table->columnCount(); ++column) {
+            texts[QString("cell.%1.%2").arg(row).arg(column)] = table->item(row, column)->text();
+        }
+        texts[QString("selected.%1").arg(row)] =
+            table->selectionModel()->isRowSelected(row, QModelIndex()) ? "yes" : "no";
+    }
+    return texts;
+}
+
+// The whole window in English, as init() leaves it.
+tst_Language::Texts tst_Language::english()
+{
+    Texts texts;
+    for (auto it = RowOf.begin(); it != RowOf.end(); ++it) {
+        texts[it.key()] = TranslationTable::source(it.value());
+    }
+    texts["window.title"] = Title;
+    texts["comboBox.item0"] = "English";
+    texts["comboBox.item1"] = "Chinese";
+    texts["lineEditLinkKELPY.text"] = "Link Fail!";
+    texts["lineEditHardType.text"] = "A";
+    texts["lineEditHardVer.text"] = "v1.02";
+    texts["lineEditSoftVer.text"] = "";
+    texts["lineEditProtocolVer.text"] = "";
+    texts["lineEditBootVer.text"] = "";
+    texts["lineEditDownloadLabel.text"] = "Download Progress:";
+    texts["lineEditDownloadProgress.text"] = "1/3";
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            texts[QString("cell.%1.%2").arg(row).arg(column)] =
+                QString("%1.%2").arg(row).arg(column);
+        }
+        texts[QString("selected.%1").arg(row)] = row == 1 ? "yes" : "no";
+    }
+    return texts;
+}
+
+// The same window in Chinese: rows 1 to 19 change, nothing else.
+tst_Language::Texts tst_Language::chinese()
+{
+    Texts texts = english();
+    for (auto it = RowOf.begin(); it != RowOf.end(); ++it) {
+        texts[it.key()] = TranslationTable::chinese(it.value());
+    }
+    return texts;
+}
+
+void tst_Language::choose(const QString& item)
+{
+    QComboBox* combo = window->findChild<QComboBox*>("comboBox");
+    const int index = combo->findText(item);
+    QVERIFY2(index >= 0, qPrintable("no item " + item));
+    combo->setCurrentIndex(index);
+}
+
+QTranslator* tst_Language::translator() const
+{
+    return window->findChild<QTranslator*>();
+}
+
+void tst_Language::startsInEnglish()
+{
+    COMPARE_TEXTS(snapshot(), english());
+    QVERIFY2(translator() && translator()->isEmpty(), "a translation was read at start");
+}
+
+void tst_Language::englishChineseEnglish()
+{
+    MessageLog log;
+    const Texts start = snapshot();
+    COMPARE_TEXTS(start, english());
+
+    choose("Chinese");
+    const Texts inChinese = snapshot();
+    COMPARE_TEXTS(inChinese, chinese());
+    QStringList changed;
+    for (auto it = start.begin(); it != start.end(); ++it) {
+        if (inChinese.value(it.key()) != it.value()) {
+            changed << it.key();
+        }
+    }
+    QCOMPARE(changed, RowOf.keys());
+    QCOMPARE(translator()->language(), QString("zh_CN"));
+
+    choose("English");
+    COMPARE_TEXTS(snapshot(), english());
+    QCOMPARE(translator()->language(), QString("en"));
+
+    choose("Chinese");
+    COMPARE_TEXTS(snapshot(), chinese());
+    QVERIFY2(MessageLog::lines().isEmpty(), qPrintable(MessageLog::lines().join('\n')));
+}
+
+// Texts that the link panel and the download set later (rows 20 to 22) come
+// out in the language chosen at that moment; the title never translates.
+void tst_Language::laterTextsFollowCurrentLanguage()
+{
+    auto tr = [](int row) {
+        return QCoreApplication::translate("MainWindow",
+                                           TranslationTable::source(row).toUtf8().constData());
+    };
+    choose("Chinese");
+    for (int row : {20, 21, 22}) {
+        QCOMPARE(tr(row), TranslationTable::chinese(row));
+    }
+    QCOMPARE(window->windowTitle(), Title);
+    choose("English");
+    for (int row : {20, 21, 22, 23}) {
+        QCOMPARE(tr(row), TranslationTable::source(row));
+    }
+}
+
+void tst_Language::sameItemAgainDoesNothing()
+{
+    choose("English");
+    QVERIFY2(translator()->isEmpty(), "choosing the current item loaded a file");
+    COMPARE_TEXTS(snapshot(), english());
+}
+
+// Anything but "Chinese" loads the English file.
+void tst_Language::unknownItemGivesEnglish()
+{
+    QComboBox* combo = window->findChild<QComboBox*>("comboBox");
+    choose("Chinese");
+    combo->addItem("chinese");
+    choose("chinese");
+    Texts expected = english();
+    expected["comboBox.item2"] = "chinese";
+    COMPARE_TEXTS(snapshot(), expected);
+    QCOMPARE(translator()->language(), QString("en"));
+}
+
+void tst_Language::missingFileFallsBackToEnglish_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("chosen");
+    // From start (nothing loaded), and with a file loaded that must not stay
+    // in effect when the next load fails.
+    QTest::newRow("choose Chinese") << QStringList() << "Chinese";
+    QTest::newRow("Chinese, then English") << QStringList{"Chinese"} << "English";
+    QTest::newRow("Chinese, English, then Chinese")
+        << QStringList{"Chinese", "English"} << "Chinese";
+}
+
+// The translation files are taken away by unregistering the whole compiled-in
+// collection (a single file cannot be removed from it); the choice then
+// falls back to English, silently.
+void tst_Language::missingFileFallsBackToEnglish()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QString, chosen);
+    for (const QString& item : before) {
+        choose(item);
+        QVERIFY(!translator()->isEmpty());
+    }
+
+    QVERIFY(QFile::exists(":/translation/kelpy_chinese.qm"));
+    qCleanupResources_resource();
+    resourcesRemoved = true;
+    QVERIFY2(!QFile::exists(":/translation/kelpy_chinese.qm") &&
+                 !QFile::exists(":/translation/kelpy_english.qm"),
+             "the translation files are still registered");
+
+    MessageLog log;
+    choose(chosen);
+    QCOMPARE(window->findChild<QComboBox*>("comboBox")->currentText(), chosen);
+    QVERIFY2(translator()->isEmpty(), "the failed load left a translation in effect");
+    COMPARE_TEXTS(snapshot(), english());
+    QVERIFY2(MessageLog::lines().isEmpty(), qPrintable(MessageLog::lines().join('\n')));
+}
+
+QTEST_MAIN(tst_Language)
+#include "tst_language.moc"
