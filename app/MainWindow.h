@@ -30,6 +30,15 @@ private slots:
     void LineEditInit(QLineEdit* Information);
     void TableWidgetItemInit();
 
+    // Link panel (LinkPanel.cpp).
+    void on_pushButtonLinkKELPY_clicked();
+
+    // Link panel: the reachability probe and the control link's reports
+    // (LinkPanel.cpp).
+    bool IPLive(QString ip, int port, int timeout = 1000);
+    void VersionInfo(char hardType, int hardVer, int softVer, int ProtocolVer, int BootVer);
+    void updateLinkedFlag(bool flag);
+
 private:
     // Application-wide translator, reloaded on every language change.
     QTranslator* translator;
