@@ -142,6 +142,11 @@ void tst_HostileNames::browseRefuses()
     QCOMPARE(targets.at(1), ListTarget + "9");
     QCOMPARE(targets.at(2), InfoTarget + Plain);
     QCOMPARE(targets.at(3), InfoTarget + OddInUrl);
+    // The camera's port, not 80, so every request names it.
+    const QByteArray host = "\r\nHost: 127.0.0.1:" + QByteArray::number(camera.port()) + "\r\n";
+    for (const QByteArray& request : camera.requests()) {
+        QVERIFY2(request.contains(host), request.constData());
+    }
     QCOMPARE(table(window)->item(1, 2)->text(), QString("KB"));
     verifyNoHostileBytes();
 }
@@ -161,8 +166,16 @@ void tst_HostileNames::downloadStaysInDcim()
     const QByteArray prefix = "http://127.0.0.1:" + QByteArray::number(camera.port()) + FilePath;
     // Highest row first; the plain name byte for byte, the other encoded.
     QCOMPARE(camera.targets(), QList<QByteArray>({prefix + OddInUrl, prefix + Plain}));
-    QVERIFY2(camera.requests().at(1).startsWith("GET " + prefix + Plain + " HTTP/1.1\r\n"),
-             camera.requests().at(1).constData());
+    const QByteArray host = "127.0.0.1:" + QByteArray::number(camera.port());
+    QCOMPARE(camera.requests().at(1),
+             "GET " + prefix + Plain +
+                 " HTTP/1.1\r\n"
+                 "Accept:text/html,application/xhtml+xml,application/xml;q=0.9,image/webp,*/*;"
+                 "q=0.8\r\n"
+                 "User-Agent:Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537(KHTML, like Gecko) "
+                 "Chrome/47.0.2526Safari/537.36\r\n"
+                 "Host:" +
+                 host + "\r\nConnection:close\r\n\r\n");
     verifyNoHostileBytes();
 
     QCOMPARE(contentOf(dcimFolder() + QString::fromLatin1(Plain)), "body of " + Plain);
