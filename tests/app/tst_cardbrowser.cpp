@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace CardWindow;
 
 namespace {
@@ -34,7 +36,7 @@ const QDateTime Moment(QDate(2026, 12, 18), QTime(10, 15, 30));
 Q_DECLARE_METATYPE(Card)
 
 // The browse against the bench simulator's camera serving a real folder: the
-// rows, their cells and the order of the requests.
+// rows, their cells and the requests made.
 class tst_CardBrowser : public QObject
 {
     Q_OBJECT
@@ -153,7 +155,13 @@ void tst_CardBrowser::browse()
         expected << InfoTarget + recording.name.toLatin1();
     }
     QVERIFY2(camera.waitForGets(expected.size()), "the simulator logged too few requests");
-    QCOMPARE(camera.gets(), expected);
+    // The simulator logs a request once its reply is out, so the lines of two
+    // requests that follow each other closely can swap: compared as sets
+    // here, in order against the scripted camera (tst_cardparsing).
+    QList<QByteArray> logged = camera.gets();
+    std::sort(logged.begin(), logged.end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(logged, expected);
 }
 
 void tst_CardBrowser::browseTwiceRebuilds()

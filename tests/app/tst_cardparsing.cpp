@@ -352,6 +352,7 @@ void tst_CardParsing::countAndList()
     fillRows(window, {"OLD1.MP4", "OLD2.MP4", "OLD3.MP4"});
     button(window, "pushButtonEnterTFcard")->click();
 
+    // In this order: count, list, then the information of each row in turn.
     QList<QByteArray> expected{CountTarget, ListTarget + countInUrl};
     for (int i = 0; i < infoRequests; ++i) {
         expected << InfoTarget + rows.at(i).toLatin1();

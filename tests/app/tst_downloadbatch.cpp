@@ -128,7 +128,10 @@ void tst_DownloadBatch::browseAndSelect(const QList<int>& rows)
     camera.clear();
 }
 
-// Names of the recordings the camera was asked for, in request order.
+// Names of the recordings the camera was asked for, sorted: the simulator logs
+// a request once its reply is out, so the lines of two requests that follow
+// each other closely can swap. The order itself is checked against the
+// scripted camera (tst_downloadorder).
 QStringList tst_DownloadBatch::fetchedNames()
 {
     const QByteArray prefix = "http://127.0.0.1:" + QByteArray::number(camera.port()) + FilePath;
@@ -138,6 +141,7 @@ QStringList tst_DownloadBatch::fetchedNames()
             names << QString::fromLatin1(target.mid(prefix.size()));
         }
     }
+    names.sort();
     return names;
 }
 
@@ -168,7 +172,7 @@ void tst_DownloadBatch::batch()
     QVERIFY(button(window, "pushButtonDownloadFile")->isEnabled());
 
     QVERIFY(camera.waitForGets(3));
-    QCOMPARE(fetchedNames(), QStringList({nameOf(6), nameOf(4), nameOf(1)}));
+    QCOMPARE(fetchedNames(), QStringList({nameOf(1), nameOf(4), nameOf(6)}));
     QCOMPARE(QDir(dcimFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList({nameOf(1), nameOf(4), nameOf(6)}));
     QList<int> values;
@@ -225,7 +229,7 @@ void tst_DownloadBatch::failedFilesDoNotStopTheBatch()
     QVERIFY(button(window, "pushButtonDownloadFile")->isEnabled());
     QVERIFY(!bar(window)->isVisible());
     QVERIFY(camera.waitForGets(3));
-    QCOMPARE(fetchedNames(), QStringList({nameOf(6), nameOf(4), nameOf(1)}));
+    QCOMPARE(fetchedNames(), QStringList({nameOf(1), nameOf(4), nameOf(6)}));
     for (const int row : {1, 4, 6}) {
         const QString path = dcimFolder() + nameOf(row);
         if (stored.contains(nameOf(row))) {
@@ -277,7 +281,7 @@ void tst_DownloadBatch::batchKeepsItsNames()
     QCOMPARE(counterSpy.size(), 4);
     QCOMPARE(counterSpy.at(2).at(0).toString(), QString("3/3"));
     QVERIFY(camera.waitForGets(3));
-    QCOMPARE(fetchedNames(), QStringList({nameOf(6), nameOf(4), nameOf(1)}));
+    QCOMPARE(fetchedNames(), QStringList({nameOf(1), nameOf(4), nameOf(6)}));
     for (const int row : {1, 4, 6}) {
         QVERIFY2(contentOf(dcimFolder() + nameOf(row)) == recordings.at(row),
                  qPrintable("not stored: " + nameOf(row)));
