@@ -89,6 +89,22 @@ bool BenchCamera::waitForGets(int count, int timeoutMs)
     }
 }
 
+bool BenchCamera::waitForLine(const QByteArray& prefix, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        readLines();
+        for (const QByteArray& line : lines) {
+            if (line.startsWith(prefix)) {
+                return true;
+            }
+        }
+        if (deadline.hasExpired() || !process.waitForReadyRead(int(deadline.remainingTime()))) {
+            return false;
+        }
+    }
+}
+
 QList<QByteArray> BenchCamera::gets()
 {
     readLines();

@@ -30,6 +30,8 @@ public:
     bool command(const QByteArray& line);
     // Waits until at least count GET lines have been logged since the last clear.
     bool waitForGets(int count, int timeoutMs = ProcessWaitMs);
+    // Waits until a line starting with prefix has been logged since the last clear.
+    bool waitForLine(const QByteArray& prefix, int timeoutMs = ProcessWaitMs);
     // Targets of the GET lines logged so far since the last clear.
     QList<QByteArray> gets();
     // Forgets the lines read so far (after reading what has arrived).

@@ -120,7 +120,7 @@ void tst_DownloadBatch::writeCard()
 
 void tst_DownloadBatch::browseAndSelect(const QList<int>& rows)
 {
-    button(window, "pushButtonEnterTFcard")->click();
+    QVERIFY2(CardWindow::browse(window), "the browse did not end");
     QCOMPARE(table(window)->rowCount(), QDir(cardDir).entryList(QDir::Files).size());
     for (const int row : rows) {
         clickRow(window, row, Qt::ControlModifier);
@@ -262,12 +262,12 @@ void tst_DownloadBatch::batchKeepsItsNames()
     QSignalSpy counterSpy(field(window, "lineEditDownloadProgress"), &QLineEdit::textChanged);
     button(window, "pushButtonDownloadFile")->click();
 
-    // No event is handled in between, so the first file's end cannot come
-    // before the change.
+    // The delete runs before any event is handled, so before the first file's
+    // end; the browse's rows change while the batch runs, as its replies come.
     if (meanwhile == "browse") {
         QVERIFY(QFile::remove(cardDir + "/" + nameOf(0)));
         QVERIFY(QFile::remove(cardDir + "/" + nameOf(2)));
-        button(window, "pushButtonEnterTFcard")->click();
+        QVERIFY2(CardWindow::browse(window), "the browse did not end");
         QCOMPARE(table(window)->rowCount(), CardFiles - 2);
     } else {
         table(window)->clearSelection();
@@ -377,7 +377,9 @@ void tst_DownloadBatch::closingDuringTransfer()
         QTRY_VERIFY_WITH_TIMEOUT(bar(window)->value() > 0, BatchWaitMs);
         QCOMPARE(QDir(dcimFolder()).entryList({".*.part"}, QDir::Files | QDir::Hidden).size(), 1);
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(thread->isRunning(), BatchWaitMs);
+        // The request is at the camera, which will never answer it.
+        QVERIFY2(camera.waitForLine("camera: holding GET "),
+                 "the request never reached the camera");
     }
 
     QElapsedTimer closing;

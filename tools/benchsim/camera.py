@@ -140,6 +140,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         fault = camera.fault
         try:
             if fault == "silent":
+                # Said at once, so that a client's test knows the request is here.
+                _log.log(PART, f"holding GET {target} (silent)")
                 self._stay_silent()
                 _log.log(PART, f"GET {target} -> - 0")
                 return
