@@ -2,6 +2,7 @@
 
 #include "CameraCgi.h"
 #include "CardFileName.h"
+#include "CardRequestThread.h"
 #include "ui_MainWindow.h"
 
 #include <QByteArray>
@@ -9,6 +10,7 @@
 #include <QColor>
 #include <QDebug>
 #include <QList>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTableWidgetItem>
 #include <QTableWidgetSelectionRange>
@@ -21,6 +23,10 @@
 namespace {
 
 constexpr int MaxValueLength = MainWindow::ValueBufferBytes - 1;
+
+// Tags of the browse's first two requests; an information request's tag is its row.
+constexpr int CountRequestTag = -1;
+constexpr int ListRequestTag = -2;
 
 constexpr int NameColumn = 0;
 constexpr int DateColumn = 1;
@@ -132,30 +138,87 @@ void MainWindow::ParseFileInfo(const char* fileinfo, int Index)
                             Qt::AlignCenter));
 }
 
+// The browse runs its requests on a CardRequestThread: count, then list,
+// then the information of each listed row in row order, one after another.
+// The window stays live meanwhile and the rows fill in as their information
+// arrives. Until the last reply the browse button and the three operations
+// that change the card (delete, delete all, format) are disabled, so the rows
+// cannot move under the replies still to come; the download, the selection
+// and the language stay as they are.
 void MainWindow::on_pushButtonEnterTFcard_clicked()
 {
+    if (findChild<CardRequestThread*>(QString(), Qt::FindDirectChildrenOnly) != nullptr) {
+        return; // a browse is running
+    }
+    setBrowseControlsEnabled(false);
+    auto* requests = new CardRequestThread(this);
+    connect(requests, SIGNAL(replied(int, bool, QByteArray)), this,
+            SLOT(browseReplied(int, bool, QByteArray)));
+    requests->get(CountRequestTag, getFileCountUrl);
+    requests->start();
+}
+
+void MainWindow::browseReplied(int tag, bool ok, QByteArray body)
+{
+    auto* requests = qobject_cast<CardRequestThread*>(sender());
+    if (requests == nullptr) {
+        return;
+    }
+    const char* reply = body.constData();
+
+    if (tag == CountRequestTag) {
+        // A failed count or list request leaves the table as it was.
+        if (!ok) {
+            endBrowse(requests);
+            return;
+        }
+        // A missing count counts 0.
+        char countText[ValueBufferBytes] = {};
+        if (findSubString(reply, countText, CountLeft, CountRight) > MaxValueLength) {
+            qDebug() << "camera file count too long";
+        }
+        // Read as atoi reads it, but without overflow.
+        browseCount =
+            int(qBound<long>(INT_MIN, std::strtol(countText, nullptr, DecimalRadix), INT_MAX));
+        requests->get(ListRequestTag, CameraCgi::complete(getFileListUrl, QByteArray(countText)));
+        return;
+    }
+
+    if (tag == ListRequestTag) {
+        if (!ok) {
+            endBrowse(requests);
+            return;
+        }
+        const int rows = fillNameRows(reply);
+        // Information for the listed names only, in row order.
+        browseCount = qMin(browseCount, rows);
+        if (browseCount <= 0) {
+            endBrowse(requests);
+            return;
+        }
+        for (int row = 0; row < browseCount; ++row) {
+            requests->get(row, CameraCgi::complete(getFileInfoUrl, QByteArray(fileNames[row])));
+        }
+        return;
+    }
+
+    // The information of row tag; a failed request leaves the name alone.
+    fileInfoIndex = tag;
+    if (ok) {
+        ParseFileInfo(reply, fileInfoIndex);
+    }
+    if (fileInfoIndex + 1 >= browseCount) {
+        endBrowse(requests);
+    }
+}
+
+// Empties the table and adds a row per listed name; the number of rows.
+int MainWindow::fillNameRows(const char* reply)
+{
     QTableWidget* table = ui->tableWidgetFileInfo;
-
-    if (!CameraCgi::get(httpClient, httpRequest, httpResponse, httpBody, getFileCountUrl)) {
-        return;
-    }
-    // A missing count counts 0.
-    char countText[ValueBufferBytes] = {};
-    if (findSubString(httpBody.c_str(), countText, CountLeft, CountRight) > MaxValueLength) {
-        qDebug() << "camera file count too long";
-    }
-    // Read as atoi reads it, but without overflow.
-    const int count =
-        int(qBound<long>(INT_MIN, std::strtol(countText, nullptr, DecimalRadix), INT_MAX));
-
-    if (!CameraCgi::get(httpClient, httpRequest, httpResponse, httpBody,
-                        CameraCgi::complete(getFileListUrl, QByteArray(countText)))) {
-        return;
-    }
     table->setRowCount(0);
 
     // The list: entries "...PELAG/<name>;", over at a CR after an entry.
-    const char* reply = httpBody.c_str();
     const char* scan = reply;
     int rows = 0;
     while (*scan != '\r' && *scan != '\0') {
@@ -187,16 +250,22 @@ void MainWindow::on_pushButtonEnterTFcard_clicked()
         }
         scan = semicolon + 1;
     }
+    return rows;
+}
 
-    // Information for the listed names only, in row order.
-    const int infoCount = qMin(count, rows);
-    for (fileInfoIndex = 0; fileInfoIndex < infoCount; ++fileInfoIndex) {
-        if (CameraCgi::get(
-                httpClient, httpRequest, httpResponse, httpBody,
-                CameraCgi::complete(getFileInfoUrl, QByteArray(fileNames[fileInfoIndex])))) {
-            ParseFileInfo(httpBody.c_str(), fileInfoIndex);
-        }
-    }
+void MainWindow::endBrowse(CardRequestThread* requests)
+{
+    // Idle now: its destructor ends the thread at once.
+    delete requests;
+    setBrowseControlsEnabled(true);
+}
+
+void MainWindow::setBrowseControlsEnabled(bool enabled)
+{
+    ui->pushButtonEnterTFcard->setEnabled(enabled);
+    ui->pushButtonDeleteFile->setEnabled(enabled);
+    ui->pushButtonDeleteAllFiles->setEnabled(enabled);
+    ui->pushButtonFormatCard->setEnabled(enabled);
 }
 
 void MainWindow::GetSelectedFiles()

@@ -2,12 +2,14 @@
 
 #include "HTTPClient.h"
 
+#include <QByteArray>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
 
 #include <string>
 
+class CardRequestThread;
 class QLineEdit;
 class QTranslator;
 class Ui_MainWindow;
@@ -49,6 +51,8 @@ private slots:
     // Card browser (CardBrowser.cpp).
     void on_pushButtonEnterTFcard_clicked();
     void ParseFileInfo(const char* fileinfo, int Index);
+    // Each reply of the running browse, in the order of its requests.
+    void browseReplied(int tag, bool ok, QByteArray body);
 
     // Download batch (DownloadBatch.cpp).
     void on_pushButtonDownloadFile_clicked();
@@ -77,6 +81,11 @@ private slots:
     void updateLinkedFlag(bool flag);
 
 private:
+    // Browse steps (CardBrowser.cpp).
+    int fillNameRows(const char* reply);
+    void endBrowse(CardRequestThread* requests);
+    void setBrowseControlsEnabled(bool enabled);
+
     // Application-wide translator, reloaded on every language change.
     QTranslator* translator;
     // The vehicle link is considered up.
@@ -84,6 +93,8 @@ private:
 
     // Row, and name slot, whose information the browse is fetching.
     int fileInfoIndex;
+    // The running browse's count, then the number of its information requests.
+    int browseCount;
     // Names listed by the last browse, slot r for table row r.
     char fileNames[CardFileCapacity][NameSlotBytes];
     // The selection, highest row first, as GetSelectedFiles collects it.

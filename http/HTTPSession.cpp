@@ -20,6 +20,9 @@ constexpr int ReadLimitPiece = 1024;
 std::atomic<int> connectLimitMs{HTTPSession::DefaultConnectTimeoutMs};
 std::atomic<int> idleLimitMs{HTTPSession::DefaultIdleTimeoutMs};
 
+// Per thread: only the thread that asked for it is cancelled.
+thread_local int cancelFd = -1;
+
 using Clock = std::chrono::steady_clock;
 
 Clock::time_point deadlineAfter(int ms)
@@ -29,14 +32,20 @@ Clock::time_point deadlineAfter(int ms)
 
 // Waits until `fd` is ready for `events` or reports an error or hang-up (the
 // next socket call then tells which). False with ETIMEDOUT when the deadline
-// passes first, false with poll's errno when poll itself fails.
+// passes first, with ECANCELED when the thread's cancel descriptor is
+// readable, with poll's errno when poll itself fails.
 bool waitReady(int fd, short events, Clock::time_point deadline)
 {
     for (;;) {
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        pollfd entry{fd, events, 0};
-        const int ready = ::poll(&entry, 1, static_cast<int>(std::max<long long>(left, 0)));
+        pollfd entries[2] = {{fd, events, 0}, {cancelFd, POLLIN, 0}};
+        const int ready =
+            ::poll(entries, cancelFd >= 0 ? 2 : 1, static_cast<int>(std::max<long long>(left, 0)));
+        if (ready > 0 && entries[1].revents != 0) {
+            errno = ECANCELED;
+            return false;
+        }
         if (ready > 0) {
             return true;
         }
@@ -61,6 +70,11 @@ void HTTPSession::setTimeLimits(int connectTimeoutMs, int idleTimeoutMs)
 {
     connectLimitMs = connectTimeoutMs > 0 ? connectTimeoutMs : DefaultConnectTimeoutMs;
     idleLimitMs = idleTimeoutMs > 0 ? idleTimeoutMs : DefaultIdleTimeoutMs;
+}
+
+void HTTPSession::setThreadCancelDescriptor(int fd)
+{
+    cancelFd = fd;
 }
 
 int HTTPSession::connectTimeoutMs()

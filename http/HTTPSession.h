@@ -22,6 +22,12 @@ public:
     // The limits in force for every session of the process. Tests shorten them;
     // values of 0 or less restore the defaults.
     static void setTimeLimits(int connectTimeoutMs, int idleTimeoutMs);
+
+    // A descriptor that, once readable, makes every wait of the calling
+    // thread's sessions fail at once with ECANCELED, as a socket error would;
+    // -1 (the default) for none. A thread that makes requests can so be
+    // stopped from another thread without waiting out a time limit.
+    static void setThreadCancelDescriptor(int fd);
     static int connectTimeoutMs();
     static int idleTimeoutMs();
 

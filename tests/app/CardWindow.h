@@ -58,6 +58,18 @@ inline bool setLinked(MainWindow* window, bool linked)
                                      Q_ARG(bool, linked));
 }
 
+// Longest wait for a browse of the test cards.
+constexpr int BrowseWaitMs = 20000;
+
+// Clicks Browse and waits until the browse is over: its button is disabled
+// while the requests run and enabled again after the last reply.
+inline bool browse(MainWindow* window, int timeoutMs = BrowseWaitMs)
+{
+    QPushButton* browseButton = button(window, "pushButtonEnterTFcard");
+    browseButton->click();
+    return QTest::qWaitFor([browseButton] { return browseButton->isEnabled(); }, timeoutMs);
+}
+
 // Fills the table with one row per name, as a browse leaves it (names only).
 inline void fillRows(MainWindow* window, const QStringList& names)
 {

@@ -147,7 +147,7 @@ void tst_CardBrowser::browse()
     fillRows(window, {"OLD1.MP4", "OLD2.MP4"});
     camera.clear();
 
-    button(window, "pushButtonEnterTFcard")->click();
+    QVERIFY2(CardWindow::browse(window), "the browse did not end");
 
     verifyTable(card);
     QList<QByteArray> expected{CountTarget, ListTarget + QByteArray::number(card.size())};
@@ -169,13 +169,13 @@ void tst_CardBrowser::browseTwiceRebuilds()
     Card card{{"A.MP4", 2048, Moment, "2026-12-18  10:15:30", "2KB", "0s"},
               {"C.MP4", 4096, Moment.addSecs(60), "2026-12-18  10:16:30", "4KB", "0s"}};
     writeCard(card);
-    button(window, "pushButtonEnterTFcard")->click();
+    QVERIFY2(CardWindow::browse(window), "the browse did not end");
     verifyTable(card);
 
     // The card changes in between: one file more, listed between the two.
     card.insert(1, {"B.MP4", 3000000, Moment.addSecs(30), "2026-12-18  10:16:00", "2MB", "12s"});
     writeCard(card);
-    button(window, "pushButtonEnterTFcard")->click();
+    QVERIFY2(CardWindow::browse(window), "the browse did not end");
     verifyTable(card);
 }
 
@@ -184,7 +184,7 @@ void tst_CardBrowser::browseNeedsNoLink()
     const Card card{{"A.MP4", 2048, Moment, "2026-12-18  10:15:30", "2KB", "0s"}};
     writeCard(card);
     QVERIFY(setLinked(window, false));
-    button(window, "pushButtonEnterTFcard")->click();
+    QVERIFY2(CardWindow::browse(window), "the browse did not end");
     verifyTable(card);
 }
 

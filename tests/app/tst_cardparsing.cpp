@@ -260,7 +260,7 @@ void tst_CardParsing::cellLooks()
         }
         return ScriptedCamera::ok(InfoReply);
     });
-    button(window, "pushButtonEnterTFcard")->click();
+    QVERIFY2(CardWindow::browse(window), "the browse did not end");
     QTableWidget* files = table(window);
     QCOMPARE(files->rowCount(), 1);
 
@@ -350,7 +350,7 @@ void tst_CardParsing::countAndList()
         return ScriptedCamera::ok(InfoReply);
     });
     fillRows(window, {"OLD1.MP4", "OLD2.MP4", "OLD3.MP4"});
-    button(window, "pushButtonEnterTFcard")->click();
+    QVERIFY2(CardWindow::browse(window), "the browse did not end");
 
     // In this order: count, list, then the information of each row in turn.
     QList<QByteArray> expected{CountTarget, ListTarget + countInUrl};
@@ -403,7 +403,7 @@ void tst_CardParsing::failedRequests()
         return ScriptedCamera::ok(InfoReply);
     });
     fillRows(window, {"OLD1.MP4", "OLD2.MP4"});
-    button(window, "pushButtonEnterTFcard")->click();
+    QVERIFY2(CardWindow::browse(window), "the browse did not end");
 
     QCOMPARE(camera.targets().size(), requests);
     QCOMPARE(rowNames(window), rows);

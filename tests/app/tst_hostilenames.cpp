@@ -117,7 +117,7 @@ void tst_HostileNames::cleanup()
 
 void tst_HostileNames::browse()
 {
-    button(window, "pushButtonEnterTFcard")->click();
+    QVERIFY2(CardWindow::browse(window), "the browse did not end");
 }
 
 void tst_HostileNames::verifyNoHostileBytes()

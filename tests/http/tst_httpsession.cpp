@@ -1,4 +1,5 @@
 #include "HTTPSession.h"
+#include "HangingPort.h"
 #include "TestEnvironment.h"
 
 #include <QtTest>
@@ -6,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <string>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -107,6 +109,8 @@ private slots:
     void secondConnectFailsAndKeepsFirst();
     void connectGivesUpAtLimit();
     void noSocketFailsAtOnce();
+    void cancelDescriptorEndsWaits_data();
+    void cancelDescriptorEndsWaits();
 };
 
 void tst_HTTPSession::initTestCase()
@@ -378,6 +382,65 @@ void tst_HTTPSession::noSocketFailsAtOnce()
     std::string line;
     QCOMPARE(session.readLine(line, 10), -1);
     QCOMPARE(session.readLimit(line, 10), 0);
+}
+
+void tst_HTTPSession::cancelDescriptorEndsWaits_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("sameThread");
+    QTest::addColumn<int>("error");
+
+    QTest::newRow("read") << "read" << true << int(ECANCELED);
+    QTest::newRow("readLine") << "readLine" << true << int(ECANCELED);
+    QTest::newRow("send") << "send" << true << int(ECANCELED);
+    QTest::newRow("connect") << "connect" << true << int(ECANCELED);
+    // The descriptor belongs to the thread that set it.
+    QTest::newRow("read, set on another thread") << "read" << false << int(ETIMEDOUT);
+}
+
+void tst_HTTPSession::cancelDescriptorEndsWaits()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, sameThread);
+    QFETCH(int, error);
+
+    // A silent peer, and a port where a connection attempt hangs: without
+    // the descriptor every wait runs to its limit.
+    SocketPair pair;
+    QVERIFY(pair.peer != -1);
+    HangingPort hanging;
+    QVERIFY2(hanging.open(), "no loopback port where connection attempts hang");
+
+    int cancel[2];
+    QVERIFY(::pipe(cancel) == 0);
+    QCOMPARE(::write(cancel[1], "x", 1), ssize_t(1));
+    if (sameThread) {
+        HTTPSession::setThreadCancelDescriptor(cancel[0]);
+    } else {
+        std::thread([&] { HTTPSession::setThreadCancelDescriptor(cancel[0]); }).join();
+    }
+    errno = 0;
+    bool failed = false;
+    if (operation == "read") {
+        char buffer[4];
+        failed = pair.session.read(buffer, sizeof buffer) < 0;
+    } else if (operation == "readLine") {
+        std::string line;
+        failed = pair.session.readLine(line, 10) < 0;
+    } else if (operation == "send") {
+        failed = pair.session.send("x", 1) < 0;
+    } else {
+        HTTPSession session;
+        failed = !session.connect(htonl(INADDR_LOOPBACK), htons(quint16(hanging.port())));
+    }
+    const int seen = errno;
+    HTTPSession::setThreadCancelDescriptor(-1);
+    ::close(cancel[0]);
+    ::close(cancel[1]);
+
+    QVERIFY2(failed, "the operation should have failed");
+    QVERIFY2(seen == error,
+             qPrintable(QStringLiteral("errno %1, expected %2").arg(seen).arg(error)));
 }
 
 QTEST_GUILESS_MAIN(tst_HTTPSession)

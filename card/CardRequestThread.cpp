@@ -1,0 +1,76 @@
+#include "CardRequestThread.h"
+
+#include "HTTPClient.h"
+#include "HTTPSession.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+CardRequestThread::CardRequestThread(QObject* parent) : QThread(parent)
+{
+    if (::pipe2(cancelFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        cancelFds[0] = cancelFds[1] = -1;
+    }
+}
+
+CardRequestThread::~CardRequestThread()
+{
+    requestInterruption();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+        requests.clear();
+    }
+    queued.notify_all();
+    if (cancelFds[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(cancelFds[1], &byte, 1);
+    }
+    wait();
+    for (const int fd : cancelFds) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+}
+
+void CardRequestThread::get(int tag, const QString& url)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        requests.emplace_back(tag, url.toStdString());
+    }
+    queued.notify_one();
+}
+
+bool CardRequestThread::next(std::pair<int, std::string>& request)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    queued.wait(lock, [this] { return stopping || !requests.empty(); });
+    if (stopping) {
+        return false;
+    }
+    request = std::move(requests.front());
+    requests.pop_front();
+    return true;
+}
+
+void CardRequestThread::run()
+{
+    HTTPSession::setThreadCancelDescriptor(cancelFds[0]);
+    // One set of records for every request, as the window kept them.
+    HTTPClient client;
+    HTTPRequest request;
+    HTTPResponse response;
+    std::pair<int, std::string> item;
+    while (next(item)) {
+        request.url = item.second;
+        std::string body;
+        const bool ok = client.get(request, response, body);
+        if (isInterruptionRequested()) {
+            break; // cancelled: nobody is left to tell
+        }
+        emit replied(item.first, ok, QByteArray(body.data(), int(body.size())));
+    }
+    HTTPSession::setThreadCancelDescriptor(-1);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QThread>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <utility>
+
+// Makes the window's camera CGI requests on a thread of its own, one after
+// another in the order they were queued, and hands each reply back by a
+// queued signal, so that a slow camera never holds the window's thread.
+class CardRequestThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    explicit CardRequestThread(QObject* parent = nullptr);
+    // Cancels the request in progress and drops the queued ones (none of them
+    // reports), then waits for the thread: prompt, whatever the camera does.
+    ~CardRequestThread() override;
+
+    // Queues a GET of url; tag comes back with its reply. Callable from any
+    // thread, before or after start().
+    void get(int tag, const QString& url);
+
+signals:
+    // Once per request, in the order queued: ok is the HTTP client's result
+    // (the reply's body was read to its end), body the reply's bytes.
+    void replied(int tag, bool ok, QByteArray body);
+
+protected:
+    void run() override;
+
+private:
+    // The next request, or false once the thread is asked to stop.
+    bool next(std::pair<int, std::string>& request);
+
+    std::mutex mutex;
+    std::condition_variable queued;
+    std::deque<std::pair<int, std::string>> requests;
+    bool stopping = false;
+    // Written by the destructor to end the HTTP client's waits at once.
+    int cancelFds[2] = {-1, -1};
+};
