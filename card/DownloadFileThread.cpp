@@ -111,18 +111,23 @@ public:
         return true;
     }
 
-    // Moves the complete file over target in one step. There is no fsync:
-    // waiting for the disk would make the transfer as slow as the disk, and
-    // the system writes the data back within seconds anyway.
+    // Moves the complete file over target in one step. The file stays open
+    // for the flush to disk, which comes after the window has been told.
     bool commit(const QByteArray& target)
     {
-        const bool closed = ::close(fd) == 0;
-        fd = -1;
-        if (!closed || ::rename(path.constData(), target.constData()) != 0) {
+        if (::rename(path.constData(), target.constData()) != 0) {
             return false;
         }
         path.clear();
         return true;
+    }
+
+    // The open descriptor of a committed file, now the caller's.
+    int release()
+    {
+        const int released = fd;
+        fd = -1;
+        return released;
     }
 
 private:
@@ -294,6 +299,29 @@ void DownloadFileThread::DownloadFile(QString fileName)
     // A transfer stopped by the destructor has nobody left to tell.
     if (!isInterruptionRequested()) {
         emit downloadFileFinished();
+    }
+    flushStored();
+}
+
+// The window goes on with the next file meanwhile: waiting for the disk
+// before telling it would make every download as slow as the disk, while a
+// file left to the system's own write-back may sit in memory for half a
+// minute. A stop does not skip this: the data is complete and wanted.
+void DownloadFileThread::flushStored()
+{
+    if (storedFd < 0) {
+        return;
+    }
+    if (::fsync(storedFd) != 0) {
+        qDebug() << "DownloadFileThread could not flush" << fileName << "to disk";
+    }
+    ::close(storedFd);
+    storedFd = -1;
+    // The folder too, so that the file's new name is on disk as well.
+    const int folder = ::open(storedFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
     }
 }
 
@@ -752,5 +780,7 @@ bool DownloadFileThread::transfer(const QByteArray& cardName, const QString& loc
         qDebug() << "DownloadFileThread could not store" << localName;
         return false;
     }
+    storedFd = part.release();
+    storedFolder = QFile::encodeName(folder);
     return true;
 }

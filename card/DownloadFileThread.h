@@ -11,7 +11,8 @@
 // its own socket and stores it in the desktop's DCIM folder. The body goes to
 // a hidden temporary file that replaces the target only once the transfer is
 // complete, so a failed or stopped transfer never leaves a wrong file under
-// the recording's name, nor touches an older copy of it.
+// the recording's name, nor touches an older copy of it. After the finished
+// signal the thread flushes the stored file to disk and then ends.
 class DownloadFileThread : public QThread
 {
     Q_OBJECT
@@ -107,6 +108,8 @@ private:
     Io readHeader(int fd);
     Io readLine(int fd, QByteArray& line);
     void wakeWorker();
+    // Flushes the file stored by the last transfer to disk.
+    void flushStored();
 
     // Progress of the current body: bytes received, bytes last reported, the
     // total announced, and the time of the last report.
@@ -115,6 +118,10 @@ private:
     qint64 bodyTotal = 0;
     bool reportedOnce = false;
     QElapsedTimer sinceReport;
+
+    // The file the last transfer stored, still open for its flush, and its folder.
+    int storedFd = -1;
+    QByteArray storedFolder;
 
     QByteArray hostAddress;
     int hostPort = DefaultHttpPort;
