@@ -1,0 +1,314 @@
+#!/usr/bin/env bash
+# Measures the program against its peers on loopback servers and writes
+# docs/benchmarks.md. A person runs it; it is not part of the test command.
+# It takes about five minutes and never talks to anything but 127.0.0.1.
+#
+#   bash bench/run.sh
+#
+# KELPY_BUILD_DIR    the release build to measure (default: build/)
+# KELPY_BENCH_REPORT where the report goes (default: docs/benchmarks.md)
+# KELPY_BENCH_RUNS   runs per download and browse figure (default: 3)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${KELPY_BUILD_DIR:-$root/build}
+report=${KELPY_BENCH_REPORT:-$root/docs/benchmarks.md}
+runs=${KELPY_BENCH_RUNS:-3}
+
+readonly big_bytes=$((1024 * 1024 * 1024))
+readonly small_bytes=$((8 * 1024 * 1024))
+readonly browse_files=1000
+readonly idle_seconds=60
+# Upper bounds for each step, so the whole run stays bounded in time.
+readonly step_limit=600
+readonly server_wait=20
+
+# Goals of issue 8.
+readonly goal_download_ratio=0.9
+readonly goal_growth_kB=4096
+readonly goal_browse_ratio=1.2
+readonly goal_stall_ms=100
+readonly goal_loss_ms=7000
+readonly goal_idle_cpu_s=0.5
+
+say() { printf '%s\n' "$*" >&2; }
+
+# --- what it needs -----------------------------------------------------------
+"$root/scripts/deps.sh"
+if ! command -v curl >/dev/null; then
+    say "Installing: curl (the peer of the download and browse figures)"
+    sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends curl
+fi
+# The normal release build, as scripts/build.sh makes it.
+KELPY_BUILD_DIR=$build "$root/scripts/build.sh" >/dev/null
+bench=$build/bench
+for program in bench_download bench_browse bench_link; do
+    [ -x "$bench/$program" ] || { say "missing $bench/$program"; exit 1; }
+done
+
+# --- a world of its own --------------------------------------------------------
+work=$(mktemp -d "${TMPDIR:-/tmp}/kelpy-bench.XXXXXX")
+servers=()
+cleanup() {
+    for pid in "${servers[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+export HOME=$work/home
+export XDG_CONFIG_HOME=$work/config
+export XDG_RUNTIME_DIR=$work/run
+export QT_QPA_PLATFORM=offscreen
+export QT_LOGGING_RULES='qt.qpa.*=false'
+mkdir -p "$HOME/Desktop/DCIM" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+dcim=$HOME/Desktop/DCIM
+
+say "Preparing the cards in $work"
+mkdir -p "$work/card" "$work/card1000"
+head -c "$big_bytes" /dev/urandom >"$work/card/BIG.MP4"
+head -c "$small_bytes" /dev/urandom >"$work/card/SMALL.MP4"
+python3 - "$work/card1000" "$browse_files" <<'PY'
+import os, sys
+folder, count = sys.argv[1], int(sys.argv[2])
+for i in range(count):
+    with open(os.path.join(folder, f"20261218_{i:06d}.MP4"), "wb") as f:
+        f.write(os.urandom(1024 + i))
+PY
+
+# Starts a server in the background; its log goes to $work/<name>.log.
+start_server() {
+    local name=$1
+    shift
+    "$@" >"$work/$name.log" 2>&1 &
+    servers+=("$!")
+}
+
+# The port a server has printed on a line matching pattern.
+port_of() {
+    local name=$1 pattern=$2 waited=0 port=
+    while [ -z "$port" ]; do
+        port=$(sed -nE "s/$pattern/\\1/p" "$work/$name.log" | head -n 1)
+        if [ -z "$port" ]; then
+            [ "$waited" -ge $((server_wait * 10)) ] && { say "$name did not start"; cat "$work/$name.log" >&2; exit 1; }
+            sleep 0.1
+            waited=$((waited + 1))
+        fi
+    done
+    printf '%s' "$port"
+}
+
+sim=("python3" "$root/tools/kelpy_bench_sim.py" --no-stdin --camera-address 127.0.0.1 --camera-port 0)
+start_server camera "${sim[@]}" --card "$work/card"
+start_server camera1000 "${sim[@]}" --card "$work/card1000"
+# python3's own server on a folder where both request forms find the card:
+# curl asks for /sd/DCIM/100PELAG/<name>, the program for the absolute URL,
+# which this server maps to http:/127.0.0.1:<port>/sd/DCIM/100PELAG/<name>.
+mkdir -p "$work/www/sd/DCIM" "$work/www/http:"
+ln -s "$work/card" "$work/www/sd/DCIM/100PELAG"
+start_server stock python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$work/www"
+
+camera_port=$(port_of camera '^READY .*camera=([0-9]+).*')
+camera1000_port=$(port_of camera1000 '^READY .*camera=([0-9]+).*')
+stock_port=$(port_of stock '^Serving HTTP on 127\.0\.0\.1 port ([0-9]+).*')
+ln -s .. "$work/www/http:/127.0.0.1:$stock_port"
+
+# --- measuring ---------------------------------------------------------------
+# The value of key in a file of "RESULT key value" lines.
+value() { awk -v k="$2" '$1 == "RESULT" && $2 == k { print $3 }' "$1"; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+largest() { sort -g | tail -n 1; }
+calc() { awk "BEGIN { printf \"%.6g\", $* }"; }
+met() { awk "BEGIN { print ($*) ? \"yes\" : \"no\" }"; }
+now() { date +%s.%N; }
+
+# Every download starts from a clean page cache: nothing of an earlier run
+# is still waiting to be written back.
+fresh_target() {
+    rm -f "$dcim"/*
+    sync
+}
+
+# ours <log> <port> <name> <bytes>
+ours_download() {
+    fresh_target
+    timeout "$step_limit" "$bench/bench_download" "$2" "$3" "$4" >"$1" 2>"$1.err" || {
+        say "bench_download failed:"; cat "$1" "$1.err" >&2; exit 1; }
+    cmp -s "$work/card/$3" "$dcim/$3" || { say "the program's copy of $3 differs"; exit 1; }
+}
+
+# curl_download <url> <name>: seconds on stdout
+curl_download() {
+    fresh_target
+    local seconds
+    seconds=$(timeout "$step_limit" curl -sSf -o "$dcim/$2" -w '%{time_total}' "$1")
+    cmp -s "$work/card/$2" "$dcim/$2" || { say "curl's copy of $2 differs"; exit 1; }
+    printf '%s\n' "$seconds"
+}
+
+declare -A seconds_ours seconds_curl stall_ours
+for server in camera stock; do
+    seconds_ours[$server]=
+    seconds_curl[$server]=
+    stall_ours[$server]=
+done
+peaks=
+
+say "Downloading 1 GiB, $runs runs each"
+for run in $(seq 1 "$runs"); do
+    for server in camera stock; do
+        if [ "$server" = camera ]; then port=$camera_port; else port=$stock_port; fi
+        log=$work/download-$server-$run.txt
+        ours_download "$log" "$port" BIG.MP4 "$big_bytes"
+        [ "$(value "$log" bar_exact)" = 1 ] || { say "the bar did not end at the exact total"; exit 1; }
+        seconds_ours[$server]+="$(value "$log" download_s) "
+        stall_ours[$server]+="$(value "$log" stall_ms) "
+        peaks+="$(value "$log" peak_resident_kB) "
+        seconds_curl[$server]+="$(curl_download "http://127.0.0.1:$port/sd/DCIM/100PELAG/BIG.MP4" BIG.MP4) "
+        say "  run $run, $server: program $(value "$log" download_s) s"
+    done
+done
+
+say "Downloading 8 MiB for the memory comparison"
+small_peaks=
+for run in $(seq 1 "$runs"); do
+    log=$work/download-small-$run.txt
+    ours_download "$log" "$camera_port" SMALL.MP4 "$small_bytes"
+    small_peaks+="$(value "$log" peak_resident_kB) "
+done
+fresh_target
+
+say "Browsing $browse_files files, $runs runs each"
+browse_ours=
+browse_curl=
+browse_stalls=
+browse_first=
+mapfile -t names < <(ls "$work/card1000")
+base="http://127.0.0.1:$camera1000_port/cgi-bin/hi3510"
+for run in $(seq 1 "$runs"); do
+    log=$work/browse-$run.txt
+    timeout "$step_limit" "$bench/bench_browse" "$camera1000_port" "$browse_files" >"$log" 2>"$log.err" || {
+        say "bench_browse failed:"; cat "$log" "$log.err" >&2; exit 1; }
+    browse_ours+="$(value "$log" browse_s) "
+    browse_stalls+="$(value "$log" stall_ms) "
+    browse_first+="$(value "$log" first_row_shown_ms) "
+    # The same 1002 requests, one curl each.
+    start=$(now)
+    curl -sSf -o /dev/null --globoff "$base/getfilecount.cgi?"
+    curl -sSf -o /dev/null --globoff "$base/getfilelist.cgi?&-start=1&-end=$browse_files"
+    for name in "${names[@]}"; do
+        curl -sSf -o /dev/null --globoff "$base/getfileinfo.cgi?&-name=sd/DCIM/100PELAG/$name"
+    done
+    browse_curl+="$(calc "$(now) - $start") "
+    say "  run $run: program $(value "$log" browse_s) s"
+done
+
+say "Link Device with hosts that do not answer"
+probe_log=$work/probe.txt
+timeout "$step_limit" "$bench/bench_link" probe >"$probe_log" 2>"$probe_log.err" || {
+    say "bench_link probe failed:"; cat "$probe_log" "$probe_log.err" >&2; exit 1; }
+
+say "Link loss, three rounds each (about 40 s)"
+loss_log=$work/loss.txt
+timeout "$step_limit" "$bench/bench_link" loss >"$loss_log" 2>"$loss_log.err" || {
+    say "bench_link loss failed:"; cat "$loss_log" "$loss_log.err" >&2; exit 1; }
+
+say "CPU time over $idle_seconds s with both hosts unreachable"
+idle_log=$work/idle.txt
+timeout "$step_limit" "$bench/bench_link" idle "$idle_seconds" >"$idle_log" 2>"$idle_log.err" || {
+    say "bench_link idle failed:"; cat "$idle_log" "$idle_log.err" >&2; exit 1; }
+
+# --- figures -----------------------------------------------------------------
+mb() { calc "$big_bytes / 1e6 / $1"; }
+declare -A tp_ours tp_curl ratio
+for server in camera stock; do
+    tp_ours[$server]=$(mb "$(printf '%s\n' ${seconds_ours[$server]} | median)")
+    tp_curl[$server]=$(mb "$(printf '%s\n' ${seconds_curl[$server]} | median)")
+    ratio[$server]=$(calc "${tp_ours[$server]} / ${tp_curl[$server]}")
+done
+peak=$(printf '%s\n' $peaks | largest)
+small_peak=$(printf '%s\n' $small_peaks | largest)
+growth=$(calc "$peak - $small_peak")
+b_ours=$(printf '%s\n' $browse_ours | median)
+b_curl=$(printf '%s\n' $browse_curl | median)
+b_ratio=$(calc "$b_ours / $b_curl")
+b_first=$(printf '%s\n' $browse_first | median)
+stall_download=$(printf '%s\n' ${stall_ours[camera]} ${stall_ours[stock]} | largest)
+stall_browse=$(printf '%s\n' $browse_stalls | largest)
+stall_probe=$(value "$probe_log" probe_stall_ms)
+probe_result=$(value "$probe_log" probe_result_ms)
+loss_silent=$(value "$loss_log" loss_silent_ms)
+loss_close=$(value "$loss_log" loss_close_ms)
+idle_cpu=$(value "$idle_log" idle_cpu_s)
+
+r1() { calc "int($1 * 10 + 0.5) / 10"; }
+r2() { calc "int($1 * 100 + 0.5) / 100"; }
+r3() { calc "int($1 * 1000 + 0.5) / 1000"; }
+kB_MB() { r1 "$(calc "$1 / 1024")"; }
+
+cpu=$(sed -nE 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+memory=$(awk '/^MemTotal:/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)
+curl_version=$(curl --version | head -n 1 | cut -d' ' -f1-2)
+python_version=$(python3 --version)
+disk=$(df -hT "$HOME" | awk 'NR == 2 { print $2 }')
+
+row() { printf '| %s | %s | %s | %s | %s | %s |\n' "$@"; }
+{
+    echo "# Benchmarks"
+    echo
+    echo "Written by \`bash bench/run.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC')."
+    echo
+    echo "- Machine: $(nproc) CPUs, $cpu, $memory memory"
+    echo "- System: Linux $(uname -r); downloads written to $disk"
+    echo "- Peers: $curl_version; $python_version (http.server and the bench simulator)"
+    echo "- Every server listens on 127.0.0.1; the window runs on the offscreen platform."
+    echo
+    echo "| Figure | KELPY-DownLoad | Peer, same run | Ratio | Goal | Met |"
+    echo "|---|---|---|---|---|---|"
+    row "Download of 1 GiB from the bench simulator" "$(r1 "${tp_ours[camera]}") MB/s" \
+        "curl -o: $(r1 "${tp_curl[camera]}") MB/s" "$(r2 "${ratio[camera]}")" \
+        "≥ $goal_download_ratio × curl" "$(met "${ratio[camera]} >= $goal_download_ratio")"
+    row "Download of 1 GiB from python3 http.server" "$(r1 "${tp_ours[stock]}") MB/s" \
+        "curl -o: $(r1 "${tp_curl[stock]}") MB/s" "$(r2 "${ratio[stock]}")" \
+        "≥ $goal_download_ratio × curl" "$(met "${ratio[stock]} >= $goal_download_ratio")"
+    row "Peak resident memory (VmHWM) during a 1 GiB download" "$(kB_MB "$peak") MB" \
+        "8 MiB download: $(kB_MB "$small_peak") MB" "+$(kB_MB "$growth") MB" \
+        "≤ $((goal_growth_kB / 1024)) MB more" "$(met "$growth <= $goal_growth_kB")"
+    row "Browse of $browse_files files (1002 requests)" "$(r2 "$b_ours") s" \
+        "curl loop: $(r2 "$b_curl") s" "$(r2 "$b_ratio")" "≤ $goal_browse_ratio × curl" \
+        "$(met "$b_ratio <= $goal_browse_ratio")"
+    row "Longest GUI stall during a download" "$(r1 "$stall_download") ms" "—" "—" \
+        "≤ $goal_stall_ms ms" "$(met "$stall_download <= $goal_stall_ms")"
+    row "Longest GUI stall during the browse of $browse_files files" "$(r1 "$stall_browse") ms" \
+        "—" "—" "≤ $goal_stall_ms ms" "$(met "$stall_browse <= $goal_stall_ms")"
+    row "Longest GUI stall during a Link Device click, hosts not answering" \
+        "$(r1 "$stall_probe") ms" "—" "—" "≤ $goal_stall_ms ms" \
+        "$(met "$stall_probe <= $goal_stall_ms")"
+    row "Control host falls silent → \"Link Fail!\"" "$(r1 "$loss_silent") ms" "—" "—" \
+        "≤ $goal_loss_ms ms" "$(met "$loss_silent <= $goal_loss_ms")"
+    row "Control host closes the connection → \"Link Fail!\"" "$(r1 "$loss_close") ms" "—" "—" \
+        "≤ $goal_loss_ms ms" "$(met "$loss_close <= $goal_loss_ms")"
+    row "CPU time in $idle_seconds s, both hosts unreachable after a link" "$(r3 "$idle_cpu") s" \
+        "—" "—" "< $goal_idle_cpu_s s" "$(met "$idle_cpu < $goal_idle_cpu_s")"
+    echo
+    echo "Also seen: the first browsed row showed its cells after $(r1 "$b_first") ms; the"
+    echo "Link Device click with hosts that do not answer showed \"Link Fail!\" after"
+    echo "$(r1 "$probe_result") ms."
+    echo
+    echo "Downloads and browses are the median of $runs runs, stalls the largest of"
+    echo "all runs, link loss the largest of three rounds."
+    echo
+    echo "<!-- bench/run.sh writes everything above this line and keeps what follows. -->"
+    if [ -f "$report" ] && grep -q '^<!-- bench/run.sh writes' "$report"; then
+        sed -n '/^<!-- bench\/run.sh writes/,$p' "$report" | tail -n +2
+    fi
+} >"$report.new"
+mv "$report.new" "$report"
+sed -n '/^| Figure/,/^$/p' "$report"
+say "Report written to $report"
