@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "CameraCgi.h"
 #include "ui_MainWindow.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,15 @@ constexpr int ItoaBufferSize = 100;
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent), translator(nullptr), linkedFlag(false), ui(new Ui_MainWindow)
+    : QMainWindow(parent), translator(nullptr), linkedFlag(false), fileInfoIndex(0), fileNames{},
+      selectedCursor(0), selectedCount(0), selectedRows{}, downloadCursor(0),
+      getFileCountUrl(CameraCgi::url("/cgi-bin/hi3510/getfilecount.cgi?")),
+      getFileListUrl(CameraCgi::url("/cgi-bin/hi3510/getfilelist.cgi?&-start=1&-end=")),
+      deleteFileUrl(CameraCgi::url("/cgi-bin/hi3510/deletefile.cgi?&-name=sd/DCIM/100PELAG/")),
+      getFileInfoUrl(CameraCgi::url("/cgi-bin/hi3510/getfileinfo.cgi?&-name=sd/DCIM/100PELAG/")),
+      deleteAllFilesUrl(CameraCgi::url("/cgi-bin/hi3510/deleteallfiles.cgi?")),
+      formatCardUrl(CameraCgi::url("/cgi-bin/hi3510/sdcommand.cgi?-format&-partition=1")),
+      ui(new Ui_MainWindow)
 {
     ui->setupUi(this);
     // Shown only while a download runs.

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "HTTPClient.h"
+
 #include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+#include <string>
 
 class QLineEdit;
 class QTranslator;
@@ -14,6 +20,13 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
+    // Capacity of the card tables: listed files and selected rows.
+    static constexpr int CardFileCapacity = 9999;
+    // A listed name and its terminating zero.
+    static constexpr int NameSlotBytes = 30;
+    // A value taken out of a camera reply and its terminating zero.
+    static constexpr int ValueBufferBytes = 32;
+
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -33,6 +46,28 @@ private slots:
     // Link panel (LinkPanel.cpp).
     void on_pushButtonLinkKELPY_clicked();
 
+    // Card browser (CardBrowser.cpp).
+    void on_pushButtonEnterTFcard_clicked();
+    void ParseFileInfo(const char* fileinfo, int Index);
+
+    // Download batch (DownloadBatch.cpp).
+    void on_pushButtonDownloadFile_clicked();
+    void DownloadFile(QString fileName);
+    void DownloadFileFinished();
+    void updateDownloadFileProgress(qint64 bytesRead, qint64 totalBytes);
+
+    // Card maintenance (CardMaintenance.cpp).
+    void on_pushButtonDeleteFile_clicked();
+    void DeleteFile(QString fileName);
+    void on_pushButtonDeleteAllFiles_clicked();
+    void on_pushButtonFormatCard_clicked();
+
+    // Card browser: selection and reply parsing (CardBrowser.cpp).
+    void on_checkBoxSelectAllFiles_stateChanged(int arg1);
+    void GetSelectedFiles();
+    int findSubString(const char* string, char* strBuf, const char* leftSplit,
+                      const char* rightSplit);
+
     // Link panel: the reachability probe and the control link's reports
     // (LinkPanel.cpp).
     bool IPLive(QString ip, int port, int timeout = 1000);
@@ -44,6 +79,35 @@ private:
     QTranslator* translator;
     // The vehicle link is considered up.
     bool linkedFlag;
+
+    // Row, and name slot, whose information the browse is fetching.
+    int fileInfoIndex;
+    // Names listed by the last browse, slot r for table row r.
+    char fileNames[CardFileCapacity][NameSlotBytes];
+    // The selection, highest row first, as GetSelectedFiles collects it.
+    int selectedCursor;
+    int selectedCount;
+    int selectedRows[CardFileCapacity];
+    // The running download batch: the names taken at the Download click, and
+    // how many of them have been started. Kept apart from the selection, so a
+    // browse or a delete during the batch cannot change what it fetches.
+    QStringList downloadNames;
+    int downloadCursor;
+
+    // The camera's CGI requests, composed once from the settings.
+    QString getFileCountUrl;
+    QString getFileListUrl;
+    QString deleteFileUrl;
+    QString getFileInfoUrl;
+    QString deleteAllFilesUrl;
+    QString formatCardUrl;
+
+    // One set of HTTP records serves every CGI request, one after another on
+    // the GUI thread.
+    HTTPClient httpClient;
+    HTTPRequest httpRequest;
+    HTTPResponse httpResponse;
+    std::string httpBody;
 
     Ui_MainWindow* ui;
 };

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "CardFileName.h"
+#include "DownloadFileThread.h"
+#include "HTTPClient.h"
+#include "Settings.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <string>
+
+// The camera's CGI requests as the window makes them: every URL names the
+// camera from the settings, and every text the camera sent back enters a URL
+// only through CardFileName::toUrl.
+namespace CameraCgi {
+
+// "http://", the camera address, ":port" when the port is not 80, then the
+// script's fixed path and query.
+inline QString url(const char* pathAndQuery)
+{
+    const Settings& settings = Settings::current();
+    return QStringLiteral("http://") +
+           QString::fromLatin1(
+               DownloadFileThread::hostValue(settings.cameraAddress, settings.cameraPort)) +
+           QString::fromLatin1(pathAndQuery);
+}
+
+// A URL completed with a file name or a count text from the camera. Letters,
+// digits, "_", "-" and "." pass byte for byte; anything else is encoded, so
+// no reply can add a parameter or break the request line.
+inline QString complete(const QString& url, const QByteArray& text)
+{
+    return QString("%1%2").arg(url, QString::fromLatin1(CardFileName::toUrl(text)));
+}
+
+// One request: the request's url is set, the body emptied, and the reply's
+// body appended to it. True when the exchange succeeded; the status is not
+// looked at.
+inline bool get(HTTPClient& client, HTTPRequest& request, HTTPResponse& response, std::string& body,
+                const QString& url)
+{
+    request.url = url.toStdString();
+    body.clear();
+    return client.get(request, response, body);
+}
+
+} // namespace CameraCgi

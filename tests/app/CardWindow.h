@@ -1,0 +1,153 @@
+#pragma once
+
+#include "MainWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+// What the card tests do with a window: find its widgets by object name, run
+// its private slots through the meta-object as the form's wiring does, and
+// click rows the way a user does.
+namespace CardWindow {
+
+inline QTableWidget* table(MainWindow* window)
+{
+    return window->findChild<QTableWidget*>("tableWidgetFileInfo");
+}
+
+inline QPushButton* button(MainWindow* window, const char* name)
+{
+    return window->findChild<QPushButton*>(name);
+}
+
+inline QLineEdit* field(MainWindow* window, const char* name)
+{
+    return window->findChild<QLineEdit*>(name);
+}
+
+inline QProgressBar* bar(MainWindow* window)
+{
+    return window->findChild<QProgressBar*>("progressBarDownLoad");
+}
+
+inline QCheckBox* selectAll(MainWindow* window)
+{
+    return window->findChild<QCheckBox*>("checkBoxSelectAllFiles");
+}
+
+// The link's report, as the control link thread would send it: the card
+// operations that need the link can then run without a vehicle.
+inline bool setLinked(MainWindow* window, bool linked)
+{
+    return QMetaObject::invokeMethod(window, "updateLinkedFlag", Qt::DirectConnection,
+                                     Q_ARG(bool, linked));
+}
+
+// Fills the table with one row per name, as a browse leaves it (names only).
+inline void fillRows(MainWindow* window, const QStringList& names)
+{
+    QTableWidget* files = table(window);
+    files->setRowCount(0);
+    for (int row = 0; row < names.size(); ++row) {
+        files->insertRow(row);
+        files->setItem(row, 0, new QTableWidgetItem(names.at(row)));
+    }
+}
+
+inline QStringList rowNames(MainWindow* window)
+{
+    QStringList names;
+    QTableWidget* files = table(window);
+    for (int row = 0; row < files->rowCount(); ++row) {
+        const QTableWidgetItem* item = files->item(row, 0);
+        names << (item != nullptr ? item->text() : QString());
+    }
+    return names;
+}
+
+// A click on the row's name cell, with the given keyboard modifier.
+inline void clickRow(MainWindow* window, int row, Qt::KeyboardModifiers modifiers)
+{
+    QTableWidget* files = table(window);
+    files->scrollToItem(files->item(row, 0));
+    const QRect cell = files->visualItemRect(files->item(row, 0));
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, modifiers, cell.center());
+}
+
+inline QString dcimFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + "/DCIM/";
+}
+
+// Every file and folder under dir, relative to it, hidden ones included.
+inline QStringList treeOf(const QString& dir)
+{
+    QStringList entries;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        entries << QDir(dir).relativeFilePath(it.next());
+    }
+    entries.sort();
+    return entries;
+}
+
+inline QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Closes the message box that an action opens, once it is up, with its Ok
+// button, and tells what it saw. Start it before the action: the box runs its
+// own event loop, in which the closer's timer fires.
+class MessageBoxCloser : public QObject
+{
+public:
+    static constexpr int PollMs = 10;
+
+    explicit MessageBoxCloser(std::function<void(QMessageBox*)> seen) : onSeen(std::move(seen))
+    {
+        connect(&timer, &QTimer::timeout, this, &MessageBoxCloser::check);
+        timer.start(PollMs);
+    }
+
+    int closed = 0;
+
+private:
+    void check()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) {
+            return;
+        }
+        onSeen(box);
+        ++closed;
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        if (ok != nullptr) {
+            ok->click();
+        } else {
+            box->reject();
+        }
+    }
+
+    QTimer timer;
+    std::function<void(QMessageBox*)> onSeen;
+};
+
+} // namespace CardWindow

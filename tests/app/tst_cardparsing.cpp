@@ -1,0 +1,420 @@
+#include "CardWindow.h"
+#include "MainWindow.h"
+#include "ScriptedCamera.h"
+#include "Settings.h"
+#include "TestEnvironment.h"
+
+#include <QColor>
+#include <QtTest>
+
+#include <cstring>
+
+using namespace CardWindow;
+
+namespace {
+const QByteArray CountTarget = "/cgi-bin/hi3510/getfilecount.cgi?";
+const QByteArray ListTarget = "/cgi-bin/hi3510/getfilelist.cgi?&-start=1&-end=";
+const QByteArray InfoTarget = "/cgi-bin/hi3510/getfileinfo.cgi?&-name=sd/DCIM/100PELAG/";
+const QByteArray InfoReply = "var create=\"20261218101530\";var size=\"2048\";var time=\"8\";\r\n";
+// Bytes written after the value buffer to catch a write past its end.
+constexpr int GuardBytes = 64;
+constexpr char GuardByte = '\x5A';
+
+QByteArray listOf(const QList<QByteArray>& names)
+{
+    QByteArray list;
+    for (const QByteArray& name : names) {
+        list += "sd/DCIM/100PELAG/" + name + ";";
+    }
+    return list + "\r\n";
+}
+
+QList<QByteArray> numberedNames(int count)
+{
+    QList<QByteArray> names;
+    for (int i = 0; i < count; ++i) {
+        names << QByteArray("F") + QByteArray::number(i) + ".MP4";
+    }
+    return names;
+}
+} // namespace
+
+// The camera's reply texts as the window takes them apart: the value
+// extraction, the cells of one file's information, and the count and list
+// replies of a browse against a scripted camera.
+class tst_CardParsing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void findSubString_data();
+    void findSubString();
+    void infoCells_data();
+    void infoCells();
+    void cellLooks();
+    void countAndList_data();
+    void countAndList();
+    void failedRequests_data();
+    void failedRequests();
+
+private:
+    int find(const char* text, char* buffer, const char* left, const char* right);
+
+    ScriptedCamera camera;
+    MainWindow* window = nullptr;
+};
+
+void tst_CardParsing::initTestCase()
+{
+    QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
+    QVERIFY2(camera.start(), "the scripted camera could not listen");
+    TestEnvironment::writeLoopbackSettings({camera.port(), 9, 9});
+    QCOMPARE(Settings::current().cameraPort, camera.port());
+}
+
+void tst_CardParsing::init()
+{
+    camera.clear();
+    camera.setScript(nullptr);
+    window = new MainWindow;
+}
+
+void tst_CardParsing::cleanup()
+{
+    delete window;
+    window = nullptr;
+}
+
+int tst_CardParsing::find(const char* text, char* buffer, const char* left, const char* right)
+{
+    int length = -1;
+    const bool invoked = QMetaObject::invokeMethod(
+        window, "findSubString", Qt::DirectConnection, Q_RETURN_ARG(int, length),
+        Q_ARG(const char*, text), Q_ARG(char*, buffer), Q_ARG(const char*, left),
+        Q_ARG(const char*, right));
+    return invoked ? length : -2;
+}
+
+void tst_CardParsing::findSubString_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("left");
+    QTest::addColumn<QByteArray>("right");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QByteArray>("buffer");
+
+    const QByteArray untouched = "untouched";
+    QTest::newRow("count") << QByteArray("var count=\"12\";\r\n") << QByteArray("=\"")
+                           << QByteArray("\";") << 2 << QByteArray("12");
+    QTest::newRow("first occurrence") << QByteArray("a=\"1\";b=\"2\";") << QByteArray("=\"")
+                                      << QByteArray("\";") << 1 << QByteArray("1");
+    QTest::newRow("right after left") << QByteArray("\";x=\"7\";") << QByteArray("=\"")
+                                      << QByteArray("\";") << 1 << QByteArray("7");
+    QTest::newRow("empty value") << QByteArray("time=\"\";") << QByteArray("time=\"")
+                                 << QByteArray("\";") << 0 << QByteArray("");
+    QTest::newRow("no left") << QByteArray("size=\"5\";") << QByteArray("time=\"")
+                             << QByteArray("\";") << 0 << untouched;
+    QTest::newRow("no right") << QByteArray("time=\"5") << QByteArray("time=\"")
+                              << QByteArray("\";") << 0 << untouched;
+    QTest::newRow("31 characters fit")
+        << QByteArray("v=\"" + QByteArray(31, '7') + "\";") << QByteArray("=\"")
+        << QByteArray("\";") << 31 << QByteArray(31, '7');
+    QTest::newRow("32 characters are not cut")
+        << QByteArray("v=\"" + QByteArray(32, '7') + "\";") << QByteArray("=\"")
+        << QByteArray("\";") << 32 << QByteArray("");
+    QTest::newRow("4000 characters")
+        << QByteArray("v=\"" + QByteArray(4000, 'x') + "\";") << QByteArray("=\"")
+        << QByteArray("\";") << 4000 << QByteArray("");
+}
+
+// A value that does not fit the 32-byte buffer is never cut down nor written
+// past the buffer: the whole length comes back and the buffer holds nothing.
+void tst_CardParsing::findSubString()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, left);
+    QFETCH(QByteArray, right);
+    QFETCH(int, length);
+    QFETCH(QByteArray, buffer);
+
+    char memory[MainWindow::ValueBufferBytes + GuardBytes];
+    std::memset(memory, GuardByte, sizeof memory);
+    std::strcpy(memory, "untouched");
+    QCOMPARE(find(text.constData(), memory, left.constData(), right.constData()), length);
+    QCOMPARE(QByteArray(memory), buffer);
+    for (int i = MainWindow::ValueBufferBytes; i < int(sizeof memory); ++i) {
+        QVERIFY2(memory[i] == GuardByte, "a byte past the value buffer was written");
+    }
+}
+
+void tst_CardParsing::infoCells_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("duration");
+
+    const auto info = [](const QByteArray& create, const QByteArray& size, const QByteArray& time) {
+        return "var create=\"" + create + "\";var size=\"" + size + "\";var time=\"" + time +
+               "\";\r\n";
+    };
+    const QByteArray create = "20261218101530";
+    const QString date = "2026-12-18  10:15:30";
+    QTest::newRow("1048576") << info(create, "1048576", "95") << date << "1MB"
+                             << "95s";
+    QTest::newRow("1048575") << info(create, "1048575", "95") << date << "1023KB"
+                             << "95s";
+    QTest::newRow("5000000") << info(create, "5000000", "20") << date << "4MB"
+                             << "20s";
+    QTest::newRow("2048") << info(create, "2048", "0") << date << "2KB"
+                          << "0s";
+    QTest::newRow("1500") << info(create, "1500", "0") << date << "1KB"
+                          << "0s";
+    QTest::newRow("1023") << info(create, "1023", "0") << date << "KB"
+                          << "0s";
+    QTest::newRow("0") << info(create, "0", "0") << date << "KB"
+                       << "0s";
+    QTest::newRow("3 GiB") << info(create, "3221225472", "12884") << date << "3072MB"
+                           << "12884s";
+    QTest::newRow("8 GiB + 1") << info(create, "8589934593", "1") << date << "8192MB"
+                               << "1s";
+    QTest::newRow("time empty") << info(create, "2048", "") << date << "2KB"
+                                << "s";
+    QTest::newRow("time holding %2") << info(create, "2048", "%2") << date << "2KB"
+                                     << "%2s";
+    QTest::newRow("other date") << info("19991231235958", "2048", "1") << "1999-12-31  23:59:58"
+                                << "2KB"
+                                << "1s";
+    QTest::newRow("keys in another order with other text")
+        << QByteArray("x;var time=\"7\";var size=\"4096\";var create=\"20260102030405\";y")
+        << "2026-01-02  03:04:05"
+        << "4KB"
+        << "7s";
+    // A missing key shows nothing, not what the key before left behind.
+    QTest::newRow("time missing") << QByteArray("var create=\"20261218101530\";var size=\"2048\";")
+                                  << date << "2KB"
+                                  << "s";
+    QTest::newRow("create missing") << QByteArray("var size=\"2048\";var time=\"3\";") << "--  ::"
+                                    << "2KB"
+                                    << "3s";
+    QTest::newRow("size missing") << QByteArray("var create=\"20261218101530\";var time=\"3\";")
+                                  << date << "KB"
+                                  << "3s";
+    QTest::newRow("nothing") << QByteArray("") << "--  ::"
+                             << "KB"
+                             << "s";
+    // A short date shows the digits it has, nothing from past its end.
+    QTest::newRow("create of 7 digits") << info("2026121", "2048", "1") << "2026-12-1  ::"
+                                        << "2KB"
+                                        << "1s";
+    QTest::newRow("create of 2 digits") << info("20", "2048", "1") << "20--  ::"
+                                        << "2KB"
+                                        << "1s";
+    // Values too long for the buffer count as missing.
+    QTest::newRow("time of 40 digits") << info(create, "2048", QByteArray(40, '9')) << date << "2KB"
+                                       << "s";
+    QTest::newRow("size of 40 digits") << info(create, QByteArray(40, '9'), "1") << date << "KB"
+                                       << "1s";
+    QTest::newRow("create of 40 digits") << info(QByteArray(40, '2'), "2048", "1") << "--  ::"
+                                         << "2KB"
+                                         << "1s";
+}
+
+void tst_CardParsing::infoCells()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, date);
+    QFETCH(QString, size);
+    QFETCH(QString, duration);
+
+    fillRows(window, {"A.MP4", "B.MP4"});
+    QTableWidget* files = table(window);
+    // Leftovers of an earlier reply in the row must be replaced.
+    QVERIFY(QMetaObject::invokeMethod(window, "ParseFileInfo", Qt::DirectConnection,
+                                      Q_ARG(const char*, "var create=\"11112233445566\";"
+                                                         "var size=\"77777777\";var time=\"88\";"),
+                                      Q_ARG(int, 1)));
+    QVERIFY(QMetaObject::invokeMethod(window, "ParseFileInfo", Qt::DirectConnection,
+                                      Q_ARG(const char*, reply.constData()), Q_ARG(int, 1)));
+    QCOMPARE(files->item(1, 1)->text(), date);
+    QCOMPARE(files->item(1, 2)->text(), size);
+    QCOMPARE(files->item(1, 3)->text(), duration);
+    QVERIFY2(files->item(0, 1) == nullptr, "another row got cells");
+    QCOMPARE(files->item(1, 0)->text(), QString("B.MP4"));
+}
+
+// Name as the table's default; the three information cells in gray, the size
+// at the right edge, date and duration centred.
+void tst_CardParsing::cellLooks()
+{
+    camera.setScript([](const QByteArray& target) {
+        if (target.startsWith(CountTarget)) {
+            return ScriptedCamera::ok("var count=\"1\";\r\n");
+        }
+        if (target.startsWith(ListTarget)) {
+            return ScriptedCamera::ok(listOf({"A.MP4"}));
+        }
+        return ScriptedCamera::ok(InfoReply);
+    });
+    button(window, "pushButtonEnterTFcard")->click();
+    QTableWidget* files = table(window);
+    QCOMPARE(files->rowCount(), 1);
+
+    const QTableWidgetItem* name = files->item(0, 0);
+    QVERIFY2(!name->data(Qt::ForegroundRole).isValid(), "the name got a colour of its own");
+    QVERIFY2(!name->data(Qt::TextAlignmentRole).isValid(), "the name got an alignment");
+    const int alignments[] = {Qt::AlignCenter, Qt::AlignRight, Qt::AlignCenter};
+    for (int column = 1; column <= 3; ++column) {
+        const QTableWidgetItem* item = files->item(0, column);
+        QVERIFY2(item != nullptr, "an information cell is missing");
+        QCOMPARE(item->data(Qt::ForegroundRole).value<QColor>(), QColor("gray"));
+        QCOMPARE(item->textAlignment(), alignments[column - 1]);
+    }
+}
+
+void tst_CardParsing::countAndList_data()
+{
+    QTest::addColumn<QByteArray>("countReply");
+    QTest::addColumn<QByteArray>("listReply");
+    QTest::addColumn<QByteArray>("countInUrl");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("infoRequests");
+
+    QStringList twelve;
+    for (const QByteArray& name : numberedNames(12)) {
+        twelve << QString::fromLatin1(name);
+    }
+    QTest::newRow("count 12") << QByteArray("var count=\"12\";\r\n") << listOf(numberedNames(12))
+                              << QByteArray("12") << twelve << 12;
+    // The count text goes into the URL as received; its number bounds the
+    // information requests.
+    QTest::newRow("count 007") << QByteArray("var count=\"007\";\r\n") << listOf(numberedNames(9))
+                               << QByteArray("007") << QStringList(twelve.mid(0, 9)) << 7;
+    QTest::newRow("three names") << QByteArray("var count=\"3\";\r\n")
+                                 << listOf({"20261218_101530.MP4", "A.MP4", "b-2.mov"})
+                                 << QByteArray("3")
+                                 << QStringList{"20261218_101530.MP4", "A.MP4", "b-2.mov"} << 3;
+    QTest::newRow("list begins with CR")
+        << QByteArray("var count=\"0\";\r\n") << QByteArray("\r\nsd/DCIM/100PELAG/A.MP4;")
+        << QByteArray("0") << QStringList() << 0;
+    // More names than counted, or fewer: information only for listed rows,
+    // at most the count.
+    QTest::newRow("count above the list")
+        << QByteArray("var count=\"5\";\r\n") << listOf({"A.MP4", "B.MP4"}) << QByteArray("5")
+        << QStringList{"A.MP4", "B.MP4"} << 2;
+    QTest::newRow("count missing") << QByteArray("nothing here\r\n") << listOf({"A.MP4"})
+                                   << QByteArray() << QStringList{"A.MP4"} << 0;
+    QTest::newRow("count not a number") << QByteArray("var count=\"x\";") << listOf({"A.MP4"})
+                                        << QByteArray("x") << QStringList{"A.MP4"} << 0;
+    // A count text cannot add a parameter to the list request.
+    QTest::newRow("count with a query in it")
+        << QByteArray("var count=\"2&-start=0 x\";") << listOf({"A.MP4", "B.MP4"})
+        << QByteArray("2%26-start%3D0%20x") << QStringList{"A.MP4", "B.MP4"} << 2;
+    QTest::newRow("count beyond int")
+        << QByteArray("var count=\"99999999999\";") << listOf({"A.MP4", "B.MP4"})
+        << QByteArray("99999999999") << QStringList{"A.MP4", "B.MP4"} << 2;
+    QTest::newRow("count too long")
+        << QByteArray("var count=\"" + QByteArray(40, '1') + "\";") << listOf({"A.MP4"})
+        << QByteArray() << QStringList{"A.MP4"} << 0;
+    QTest::newRow("last entry without CR") << QByteArray("var count=\"2\";")
+                                           << QByteArray("sd/DCIM/100PELAG/A.MP4;"
+                                                         "sd/DCIM/100PELAG/B.MP4;")
+                                           << QByteArray("2") << QStringList{"A.MP4", "B.MP4"} << 2;
+    QTest::newRow("entry cut short") << QByteArray("var count=\"2\";")
+                                     << QByteArray("sd/DCIM/100PELAG/A.MP4;sd/DCIM/100PELAG/B.M")
+                                     << QByteArray("2") << QStringList{"A.MP4"} << 1;
+    QTest::newRow("29-character name")
+        << QByteArray("var count=\"1\";") << listOf({QByteArray(25, 'n') + ".MP4"})
+        << QByteArray("1") << QStringList{QString(25, 'n') + ".MP4"} << 1;
+}
+
+void tst_CardParsing::countAndList()
+{
+    QFETCH(QByteArray, countReply);
+    QFETCH(QByteArray, listReply);
+    QFETCH(QByteArray, countInUrl);
+    QFETCH(QStringList, rows);
+    QFETCH(int, infoRequests);
+
+    camera.setScript([=](const QByteArray& target) {
+        if (target.startsWith(CountTarget)) {
+            return ScriptedCamera::ok(countReply);
+        }
+        if (target.startsWith(ListTarget)) {
+            return ScriptedCamera::ok(listReply);
+        }
+        return ScriptedCamera::ok(InfoReply);
+    });
+    fillRows(window, {"OLD1.MP4", "OLD2.MP4", "OLD3.MP4"});
+    button(window, "pushButtonEnterTFcard")->click();
+
+    // In this order: count, list, then the information of each row in turn.
+    QList<QByteArray> expected{CountTarget, ListTarget + countInUrl};
+    for (int i = 0; i < infoRequests; ++i) {
+        expected << InfoTarget + rows.at(i).toLatin1();
+    }
+    QCOMPARE(camera.targets(), expected);
+    QCOMPARE(rowNames(window), rows);
+    QTableWidget* files = table(window);
+    for (int row = 0; row < files->rowCount(); ++row) {
+        const bool filled = files->item(row, 2) != nullptr;
+        QVERIFY2(filled == (row < infoRequests), "information cells on the wrong rows");
+        if (filled) {
+            QCOMPARE(files->item(row, 2)->text(), QString("2KB"));
+        }
+    }
+}
+
+void tst_CardParsing::failedRequests_data()
+{
+    QTest::addColumn<QByteArray>("failing");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("requests");
+
+    const QStringList old{"OLD1.MP4", "OLD2.MP4"};
+    // A failed count or list request leaves the table as it was.
+    QTest::newRow("count") << CountTarget << old << 1;
+    QTest::newRow("list") << ListTarget << old << 2;
+    // A failed information request leaves its row with the name alone.
+    QTest::newRow("info of B") << InfoTarget + "B.MP4" << QStringList{"A.MP4", "B.MP4", "C.MP4"}
+                               << 5;
+}
+
+void tst_CardParsing::failedRequests()
+{
+    QFETCH(QByteArray, failing);
+    QFETCH(QStringList, rows);
+    QFETCH(int, requests);
+
+    camera.setScript([=](const QByteArray& target) {
+        if (target.startsWith(failing)) {
+            return ScriptedCamera::dropped();
+        }
+        if (target.startsWith(CountTarget)) {
+            return ScriptedCamera::ok("var count=\"3\";\r\n");
+        }
+        if (target.startsWith(ListTarget)) {
+            return ScriptedCamera::ok(listOf({"A.MP4", "B.MP4", "C.MP4"}));
+        }
+        return ScriptedCamera::ok(InfoReply);
+    });
+    fillRows(window, {"OLD1.MP4", "OLD2.MP4"});
+    button(window, "pushButtonEnterTFcard")->click();
+
+    QCOMPARE(camera.targets().size(), requests);
+    QCOMPARE(rowNames(window), rows);
+    QTableWidget* files = table(window);
+    for (int row = 0; row < files->rowCount(); ++row) {
+        const bool failed = failing.endsWith(rows.at(row).toLatin1());
+        const bool old = rows.at(row).startsWith("OLD");
+        QVERIFY2((files->item(row, 1) != nullptr) == !(failed || old),
+                 "a row's information cells do not match its request");
+    }
+}
+
+QTEST_MAIN(tst_CardParsing)
+#include "tst_cardparsing.moc"

@@ -1,0 +1,405 @@
+#include "BenchCamera.h"
+#include "CardWindow.h"
+#include "DownloadFileThread.h"
+#include "MainWindow.h"
+#include "MessageLog.h"
+#include "Settings.h"
+#include "TestEnvironment.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <climits>
+
+using namespace CardWindow;
+
+namespace {
+constexpr int BatchWaitMs = 30000;
+constexpr int CardFiles = 8;
+constexpr int SlowFileBytes = 2 * 1024 * 1024;
+const QByteArray FilePath = "/sd/DCIM/100PELAG/";
+const QByteArray OlderCopy = "older copy of the recording";
+
+QString nameOf(int row)
+{
+    return QString("20261218_1015%1.MP4").arg(row, 2, 10, QChar('0'));
+}
+
+QByteArray recordingOf(int row, int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i) {
+        bytes[i] = char((i * 31 + row * 7 + i / 4093) & 0xFF);
+    }
+    return bytes;
+}
+} // namespace
+
+// The download batch against the bench simulator's camera: one file at a
+// time, highest selected row first, with the counter and caption fields, the
+// progress bar and the button, and the files that land in the desktop's DCIM.
+class tst_DownloadBatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void batch();
+    void failedFilesDoNotStopTheBatch_data();
+    void failedFilesDoNotStopTheBatch();
+    void batchKeepsItsNames_data();
+    void batchKeepsItsNames();
+    void nothingWithoutLink();
+    void progressScale_data();
+    void progressScale();
+    void closingDuringTransfer_data();
+    void closingDuringTransfer();
+
+private:
+    void writeCard();
+    void browseAndSelect(const QList<int>& rows);
+    QStringList fetchedNames();
+
+    BenchCamera camera;
+    QString cardDir;
+    QList<QByteArray> recordings;
+    MainWindow* window = nullptr;
+};
+
+void tst_DownloadBatch::initTestCase()
+{
+    QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
+    cardDir = qEnvironmentVariable("HOME") + "/card";
+    QVERIFY(QDir().mkpath(cardDir));
+    QVERIFY2(camera.start(cardDir), qPrintable(camera.error()));
+    TestEnvironment::writeLoopbackSettings({camera.port(), 9, 9});
+    QCOMPARE(Settings::current().cameraPort, camera.port());
+    for (int row = 0; row < CardFiles; ++row) {
+        recordings << recordingOf(row, 5000 + row * 37000);
+    }
+}
+
+void tst_DownloadBatch::cleanupTestCase()
+{
+    QVERIFY2(camera.stop(), "the simulator did not end cleanly");
+}
+
+void tst_DownloadBatch::init()
+{
+    QVERIFY(camera.command("camera-fault none"));
+    writeCard();
+    QDir(dcimFolder()).removeRecursively();
+    window = new MainWindow;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(setLinked(window, true));
+}
+
+void tst_DownloadBatch::cleanup()
+{
+    delete window;
+    window = nullptr;
+}
+
+void tst_DownloadBatch::writeCard()
+{
+    QDir dir(cardDir);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        QVERIFY(dir.remove(name));
+    }
+    for (int row = 0; row < recordings.size(); ++row) {
+        QFile file(cardDir + "/" + nameOf(row));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(recordings.at(row)), qint64(recordings.at(row).size()));
+    }
+}
+
+void tst_DownloadBatch::browseAndSelect(const QList<int>& rows)
+{
+    button(window, "pushButtonEnterTFcard")->click();
+    QCOMPARE(table(window)->rowCount(), QDir(cardDir).entryList(QDir::Files).size());
+    for (const int row : rows) {
+        clickRow(window, row, Qt::ControlModifier);
+    }
+    camera.clear();
+}
+
+// Names of the recordings the camera was asked for, sorted: the simulator logs
+// a request once its reply is out, so the lines of two requests that follow
+// each other closely can swap. The order itself is checked against the
+// scripted camera (tst_downloadorder).
+QStringList tst_DownloadBatch::fetchedNames()
+{
+    const QByteArray prefix = "http://127.0.0.1:" + QByteArray::number(camera.port()) + FilePath;
+    QStringList names;
+    for (const QByteArray& target : camera.gets()) {
+        if (target.startsWith(prefix)) {
+            names << QString::fromLatin1(target.mid(prefix.size()));
+        }
+    }
+    names.sort();
+    return names;
+}
+
+void tst_DownloadBatch::batch()
+{
+    browseAndSelect({1, 4, 6});
+    QLineEdit* counter = field(window, "lineEditDownloadProgress");
+    QLineEdit* caption = field(window, "lineEditDownloadLabel");
+    QSignalSpy counterSpy(counter, &QLineEdit::textChanged);
+    QSignalSpy captionSpy(caption, &QLineEdit::textChanged);
+    QSignalSpy progressSpy(bar(window), &QProgressBar::valueChanged);
+
+    button(window, "pushButtonDownloadFile")->click();
+    QVERIFY2(!button(window, "pushButtonDownloadFile")->isEnabled(),
+             "the button stays enabled while a file comes in");
+    QVERIFY2(bar(window)->isVisible(), "the bar is hidden while a file comes in");
+    // The caption is set at the start of a batch and emptied at its end.
+    QTRY_COMPARE_WITH_TIMEOUT(captionSpy.count(), 2, BatchWaitMs);
+
+    QStringList counterTexts;
+    for (const QList<QVariant>& change : counterSpy) {
+        counterTexts << change.at(0).toString();
+    }
+    QCOMPARE(counterTexts, QStringList({"1/3", "2/3", "3/3", ""}));
+    QCOMPARE(captionSpy.at(0).at(0).toString(), QString("Download Progress:"));
+    QVERIFY(caption->text().isEmpty());
+    QVERIFY2(!bar(window)->isVisible(), "the bar stays shown after the batch");
+    QVERIFY(button(window, "pushButtonDownloadFile")->isEnabled());
+
+    QVERIFY(camera.waitForGets(3));
+    QCOMPARE(fetchedNames(), QStringList({nameOf(1), nameOf(4), nameOf(6)}));
+    QCOMPARE(QDir(dcimFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({nameOf(1), nameOf(4), nameOf(6)}));
+    QList<int> values;
+    for (const QList<QVariant>& change : progressSpy) {
+        values << change.at(0).toInt();
+    }
+    for (const int row : {1, 4, 6}) {
+        QVERIFY2(contentOf(dcimFolder() + nameOf(row)) == recordings.at(row),
+                 qPrintable("the stored file differs from the card's: " + nameOf(row)));
+        QVERIFY2(values.contains(recordings.at(row).size()),
+                 qPrintable("the bar never showed the whole of " + nameOf(row)));
+    }
+}
+
+void tst_DownloadBatch::failedFilesDoNotStopTheBatch_data()
+{
+    QTest::addColumn<QByteArray>("fault");
+    QTest::addColumn<bool>("removeMiddle");
+    QTest::addColumn<QStringList>("stored");
+
+    // Row 4's recording vanishes from the card: the camera answers 404.
+    QTest::newRow("middle file missing")
+        << QByteArray("none") << true << QStringList({nameOf(1), nameOf(6)});
+    QTest::newRow("every body cut short") << QByteArray("cut") << false << QStringList();
+    QTest::newRow("every reply 404") << QByteArray("404") << false << QStringList();
+}
+
+void tst_DownloadBatch::failedFilesDoNotStopTheBatch()
+{
+    QFETCH(QByteArray, fault);
+    QFETCH(bool, removeMiddle);
+    QFETCH(QStringList, stored);
+
+    browseAndSelect({1, 4, 6});
+    if (removeMiddle) {
+        QVERIFY(QFile::remove(cardDir + "/" + nameOf(4)));
+    }
+    QVERIFY(camera.command("camera-fault " + fault));
+    // An older copy of a recording is replaced only by a complete one.
+    QVERIFY(QDir().mkpath(dcimFolder()));
+    for (const int row : {4, 6}) {
+        QFile older(dcimFolder() + nameOf(row));
+        QVERIFY(older.open(QIODevice::WriteOnly));
+        older.write(OlderCopy);
+    }
+    QSignalSpy counterSpy(field(window, "lineEditDownloadProgress"), &QLineEdit::textChanged);
+    QSignalSpy captionSpy(field(window, "lineEditDownloadLabel"), &QLineEdit::textChanged);
+
+    button(window, "pushButtonDownloadFile")->click();
+    // The caption is set at the start of a batch and emptied at its end.
+    QTRY_COMPARE_WITH_TIMEOUT(captionSpy.count(), 2, BatchWaitMs);
+
+    QCOMPARE(counterSpy.size(), 4);
+    QVERIFY(button(window, "pushButtonDownloadFile")->isEnabled());
+    QVERIFY(!bar(window)->isVisible());
+    QVERIFY(camera.waitForGets(3));
+    QCOMPARE(fetchedNames(), QStringList({nameOf(1), nameOf(4), nameOf(6)}));
+    for (const int row : {1, 4, 6}) {
+        const QString path = dcimFolder() + nameOf(row);
+        if (stored.contains(nameOf(row))) {
+            QVERIFY2(contentOf(path) == recordings.at(row), qPrintable("not stored: " + path));
+        } else if (row == 1) {
+            QVERIFY2(!QFile::exists(path), qPrintable("a failed transfer left " + path));
+        } else {
+            QVERIFY2(contentOf(path) == OlderCopy, qPrintable("the older copy changed: " + path));
+        }
+    }
+    const QStringList leftovers = QDir(dcimFolder()).entryList({".*"}, QDir::Files | QDir::Hidden);
+    QVERIFY2(leftovers.isEmpty(), qPrintable("temporary files left: " + leftovers.join(' ')));
+}
+
+void tst_DownloadBatch::batchKeepsItsNames_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("browse of a changed card") << "browse";
+    QTest::newRow("delete of another row") << "delete";
+}
+
+// The rows and the selection change while the first file comes in; the batch
+// still fetches the three files selected at its click.
+void tst_DownloadBatch::batchKeepsItsNames()
+{
+    QFETCH(QString, meanwhile);
+
+    browseAndSelect({1, 4, 6});
+    QSignalSpy captionSpy(field(window, "lineEditDownloadLabel"), &QLineEdit::textChanged);
+    QSignalSpy counterSpy(field(window, "lineEditDownloadProgress"), &QLineEdit::textChanged);
+    button(window, "pushButtonDownloadFile")->click();
+
+    // No event is handled in between, so the first file's end cannot come
+    // before the change.
+    if (meanwhile == "browse") {
+        QVERIFY(QFile::remove(cardDir + "/" + nameOf(0)));
+        QVERIFY(QFile::remove(cardDir + "/" + nameOf(2)));
+        button(window, "pushButtonEnterTFcard")->click();
+        QCOMPARE(table(window)->rowCount(), CardFiles - 2);
+    } else {
+        table(window)->clearSelection();
+        table(window)->selectRow(0);
+        button(window, "pushButtonDeleteFile")->click();
+        QCOMPARE(table(window)->rowCount(), CardFiles - 1);
+    }
+    // The caption is set at the start of a batch and emptied at its end.
+    QTRY_COMPARE_WITH_TIMEOUT(captionSpy.count(), 2, BatchWaitMs);
+
+    QCOMPARE(counterSpy.size(), 4);
+    QCOMPARE(counterSpy.at(2).at(0).toString(), QString("3/3"));
+    QVERIFY(camera.waitForGets(3));
+    QCOMPARE(fetchedNames(), QStringList({nameOf(1), nameOf(4), nameOf(6)}));
+    for (const int row : {1, 4, 6}) {
+        QVERIFY2(contentOf(dcimFolder() + nameOf(row)) == recordings.at(row),
+                 qPrintable("not stored: " + nameOf(row)));
+    }
+}
+
+void tst_DownloadBatch::nothingWithoutLink()
+{
+    browseAndSelect({1, 4});
+    QVERIFY(setLinked(window, false));
+    button(window, "pushButtonDownloadFile")->click();
+    QVERIFY2(window->findChildren<DownloadFileThread*>().isEmpty(), "a download was started");
+    QVERIFY(field(window, "lineEditDownloadProgress")->text().isEmpty());
+    QVERIFY(field(window, "lineEditDownloadLabel")->text().isEmpty());
+    QVERIFY(!bar(window)->isVisible());
+    QVERIFY(button(window, "pushButtonDownloadFile")->isEnabled());
+    QVERIFY2(!QDir(dcimFolder()).exists(), "the DCIM folder was made without a download");
+}
+
+void tst_DownloadBatch::progressScale_data()
+{
+    QTest::addColumn<qint64>("bytesRead");
+    QTest::addColumn<qint64>("totalBytes");
+
+    const qint64 gib3 = 3LL * 1024 * 1024 * 1024;
+    QTest::newRow("10000 of 10000") << qint64(10000) << qint64(10000);
+    QTest::newRow("4096 of 10000") << qint64(4096) << qint64(10000);
+    QTest::newRow("INT_MAX of INT_MAX") << qint64(INT_MAX) << qint64(INT_MAX);
+    QTest::newRow("2 GiB of 2 GiB") << qint64(INT_MAX) + 1 << qint64(INT_MAX) + 1;
+    QTest::newRow("none of 3 GiB") << qint64(0) << gib3;
+    QTest::newRow("half of 3 GiB") << gib3 / 2 << gib3;
+    QTest::newRow("3 GiB of 3 GiB") << gib3 << gib3;
+    QTest::newRow("1 TiB less 1 of 1 TiB") << (qint64(1) << 40) - 1 << (qint64(1) << 40);
+    QTest::newRow("2^62 of 2^62") << (qint64(1) << 62) << (qint64(1) << 62);
+}
+
+// Totals beyond the bar's int range are scaled: the bar shows the right share
+// and ends full.
+void tst_DownloadBatch::progressScale()
+{
+    QFETCH(qint64, bytesRead);
+    QFETCH(qint64, totalBytes);
+
+    QVERIFY(QMetaObject::invokeMethod(window, "updateDownloadFileProgress", Qt::DirectConnection,
+                                      Q_ARG(qint64, bytesRead), Q_ARG(qint64, totalBytes)));
+    QProgressBar* progress = bar(window);
+    QVERIFY2(progress->maximum() > 0, "the bar lost its range");
+    QCOMPARE(progress->minimum(), 0);
+    const double shown = double(progress->value()) / progress->maximum();
+    const double real = double(bytesRead) / double(totalBytes);
+    QVERIFY2(qAbs(shown - real) <= 2.0 / progress->maximum(),
+             qPrintable(QString("the bar shows %1 of the file, not %2").arg(shown).arg(real)));
+    if (bytesRead == totalBytes) {
+        QCOMPARE(progress->value(), progress->maximum());
+    }
+}
+
+void tst_DownloadBatch::closingDuringTransfer_data()
+{
+    QTest::addColumn<QByteArray>("fault");
+    QTest::addColumn<bool>("bodyStarted");
+    // A camera that never answers, and one that sends slowly: the window waits
+    // for neither.
+    QTest::newRow("silent camera") << QByteArray("silent") << false;
+    QTest::newRow("slow body") << QByteArray("slow") << true;
+}
+
+void tst_DownloadBatch::closingDuringTransfer()
+{
+    QFETCH(QByteArray, fault);
+    QFETCH(bool, bodyStarted);
+
+    {
+        QFile big(cardDir + "/" + nameOf(3));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QCOMPARE(big.write(recordingOf(3, SlowFileBytes)), qint64(SlowFileBytes));
+    }
+    browseAndSelect({3});
+    QVERIFY(QDir().mkpath(dcimFolder()));
+    {
+        QFile older(dcimFolder() + nameOf(3));
+        QVERIFY(older.open(QIODevice::WriteOnly));
+        older.write(OlderCopy);
+    }
+    QVERIFY(camera.command("camera-fault " + fault));
+
+    MessageLog log;
+    button(window, "pushButtonDownloadFile")->click();
+    auto* thread = window->findChild<DownloadFileThread*>();
+    QVERIFY2(thread != nullptr, "no download started");
+    if (bodyStarted) {
+        // Part of the body has been written to the temporary file.
+        QTRY_VERIFY_WITH_TIMEOUT(bar(window)->value() > 0, BatchWaitMs);
+        QCOMPARE(QDir(dcimFolder()).entryList({".*.part"}, QDir::Files | QDir::Hidden).size(), 1);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(thread->isRunning(), BatchWaitMs);
+    }
+
+    QElapsedTimer closing;
+    closing.start();
+    window->close();
+    delete window;
+    window = nullptr;
+    const qint64 waited = closing.elapsed();
+
+    // Stopped, not waited out: well below the transfer's own idle limit.
+    QVERIFY2(waited < DownloadFileThread::DefaultIdleTimeoutMs / 2,
+             qPrintable(QString("closing took %1 ms").arg(waited)));
+    for (const QString& line : MessageLog::lines()) {
+        QVERIFY2(!line.contains("QThread"), qPrintable(line));
+    }
+    QVERIFY2(MessageLog::lines().contains("DownloadFileThread ~"), "the thread was not destroyed");
+    // The camera saw the connection end.
+    QVERIFY(camera.waitForGets(1));
+    QCOMPARE(QDir(dcimFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({nameOf(3)}));
+    QCOMPARE(contentOf(dcimFolder() + nameOf(3)), OlderCopy);
+}
+
+QTEST_MAIN(tst_DownloadBatch)
+#include "tst_downloadbatch.moc"
