@@ -268,7 +268,8 @@ def close_window(display, window):
             window=target, client_type=connection.intern_atom("WM_PROTOCOLS"),
             data=(32, [connection.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
         target.send_event(event, event_mask=X.NoEventMask)
-        connection.flush()
+        # A round trip: the request is surely on its way before the connection goes.
+        connection.sync()
     finally:
         connection.close()
 
