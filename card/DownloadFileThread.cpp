@@ -616,9 +616,13 @@ bool DownloadFileThread::transfer(const QByteArray& cardName, const QString& loc
         qDebug() << "DownloadFileThread reply status" << header.status_code;
         return false;
     }
+    // A length that cannot be read ("-6", "crap", past 64 bits) or two that
+    // disagree leave the body's end unknown: such a reply could be stored cut
+    // short as if it were whole, so none of it is kept.
+    const bool lengthBroken = header.length_state == resp_header::LengthConflict ||
+                              header.length_state == resp_header::LengthUnusable;
     if (header.coding == resp_header::CodingUnsupported ||
-        (header.coding == resp_header::CodingIdentity &&
-         header.length_state == resp_header::LengthConflict)) {
+        (header.coding == resp_header::CodingIdentity && lengthBroken)) {
         qDebug() << "DownloadFileThread reply framing not usable";
         return false;
     }

@@ -58,7 +58,7 @@ signals:
     // After every transfer, complete or failed (not after one the destructor stopped).
     void downloadFileFinished();
     // After every block of the body; totalBytes is 0 when the reply does not
-    // say its length in advance (no usable Content-Length, or chunked).
+    // say its length in advance (no Content-Length, or chunked).
     void updateDownloadFileProgress(qint64 bytesRead, qint64 totalBytes);
 
 public slots:

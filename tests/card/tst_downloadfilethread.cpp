@@ -268,9 +268,8 @@ void tst_DownloadFileThread::transfer_data()
         << QByteArray() << true << body << qint64(10000);
     QTest::newRow("no length, read to end")
         << ok + "\r\n" + body << false << idle << old << true << body << qint64(0);
-    QTest::newRow("garbage length, read to end")
-        << ok + "Content-Length: 12ab\r\n\r\n" + body << false << idle << QByteArray() << true
-        << body << qint64(0);
+    QTest::newRow("garbage length, old kept") << ok + "Content-Length: 12ab\r\n\r\n" + body << false
+                                              << idle << old << false << QByteArray() << qint64(-1);
     QTest::newRow("body past length not kept")
         << ok + "Content-Length: 5\r\n\r\nhelloEXTRA" << false << idle << QByteArray() << true
         << QByteArray("hello") << qint64(5);
