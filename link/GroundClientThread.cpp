@@ -117,7 +117,7 @@ void GroundClientThread::run()
 
 void GroundClientThread::receiveFrames(int sockfd)
 {
-    unsigned char buffer[LinkFrame::ReceiveBufferSize];
+    LinkFrame::ReceiveBuffer buffer;
     for (;;) {
         const LinkSocket::Wait ready =
             LinkSocket::waitReadable(sockfd, wake.fd(), LinkTiming::ReceiveWaitMs);
@@ -126,8 +126,8 @@ void GroundClientThread::receiveFrames(int sockfd)
         }
         // A wait that timed out counts as a receive without a frame.
         if (ready == LinkSocket::Wait::Ready) {
-            std::memset(buffer, 0, sizeof buffer);
-            const ssize_t nRead = ::recv(sockfd, buffer, sizeof buffer, 0);
+            buffer.prepare();
+            const ssize_t nRead = ::recv(sockfd, buffer.next(), buffer.room(), 0);
             if (nRead == 0) {
                 return;
             }
@@ -135,7 +135,8 @@ void GroundClientThread::receiveFrames(int sockfd)
                 if (errno != EINTR) {
                     return;
                 }
-            } else if (LinkFrame::groundKind(buffer) == LinkFrame::Kind::Heartbeat) {
+            } else if (buffer.received(static_cast<std::size_t>(nRead)) &&
+                       LinkFrame::groundKind(buffer.frame()) == LinkFrame::Kind::Heartbeat) {
                 heartBeatCount = 0;
                 sendString(sockfd, LinkFrame::CommandHeartbeat, LinkFrame::HeartbeatReplyData);
             }
