@@ -240,6 +240,7 @@ DownloadFileThread::~DownloadFileThread()
     requestInterruption();
     wakeWorker();
     wait();
+    (void)runEnded.load(std::memory_order_acquire);
     for (const int fd : wakeFds) {
         if (fd >= 0) {
             ::close(fd);
@@ -280,6 +281,7 @@ QByteArray DownloadFileThread::requestText(const QByteArray& url, const QByteArr
 void DownloadFileThread::run()
 {
     DownloadFile(fileName);
+    runEnded.store(true, std::memory_order_release);
 }
 
 void DownloadFileThread::DownloadFile(QString fileName)

@@ -33,6 +33,7 @@ ControlClientThread::~ControlClientThread()
     qDebug() << "ControlClientThread ~";
     stop();
     wait();
+    (void)runEnded.load(std::memory_order_acquire);
 }
 
 void ControlClientThread::stop()
@@ -101,7 +102,7 @@ void ControlClientThread::run()
         qDebug() << "ControlClientThread run begin";
         const int sockfd = newTcpSocketClient(hostIP, port);
         if (sockfd < 0) {
-            return; // stopped while connecting
+            break; // stopped while connecting
         }
         char localIP[LinkSocket::IpTextSize];
         const int length = gethostIP(sockfd, localIP);
@@ -115,6 +116,7 @@ void ControlClientThread::run()
         emit updateLinkedFlag(linkedFlag);
         qDebug() << "ControlClientThread run exit";
     }
+    runEnded.store(true, std::memory_order_release);
 }
 
 void ControlClientThread::receiveFrames(int sockfd)

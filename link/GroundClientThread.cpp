@@ -33,6 +33,7 @@ GroundClientThread::~GroundClientThread()
     qDebug() << "GroundClientThread ~";
     stop();
     wait();
+    (void)runEnded.load(std::memory_order_acquire);
 }
 
 void GroundClientThread::stop()
@@ -101,7 +102,7 @@ void GroundClientThread::run()
         qDebug() << "GroundClientThread run begin";
         const int sockfd = newTcpSocketClient(hostIP, port);
         if (sockfd < 0) {
-            return; // stopped while connecting
+            break; // stopped while connecting
         }
         char localIP[LinkSocket::IpTextSize];
         const int length = gethostIP(sockfd, localIP);
@@ -113,6 +114,7 @@ void GroundClientThread::run()
         ::close(sockfd);
         qDebug() << "GroundClientThread run exit";
     }
+    runEnded.store(true, std::memory_order_release);
 }
 
 void GroundClientThread::receiveFrames(int sockfd)

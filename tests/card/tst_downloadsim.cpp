@@ -128,10 +128,14 @@ void tst_DownloadSim::faults()
     DownloadFileThread thread;
     thread.fileName = "20261218_101530.MP4";
     thread.idleTimeoutMs = SilentIdleMs;
-    QSignalSpy finished(&thread, &DownloadFileThread::downloadFileFinished);
+    int finished = 0;
+    connect(
+        &thread, &DownloadFileThread::downloadFileFinished, this, [&finished] { ++finished; },
+        Qt::QueuedConnection);
     thread.start();
     QVERIFY2(thread.wait(TransferWaitMs), "the transfer did not end");
-    QCOMPARE(finished.count(), 1);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(finished, 1);
 
     QFile file(target);
     QVERIFY(file.open(QIODevice::ReadOnly));
