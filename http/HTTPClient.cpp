@@ -334,7 +334,13 @@ bool HTTPClient::readBody(HTTPSession& session, HTTPResponse& response, std::str
         }
         char buffer[BodyReadSize + 1];
         for (;;) {
-            const int received = session.read(buffer, BodyReadSize);
+            // Never past the announced length: what follows is not this body.
+            int wanted = BodyReadSize;
+            if (delimited) {
+                wanted = static_cast<int>(std::min<std::uint32_t>(
+                    BodyReadSize, response.contentLength - response.receivedLength));
+            }
+            const int received = session.read(buffer, wanted);
             if (received < 0) {
                 return false;
             }

@@ -163,6 +163,10 @@ void tst_HTTPExchange::get_data()
                      S::send("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found"),
                      S::silent()}
         << QByteArray() << true << QByteArray("not found") << 404 << 9u << 9u << false << false;
+    QTest::newRow("bytes past Content-Length are not the body")
+        << S::Script{S::readRequest(), S::send(ok + "Content-Length: 5\r\n\r\nhelloEXTRA"),
+                     S::silent()}
+        << QByteArray() << true << QByteArray("hello") << 200 << 5u << 5u << false << false;
     QTest::newRow("body not emptied: the reply follows it")
         << S::Script{S::readRequest(), S::send(ok + "Content-Length: 5\r\n\r\nhello"), S::silent()}
         << QByteArray("old|") << true << QByteArray("old|hello") << 200 << 5u << 5u << false
