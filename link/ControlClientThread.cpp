@@ -121,7 +121,7 @@ void ControlClientThread::run()
 
 void ControlClientThread::receiveFrames(int sockfd)
 {
-    LinkFrame::ReceiveBuffer buffer;
+    LinkFrame::ReceiveBuffer buffer(LinkFrame::ControlStart);
     for (;;) {
         const LinkSocket::Wait ready =
             LinkSocket::waitReadable(sockfd, wake.fd(), LinkTiming::ReceiveWaitMs);

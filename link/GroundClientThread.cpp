@@ -119,7 +119,7 @@ void GroundClientThread::run()
 
 void GroundClientThread::receiveFrames(int sockfd)
 {
-    LinkFrame::ReceiveBuffer buffer;
+    LinkFrame::ReceiveBuffer buffer(LinkFrame::GroundStart);
     for (;;) {
         const LinkSocket::Wait ready =
             LinkSocket::waitReadable(sockfd, wake.fd(), LinkTiming::ReceiveWaitMs);

@@ -64,7 +64,7 @@ void ReceiveBuffer::prepare()
 bool ReceiveBuffer::received(std::size_t count)
 {
     const std::size_t total = kept + (count < room() ? count : room());
-    if (total < RecognisedSize) {
+    if (total < RecognisedSize && bytes[StartOffset] == start) {
         kept = total;
         return false;
     }

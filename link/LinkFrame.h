@@ -74,13 +74,17 @@ constexpr std::size_t RecognisedSize = CommandOffset + 1;
 
 // The receive buffer of a link thread. Each receive is one frame, read from
 // the buffer's first byte, with zeros for bytes that did not come. Only a
-// receive too short to show its command (TCP split the frame after its first
-// one or two bytes) is not a frame yet: its bytes stay at the front and the
-// next receive completes them, so that a split heartbeat is not read as a
-// version frame of zeros.
+// receive too short to show its command that begins with the link's start
+// byte (TCP split a frame after its first one or two bytes) is not a frame
+// yet: its bytes stay at the front and the next receive completes them, so
+// that a split heartbeat is not read as a version frame of zeros. Any other
+// short receive (the tail of a split frame, say) is a frame as before.
 class ReceiveBuffer
 {
 public:
+    // start: the first byte of the frames the host of this link sends.
+    explicit ReceiveBuffer(unsigned char start) : start(start) {}
+
     // Zero-fills the buffer behind the kept bytes; the next receive goes to
     // next(), at most room() bytes.
     void prepare();
@@ -102,6 +106,7 @@ public:
 private:
     unsigned char bytes[ReceiveBufferSize] = {};
     std::size_t kept = 0;
+    unsigned char start;
 };
 
 } // namespace LinkFrame

@@ -10,8 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    LinkFrame::ReceiveBuffer control;
-    LinkFrame::ReceiveBuffer ground;
+    LinkFrame::ReceiveBuffer control(LinkFrame::ControlStart);
+    LinkFrame::ReceiveBuffer ground(LinkFrame::GroundStart);
     std::size_t at = 0;
     while (at < size) {
         // One byte says how many of the following bytes one receive returns.
@@ -34,6 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::memcpy(buffer->next(), data + at, count);
             if (!buffer->received(count)) {
                 FUZZ_CHECK(before + count < LinkFrame::RecognisedSize);
+                FUZZ_CHECK(buffer->frame()[0] ==
+                           (buffer == &control ? LinkFrame::ControlStart : LinkFrame::GroundStart));
                 FUZZ_CHECK(buffer->pending() == before + count);
                 continue;
             }
