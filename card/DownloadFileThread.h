@@ -6,6 +6,8 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
+
 // Fetches one recording from the camera's card with a hand-written HTTP GET on
 // its own socket and stores it in the desktop's DCIM folder. The body goes to
 // a hidden temporary file that replaces the target only once the transfer is
@@ -58,7 +60,7 @@ signals:
     // After every transfer, complete or failed (not after one the destructor stopped).
     void downloadFileFinished();
     // After every block of the body; totalBytes is 0 when the reply does not
-    // say its length in advance (no usable Content-Length, or chunked).
+    // say its length in advance (no Content-Length, or chunked).
     void updateDownloadFileProgress(qint64 bytesRead, qint64 totalBytes);
 
 public slots:
@@ -91,6 +93,10 @@ private:
 
     QByteArray hostAddress;
     int hostPort = DefaultHttpPort;
+    // Set as the last step of run() and read by the destructor after wait(),
+    // so that the end of run() is ordered before the object goes also for
+    // tools that cannot look inside QThread::wait (ThreadSanitizer).
+    std::atomic<bool> runEnded{false};
     // Written by the destructor to wake a worker blocked in poll().
     int wakeFds[2] = {-1, -1};
 };

@@ -33,6 +33,7 @@ ControlClientThread::~ControlClientThread()
     qDebug() << "ControlClientThread ~";
     stop();
     wait();
+    (void)runEnded.load(std::memory_order_acquire);
 }
 
 void ControlClientThread::stop()
@@ -101,7 +102,7 @@ void ControlClientThread::run()
         qDebug() << "ControlClientThread run begin";
         const int sockfd = newTcpSocketClient(hostIP, port);
         if (sockfd < 0) {
-            return; // stopped while connecting
+            break; // stopped while connecting
         }
         char localIP[LinkSocket::IpTextSize];
         const int length = gethostIP(sockfd, localIP);
@@ -115,11 +116,12 @@ void ControlClientThread::run()
         emit updateLinkedFlag(linkedFlag);
         qDebug() << "ControlClientThread run exit";
     }
+    runEnded.store(true, std::memory_order_release);
 }
 
 void ControlClientThread::receiveFrames(int sockfd)
 {
-    unsigned char buffer[LinkFrame::ReceiveBufferSize];
+    LinkFrame::ReceiveBuffer buffer(LinkFrame::ControlStart);
     for (;;) {
         const LinkSocket::Wait ready =
             LinkSocket::waitReadable(sockfd, wake.fd(), LinkTiming::ReceiveWaitMs);
@@ -128,8 +130,8 @@ void ControlClientThread::receiveFrames(int sockfd)
         }
         // A wait that timed out counts as a receive without a frame.
         if (ready == LinkSocket::Wait::Ready) {
-            std::memset(buffer, 0, sizeof buffer);
-            const ssize_t nRead = ::recv(sockfd, buffer, sizeof buffer, 0);
+            buffer.prepare();
+            const ssize_t nRead = ::recv(sockfd, buffer.next(), buffer.room(), 0);
             if (nRead == 0) {
                 qDebug() << "control nRead = 0";
                 return;
@@ -138,10 +140,10 @@ void ControlClientThread::receiveFrames(int sockfd)
                 if (errno != EINTR) {
                     return;
                 }
-            } else {
-                switch (LinkFrame::controlKind(buffer)) {
+            } else if (buffer.received(static_cast<std::size_t>(nRead))) {
+                switch (LinkFrame::controlKind(buffer.frame())) {
                 case LinkFrame::Kind::Version: {
-                    const LinkFrame::Version v = LinkFrame::decodeVersion(buffer);
+                    const LinkFrame::Version v = LinkFrame::decodeVersion(buffer.frame());
                     emit VersionInfo(v.hardType, v.hardVer, v.softVer, v.protocolVer, v.bootVer);
                     break;
                 }

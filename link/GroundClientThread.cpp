@@ -33,6 +33,7 @@ GroundClientThread::~GroundClientThread()
     qDebug() << "GroundClientThread ~";
     stop();
     wait();
+    (void)runEnded.load(std::memory_order_acquire);
 }
 
 void GroundClientThread::stop()
@@ -101,7 +102,7 @@ void GroundClientThread::run()
         qDebug() << "GroundClientThread run begin";
         const int sockfd = newTcpSocketClient(hostIP, port);
         if (sockfd < 0) {
-            return; // stopped while connecting
+            break; // stopped while connecting
         }
         char localIP[LinkSocket::IpTextSize];
         const int length = gethostIP(sockfd, localIP);
@@ -113,11 +114,12 @@ void GroundClientThread::run()
         ::close(sockfd);
         qDebug() << "GroundClientThread run exit";
     }
+    runEnded.store(true, std::memory_order_release);
 }
 
 void GroundClientThread::receiveFrames(int sockfd)
 {
-    unsigned char buffer[LinkFrame::ReceiveBufferSize];
+    LinkFrame::ReceiveBuffer buffer(LinkFrame::GroundStart);
     for (;;) {
         const LinkSocket::Wait ready =
             LinkSocket::waitReadable(sockfd, wake.fd(), LinkTiming::ReceiveWaitMs);
@@ -126,8 +128,8 @@ void GroundClientThread::receiveFrames(int sockfd)
         }
         // A wait that timed out counts as a receive without a frame.
         if (ready == LinkSocket::Wait::Ready) {
-            std::memset(buffer, 0, sizeof buffer);
-            const ssize_t nRead = ::recv(sockfd, buffer, sizeof buffer, 0);
+            buffer.prepare();
+            const ssize_t nRead = ::recv(sockfd, buffer.next(), buffer.room(), 0);
             if (nRead == 0) {
                 return;
             }
@@ -135,7 +137,8 @@ void GroundClientThread::receiveFrames(int sockfd)
                 if (errno != EINTR) {
                     return;
                 }
-            } else if (LinkFrame::groundKind(buffer) == LinkFrame::Kind::Heartbeat) {
+            } else if (buffer.received(static_cast<std::size_t>(nRead)) &&
+                       LinkFrame::groundKind(buffer.frame()) == LinkFrame::Kind::Heartbeat) {
                 heartBeatCount = 0;
                 sendString(sockfd, LinkFrame::CommandHeartbeat, LinkFrame::HeartbeatReplyData);
             }

@@ -167,7 +167,10 @@ int localAddress(int sockfd, char* buffer)
 
 void sendOnce(int sockfd, const void* bytes, int len)
 {
-    (void)::send(sockfd, bytes, static_cast<size_t>(len), MSG_NOSIGNAL);
+    // Never waits: a host that floods frames but stops reading would hold the
+    // thread in send, where no stop request reaches it. Its reply is dropped
+    // instead, as an unexamined send result allows.
+    (void)::send(sockfd, bytes, static_cast<size_t>(len), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 } // namespace LinkSocket

@@ -39,8 +39,10 @@ bool pause(int wakeFd, int timeoutMs);
 constexpr int IpTextSize = 16;
 int localAddress(int sockfd, char* buffer);
 
-// Sends len bytes in one send call, result not examined. A peer that has gone away must not raise
-// SIGPIPE, which would end the whole program.
+// Sends len bytes in one send call, result not examined. A peer that has gone
+// away must not raise SIGPIPE, which would end the whole program, and one that
+// no longer reads must not block the thread: with no room left the bytes are
+// dropped.
 void sendOnce(int sockfd, const void* bytes, int len);
 
 } // namespace LinkSocket

@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake g++ make pkg-config
+    clang libclang-rt-14-dev llvm
     qtbase5-dev qttools5-dev qttools5-dev-tools libxcb1-dev
     python3 python3-xlib
     xvfb xauth xdotool x11-utils x11-apps imagemagick
