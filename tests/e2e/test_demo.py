@@ -4,7 +4,6 @@ closing the window ends both, and a second run works the same way."""
 
 import os
 import re
-import socket
 import subprocess
 import tempfile
 import time
@@ -21,13 +20,20 @@ DEMO_SAMPLES = 5
 READY = re.compile(r"^READY control=(\d+) ground=(\d+) camera=(\d+)$", re.M)
 
 
-def refuses(port):
-    """True when nothing listens on the loopback port any more."""
-    try:
-        with socket.create_connection(("127.0.0.1", port), timeout=1):
-            return False
-    except OSError:
-        return True
+def processes_naming(text):
+    """Ids of the running processes whose command line holds text."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(os.path.join("/proc", entry, "cmdline"), "rb") as f:
+                words = f.read().split(b"\0")
+        except OSError:
+            continue  # ended meanwhile
+        if any(text.encode() in word for word in words):
+            found.append(int(entry))
+    return found
 
 
 class DemoTest(unittest.TestCase):
@@ -39,7 +45,7 @@ class DemoTest(unittest.TestCase):
         self.addCleanup(self.display.stop)
 
     def run_demo(self, number):
-        """One run of the demo, closed by its window; returns the ports it used."""
+        """One run of the demo, closed by its window."""
         output_path = os.path.join(self.home, "run-%d.out" % number)
         env = dict(os.environ, HOME=self.home, DISPLAY=self.display.name,
                    KELPY_DEMO_DIR=self.demo, KELPY_SKIP_BUILD="1",
@@ -97,10 +103,11 @@ class DemoTest(unittest.TestCase):
             self.fail("run %d: the demo still runs %.1f s after its window was closed:\n%s"
                       % (number, time.monotonic() - started, text()))
         self.assertEqual(status, 0, "run %d: the demo ended with %d:\n%s" % (number, status, text()))
-        for port in (control, ground, camera):
-            self.assertTrue(refuses(port), "run %d: the simulator still listens on %d"
-                            % (number, port))
-        return control, ground, camera
+        # The demo's card folder is on the simulator's command line alone.
+        card = os.path.join(self.demo, "card")
+        left = desktop.wait_until(lambda: not processes_naming(card), DEMO_STOP_S)
+        self.assertTrue(left, "run %d: the simulator still runs: %s"
+                        % (number, processes_naming(card)))
 
     def test_demo_runs_and_runs_again(self):
         for number in (1, 2):
