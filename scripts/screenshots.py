@@ -45,7 +45,10 @@ def main():
         if not window.wait_for_shot(lambda s: s.table_rows() == [False] * SAMPLES, SHOW_S):
             raise RuntimeError("the window did not list the card")
         # The pictures show no keyboard focus frame on a button.
+        before = window.settled_shot()
         window.focus("language")
+        if not window.wait_for_shot(lambda s: s.rows != before.rows, SHOW_S):
+            raise RuntimeError("the focus did not move to the language box")
         english = window.settled_shot()
         window.keys("Down")
         if not window.wait_for_shot(lambda s: s.rows != english.rows, SHOW_S):

@@ -103,7 +103,12 @@ class LanguageTest(E2ECase):
     samples = 0
 
     def test_chinese_changes_the_captions_and_english_restores_them(self):
+        # The reference picture shows the focus on the language box, the
+        # widget that the keys below go to.
+        before = self.program.settled_shot()
         self.program.focus("language")
+        self.wait_shot(lambda s: s.rows != before.rows, SHOW_S,
+                       "the focus frame did not move to the language box")
         english = self.program.settled_shot()
         width, height = english.width, english.height
         # Regions that hold captions and nothing else that could change: the
