@@ -57,8 +57,11 @@ void MainWindow::DownloadFile(QString fileName)
             SLOT(updateDownloadFileProgress(qint64, qint64)));
     connect(thread, SIGNAL(downloadFileFinished()), this, SLOT(DownloadFileFinished()));
     // A finished thread object goes at once: each holds descriptors, and a
-    // long session would otherwise keep one per file it ever fetched.
-    connect(thread, SIGNAL(finished()), thread, SLOT(deleteLater()));
+    // long session would otherwise keep one per file it ever fetched. Its last
+    // signal is the end of the transfer; the destructor waits for run() to
+    // return. (Not QThread::finished: that is emitted after run(), where the
+    // ordering with the deletion is visible to no thread checker.)
+    connect(thread, SIGNAL(downloadFileFinished()), thread, SLOT(deleteLater()));
     thread->start(QThread::InheritPriority);
 }
 

@@ -8,7 +8,6 @@
 #include <QDebug>
 #include <QTimer>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -49,39 +48,8 @@ void ControlClientThread::heartBeatTimer()
 
 int ControlClientThread::newTcpSocketClient(const char* host, int hostPort)
 {
-    using Clock = std::chrono::steady_clock;
-    qDebug() << "control new socket begin";
-    const sockaddr_in peer = LinkSocket::peerAddress(host, hostPort);
-    bool bindLogged = false;
-    while (!isInterruptionRequested()) {
-        const Clock::time_point attemptEnd =
-            Clock::now() + std::chrono::milliseconds(LinkTiming::AttemptPeriodMs);
-        // A fresh socket per attempt: a socket whose connect failed is not
-        // used again.
-        const int sockfd = LinkSocket::openBound();
-        if (sockfd >= 0) {
-            if (!bindLogged) {
-                qDebug() << "control new socket bind ok";
-                bindLogged = true;
-            }
-            const LinkSocket::Wait result =
-                LinkSocket::connectWithin(sockfd, peer, wake.fd(), LinkTiming::ConnectTimeoutMs);
-            if (result == LinkSocket::Wait::Ready) {
-                qDebug() << "control new socket success";
-                return sockfd;
-            }
-            ::close(sockfd);
-            if (result == LinkSocket::Wait::Woken) {
-                break;
-            }
-        }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(attemptEnd - Clock::now());
-        if (left.count() > 0 && !LinkSocket::pause(wake.fd(), static_cast<int>(left.count()))) {
-            break;
-        }
-    }
-    return -1;
+    return LinkSocket::connectPaced(host, hostPort, "control", wake.fd(),
+                                    [this] { return isInterruptionRequested(); });
 }
 
 int ControlClientThread::gethostIP(int sockfd, char* buffer)

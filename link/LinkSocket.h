@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <netinet/in.h>
 
 // POSIX socket steps shared by the two link threads. Every wait also watches
@@ -29,6 +30,14 @@ Wait connectWithin(int sockfd, const sockaddr_in& peer, int wakeFd, int timeoutM
 // Waits until sockfd has something to receive (bytes, end of stream or an
 // error), at most timeoutMs. An interrupted wait counts as TimedOut.
 Wait waitReadable(int sockfd, int wakeFd, int timeoutMs);
+
+// The connection loop of a link thread: a fresh bound socket per attempt,
+// closed when the attempt fails, failed attempts at most once per
+// LinkTiming::AttemptPeriodMs. Logs "<side> new socket begin", "... bind ok"
+// (once) and "... success". Returns the connected socket, or -1 once woken or
+// once stopRequested() is true.
+int connectPaced(const char* host, int port, const char* side, int wakeFd,
+                 const std::function<bool()>& stopRequested);
 
 // Waits timeoutMs unless woken first; false when woken.
 bool pause(int wakeFd, int timeoutMs);

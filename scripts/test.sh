@@ -19,10 +19,11 @@ if [ "${KELPY_TEST_ONLY:-}" = "normal" ]; then
     exit 0
 fi
 
-# The sanitizer builds run the C++ tests; the simulator's own Python tests
-# (label "python") gain nothing from them.
+# The sanitizer builds run the in-process C++ tests; the simulator's own
+# Python tests (label "python") and the real program on an X server (label
+# "x11") gain nothing from them.
 KELPY_BUILD_DIR=$build-asan "$root/scripts/build.sh" -DKELPY_SANITIZE=address,undefined
-(cd "$build-asan" && ctest --output-on-failure --parallel "$jobs" -LE python "$@")
+(cd "$build-asan" && ctest --output-on-failure --parallel "$jobs" -LE "python|x11" "$@")
 
 if [ ! -f "$build-tsan/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELPY_SANITIZE=thread

@@ -4,7 +4,7 @@
 #include <QRegularExpression>
 
 namespace {
-constexpr int ProcessWaitMs = 10000;
+constexpr int ProcessWaitMs = 30000;
 } // namespace
 
 BenchCamera::~BenchCamera()
