@@ -464,7 +464,9 @@ def main(argv=None) -> int:
     camera = CameraServer(args.address, args.port, args.card, args.fault)
     port = camera.start()
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
-    print(f"READY camera={port}", flush=True)
+    # Through the log's lock, as one write: print() writes the line end
+    # apart, and a request's log line from another thread could land between.
+    _log.write_line(f"READY camera={port}")
     try:
         for line in sys.stdin:
             command = line.split()
@@ -472,9 +474,9 @@ def main(argv=None) -> int:
                 break
             if len(command) == 2 and command[0] == "camera-fault" and command[1] in FAULTS:
                 camera.set_fault(command[1])
-                print(f"ok: {' '.join(command)}", flush=True)
+                _log.write_line(f"ok: {' '.join(command)}")
             elif command:
-                print(f"unknown command: {line.strip()}", flush=True)
+                _log.write_line(f"unknown command: {line.strip()}")
     except KeyboardInterrupt:
         pass
     finally:
