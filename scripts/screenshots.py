@@ -47,11 +47,11 @@ def main():
         # The pictures show no keyboard focus frame on a button.
         before = window.settled_shot()
         window.focus("language")
-        if not window.wait_for_shot(lambda s: s.rows != before.rows, SHOW_S):
+        if not window.wait_for_shot(lambda s: s != before, SHOW_S):
             raise RuntimeError("the focus did not move to the language box")
         english = window.settled_shot()
         window.keys("Down")
-        if not window.wait_for_shot(lambda s: s.rows != english.rows, SHOW_S):
+        if not window.wait_for_shot(lambda s: s != english, SHOW_S):
             raise RuntimeError("the window did not switch to Chinese")
         # The status text follows the language when the next heartbeat sets it.
         switched = window.settled_shot()

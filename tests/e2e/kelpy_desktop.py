@@ -36,8 +36,10 @@ WINDOW_START_S = 30
 COMMAND_ANSWER_S = 10
 PROCESS_STOP_S = 10
 XTOOL_S = 20
-# Pause between two polls of a condition.
+# Pause between two polls of a condition, and between two pictures taken
+# while waiting for one (each costs an xwd run).
 POLL_S = 0.05
+SHOT_POLL_S = 0.1
 # Delay between the keys of one xdotool call, in milliseconds.
 KEY_DELAY_MS = 40
 
@@ -275,7 +277,11 @@ def close_window(display, window):
 
 
 class Shot:
-    """One picture of a window, as xwd gives it (32-bit TrueColor)."""
+    """One picture of a window, as xwd gives it (32 bits a pixel, TrueColor).
+
+    The pixels stay in xwd's bytes (blue, green, red, pad in little-endian
+    order), one row of `stride` bytes after the other; the readings below
+    look only at the parts they need, so that polling stays cheap."""
 
     FIELDS = ("header_size", "file_version", "pixmap_format", "pixmap_depth", "pixmap_width",
               "pixmap_height", "xoffset", "byte_order", "bitmap_unit", "bitmap_bit_order",
@@ -286,36 +292,72 @@ class Shot:
         head = dict(zip(self.FIELDS, struct.unpack(">20I", xwd[:80])))
         if head["bits_per_pixel"] != 32 or head["pixmap_format"] != 2:
             raise ValueError("unexpected picture format %r" % head)
-        self.width = head["pixmap_width"]
-        self.height = head["pixmap_height"]
-        stride = head["bytes_per_line"]
-        data = xwd[head["header_size"] + 12 * head["ncolors"]:]
-        # Each pixel as one 0xRRGGBB number, row by row.
-        order = "<" if head["byte_order"] == 0 else ">"
         masks = (head["red_mask"], head["green_mask"], head["blue_mask"])
         if masks != (0xFF0000, 0xFF00, 0xFF):
             raise ValueError("unexpected colour masks %r" % (masks,))
-        self.rows = []
-        for y in range(self.height):
-            row = struct.unpack_from("%s%dI" % (order, self.width), data, y * stride)
-            self.rows.append([value & 0xFFFFFF for value in row])
+        self.width = head["pixmap_width"]
+        self.height = head["pixmap_height"]
+        self.stride = head["bytes_per_line"]
+        start = head["header_size"] + 12 * head["ncolors"]
+        data = xwd[start:start + self.stride * self.height]
+        if len(data) < self.stride * self.height:
+            raise ValueError("the picture is cut short")
+        # Offsets of red, green and blue in a pixel's four bytes.
+        if head["byte_order"] == 0:
+            self.offsets = (2, 1, 0)
+        else:
+            self.offsets = (1, 2, 3)
+        # The pad byte carries nothing: zero it, so that equal pictures have
+        # equal bytes.
+        pixels = bytearray(data)
+        pad = 3 if head["byte_order"] == 0 else 0
+        pixels[pad::4] = bytes(len(pixels) // 4)
+        self.data = bytes(pixels)
+
+    def __eq__(self, other):
+        return isinstance(other, Shot) and (self.width, self.height, self.data) == (
+            other.width, other.height, other.data)
+
+    def __ne__(self, other):
+        return not self == other
+
+    __hash__ = None
 
     def rgb(self, x, y):
-        value = self.rows[y][x]
-        return (value >> 16, (value >> 8) & 0xFF, value & 0xFF)
+        i = y * self.stride + 4 * x
+        r, g, b = self.offsets
+        return (self.data[i + r], self.data[i + g], self.data[i + b])
+
+    def _row_bytes(self, y, left, right):
+        base = y * self.stride
+        return self.data[base + 4 * left:base + 4 * right]
 
     def region(self, left, top, right, bottom):
-        """The pixels of the box [left, right) x [top, bottom), as 0xRRGGBB
-        numbers, row by row."""
-        return [row[left:right] for row in self.rows[top:bottom]]
+        """The bytes of the box [left, right) x [top, bottom), row by row."""
+        return [self._row_bytes(y, left, right) for y in range(top, bottom)]
 
     def count(self, box, accept):
         """How many pixels of the box have a colour accept(r, g, b) likes."""
+        left, top, right, bottom = box
+        ro, go, bo = self.offsets
         total = 0
-        for row in self.region(*box):
-            for value in row:
-                if accept(value >> 16, (value >> 8) & 0xFF, value & 0xFF):
+        for row in self.region(left, top, right, bottom):
+            for r, g, b in zip(row[ro::4], row[go::4], row[bo::4]):
+                if accept(r, g, b):
                     total += 1
+        return total
+
+    def count_in_ranges(self, box, red, green, blue):
+        """How many pixels of the box have each channel within its (low,
+        high) range; the fast form of count() for the status colours."""
+        left, top, right, bottom = box
+        tables = [bytes(1 if low <= v <= high else 0 for v in range(256))
+                  for low, high in (red, green, blue)]
+        total = 0
+        for row in self.region(left, top, right, bottom):
+            flags = [int.from_bytes(row[offset::4].translate(table), "big")
+                     for offset, table in zip(self.offsets, tables)]
+            total += bin(flags[0] & flags[1] & flags[2]).count("1")
         return total
 
     def same_region(self, other, box):
@@ -328,11 +370,11 @@ class Shot:
 
     def green_pixels(self):
         """Pixels of the status row drawn in the status field's green."""
-        return self.count(self.status_box(), lambda r, g, b: g >= 96 and r <= 64 and b <= 64)
+        return self.count_in_ranges(self.status_box(), (0, 64), (96, 255), (0, 64))
 
     def red_pixels(self):
         """Pixels of the status row drawn in the status field's red."""
-        return self.count(self.status_box(), lambda r, g, b: r >= 160 and g <= 64 and b <= 64)
+        return self.count_in_ranges(self.status_box(), (160, 255), (0, 64), (0, 64))
 
     def table_body(self):
         """(top, bottom) of the file table's body: the white (or selected)
@@ -363,21 +405,26 @@ class Shot:
         name_box_right = self.width // 4
         while top + ROW_HEIGHT - 1 <= bottom:
             middle = top + ROW_HEIGHT // 2
-            background = self.rows[middle][x_background]
+            background = self.rgb(x_background, middle)
             drawn = self.count((20, top + 2, name_box_right, top + ROW_HEIGHT - 2),
-                               lambda r, g, b, bg=background: (r << 16 | g << 8 | b) != bg)
+                               lambda r, g, b, bg=background: (r, g, b) != bg)
             if drawn == 0:
                 break
-            rows.append(self.rgb(x_background, middle) == SELECTION_BLUE)
+            rows.append(background == SELECTION_BLUE)
             top += ROW_HEIGHT
         return rows
 
     def save_png(self, path):
+        ro, go, bo = self.offsets
         raw = bytearray()
-        for row in self.rows:
-            raw.append(0)
-            for value in row:
-                raw += bytes(((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF))
+        for y in range(self.height):
+            row = self._row_bytes(y, 0, self.width)
+            rgb = bytearray(3 * self.width)
+            rgb[0::3] = row[ro::4]
+            rgb[1::3] = row[go::4]
+            rgb[2::3] = row[bo::4]
+            raw.append(0)  # filter type 0
+            raw += rgb
 
         def chunk(kind, payload):
             body = kind + payload
@@ -458,7 +505,7 @@ class ProgramWindow:
         while True:
             time.sleep(POLL_S)
             current = self.shot()
-            if current.rows == previous.rows or time.monotonic() >= deadline:
+            if current == previous or time.monotonic() >= deadline:
                 return current
             previous = current
 
@@ -473,7 +520,7 @@ class ProgramWindow:
                 return True
             return False
 
-        wait_until(check, timeout)
+        wait_until(check, timeout, interval=SHOT_POLL_S)
         return found[0] if found else None
 
     def title(self):

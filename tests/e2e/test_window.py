@@ -107,7 +107,7 @@ class LanguageTest(E2ECase):
         # widget that the keys below go to.
         before = self.program.settled_shot()
         self.program.focus("language")
-        self.wait_shot(lambda s: s.rows != before.rows, SHOW_S,
+        self.wait_shot(lambda s: s != before, SHOW_S,
                        "the focus frame did not move to the language box")
         english = self.program.settled_shot()
         width, height = english.width, english.height
@@ -128,7 +128,7 @@ class LanguageTest(E2ECase):
                    "the title followed the language: %r" % self.program.title())
 
         self.program.keys("Up")
-        self.wait_shot(lambda s: s.rows == english.rows, SHOW_S,
+        self.wait_shot(lambda s: s == english, SHOW_S,
                        "choosing English again did not restore the English window")
         self.check(self.program.title() == desktop.WINDOW_TITLE,
                    "the title changed: %r" % self.program.title())
