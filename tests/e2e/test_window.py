@@ -5,7 +5,7 @@ and the files on disk."""
 import unittest
 
 import kelpy_desktop as desktop
-from e2e_case import (DOWNLOAD_S, LINK_LOSS_S, SHOW_S, TEXT_PIXELS, E2ECase,
+from e2e_case import (DOWNLOAD_S, LINK_LOSS_S, MESSAGE_TITLE, SHOW_S, TEXT_PIXELS, E2ECase,
                       setUpModule)  # noqa: F401  (setUpModule runs for this module)
 
 INFO_REQUEST = r"^camera: GET /cgi-bin/hi3510/getfileinfo\.cgi\?&-name=sd/DCIM/100PELAG/%s -> 200 "
@@ -92,7 +92,8 @@ class CardTest(E2ECase):
         desktop.xtool(self.session.display.name, "xdotool", "windowfocus", "--sync", str(box))
         self.program.keys("Return")
         gone = desktop.wait_until(
-            lambda: not desktop.find_windows(self.session.display.name, "^单击消息$"), SHOW_S)
+            lambda: not desktop.find_windows(self.session.display.name, "^%s$" % MESSAGE_TITLE),
+            SHOW_S)
         self.check(gone, "the message box did not close on Return")
         self.program.activate()
         self.wait_shot(lambda s: s.table_rows() == [], SHOW_S,
