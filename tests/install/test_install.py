@@ -15,7 +15,7 @@ PROGRAM = "KELPY-DownLoad"
 DESKTOP_FILE = "kelpy-download.desktop"
 ICON_NAME = "kelpy-download"
 ICON_SIDES = (16, 22, 24, 32, 48, 64, 128, 256, 512)
-# Main categories of the desktop menu specification; an entry needs one.
+# The main categories of desktop menus; an entry needs one of them.
 MAIN_CATEGORIES = {"AudioVideo", "Audio", "Video", "Development", "Education", "Game",
                    "Graphics", "Network", "Office", "Science", "Settings", "System", "Utility"}
 INSTALL_S = 120
