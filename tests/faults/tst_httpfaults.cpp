@@ -89,7 +89,7 @@ void tst_HTTPFaults::faults()
     QFETCH(QByteArray, fault);
     QFETCH(bool, ok);
 
-    QVERIFY2(camera.setFault(fault), qPrintable(camera.error()));
+    QVERIFY2(camera.command("camera-fault " + fault), "the simulator did not take the fault");
     HTTPClient client;
     HTTPRequest request;
     HTTPResponse response;
@@ -113,7 +113,7 @@ void tst_HTTPFaults::faults()
              qPrintable(QStringLiteral("get held the caller for %1 ms").arg(took)));
 
     // The next request to a sound camera works, with the same records.
-    QVERIFY2(camera.setFault("none"), qPrintable(camera.error()));
+    QVERIFY2(camera.command("camera-fault none"), "the simulator did not take camera-fault none");
     request.url = url("/cgi-bin/hi3510/getfilecount.cgi?");
     std::string count;
     QVERIFY2(client.get(request, response, count), "the request after the fault failed");
