@@ -141,10 +141,12 @@ void MainWindow::ParseFileInfo(const char* fileinfo, int Index)
 // The browse runs its requests on a CardRequestThread: count, then list,
 // then the information of each listed row in row order, one after another.
 // The window stays live meanwhile and the rows fill in as their information
-// arrives. Until the last reply the browse button and the three operations
-// that change the card (delete, delete all, format) are disabled, so the rows
-// cannot move under the replies still to come; the download, the selection
-// and the language stay as they are.
+// arrives. Until the last reply the three operations that change the card
+// (delete, delete all, format) are disabled, so the rows cannot move under
+// the replies still to come, and a further click on Browse is ignored; the
+// download, the selection and the language stay as they are. The browse
+// button itself stays enabled: disabling it would move the keyboard focus to
+// the next button, where the next key press would start something else.
 void MainWindow::on_pushButtonEnterTFcard_clicked()
 {
     if (findChild<CardRequestThread*>(QString(), Qt::FindDirectChildrenOnly) != nullptr) {
@@ -262,7 +264,6 @@ void MainWindow::endBrowse(CardRequestThread* requests)
 
 void MainWindow::setBrowseControlsEnabled(bool enabled)
 {
-    ui->pushButtonEnterTFcard->setEnabled(enabled);
     ui->pushButtonDeleteFile->setEnabled(enabled);
     ui->pushButtonDeleteAllFiles->setEnabled(enabled);
     ui->pushButtonFormatCard->setEnabled(enabled);

@@ -57,8 +57,12 @@ void MainWindow::DownloadFile(QString fileName)
             SLOT(updateDownloadFileProgress(qint64, qint64)));
     connect(thread, SIGNAL(downloadFileFinished()), this, SLOT(DownloadFileFinished()));
     // A finished thread object goes at once: each holds descriptors, and a
-    // long session would otherwise keep one per file it ever fetched.
-    connect(thread, SIGNAL(finished()), thread, SLOT(deleteLater()));
+    // long session would otherwise keep one per file it ever fetched. Its last
+    // signal comes once the stored file is flushed to disk, after the batch
+    // has moved on; the destructor waits for run() to return, which follows
+    // at once. (Not QThread::finished: that is emitted after run(), where the
+    // ordering with the deletion is visible to no thread checker.)
+    connect(thread, SIGNAL(downloadFileFlushed()), thread, SLOT(deleteLater()));
     thread->start(QThread::InheritPriority);
 }
 

@@ -1,6 +1,6 @@
 // One browse by the window: Browse clicked, then every request of the
 // browse (count, list and one information request per file). Prints the time
-// until every row has its cells and the browse is over, the time until the
+// until every row has its cells and the browse is over (Delete enabled again), the time until the
 // table first showed a row with its cells, and the longest stall of the
 // window's event loop.
 //
@@ -70,7 +70,9 @@ int main(int argc, char* argv[])
     window.show();
     auto* table = window.findChild<QTableWidget*>(QStringLiteral("tableWidgetFileInfo"));
     auto* browse = window.findChild<QPushButton*>(QStringLiteral("pushButtonEnterTFcard"));
-    if (!table || !browse) {
+    // Disabled while a browse runs, enabled again after its last reply.
+    auto* deleteFile = window.findChild<QPushButton*>(QStringLiteral("pushButtonDeleteFile"));
+    if (!table || !browse || !deleteFile) {
         fail(QStringLiteral("the window has no browse controls"));
     }
     pause(SettleMs);
@@ -83,7 +85,7 @@ int main(int argc, char* argv[])
     browse->click();
     const bool ended = waitUntil(
         [&] {
-            return browse->isEnabled() && table->rowCount() == files &&
+            return deleteFile->isEnabled() && table->rowCount() == files &&
                    table->item(files - 1, LastColumn) != nullptr;
         },
         BrowseWaitMs);

@@ -27,6 +27,7 @@ CardRequestThread::~CardRequestThread()
         [[maybe_unused]] const ssize_t n = ::write(cancelFds[1], &byte, 1);
     }
     wait();
+    (void)runEnded.load(std::memory_order_acquire);
     for (const int fd : cancelFds) {
         if (fd >= 0) {
             ::close(fd);
@@ -73,4 +74,5 @@ void CardRequestThread::run()
         emit replied(item.first, ok, QByteArray(body.data(), int(body.size())));
     }
     HTTPSession::setThreadCancelDescriptor(-1);
+    runEnded.store(true, std::memory_order_release);
 }

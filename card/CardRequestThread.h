@@ -4,6 +4,7 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -45,4 +46,8 @@ private:
     bool stopping = false;
     // Written by the destructor to end the HTTP client's waits at once.
     int cancelFds[2] = {-1, -1};
+    // Set as the last step of run() and read by the destructor after wait(),
+    // so that the end of run() is ordered before the object goes also for
+    // tools that cannot look inside QThread::wait (ThreadSanitizer).
+    std::atomic<bool> runEnded{false};
 };

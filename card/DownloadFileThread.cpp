@@ -246,6 +246,7 @@ DownloadFileThread::~DownloadFileThread()
     requestInterruption();
     wakeWorker();
     wait();
+    (void)runEnded.load(std::memory_order_acquire);
     for (const int fd : wakeFds) {
         if (fd >= 0) {
             ::close(fd);
@@ -286,6 +287,11 @@ QByteArray DownloadFileThread::requestText(const QByteArray& url, const QByteArr
 void DownloadFileThread::run()
 {
     DownloadFile(fileName);
+    // The thread's last signal: run() returns right after it.
+    if (!isInterruptionRequested()) {
+        emit downloadFileFlushed();
+    }
+    runEnded.store(true, std::memory_order_release);
 }
 
 void DownloadFileThread::DownloadFile(QString fileName)
@@ -696,9 +702,13 @@ bool DownloadFileThread::transfer(const QByteArray& cardName, const QString& loc
         qDebug() << "DownloadFileThread reply status" << header.status_code;
         return false;
     }
+    // A length that cannot be read ("-6", "crap", past 64 bits) or two that
+    // disagree leave the body's end unknown: such a reply could be stored cut
+    // short as if it were whole, so none of it is kept.
+    const bool lengthBroken = header.length_state == resp_header::LengthConflict ||
+                              header.length_state == resp_header::LengthUnusable;
     if (header.coding == resp_header::CodingUnsupported ||
-        (header.coding == resp_header::CodingIdentity &&
-         header.length_state == resp_header::LengthConflict)) {
+        (header.coding == resp_header::CodingIdentity && lengthBroken)) {
         qDebug() << "DownloadFileThread reply framing not usable";
         return false;
     }

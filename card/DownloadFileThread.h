@@ -7,6 +7,8 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
+
 // Fetches one recording from the camera's card with a hand-written HTTP GET on
 // its own socket and stores it in the desktop's DCIM folder. The body goes to
 // a hidden temporary file that replaces the target only once the transfer is
@@ -64,11 +66,14 @@ public:
 signals:
     // After every transfer, complete or failed (not after one the destructor stopped).
     void downloadFileFinished();
+    // After the stored file has been flushed to disk (or there was none), as
+    // the last step of run(): the thread object may go from here on.
+    void downloadFileFlushed();
     // While the body comes in, at most every ProgressIntervalMs (or
     // 1/ProgressStepDivisor of the total) and never later than that after the
     // bytes arrived; the last report of a body carries its exact count.
     // totalBytes is 0 when the reply does not say its length in advance (no
-    // usable Content-Length, or chunked).
+    // Content-Length, or chunked).
     void updateDownloadFileProgress(qint64 bytesRead, qint64 totalBytes);
 
 public slots:
@@ -125,6 +130,10 @@ private:
 
     QByteArray hostAddress;
     int hostPort = DefaultHttpPort;
+    // Set as the last step of run() and read by the destructor after wait(),
+    // so that the end of run() is ordered before the object goes also for
+    // tools that cannot look inside QThread::wait (ThreadSanitizer).
+    std::atomic<bool> runEnded{false};
     // Written by the destructor to wake a worker blocked in poll().
     int wakeFds[2] = {-1, -1};
 };

@@ -42,6 +42,57 @@ int decimalValue(const std::string& text)
     return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
 }
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// A Content-Length value: one plain decimal number in the record's 32 bits, or
+// a list of copies of one ("5, 5"). Anything else (a sign, letters, an empty
+// value, a number too large) leaves the body's end unknown.
+bool contentLengthValue(const std::string& text, std::uint32_t& length)
+{
+    bool any = false;
+    std::uint64_t first = 0;
+    size_t at = 0;
+    for (;;) {
+        while (at < text.size() && isBlank(text[at])) {
+            ++at;
+        }
+        std::uint64_t value = 0;
+        size_t digits = 0;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+            value = value * 10 + std::uint64_t(text[at] - '0');
+            if (value > UINT32_MAX) {
+                return false;
+            }
+            ++at;
+            ++digits;
+        }
+        while (at < text.size() && isBlank(text[at])) {
+            ++at;
+        }
+        if (digits == 0 || (any && value != first)) {
+            return false;
+        }
+        first = value;
+        any = true;
+        if (at == text.size()) {
+            length = static_cast<std::uint32_t>(first);
+            return true;
+        }
+        if (text[at] != ',') {
+            return false;
+        }
+        ++at;
+    }
+}
+
+bool endsWithLineFeed(const std::string& line)
+{
+    return !line.empty() && line.back() == '\n';
+}
+
 // Chunk size as "%x" reads it: blanks skipped, optional sign and 0x, digits up to
 // the first other character, 0 without digits.
 unsigned long long chunkSize(const std::string& line)
@@ -224,14 +275,26 @@ bool HTTPClient::readHeader(HTTPSession& session, HTTPResponse& response)
 {
     response = HTTPResponse();
     std::string line;
+    int blockBytes = 0;
+    bool lengthSeen = false;
+    bool lengthUsable = true;
     for (;;) {
-        if (session.readLine(line, HeaderLineLimit) <= 0) {
+        const int count = session.readLine(line, HeaderLineLimit);
+        if (count <= 0) {
             // The stream ended or failed before the empty line: the record keeps
             // what arrived, but the reply is incomplete.
             return false;
         }
+        blockBytes += count;
+        if (!endsWithLineFeed(line) || blockBytes > HeaderBlockLimit) {
+            // A line cut by its limit or by the end of the stream, or a header
+            // that does not end: nothing after it can be trusted.
+            return false;
+        }
         if (line == CrLf) {
-            return true;
+            // A length that cannot be read, or two that disagree, leaves the end
+            // of the body unknown: no body is taken from such a reply.
+            return lengthUsable;
         }
         std::string name;
         std::string value;
@@ -248,7 +311,14 @@ bool HTTPClient::readHeader(HTTPSession& session, HTTPResponse& response)
             response.chunked = true;
         }
         if (name == ContentLengthName) {
-            response.contentLength = static_cast<std::uint32_t>(decimalValue(value));
+            std::uint32_t length = 0;
+            if (!contentLengthValue(value, length) ||
+                (lengthSeen && length != response.contentLength)) {
+                lengthUsable = false;
+            } else {
+                response.contentLength = length;
+            }
+            lengthSeen = true;
         }
     }
 }
@@ -264,7 +334,13 @@ bool HTTPClient::readBody(HTTPSession& session, HTTPResponse& response, std::str
         }
         char buffer[BodyReadSize + 1];
         for (;;) {
-            const int received = session.read(buffer, BodyReadSize);
+            // Never past the announced length: what follows is not this body.
+            int wanted = BodyReadSize;
+            if (delimited) {
+                wanted = static_cast<int>(std::min<std::uint32_t>(
+                    BodyReadSize, response.contentLength - response.receivedLength));
+            }
+            const int received = session.read(buffer, wanted);
             if (received < 0) {
                 return false;
             }
@@ -293,8 +369,9 @@ bool HTTPClient::readBody(HTTPSession& session, HTTPResponse& response, std::str
             body += piece;
             continue;
         }
-        if (session.readLine(piece, ChunkLineLimit) <= 0) {
-            // Ended before the chunk of size zero and the line after it.
+        if (session.readLine(piece, ChunkLineLimit) <= 0 || !endsWithLineFeed(piece)) {
+            // Ended before the chunk of size zero and the line after it, or a
+            // size line longer than its limit, which is no size line at all.
             return false;
         }
         if (response.lastChunk) {

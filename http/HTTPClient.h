@@ -16,6 +16,9 @@ class HTTPClient
 public:
     // Fixed sizes of the exchange.
     static constexpr int HeaderLineLimit = 102400;
+    // The whole header block: a peer that never ends its header fails the
+    // reply here instead of holding the caller for good.
+    static constexpr int HeaderBlockLimit = 262144;
     static constexpr int ChunkLineLimit = 1024;
     static constexpr int BodyReadSize = 10240;
 

@@ -8,7 +8,6 @@
 #include <QDebug>
 #include <QTimer>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,6 +32,7 @@ ControlClientThread::~ControlClientThread()
     qDebug() << "ControlClientThread ~";
     stop();
     wait();
+    (void)runEnded.load(std::memory_order_acquire);
 }
 
 void ControlClientThread::stop()
@@ -48,39 +48,8 @@ void ControlClientThread::heartBeatTimer()
 
 int ControlClientThread::newTcpSocketClient(const char* host, int hostPort)
 {
-    using Clock = std::chrono::steady_clock;
-    qDebug() << "control new socket begin";
-    const sockaddr_in peer = LinkSocket::peerAddress(host, hostPort);
-    bool bindLogged = false;
-    while (!isInterruptionRequested()) {
-        const Clock::time_point attemptEnd =
-            Clock::now() + std::chrono::milliseconds(LinkTiming::AttemptPeriodMs);
-        // A fresh socket per attempt: a socket whose connect failed is not
-        // used again.
-        const int sockfd = LinkSocket::openBound();
-        if (sockfd >= 0) {
-            if (!bindLogged) {
-                qDebug() << "control new socket bind ok";
-                bindLogged = true;
-            }
-            const LinkSocket::Wait result =
-                LinkSocket::connectWithin(sockfd, peer, wake.fd(), LinkTiming::ConnectTimeoutMs);
-            if (result == LinkSocket::Wait::Ready) {
-                qDebug() << "control new socket success";
-                return sockfd;
-            }
-            ::close(sockfd);
-            if (result == LinkSocket::Wait::Woken) {
-                break;
-            }
-        }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(attemptEnd - Clock::now());
-        if (left.count() > 0 && !LinkSocket::pause(wake.fd(), static_cast<int>(left.count()))) {
-            break;
-        }
-    }
-    return -1;
+    return LinkSocket::connectPaced(host, hostPort, "control", wake.fd(),
+                                    [this] { return isInterruptionRequested(); });
 }
 
 int ControlClientThread::gethostIP(int sockfd, char* buffer)
@@ -101,7 +70,7 @@ void ControlClientThread::run()
         qDebug() << "ControlClientThread run begin";
         const int sockfd = newTcpSocketClient(hostIP, port);
         if (sockfd < 0) {
-            return; // stopped while connecting
+            break; // stopped while connecting
         }
         char localIP[LinkSocket::IpTextSize];
         const int length = gethostIP(sockfd, localIP);
@@ -115,11 +84,12 @@ void ControlClientThread::run()
         emit updateLinkedFlag(linkedFlag);
         qDebug() << "ControlClientThread run exit";
     }
+    runEnded.store(true, std::memory_order_release);
 }
 
 void ControlClientThread::receiveFrames(int sockfd)
 {
-    unsigned char buffer[LinkFrame::ReceiveBufferSize];
+    LinkFrame::ReceiveBuffer buffer(LinkFrame::ControlStart);
     for (;;) {
         const LinkSocket::Wait ready =
             LinkSocket::waitReadable(sockfd, wake.fd(), LinkTiming::ReceiveWaitMs);
@@ -128,8 +98,8 @@ void ControlClientThread::receiveFrames(int sockfd)
         }
         // A wait that timed out counts as a receive without a frame.
         if (ready == LinkSocket::Wait::Ready) {
-            std::memset(buffer, 0, sizeof buffer);
-            const ssize_t nRead = ::recv(sockfd, buffer, sizeof buffer, 0);
+            buffer.prepare();
+            const ssize_t nRead = ::recv(sockfd, buffer.next(), buffer.room(), 0);
             if (nRead == 0) {
                 qDebug() << "control nRead = 0";
                 return;
@@ -138,10 +108,10 @@ void ControlClientThread::receiveFrames(int sockfd)
                 if (errno != EINTR) {
                     return;
                 }
-            } else {
-                switch (LinkFrame::controlKind(buffer)) {
+            } else if (buffer.received(static_cast<std::size_t>(nRead))) {
+                switch (LinkFrame::controlKind(buffer.frame())) {
                 case LinkFrame::Kind::Version: {
-                    const LinkFrame::Version v = LinkFrame::decodeVersion(buffer);
+                    const LinkFrame::Version v = LinkFrame::decodeVersion(buffer.frame());
                     emit VersionInfo(v.hardType, v.hardVer, v.softVer, v.protocolVer, v.bootVer);
                     break;
                 }

@@ -49,4 +49,8 @@ private:
     std::atomic<int> heartBeatCount{0};
     bool linkedFlag = false;
     WakePipe wake;
+    // Set as the last step of run() and read by the destructor after wait(),
+    // so that the end of run() is ordered before the object goes also for
+    // tools that cannot look inside QThread::wait (ThreadSanitizer).
+    std::atomic<bool> runEnded{false};
 };

@@ -8,7 +8,6 @@
 #include <QDebug>
 #include <QTimer>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,6 +32,7 @@ GroundClientThread::~GroundClientThread()
     qDebug() << "GroundClientThread ~";
     stop();
     wait();
+    (void)runEnded.load(std::memory_order_acquire);
 }
 
 void GroundClientThread::stop()
@@ -48,39 +48,8 @@ void GroundClientThread::heartBeatTimer()
 
 int GroundClientThread::newTcpSocketClient(const char* host, int hostPort)
 {
-    using Clock = std::chrono::steady_clock;
-    qDebug() << "ground new socket begin";
-    const sockaddr_in peer = LinkSocket::peerAddress(host, hostPort);
-    bool bindLogged = false;
-    while (!isInterruptionRequested()) {
-        const Clock::time_point attemptEnd =
-            Clock::now() + std::chrono::milliseconds(LinkTiming::AttemptPeriodMs);
-        // A fresh socket per attempt: a socket whose connect failed is not
-        // used again.
-        const int sockfd = LinkSocket::openBound();
-        if (sockfd >= 0) {
-            if (!bindLogged) {
-                qDebug() << "ground new socket bind ok";
-                bindLogged = true;
-            }
-            const LinkSocket::Wait result =
-                LinkSocket::connectWithin(sockfd, peer, wake.fd(), LinkTiming::ConnectTimeoutMs);
-            if (result == LinkSocket::Wait::Ready) {
-                qDebug() << "ground new socket success";
-                return sockfd;
-            }
-            ::close(sockfd);
-            if (result == LinkSocket::Wait::Woken) {
-                break;
-            }
-        }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(attemptEnd - Clock::now());
-        if (left.count() > 0 && !LinkSocket::pause(wake.fd(), static_cast<int>(left.count()))) {
-            break;
-        }
-    }
-    return -1;
+    return LinkSocket::connectPaced(host, hostPort, "ground", wake.fd(),
+                                    [this] { return isInterruptionRequested(); });
 }
 
 int GroundClientThread::gethostIP(int sockfd, char* buffer)
@@ -101,7 +70,7 @@ void GroundClientThread::run()
         qDebug() << "GroundClientThread run begin";
         const int sockfd = newTcpSocketClient(hostIP, port);
         if (sockfd < 0) {
-            return; // stopped while connecting
+            break; // stopped while connecting
         }
         char localIP[LinkSocket::IpTextSize];
         const int length = gethostIP(sockfd, localIP);
@@ -113,11 +82,12 @@ void GroundClientThread::run()
         ::close(sockfd);
         qDebug() << "GroundClientThread run exit";
     }
+    runEnded.store(true, std::memory_order_release);
 }
 
 void GroundClientThread::receiveFrames(int sockfd)
 {
-    unsigned char buffer[LinkFrame::ReceiveBufferSize];
+    LinkFrame::ReceiveBuffer buffer(LinkFrame::GroundStart);
     for (;;) {
         const LinkSocket::Wait ready =
             LinkSocket::waitReadable(sockfd, wake.fd(), LinkTiming::ReceiveWaitMs);
@@ -126,8 +96,8 @@ void GroundClientThread::receiveFrames(int sockfd)
         }
         // A wait that timed out counts as a receive without a frame.
         if (ready == LinkSocket::Wait::Ready) {
-            std::memset(buffer, 0, sizeof buffer);
-            const ssize_t nRead = ::recv(sockfd, buffer, sizeof buffer, 0);
+            buffer.prepare();
+            const ssize_t nRead = ::recv(sockfd, buffer.next(), buffer.room(), 0);
             if (nRead == 0) {
                 return;
             }
@@ -135,7 +105,8 @@ void GroundClientThread::receiveFrames(int sockfd)
                 if (errno != EINTR) {
                     return;
                 }
-            } else if (LinkFrame::groundKind(buffer) == LinkFrame::Kind::Heartbeat) {
+            } else if (buffer.received(static_cast<std::size_t>(nRead)) &&
+                       LinkFrame::groundKind(buffer.frame()) == LinkFrame::Kind::Heartbeat) {
                 heartBeatCount = 0;
                 sendString(sockfd, LinkFrame::CommandHeartbeat, LinkFrame::HeartbeatReplyData);
             }

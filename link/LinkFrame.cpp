@@ -1,5 +1,7 @@
 #include "LinkFrame.h"
 
+#include <cstring>
+
 namespace LinkFrame {
 
 namespace {
@@ -52,6 +54,22 @@ Kind groundKind(const unsigned char* frame)
         return Kind::Heartbeat;
     }
     return Kind::Ignored;
+}
+
+void ReceiveBuffer::prepare()
+{
+    std::memset(bytes + kept, 0, ReceiveBufferSize - kept);
+}
+
+bool ReceiveBuffer::received(std::size_t count)
+{
+    const std::size_t total = kept + (count < room() ? count : room());
+    if (total < RecognisedSize && bytes[StartOffset] == start) {
+        kept = total;
+        return false;
+    }
+    kept = 0;
+    return true;
 }
 
 Version decodeVersion(const unsigned char* frame)

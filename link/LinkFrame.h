@@ -68,4 +68,45 @@ Kind groundKind(const unsigned char* frame);
 // Decodes a version frame; frame must hold at least VersionFrameSize bytes.
 Version decodeVersion(const unsigned char* frame);
 
+// Bytes a receive must hold before its frame can be recognised: the start
+// byte up to the command.
+constexpr std::size_t RecognisedSize = CommandOffset + 1;
+
+// The receive buffer of a link thread. Each receive is one frame, read from
+// the buffer's first byte, with zeros for bytes that did not come. Only a
+// receive too short to show its command that begins with the link's start
+// byte (TCP split a frame after its first one or two bytes) is not a frame
+// yet: its bytes stay at the front and the next receive completes them, so
+// that a split heartbeat is not read as a version frame of zeros. Any other
+// short receive (the tail of a split frame, say) is a frame as before.
+class ReceiveBuffer
+{
+public:
+    // start: the first byte of the frames the host of this link sends.
+    explicit ReceiveBuffer(unsigned char start) : start(start) {}
+
+    // Zero-fills the buffer behind the kept bytes; the next receive goes to
+    // next(), at most room() bytes.
+    void prepare();
+    unsigned char* next() { return bytes + kept; }
+    std::size_t room() const { return ReceiveBufferSize - kept; }
+
+    // Counts a receive of count bytes at next(). True when the buffer now
+    // holds a frame to interpret; false when the bytes are kept for the next
+    // receive.
+    bool received(std::size_t count);
+
+    // The frame, ReceiveBufferSize bytes, valid after received() was true.
+    const unsigned char* frame() const { return bytes; }
+    // Bytes kept from earlier receives.
+    std::size_t pending() const { return kept; }
+    // Drops kept bytes (a new connection starts empty).
+    void clear() { kept = 0; }
+
+private:
+    unsigned char bytes[ReceiveBufferSize] = {};
+    std::size_t kept = 0;
+    unsigned char start;
+};
+
 } // namespace LinkFrame

@@ -15,6 +15,7 @@ LinkProbeThread::~LinkProbeThread()
     requestInterruption();
     wake.raise();
     wait();
+    (void)runEnded.load(std::memory_order_acquire);
 }
 
 bool LinkProbeThread::reachable(const QByteArray& address, int port, int timeoutMs, int wakeFd)
@@ -43,4 +44,5 @@ void LinkProbeThread::run()
     if (!isInterruptionRequested()) {
         emit probeFinished(allAnswered);
     }
+    runEnded.store(true, std::memory_order_release);
 }

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QThread>
 
+#include <atomic>
+
 // The reachability probe of the Link Device click, off the window's thread:
 // plain TCP connections to each host in turn, closed at once, nothing sent.
 // The hosts are probed in the order given and the probe stops at the first
@@ -41,4 +43,8 @@ private:
     const QList<Host> hosts;
     const int timeoutMs;
     WakePipe wake;
+    // Set as the last step of run() and read by the destructor after wait(),
+    // so that the end of run() is ordered before the object goes also for
+    // tools that cannot look inside QThread::wait (ThreadSanitizer).
+    std::atomic<bool> runEnded{false};
 };

@@ -1,5 +1,9 @@
 #include "LinkSocket.h"
 
+#include "LinkTiming.h"
+
+#include <QDebug>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -167,7 +171,45 @@ int localAddress(int sockfd, char* buffer)
 
 void sendOnce(int sockfd, const void* bytes, int len)
 {
-    (void)::send(sockfd, bytes, static_cast<size_t>(len), MSG_NOSIGNAL);
+    // Never waits: a host that floods frames but stops reading would hold the
+    // thread in send, where no stop request reaches it. Its reply is dropped
+    // instead, as an unexamined send result allows.
+    (void)::send(sockfd, bytes, static_cast<size_t>(len), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+int connectPaced(const char* host, int port, const char* side, int wakeFd,
+                 const std::function<bool()>& stopRequested)
+{
+    qDebug() << side << "new socket begin";
+    const sockaddr_in peer = peerAddress(host, port);
+    bool bindLogged = false;
+    while (!stopRequested()) {
+        const Clock::time_point attemptEnd =
+            Clock::now() + std::chrono::milliseconds(LinkTiming::AttemptPeriodMs);
+        // A fresh socket per attempt: a socket whose connect failed is not
+        // used again.
+        const int sockfd = openBound();
+        if (sockfd >= 0) {
+            if (!bindLogged) {
+                qDebug() << side << "new socket bind ok";
+                bindLogged = true;
+            }
+            const Wait result = connectWithin(sockfd, peer, wakeFd, LinkTiming::ConnectTimeoutMs);
+            if (result == Wait::Ready) {
+                qDebug() << side << "new socket success";
+                return sockfd;
+            }
+            ::close(sockfd);
+            if (result == Wait::Woken) {
+                break;
+            }
+        }
+        const int left = remainingMs(attemptEnd);
+        if (left > 0 && !pause(wakeFd, left)) {
+            break;
+        }
+    }
+    return -1;
 }
 
 } // namespace LinkSocket

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <netinet/in.h>
 
 // POSIX socket steps shared by the two link threads. Every wait also watches
@@ -30,6 +31,14 @@ Wait connectWithin(int sockfd, const sockaddr_in& peer, int wakeFd, int timeoutM
 // error), at most timeoutMs. An interrupted wait counts as TimedOut.
 Wait waitReadable(int sockfd, int wakeFd, int timeoutMs);
 
+// The connection loop of a link thread: a fresh bound socket per attempt,
+// closed when the attempt fails, failed attempts at most once per
+// LinkTiming::AttemptPeriodMs. Logs "<side> new socket begin", "... bind ok"
+// (once) and "... success". Returns the connected socket, or -1 once woken or
+// once stopRequested() is true.
+int connectPaced(const char* host, int port, const char* side, int wakeFd,
+                 const std::function<bool()>& stopRequested);
+
 // Waits timeoutMs unless woken first; false when woken.
 bool pause(int wakeFd, int timeoutMs);
 
@@ -39,8 +48,10 @@ bool pause(int wakeFd, int timeoutMs);
 constexpr int IpTextSize = 16;
 int localAddress(int sockfd, char* buffer);
 
-// Sends len bytes in one send call, result not examined. A peer that has gone away must not raise
-// SIGPIPE, which would end the whole program.
+// Sends len bytes in one send call, result not examined. A peer that has gone
+// away must not raise SIGPIPE, which would end the whole program, and one that
+// no longer reads must not block the thread: with no room left the bytes are
+// dropped.
 void sendOnce(int sockfd, const void* bytes, int len);
 
 } // namespace LinkSocket

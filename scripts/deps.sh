@@ -5,9 +5,11 @@ set -euo pipefail
 
 packages=(
     cmake g++ make pkg-config
-    qtbase5-dev qttools5-dev qttools5-dev-tools
-    python3
-    xvfb xauth xdotool x11-utils imagemagick
+    clang libclang-rt-14-dev llvm
+    qtbase5-dev qttools5-dev qttools5-dev-tools libxcb1-dev
+    python3 python3-xlib
+    xvfb xauth xdotool x11-utils x11-apps imagemagick
+    desktop-file-utils
     fonts-dejavu-core fonts-noto-cjk
 )
 

@@ -1,10 +1,34 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing, builds, and runs the whole suite.
+# The test command: installs what is missing, builds, and runs the whole suite,
+# then the same suite under sanitizers and the fuzz targets, each in a build
+# folder of its own next to build/:
+#   build/        the suite as users get the program (gcc)
+#   build-asan/   the suite under AddressSanitizer + UndefinedBehaviorSanitizer
+#   build-tsan/   the tests labelled "threads" under ThreadSanitizer
+#   build-fuzz/   each fuzz target for KELPY_FUZZ_SECONDS (10) seconds
+# KELPY_TEST_ONLY=normal runs the first alone. Arguments go to every ctest run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KELPY_BUILD_DIR:-$root/build}
-"$root/scripts/deps.sh"
-"$root/scripts/build.sh"
 jobs=$(nproc 2>/dev/null || echo 2)
-cd "$build"
-ctest --output-on-failure --parallel "$jobs" "$@"
+"$root/scripts/deps.sh"
+
+"$root/scripts/build.sh"
+(cd "$build" && ctest --output-on-failure --parallel "$jobs" "$@")
+if [ "${KELPY_TEST_ONLY:-}" = "normal" ]; then
+    exit 0
+fi
+
+# The sanitizer builds run the in-process C++ tests; the simulator's own
+# Python tests (label "python") and the real program on an X server (label
+# "x11") gain nothing from them.
+KELPY_BUILD_DIR=$build-asan "$root/scripts/build.sh" -DKELPY_SANITIZE=address,undefined
+(cd "$build-asan" && ctest --output-on-failure --parallel "$jobs" -LE "python|x11" "$@")
+
+if [ ! -f "$build-tsan/CMakeCache.txt" ]; then
+    cmake -S "$root" -B "$build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELPY_SANITIZE=thread
+fi
+cmake --build "$build-tsan" --parallel "$jobs" --target kelpy_thread_tests
+(cd "$build-tsan" && ctest --output-on-failure --parallel "$jobs" -L threads "$@")
+
+KELPY_BUILD_DIR=$build bash "$root/scripts/fuzz.sh" "$@"

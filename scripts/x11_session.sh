@@ -1,22 +1,19 @@
 #!/usr/bin/env bash
 # Runs the program once on the X display in $DISPLAY (for example inside
-# xvfb-run): starts it, waits for its window, optionally captures the window
-# once the picture has settled, then closes it as a window manager's close
-# button does and waits for the process to end.
+# xvfb-run): starts it, waits for its window, then closes it as a window
+# manager's close button does and waits for the process to end.
 #
-# Usage: x11_session.sh LOG PROGRAM [CAPTURE.png]
+# Usage: x11_session.sh LOG PROGRAM
 # The program's own output goes to LOG. The exit status is the program's, or
-# 1 if its window never appeared, the picture never settled or it did not end.
+# 1 if its window never appeared or it did not end.
 set -uo pipefail
 log=$1
 program=$2
-capture=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 
-# Time limits, in seconds, and how many captures may be taken for one picture.
+# Time limits, in seconds.
 window_wait=30
 exit_wait=30
-capture_tries=20
 
 "$program" >"$log" 2>&1 &
 pid=$!
@@ -32,27 +29,6 @@ if [ -z "$id" ]; then
 fi
 
 status=0
-if [ -n "$capture" ]; then
-    # The first frames may still be on their way: capture until two agree.
-    shots=$(mktemp -d "${TMPDIR:-/tmp}/kelpy-shots.XXXXXX")
-    previous=""
-    settled=no
-    for i in $(seq 1 "$capture_tries"); do
-        import -window "$id" "png:$shots/$i.png"
-        if [ -n "$previous" ] && cmp -s "$previous" "$shots/$i.png"; then
-            cp "$shots/$i.png" "$capture"
-            settled=yes
-            break
-        fi
-        previous="$shots/$i.png"
-    done
-    rm -rf "$shots"
-    if [ "$settled" != yes ]; then
-        echo "x11_session: the picture did not settle" >&2
-        status=1
-    fi
-fi
-
 python3 "$here/x11_close_window.py" "$id" || status=1
 if ! timeout "$exit_wait" tail --pid="$pid" -f /dev/null; then
     echo "x11_session: the program did not end after its window was closed" >&2

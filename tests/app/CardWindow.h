@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CardRequestThread.h"
 #include "MainWindow.h"
 
 #include <QApplication>
@@ -61,13 +62,17 @@ inline bool setLinked(MainWindow* window, bool linked)
 // Longest wait for a browse of the test cards.
 constexpr int BrowseWaitMs = 20000;
 
-// Clicks Browse and waits until the browse is over: its button is disabled
-// while the requests run and enabled again after the last reply.
+// Whether a browse is running: its request thread lives until the last reply.
+inline bool browsing(MainWindow* window)
+{
+    return window->findChild<CardRequestThread*>() != nullptr;
+}
+
+// Clicks Browse and waits until the browse is over.
 inline bool browse(MainWindow* window, int timeoutMs = BrowseWaitMs)
 {
-    QPushButton* browseButton = button(window, "pushButtonEnterTFcard");
-    browseButton->click();
-    return QTest::qWaitFor([browseButton] { return browseButton->isEnabled(); }, timeoutMs);
+    button(window, "pushButtonEnterTFcard")->click();
+    return QTest::qWaitFor([window] { return !browsing(window); }, timeoutMs);
 }
 
 // Fills the table with one row per name, as a browse leaves it (names only).

@@ -137,7 +137,8 @@ void tst_BrowseLive::init()
     camera.clear();
     window = new MainWindow;
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
     QVERIFY(setLinked(window, true));
     fillRows(window, OldRows);
 }
@@ -181,34 +182,36 @@ void tst_BrowseLive::controlsDuringBrowse()
     QFETCH(QList<bool>, filledMeanwhile);
     gate.hold(held);
 
-    button(window, "pushButtonEnterTFcard")->click();
+    QTest::mouseClick(button(window, "pushButtonEnterTFcard"), Qt::LeftButton);
     QVERIFY2(gate.waitUntilHolding(HoldWaitMs), "the camera never got the held request");
     // The window's thread handles the replies that came before the held one.
     QTRY_COMPARE(rowNames(window), rowsMeanwhile);
     QTRY_COMPARE(filledRows(), filledMeanwhile);
 
-    QVERIFY2(!enabled("pushButtonEnterTFcard"), "Browse must wait for the running browse");
     QVERIFY2(!enabled("pushButtonDeleteFile") && !enabled("pushButtonDeleteAllFiles") &&
                  !enabled("pushButtonFormatCard"),
              "the card must not change under a running browse");
     QVERIFY2(enabled("pushButtonDownloadFile"), "a download does not touch the table");
     QVERIFY2(enabled("pushButtonLinkKELPY") && selectAll(window)->isEnabled(),
              "the other controls stay as they were");
-    // Clicks on the disabled buttons reach nothing.
+    // Browse keeps the keyboard focus it had, so that the next key press does
+    // not land on another button; a further click is ignored.
+    QVERIFY2(enabled("pushButtonEnterTFcard"), "Browse stays enabled");
+    QVERIFY2(button(window, "pushButtonEnterTFcard")->hasFocus(), "Browse lost the focus");
+    // Clicks on Browse and on the disabled buttons start nothing.
     for (const char* name : {"pushButtonEnterTFcard", "pushButtonDeleteFile",
                              "pushButtonDeleteAllFiles", "pushButtonFormatCard"}) {
         QTest::mouseClick(button(window, name), Qt::LeftButton);
     }
+    QCOMPARE(window->findChildren<CardRequestThread*>().size(), 1);
 
     gate.release();
-    QTRY_VERIFY2(enabled("pushButtonEnterTFcard"), "the browse did not end");
+    QTRY_VERIFY2(!browsing(window), "the browse did not end");
     QVERIFY2(enabled("pushButtonDeleteFile") && enabled("pushButtonDeleteAllFiles") &&
                  enabled("pushButtonFormatCard"),
              "the card operations are back once the browse is over");
     QCOMPARE(rowNames(window), Names);
     QCOMPARE(filledRows(), QList<bool>({true, true, true}));
-    QVERIFY2(window->findChild<CardRequestThread*>() == nullptr,
-             "the request thread goes with the end of the browse");
     QList<QByteArray> expected{CountTarget, ListTarget + "3"};
     for (const QString& name : Names) {
         expected << InfoTarget + name.toLatin1();

@@ -230,6 +230,67 @@ class CameraTest(unittest.TestCase):
         with self.assertRaises(ValueError):
             self.camera.set_fault("sometimes")
 
+    def test_framing_faults_send_the_whole_body_after_a_bad_header(self):
+        name = "20261218_101720.MP4"
+        data = CARD[name][0]
+        target = "/sd/DCIM/100PELAG/" + name
+        lengths = {"length-negative": ["-6"], "length-text": ["crap"],
+                   "length-huge": ["36893488147419103232"],
+                   "length-twice": [str(len(data)), str(len(data) // 2)]}
+        for fault, expected in lengths.items():
+            with self.subTest(fault):
+                self.camera.set_fault(fault)
+                with contextlib.redirect_stdout(self.log):
+                    raw = get(self.port, target)
+                head, _, body = raw.partition(b"\r\n\r\n")
+                found = re.findall(r"Content-Length: (\S+)", head.decode("latin-1"))
+                self.assertEqual(found, expected)
+                self.assertEqual(body, data, "the body follows whole, then the end")
+
+    def test_broken_connections(self):
+        name = "20261218_101720.MP4"
+        data = CARD[name][0]
+        request = f"GET /sd/DCIM/100PELAG/{name} HTTP/1.1\r\nHost:x\r\n\r\n".encode()
+        for fault in ["reset", "stall", "endless-header", "endless-chunk"]:
+            with self.subTest(fault):
+                self.camera.set_fault(fault)
+                s = socket.create_connection(("127.0.0.1", self.port), timeout=IO_TIMEOUT_S)
+                self.addCleanup(s.close)
+                got, end = b"", "closed"
+                with contextlib.redirect_stdout(self.log):
+                    s.sendall(request)
+                    # Enough to see the fault; an endless reply never ends by itself.
+                    while len(got) < 4 * len(data):
+                        try:
+                            piece = s.recv(65536)
+                        except ConnectionResetError:
+                            end = "reset"
+                            break
+                        except socket.timeout:
+                            end = "silent"
+                            break
+                        if not piece:
+                            break
+                        got += piece
+                        if fault == "stall" and len(got) >= len(data) // 2 + 60:
+                            s.settimeout(SILENT_CHECK_S)
+                    else:
+                        end = "endless"
+                    s.close()
+                head = got.split(b"\r\n")
+                if fault in ("reset", "stall"):
+                    self.assertEqual(end, "reset" if fault == "reset" else "silent")
+                    body = got.partition(b"\r\n\r\n")[2]
+                    self.assertEqual(body, data[: len(data) // 2])
+                elif fault == "endless-header":
+                    self.assertEqual(end, "endless")
+                    self.assertNotIn(b"\r\n\r\n", got)
+                    self.assertTrue(head[1].startswith(b"X-Pad: aaaa"))
+                else:
+                    self.assertEqual(end, "endless")
+                    self.assertIn(b"Transfer-Encoding: chunked", got)
+                    self.assertEqual(got.partition(b"\r\n\r\n")[2].strip(b"0"), b"")
+
     def test_silent_answers_nothing_and_stop_ends_it(self):
         self.camera.set_fault("silent")
         s = socket.create_connection(("127.0.0.1", self.port), timeout=SILENT_CHECK_S)

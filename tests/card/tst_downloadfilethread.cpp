@@ -111,16 +111,23 @@ Outcome tst_DownloadFileThread::download(const QString& name, int idleMs)
     DownloadFileThread thread;
     thread.fileName = name;
     thread.idleTimeoutMs = idleMs;
-    QSignalSpy finished(&thread, &DownloadFileThread::downloadFileFinished);
-    QSignalSpy progress(&thread, &DownloadFileThread::updateDownloadFileProgress);
+    // Queued to this thread, as the window gets them; the reports are in once
+    // the posted events are delivered after the thread has ended.
+    connect(
+        &thread, &DownloadFileThread::downloadFileFinished, this,
+        [&outcome] { ++outcome.finished; }, Qt::QueuedConnection);
+    connect(
+        &thread, &DownloadFileThread::updateDownloadFileProgress, this,
+        [&outcome](qint64 bytes, qint64 total) {
+            outcome.progress.append({bytes, total});
+        },
+        Qt::QueuedConnection);
     thread.start();
-    if (!thread.wait(TransferWaitMs)) {
+    const bool ended = thread.wait(TransferWaitMs);
+    QCoreApplication::sendPostedEvents();
+    if (!ended) {
         qWarning("transfer did not end in time");
-        return outcome;
-    }
-    outcome.finished = finished.count();
-    for (const QList<QVariant>& args : progress) {
-        outcome.progress.append({args.at(0).toLongLong(), args.at(1).toLongLong()});
+        return Outcome();
     }
     return outcome;
 }
@@ -269,9 +276,8 @@ void tst_DownloadFileThread::transfer_data()
         << QByteArray() << true << body << qint64(10000);
     QTest::newRow("no length, read to end")
         << ok + "\r\n" + body << false << idle << old << true << body << qint64(0);
-    QTest::newRow("garbage length, read to end")
-        << ok + "Content-Length: 12ab\r\n\r\n" + body << false << idle << QByteArray() << true
-        << body << qint64(0);
+    QTest::newRow("garbage length, old kept") << ok + "Content-Length: 12ab\r\n\r\n" + body << false
+                                              << idle << old << false << QByteArray() << qint64(-1);
     QTest::newRow("body past length not kept")
         << ok + "Content-Length: 5\r\n\r\nhelloEXTRA" << false << idle << QByteArray() << true
         << QByteArray("hello") << qint64(5);

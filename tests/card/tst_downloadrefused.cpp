@@ -62,10 +62,12 @@ void tst_DownloadRefused::refusedConnectionFinishesWithItsLine()
     {
         DownloadFileThread thread;
         thread.fileName = QStringLiteral("A.MP4");
-        QSignalSpy spy(&thread, &DownloadFileThread::downloadFileFinished);
+        connect(
+            &thread, &DownloadFileThread::downloadFileFinished, this, [&finished] { ++finished; },
+            Qt::QueuedConnection);
         thread.start();
         const bool ended = thread.wait(10000);
-        finished = spy.count();
+        QCoreApplication::sendPostedEvents();
         std::fflush(stdout);
         ::dup2(saved, STDOUT_FILENO);
         ::close(saved);

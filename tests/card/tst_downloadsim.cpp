@@ -109,6 +109,14 @@ void tst_DownloadSim::faults_data()
     QTest::newRow("cut") << QByteArray("cut") << false;
     QTest::newRow("404") << QByteArray("404") << false;
     QTest::newRow("silent") << QByteArray("silent") << false;
+    QTest::newRow("reset") << QByteArray("reset") << false;
+    QTest::newRow("stall") << QByteArray("stall") << false;
+    QTest::newRow("endless-header") << QByteArray("endless-header") << false;
+    QTest::newRow("endless-chunk") << QByteArray("endless-chunk") << false;
+    QTest::newRow("length-negative") << QByteArray("length-negative") << false;
+    QTest::newRow("length-text") << QByteArray("length-text") << false;
+    QTest::newRow("length-huge") << QByteArray("length-huge") << false;
+    QTest::newRow("length-twice") << QByteArray("length-twice") << false;
 }
 
 void tst_DownloadSim::faults()
@@ -128,14 +136,19 @@ void tst_DownloadSim::faults()
     DownloadFileThread thread;
     thread.fileName = "20261218_101530.MP4";
     thread.idleTimeoutMs = SilentIdleMs;
-    QSignalSpy finished(&thread, &DownloadFileThread::downloadFileFinished);
+    int finished = 0;
+    connect(
+        &thread, &DownloadFileThread::downloadFileFinished, this, [&finished] { ++finished; },
+        Qt::QueuedConnection);
     thread.start();
     QVERIFY2(thread.wait(TransferWaitMs), "the transfer did not end");
-    QCOMPARE(finished.count(), 1);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(finished, 1);
 
     QFile file(target);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
+    file.close();
     if (stored) {
         QVERIFY2(content == recording, "the stored file differs from the card's");
     } else {
@@ -143,6 +156,15 @@ void tst_DownloadSim::faults()
     }
     QCOMPARE(QDir(dcim).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"20261218_101530.MP4"});
+
+    // Whatever the camera did, the next transfer from a sound camera works.
+    QVERIFY(command("camera-fault none"));
+    DownloadFileThread again;
+    again.fileName = "20261218_101530.MP4";
+    again.start();
+    QVERIFY2(again.wait(TransferWaitMs), "the transfer after the fault did not end");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY2(file.readAll() == recording, "the transfer after the fault did not store the file");
 }
 
 QTEST_GUILESS_MAIN(tst_DownloadSim)

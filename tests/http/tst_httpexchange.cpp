@@ -163,6 +163,10 @@ void tst_HTTPExchange::get_data()
                      S::send("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found"),
                      S::silent()}
         << QByteArray() << true << QByteArray("not found") << 404 << 9u << 9u << false << false;
+    QTest::newRow("bytes past Content-Length are not the body")
+        << S::Script{S::readRequest(), S::send(ok + "Content-Length: 5\r\n\r\nhelloEXTRA"),
+                     S::silent()}
+        << QByteArray() << true << QByteArray("hello") << 200 << 5u << 5u << false << false;
     QTest::newRow("body not emptied: the reply follows it")
         << S::Script{S::readRequest(), S::send(ok + "Content-Length: 5\r\n\r\nhello"), S::silent()}
         << QByteArray("old|") << true << QByteArray("old|hello") << 200 << 5u << 5u << false
@@ -174,9 +178,57 @@ void tst_HTTPExchange::get_data()
                      S::send(body5000.substr(0, 1000)), S::close()}
         << QByteArray("old|") << false << "old|" + bytes(body5000.substr(0, 1000)) << 200 << 5000u
         << 1000u << false << false;
-    QTest::newRow("negative Content-Length: read until the end, which cuts it short")
-        << S::Script{S::readRequest(), S::send(ok + "Content-Length: -1\r\n\r\nabc"), S::close()}
-        << QByteArray() << false << QByteArray("abc") << 200 << 0xFFFFFFFFu << 3u << false << false;
+    // A length that cannot be read, or two that disagree: the end of the body
+    // is unknown, so none of it is taken, whatever follows.
+    const std::string rest = "abcdef";
+    QTest::newRow("Content-Length -6")
+        << S::Script{S::readRequest(), S::send(ok + "Content-Length: -6\r\n\r\n" + rest),
+                     S::close()}
+        << QByteArray("old|") << false << QByteArray("old|") << 200 << 0u << 0u << false << false;
+    QTest::newRow("Content-Length crap")
+        << S::Script{S::readRequest(), S::send(ok + "Content-Length: crap\r\n\r\n" + rest),
+                     S::close()}
+        << QByteArray() << false << QByteArray() << 200 << 0u << 0u << false << false;
+    QTest::newRow("Content-Length 2^65")
+        << S::Script{S::readRequest(),
+                     S::send(ok + "Content-Length: 36893488147419103232\r\n\r\n" + rest),
+                     S::close()}
+        << QByteArray() << false << QByteArray() << 200 << 0u << 0u << false << false;
+    QTest::newRow("Content-Length 2^32 does not wrap to 0")
+        << S::Script{S::readRequest(), S::send(ok + "Content-Length: 4294967296\r\n\r\n" + rest),
+                     S::close()}
+        << QByteArray() << false << QByteArray() << 200 << 0u << 0u << false << false;
+    QTest::newRow("two different Content-Length lines")
+        << S::Script{S::readRequest(),
+                     S::send(ok + "Content-Length: 6\r\nContent-Length: 3\r\n\r\n" + rest),
+                     S::close()}
+        << QByteArray() << false << QByteArray() << 200 << 6u << 0u << false << false;
+    QTest::newRow("the same Content-Length twice is one length")
+        << S::Script{S::readRequest(),
+                     S::send(ok + "Content-Length: 6\r\nContent-Length: 6\r\n\r\n" + rest),
+                     S::silent()}
+        << QByteArray() << true << bytes(rest) << 200 << 6u << 6u << false << false;
+    QTest::newRow("endless header line")
+        << S::Script{S::readRequest(),
+                     S::send(ok + "X-Pad: " + std::string(HTTPClient::HeaderLineLimit + 10, 'a')),
+                     S::silent()}
+        << QByteArray() << false << QByteArray() << 200 << 0u << 0u << false << false;
+    QTest::newRow("endless header of short lines")
+        << S::Script{S::readRequest(), S::send(ok),
+                     [] {
+                         std::string lines;
+                         while (lines.size() <= size_t(HTTPClient::HeaderBlockLimit)) {
+                             lines += "X-Pad: " + std::to_string(lines.size()) + "\r\n";
+                         }
+                         return S::send(lines);
+                     }(),
+                     S::silent()}
+        << QByteArray() << false << QByteArray() << 200 << 0u << 0u << false << false;
+    QTest::newRow("endless chunk-size line of zeros")
+        << S::Script{S::readRequest(),
+                     S::send(chunkedHeader + std::string(HTTPClient::ChunkLineLimit * 4, '0')),
+                     S::silent()}
+        << QByteArray() << false << QByteArray() << 200 << 0u << 0u << true << false;
     QTest::newRow("chunk cut short")
         << S::Script{S::readRequest(), S::send(chunkedHeader + "a\r\nhel"), S::close()}
         << QByteArray() << false << QByteArray("hel") << 200 << 0u << 3u << true << false;

@@ -3,8 +3,8 @@
 #include "LinkFrame.h"
 
 #include <QHostAddress>
-#include <QMutexLocker>
 #include <QtTest>
+#include <mutex>
 #include <sys/socket.h>
 
 QByteArray hexBytes(const char* hex)
@@ -17,7 +17,7 @@ QString hexText(const QByteArray& bytes)
     return QString::fromLatin1(bytes.toHex(' ').toUpper());
 }
 
-QMutex LogCapture::mutex;
+std::mutex LogCapture::mutex;
 QStringList LogCapture::captured;
 QtMessageHandler LogCapture::previous = nullptr;
 
@@ -29,7 +29,7 @@ void LogCapture::install()
 void LogCapture::handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         captured << text;
     }
     // Debug lines are the subject of the tests; anything louder is shown.
@@ -40,13 +40,13 @@ void LogCapture::handler(QtMsgType type, const QMessageLogContext& context, cons
 
 void LogCapture::clear()
 {
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     captured.clear();
 }
 
 QStringList LogCapture::lines()
 {
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     return captured;
 }
 

@@ -2,11 +2,11 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <mutex>
 
 // Bytes from spaced hex text: "AA 05 04".
 QByteArray hexBytes(const char* hex);
@@ -29,7 +29,7 @@ public:
 
 private:
     static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text);
-    static QMutex mutex;
+    static std::mutex mutex;
     static QStringList captured;
     static QtMessageHandler previous;
 };

@@ -66,6 +66,8 @@ private slots:
     void sendStringToAGonePeer();
     void gethostIP_data();
     void gethostIP();
+    void shortReceives_data();
+    void shortReceives();
 };
 
 void tst_LinkFrame::initTestCase()
@@ -255,6 +257,58 @@ void tst_LinkFrame::gethostIP()
     if (fd >= 0) {
         ::close(fd);
     }
+}
+
+// Receives in, frames out: each receive is a frame of its own, except a short
+// one that starts with the link's start byte, which the next one completes.
+void tst_LinkFrame::shortReceives_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QStringList>("receives");
+    QTest::addColumn<QStringList>("frames"); // first bytes of each frame interpreted
+
+    const int control = LinkFrame::ControlStart;
+    const int ground = LinkFrame::GroundStart;
+    QTest::newRow("whole heartbeat")
+        << control << QStringList{"AA 00 04 01 01 B0"} << QStringList{"AA 00 04 01 01 B0"};
+    QTest::newRow("split 1 + 5") << control << QStringList{"AA", "00 04 01 01 B0"}
+                                 << QStringList{"AA 00 04 01 01 B0"};
+    QTest::newRow("split 1 + 1 + 4")
+        << control << QStringList{"AA", "00", "04 01 01 B0"} << QStringList{"AA 00 04 01 01 B0"};
+    QTest::newRow("split 3 + 3 is two frames")
+        << control << QStringList{"AA 00 04", "01 01 B0"} << QStringList{"AA 00 04", "01 01 B0"};
+    QTest::newRow("a short tail is a frame")
+        << control << QStringList{"01 B0", "AA 00 04"} << QStringList{"01 B0", "AA 00 04"};
+    QTest::newRow("ground split 1 + 5")
+        << ground << QStringList{"BB", "00 04 01 01 C1"} << QStringList{"BB 00 04 01 01 C1"};
+    QTest::newRow("control start byte on the ground link")
+        << ground << QStringList{"AA", "00 04"} << QStringList{"AA", "00 04"};
+}
+
+void tst_LinkFrame::shortReceives()
+{
+    QFETCH(int, start);
+    QFETCH(QStringList, receives);
+    QFETCH(QStringList, frames);
+
+    LinkFrame::ReceiveBuffer buffer(static_cast<unsigned char>(start));
+    QStringList seen;
+    for (const QString& receive : qAsConst(receives)) {
+        const QByteArray bytes = hexBytes(qPrintable(receive));
+        buffer.prepare();
+        QVERIFY(std::size_t(bytes.size()) <= buffer.room());
+        std::memcpy(buffer.next(), bytes.constData(), std::size_t(bytes.size()));
+        const std::size_t before = buffer.pending();
+        if (buffer.received(std::size_t(bytes.size()))) {
+            const QByteArray frame(reinterpret_cast<const char*>(buffer.frame()),
+                                   int(LinkFrame::ReceiveBufferSize));
+            const int length = int(before) + bytes.size();
+            QVERIFY2(frame.mid(length) == QByteArray(frame.size() - length, '\0'),
+                     "bytes that did not come must read as zeros");
+            seen << hexText(frame.left(length));
+        }
+    }
+    QCOMPARE(seen, frames);
 }
 
 QTEST_GUILESS_MAIN(tst_LinkFrame)

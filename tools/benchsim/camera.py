@@ -23,6 +23,7 @@ import shutil
 import signal
 import socket
 import socketserver
+import struct
 import sys
 import threading
 import time
@@ -40,7 +41,24 @@ PART = "camera"
 #   404        every request answered "404 Not Found"
 #   slow       pauses before the header and between small pieces of the body
 #   silent     takes the request and never answers
-FAULTS = ("none", "no-length", "chunked", "cut", "404", "slow", "silent")
+#   reset      announces the whole length, sends half, aborts the connection (RST)
+#   stall      announces the whole length, sends half, then sends nothing more
+#              until the client closes
+#   endless-header   a header that never ends: one header line that grows until
+#              the client closes (at most ENDLESS_BYTES)
+#   endless-chunk    chunked, with a chunk-size line of "0"s that never ends
+#              (at most ENDLESS_BYTES)
+#   length-negative  Content-Length: -6, then the whole body, then closes
+#   length-text      Content-Length: crap, then the whole body, then closes
+#   length-huge      Content-Length: 36893488147419103232 (2^65), the body, closes
+#   length-twice     two Content-Length lines, the true one and half of it,
+#              then the whole body, then closes
+FAULTS = ("none", "no-length", "chunked", "cut", "404", "slow", "silent", "reset", "stall",
+          "endless-header", "endless-chunk", "length-negative", "length-text", "length-huge",
+          "length-twice")
+# Content-Length values of the length-* faults (length-twice is computed).
+BAD_LENGTHS = {"length-negative": "-6", "length-text": "crap",
+               "length-huge": "36893488147419103232"}
 
 CGI_PATH = "/cgi-bin/hi3510/"
 CARD_PATH = "/sd/DCIM/100PELAG/"
@@ -52,6 +70,8 @@ BLOCK_BYTES = 64 * 1024  # pieces (and chunks) in which a body is sent
 SLOW_PIECE_BYTES = 4096  # piece size of a slow reply
 SLOW_PAUSE_S = 0.05  # pause before a slow header and after each slow piece
 SILENT_POLL_S = 0.2  # how often a silent connection checks for the stop
+ENDLESS_BYTES = 16 * 1024 * 1024  # an endless header or size line stops here
+ENDLESS_PIECE_BYTES = 4096
 STOP_POLL_S = 0.05  # how often the accepting loop checks for the stop
 MAX_NAME_BYTES = 29  # the program's name slots hold 29 bytes
 # Duration shown for a recording: its length at about 2 Mbit/s.
@@ -218,25 +238,38 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         else:
             size = os.path.getsize(body)
             pieces = _pieces_of_file(body)
-        if fault == "cut":
+        if fault in ("cut", "reset", "stall"):
             pieces = _first_bytes(pieces, size // 2)
         if fault == "slow":
             pieces = _split_small(pieces)
 
         reason = self.responses.get(status, ("",))[0]
         lines = [f"HTTP/1.1 {status} {reason}", f"Content-Type: {content_type}"]
-        if fault == "chunked":
+        if fault in ("chunked", "endless-chunk"):
             lines.append("Transfer-Encoding: chunked")
-        elif fault != "no-length":
+        elif fault in BAD_LENGTHS:
+            lines.append(f"Content-Length: {BAD_LENGTHS[fault]}")
+        elif fault == "length-twice":
             lines.append(f"Content-Length: {size}")
-        if fault in ("no-length", "cut") or self.close_connection:
+            lines.append(f"Content-Length: {size // 2}")
+        elif fault not in ("no-length", "endless-header"):
+            lines.append(f"Content-Length: {size}")
+        closes = ("no-length", "cut", "reset", "stall", "length-twice") + tuple(BAD_LENGTHS)
+        if fault in closes or self.close_connection:
             self.close_connection = True
             lines.append("Connection: close")
         header = ("\r\n".join(lines) + "\r\n\r\n").encode("latin-1")
 
         if fault == "slow" and camera.stopping.wait(SLOW_PAUSE_S):
             raise OSError("stopping")
+        if fault == "endless-header":
+            self.close_connection = True
+            head = f"HTTP/1.1 {status} {reason}\r\nX-Pad: ".encode("latin-1")
+            return status, self._send_endless(head, b"a")
         self.wfile.write(header)
+        if fault == "endless-chunk":
+            self.close_connection = True
+            return status, self._send_endless(b"", b"0")
         sent = 0
         for piece in pieces:
             if fault == "chunked":
@@ -248,7 +281,35 @@ class _Handler(http.server.BaseHTTPRequestHandler):
                 raise OSError("stopping")
         if fault == "chunked":
             self.wfile.write(b"0\r\n\r\n")
+        if fault == "reset":
+            self.wfile.flush()
+            # A zero linger turns the close into a reset.
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
+                                       struct.pack("ii", 1, 0))
+            # Closed before the server's orderly shutdown can send its FIN;
+            # the descriptor goes once the handler's files are closed.
+            self.connection.close()
+            self.close_connection = True
+        if fault == "stall":
+            self.wfile.flush()
+            self._stay_silent()
         return status, sent
+
+    def _send_endless(self, head: bytes, filler: bytes) -> int:
+        """Sends head, then filler bytes without a line end, until the client
+        closes, the camera stops or ENDLESS_BYTES went out. Returns the count
+        of filler bytes sent."""
+        self.wfile.write(head)
+        piece = filler * ENDLESS_PIECE_BYTES
+        sent = 0
+        while sent < ENDLESS_BYTES and not self.server.camera.stopping.is_set():
+            try:
+                self.wfile.write(piece)
+                self.wfile.flush()
+            except OSError:
+                break  # the client gave up, as it should
+            sent += len(piece)
+        return sent
 
     def _stay_silent(self):
         """Keeps the connection open without a word until the client leaves."""
@@ -405,7 +466,9 @@ def main(argv=None) -> int:
     camera = CameraServer(args.address, args.port, args.card, args.fault)
     port = camera.start()
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
-    print(f"READY camera={port}", flush=True)
+    # Through the log's lock, as one write: print() writes the line end
+    # apart, and a request's log line from another thread could land between.
+    _log.write_line(f"READY camera={port}")
     try:
         for line in sys.stdin:
             command = line.split()
@@ -413,9 +476,9 @@ def main(argv=None) -> int:
                 break
             if len(command) == 2 and command[0] == "camera-fault" and command[1] in FAULTS:
                 camera.set_fault(command[1])
-                print(f"ok: {' '.join(command)}", flush=True)
+                _log.write_line(f"ok: {' '.join(command)}")
             elif command:
-                print(f"unknown command: {line.strip()}", flush=True)
+                _log.write_line(f"unknown command: {line.strip()}")
     except KeyboardInterrupt:
         pass
     finally:

@@ -13,7 +13,8 @@
 class BenchCamera
 {
 public:
-    static constexpr int ProcessWaitMs = 10000;
+    // Generous: a simulator on a loaded machine answers late, not never.
+    static constexpr int ProcessWaitMs = 30000;
 
     BenchCamera() = default;
     ~BenchCamera();

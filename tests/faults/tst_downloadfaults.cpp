@@ -1,0 +1,242 @@
+#include "DownloadFileThread.h"
+#include "ScriptedPeer.h"
+#include "Settings.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int TransferWaitMs = 15000;
+constexpr int BodyBytes = 300 * 1000;
+// The largest file the process may write while the disk is "full": the first
+// blocks fit, a later one is cut and then refused.
+constexpr rlim_t FullDiskBytes = 64 * 1024 + 1000;
+// Destroying a busy thread must not wait out its socket's idle limit.
+constexpr qint64 StopBoundMs = DownloadFileThread::DefaultIdleTimeoutMs / 4;
+const QString CardName = QStringLiteral("20261218_101530.MP4");
+
+QByteArray pattern(int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i) {
+        bytes[i] = char((i * 29 + i / 313) & 0xFF);
+    }
+    return bytes;
+}
+
+QByteArray chunked(const QByteArray& body, int piece)
+{
+    QByteArray out;
+    for (int at = 0; at < body.size(); at += piece) {
+        const QByteArray part = body.mid(at, piece);
+        out += QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
+    }
+    return out + "0\r\n\r\n";
+}
+
+// A smaller file-size limit for this process, as a full disk or a failing
+// write shows itself to the download; SIGXFSZ ignored, so that the write
+// fails with EFBIG instead of ending the process.
+class FullDisk
+{
+public:
+    FullDisk()
+    {
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        active = ::getrlimit(RLIMIT_FSIZE, &previous) == 0;
+        rlimit small = previous;
+        small.rlim_cur = FullDiskBytes;
+        active = active && ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~FullDisk()
+    {
+        if (active) {
+            ::setrlimit(RLIMIT_FSIZE, &previous);
+        }
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    bool active = false;
+
+private:
+    rlimit previous{};
+    void (*previousHandler)(int) = SIG_DFL;
+};
+
+} // namespace
+
+class tst_DownloadFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void fullDisk_data();
+    void fullDisk();
+    void destroyedWhileBusy_data();
+    void destroyedWhileBusy();
+
+private:
+    // Runs one transfer to its end; the count of finished signals.
+    int download();
+    QStringList dcimEntries() const;
+
+    ScriptedPeer peer;
+    QString dcim;
+    QByteArray body;
+};
+
+void tst_DownloadFaults::initTestCase()
+{
+    QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
+    QVERIFY2(peer.start(), "the loopback peer could not listen");
+    TestEnvironment::writeLoopbackSettings({peer.port(), 9, 9});
+    QCOMPARE(Settings::current().cameraPort, peer.port());
+    dcim = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + "/DCIM/";
+    body = pattern(BodyBytes);
+}
+
+void tst_DownloadFaults::init()
+{
+    QDir(dcim).removeRecursively();
+    QVERIFY(QDir().mkpath(dcim));
+}
+
+int tst_DownloadFaults::download()
+{
+    int finished = 0;
+    DownloadFileThread thread;
+    thread.fileName = CardName;
+    connect(
+        &thread, &DownloadFileThread::downloadFileFinished, this, [&finished] { ++finished; },
+        Qt::QueuedConnection);
+    thread.start();
+    const bool ended = thread.wait(TransferWaitMs);
+    QCoreApplication::sendPostedEvents();
+    return ended ? finished : -1;
+}
+
+QStringList tst_DownloadFaults::dcimEntries() const
+{
+    return QDir(dcim).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                QDir::NoDotAndDotDot);
+}
+
+void tst_DownloadFaults::fullDisk_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("olderCopy");
+
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+    const QByteArray sized = ok + "Content-Length: " + QByteArray::number(BodyBytes) + "\r\n\r\n";
+    QTest::newRow("with length, older copy kept") << sized + body << true;
+    QTest::newRow("with length, no file left") << sized + body << false;
+    QTest::newRow("chunked") << ok + "Transfer-Encoding: chunked\r\n\r\n" + chunked(body, 5000)
+                             << true;
+    QTest::newRow("to the end of the stream") << ok + "\r\n" + body << false;
+}
+
+void tst_DownloadFaults::fullDisk()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, olderCopy);
+
+    const QString target = dcim + CardName;
+    if (olderCopy) {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QCOMPARE(old.write("older copy"), qint64(10));
+    }
+    peer.setReply({reply, false});
+    {
+        FullDisk full;
+        QVERIFY2(full.active, "could not lower the file size limit");
+        QVERIFY2(download() == 1, "a failed write must still finish the transfer, once");
+    }
+    const QStringList expected = olderCopy ? QStringList{CardName} : QStringList{};
+    QVERIFY2(dcimEntries() == expected,
+             qPrintable("DCIM holds: " + dcimEntries().join(", ") + " (a partial file left?)"));
+    if (olderCopy) {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QVERIFY2(old.readAll() == "older copy", "a failed write changed the older copy");
+    }
+
+    // With room again, the same reply is stored whole.
+    QVERIFY2(download() == 1, "the transfer after the full disk did not finish");
+    QFile stored(target);
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    QVERIFY2(stored.readAll() == body, "the transfer after the full disk stored a wrong file");
+    QCOMPARE(dcimEntries(), QStringList{CardName});
+}
+
+// The thread object destroyed (as with the window) while its transfer waits
+// in each state: the destructor wakes it, nothing is reported, nothing but an
+// older copy is left.
+void tst_DownloadFaults::destroyedWhileBusy_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArray>("state");
+
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+    QTest::newRow("waiting for the header") << QByteArray() << QByteArray("header");
+    QTest::newRow("inside the header") << ok + "Content-Le" << QByteArray("header");
+    QTest::newRow("inside the body")
+        << ok + "Content-Length: 100000\r\n\r\n" + body.left(5000) << QByteArray("body");
+    QTest::newRow("inside a chunk-size line")
+        << ok + "Transfer-Encoding: chunked\r\n\r\n10\r\n0123456789abcdef\r\n1"
+        << QByteArray("body");
+}
+
+void tst_DownloadFaults::destroyedWhileBusy()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, state);
+
+    {
+        QFile old(dcim + CardName);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QCOMPARE(old.write("older copy"), qint64(10));
+    }
+    peer.setReply({reply, true});
+    const int requestsBefore = peer.requests().size();
+    auto* owner = new QObject; // stands in for the window, the thread's parent
+    auto* thread = new DownloadFileThread(owner);
+    thread->fileName = CardName;
+    int finished = 0;
+    qint64 received = 0;
+    connect(thread, &DownloadFileThread::downloadFileFinished, this, [&finished] { ++finished; });
+    connect(thread, &DownloadFileThread::updateDownloadFileProgress, this,
+            [&received](qint64 bytes, qint64) { received = bytes; });
+    thread->start();
+    // The peer has the request once the thread waits for the reply; a body
+    // state waits for the first block to be in the temporary file.
+    QTRY_VERIFY_WITH_TIMEOUT(peer.requests().size() > requestsBefore, TransferWaitMs);
+    if (state == "body") {
+        QTRY_VERIFY_WITH_TIMEOUT(received > 0 || dcimEntries().size() == 2, TransferWaitMs);
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    delete owner;
+    const qint64 took = clock.elapsed();
+    QCoreApplication::sendPostedEvents();
+    QVERIFY2(took < StopBoundMs, qPrintable(QStringLiteral("destroying took %1 ms").arg(took)));
+    QCOMPARE(finished, 0);
+    QVERIFY2(dcimEntries() == QStringList{CardName},
+             qPrintable("DCIM holds: " + dcimEntries().join(", ")));
+    QFile old(dcim + CardName);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QVERIFY2(old.readAll() == "older copy", "a stopped transfer changed the older copy");
+}
+
+QTEST_GUILESS_MAIN(tst_DownloadFaults)
+#include "tst_downloadfaults.moc"

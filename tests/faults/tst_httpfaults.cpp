@@ -1,0 +1,124 @@
+#include "BenchCamera.h"
+#include "HTTPClient.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+// Short limits, so that the stalled and silent camera cases end soon.
+constexpr int TestConnectLimitMs = 2000;
+constexpr int TestIdleLimitMs = 1000;
+constexpr int RecordingBytes = 200 * 1000;
+const QByteArray Recording = "20261218_101530.MP4";
+
+} // namespace
+
+// HTTPClient::get, as the window calls it for every camera request, against
+// the bench camera in each of its fault modes; after each fault a request to a
+// sound camera must work again.
+class tst_HTTPFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void faults_data();
+    void faults();
+
+private:
+    std::string url(const QByteArray& path) const;
+
+    BenchCamera camera;
+    QByteArray recording;
+};
+
+void tst_HTTPFaults::initTestCase()
+{
+    QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
+    const QString card = QDir::homePath() + "/card";
+    QVERIFY(QDir().mkpath(card));
+    recording.resize(RecordingBytes);
+    for (int i = 0; i < recording.size(); ++i) {
+        recording[i] = char((i * 13 + i / 777) & 0xFF);
+    }
+    QFile file(card + "/" + Recording);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(recording), qint64(recording.size()));
+    file.close();
+    QVERIFY2(camera.start(card), qPrintable(camera.error()));
+    HTTPSession::setTimeLimits(TestConnectLimitMs, TestIdleLimitMs);
+}
+
+void tst_HTTPFaults::cleanupTestCase()
+{
+    HTTPSession::setTimeLimits(0, 0);
+}
+
+std::string tst_HTTPFaults::url(const QByteArray& path) const
+{
+    return ("http://127.0.0.1:" + QByteArray::number(camera.port()) + path).toStdString();
+}
+
+void tst_HTTPFaults::faults_data()
+{
+    QTest::addColumn<QByteArray>("fault");
+    QTest::addColumn<bool>("ok");
+
+    QTest::newRow("none") << QByteArray("none") << true;
+    QTest::newRow("no-length") << QByteArray("no-length") << true;
+    QTest::newRow("chunked") << QByteArray("chunked") << true;
+    QTest::newRow("cut short") << QByteArray("cut") << false;
+    QTest::newRow("reset") << QByteArray("reset") << false;
+    QTest::newRow("stall in the body") << QByteArray("stall") << false;
+    QTest::newRow("silent") << QByteArray("silent") << false;
+    QTest::newRow("endless header") << QByteArray("endless-header") << false;
+    QTest::newRow("endless chunk-size line") << QByteArray("endless-chunk") << false;
+    QTest::newRow("Content-Length -6") << QByteArray("length-negative") << false;
+    QTest::newRow("Content-Length crap") << QByteArray("length-text") << false;
+    QTest::newRow("Content-Length 2^65") << QByteArray("length-huge") << false;
+    QTest::newRow("two Content-Length lines") << QByteArray("length-twice") << false;
+}
+
+void tst_HTTPFaults::faults()
+{
+    QFETCH(QByteArray, fault);
+    QFETCH(bool, ok);
+
+    QVERIFY2(camera.command("camera-fault " + fault), "the simulator did not take the fault");
+    HTTPClient client;
+    HTTPRequest request;
+    HTTPResponse response;
+    request.url = url("/sd/DCIM/100PELAG/" + Recording);
+    std::string body;
+    QElapsedTimer clock;
+    clock.start();
+    const bool result = client.get(request, response, body);
+    const qint64 took = clock.elapsed();
+    QVERIFY2(result == ok, ok ? "a sound reply was refused" : "a broken reply counted as success");
+    if (ok) {
+        QVERIFY2(QByteArray::fromStdString(body) == recording, "the body differs from the file");
+    } else {
+        QVERIFY2(body.size() < size_t(recording.size()) ||
+                     QByteArray::fromStdString(body) != recording,
+                 "a failed reply still delivered the whole file");
+    }
+    // Never held longer than the idle limit after the last byte (plus slack
+    // for a loaded machine), whatever the camera does.
+    QVERIFY2(took < HTTPSession::DefaultIdleTimeoutMs,
+             qPrintable(QStringLiteral("get held the caller for %1 ms").arg(took)));
+
+    // The next request to a sound camera works, with the same records.
+    QVERIFY2(camera.command("camera-fault none"), "the simulator did not take camera-fault none");
+    request.url = url("/cgi-bin/hi3510/getfilecount.cgi?");
+    std::string count;
+    QVERIFY2(client.get(request, response, count), "the request after the fault failed");
+    QCOMPARE(QByteArray::fromStdString(count), QByteArray("var count=\"1\";\r\n"));
+}
+
+QTEST_GUILESS_MAIN(tst_HTTPFaults)
+#include "tst_httpfaults.moc"

@@ -1,0 +1,123 @@
+// The download's whole reply handling: DownloadFileThread::DownloadFile runs
+// on the fuzzer's thread against a loopback peer that answers its request
+// with the fuzzer's bytes and ends the stream. This covers the header read
+// byte by byte, get_resp_header, the body framing (length, chunks, to the end)
+// and the temporary file. Runs only under tests/isolate.sh (its own HOME).
+#include "DownloadFileThread.h"
+#include "FuzzCheck.h"
+#include "Settings.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <cstdint>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int IdleLimitMs = 2000;
+constexpr int RequestLimit = 4096;
+const QString CardName = QStringLiteral("A.MP4");
+const QByteArray OldContent = "an older copy";
+
+int listener = -1;
+DownloadFileThread* thread = nullptr;
+QString dcim;
+
+void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+// One connection: take the request, send the reply, end the stream, then wait
+// for the client to close, so that no reset cuts the reply.
+void serve(const std::uint8_t* data, std::size_t size)
+{
+    const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    QByteArray request;
+    char buffer[RequestLimit];
+    while (!request.contains("\r\n\r\n") && request.size() < RequestLimit) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            break;
+        }
+        request.append(buffer, int(n));
+    }
+    std::size_t sent = 0;
+    while (sent < size) {
+        const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
+        if (n <= 0) {
+            break;
+        }
+        sent += std::size_t(n);
+    }
+    ::shutdown(fd, SHUT_WR);
+    while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
+    }
+    ::close(fd);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    if (!TestEnvironment::isIsolated()) {
+        std::fprintf(stderr, "fuzz_download runs only under tests/isolate.sh\n");
+        std::abort();
+    }
+    qInstallMessageHandler(quiet);
+    listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        std::abort();
+    }
+    TestEnvironment::writeLoopbackSettings({ntohs(address.sin_port), 9, 9});
+    FUZZ_CHECK(Settings::current().cameraPort == ntohs(address.sin_port));
+    thread = new DownloadFileThread;
+    thread->idleTimeoutMs = IdleLimitMs;
+    dcim = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + "/DCIM/";
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    QDir(dcim).removeRecursively();
+    QDir().mkpath(dcim);
+    {
+        QFile old(dcim + CardName);
+        FUZZ_CHECK(old.open(QIODevice::WriteOnly) && old.write(OldContent) == OldContent.size());
+    }
+    std::thread peer(serve, data, size);
+    thread->DownloadFile(CardName);
+    peer.join();
+
+    // Never a temporary file left, and the card file either the older copy or
+    // a body that came whole: never more bytes than the reply had.
+    const QStringList entries =
+        QDir(dcim).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    FUZZ_CHECK(entries == QStringList{CardName});
+    QFile stored(dcim + CardName);
+    FUZZ_CHECK(stored.open(QIODevice::ReadOnly));
+    const QByteArray content = stored.readAll();
+    FUZZ_CHECK(content == OldContent || std::size_t(content.size()) < size);
+    if (content != OldContent) {
+        FUZZ_CHECK(thread->header.status_code >= 200 && thread->header.status_code <= 299);
+        if (thread->header.length_state == resp_header::LengthValid &&
+            thread->header.coding == resp_header::CodingIdentity) {
+            FUZZ_CHECK(content.size() == thread->header.content_length);
+        }
+    }
+    return 0;
+}
