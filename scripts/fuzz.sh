@@ -17,7 +17,8 @@ fi
 jobs=$(nproc 2>/dev/null || echo 2)
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_CXX_COMPILER=clang++ -DKELPY_FUZZ=ON
+        -DCMAKE_CXX_COMPILER=clang++ -DKELPY_FUZZ=ON \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 fi
 cmake --build "$build" --parallel "$jobs" --target kelpy_fuzzers
 cd "$build"

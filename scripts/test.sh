@@ -22,11 +22,17 @@ fi
 # The sanitizer builds run the in-process C++ tests; the simulator's own
 # Python tests (label "python") and the real program on an X server (label
 # "x11") gain nothing from them.
-KELPY_BUILD_DIR=$build-asan "$root/scripts/build.sh" -DKELPY_SANITIZE=address,undefined
+# The checking builds compile lighter (-O1, line tables only), which keeps
+# the whole command short on a small machine; their reports still name files
+# and lines.
+checked_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
+KELPY_BUILD_DIR=$build-asan "$root/scripts/build.sh" -DKELPY_SANITIZE=address,undefined \
+    "${checked_flags[@]}"
 (cd "$build-asan" && ctest --output-on-failure --parallel "$jobs" -LE "python|x11" "$@")
 
 if [ ! -f "$build-tsan/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELPY_SANITIZE=thread
+    cmake -S "$root" -B "$build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELPY_SANITIZE=thread \
+        "${checked_flags[@]}"
 fi
 cmake --build "$build-tsan" --parallel "$jobs" --target kelpy_thread_tests
 (cd "$build-tsan" && ctest --output-on-failure --parallel "$jobs" -L threads "$@")
