@@ -13,24 +13,8 @@ namespace {
 constexpr int TransferWaitMs = 15000;
 constexpr int StalledIdleMs = 1000;
 
-QByteArray pattern(int size)
-{
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i) {
-        bytes[i] = char((i * 31 + i / 251) & 0xFF);
-    }
-    return bytes;
-}
-
-QByteArray chunked(const QByteArray& body, int piece)
-{
-    QByteArray out;
-    for (int at = 0; at < body.size(); at += piece) {
-        const QByteArray part = body.mid(at, piece);
-        out += QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
-    }
-    return out + "0\r\n\r\n";
-}
+using ScriptedBody::chunked;
+using ScriptedBody::pattern;
 
 QStringList messages;
 void recordMessage(QtMsgType, const QMessageLogContext&, const QString& text)

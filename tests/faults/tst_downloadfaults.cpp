@@ -23,24 +23,8 @@ constexpr rlim_t FullDiskBytes = 64 * 1024 + 1000;
 constexpr qint64 StopBoundMs = DownloadFileThread::DefaultIdleTimeoutMs / 4;
 const QString CardName = QStringLiteral("20261218_101530.MP4");
 
-QByteArray pattern(int size)
-{
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i) {
-        bytes[i] = char((i * 29 + i / 313) & 0xFF);
-    }
-    return bytes;
-}
-
-QByteArray chunked(const QByteArray& body, int piece)
-{
-    QByteArray out;
-    for (int at = 0; at < body.size(); at += piece) {
-        const QByteArray part = body.mid(at, piece);
-        out += QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
-    }
-    return out + "0\r\n\r\n";
-}
+using ScriptedBody::chunked;
+using ScriptedBody::pattern;
 
 // A smaller file-size limit for this process, as a full disk or a failing
 // write shows itself to the download; SIGXFSZ ignored, so that the write
