@@ -3,11 +3,13 @@
 #include "CameraCgi.h"
 #include "CardFileName.h"
 #include "CardRequestThread.h"
+#include "CardTable.h"
 #include "ui_MainWindow.h"
 
 #include <QByteArray>
 #include <QCheckBox>
 #include <QColor>
+#include <QDateTime>
 #include <QDebug>
 #include <QList>
 #include <QPushButton>
@@ -15,6 +17,7 @@
 #include <QTableWidgetItem>
 #include <QTableWidgetSelectionRange>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -28,10 +31,10 @@ constexpr int MaxValueLength = MainWindow::ValueBufferBytes - 1;
 constexpr int CountRequestTag = -1;
 constexpr int ListRequestTag = -2;
 
-constexpr int NameColumn = 0;
-constexpr int DateColumn = 1;
-constexpr int SizeColumn = 2;
-constexpr int DurationColumn = 3;
+using CardTable::DateColumn;
+using CardTable::DurationColumn;
+using CardTable::NameColumn;
+using CardTable::SizeColumn;
 
 constexpr qint64 BytesPerKB = 1024;
 constexpr qint64 BytesPerMB = 1048576;
@@ -51,6 +54,39 @@ const char SizeLeft[] = "size=\"";
 const char TimeLeft[] = "time=\"";
 const char ValueRight[] = "\";";
 const char CellColour[] = "gray";
+
+// The recording's date from a "create" value YYYYMMDDhhmmss, read as the
+// computer's local time; invalid for any other text.
+QDateTime recordedAt(const char* create)
+{
+    const QString text = QString::fromLatin1(create);
+    if (text.size() != 14) {
+        return QDateTime();
+    }
+    for (const QChar c : text) {
+        if (!c.isDigit()) {
+            return QDateTime();
+        }
+    }
+    const QDateTime moment = QDateTime::fromString(text, QStringLiteral("yyyyMMddHHmmss"));
+    return moment.isValid() ? moment : QDateTime();
+}
+
+// The camera's exact size from a "size" value of plain digits, or -1.
+qint64 exactSize(const char* value)
+{
+    if (*value == '\0') {
+        return -1;
+    }
+    for (const char* c = value; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') {
+            return -1;
+        }
+    }
+    errno = 0;
+    const long long size = std::strtoll(value, nullptr, DecimalRadix);
+    return errno == ERANGE ? -1 : qint64(size);
+}
 
 QTableWidgetItem* grayItem(const QString& text, Qt::Alignment alignment)
 {
@@ -116,10 +152,20 @@ void MainWindow::ParseFileInfo(const char* fileinfo, int Index)
     std::snprintf(date, sizeof date, "%.4s-%.2s-%.2s  %.2s:%.2s:%.2s", part[0], part[1], part[2],
                   part[3], part[4], part[5]);
     table->setItem(Index, DateColumn, grayItem(QString::fromUtf8(date), Qt::AlignCenter));
+    // The download gives the stored file this date.
+    QTableWidgetItem* nameItem = table->item(Index, NameColumn);
+    if (nameItem != nullptr) {
+        nameItem->setData(CardTable::RecordedRole, recordedAt(value));
+    }
 
     // Size: 64-bit, so recordings of 2 GiB and more read right.
     take(SizeLeft);
     const qint64 size = std::strtoll(value, nullptr, DecimalRadix);
+    // The download's rule "nothing fetched twice" compares with this size.
+    if (nameItem != nullptr) {
+        const qint64 exact = exactSize(value);
+        nameItem->setData(CardTable::SizeRole, exact >= 0 ? QVariant(exact) : QVariant());
+    }
     QString sizeText;
     if (size >= BytesPerMB) {
         sizeText = QString("%1%2").arg(QString::number(size / BytesPerMB), QStringLiteral("MB"));
@@ -152,8 +198,8 @@ void MainWindow::on_pushButtonEnterTFcard_clicked()
     if (findChild<CardRequestThread*>(QString(), Qt::FindDirectChildrenOnly) != nullptr) {
         return; // a browse is running
     }
-    setBrowseControlsEnabled(false);
     auto* requests = new CardRequestThread(this);
+    updateCardButtons();
     connect(requests, SIGNAL(replied(int, bool, QByteArray)), this,
             SLOT(browseReplied(int, bool, QByteArray)));
     requests->get(CountRequestTag, getFileCountUrl);
@@ -259,11 +305,14 @@ void MainWindow::endBrowse(CardRequestThread* requests)
 {
     // Idle now: its destructor ends the thread at once.
     delete requests;
-    setBrowseControlsEnabled(true);
+    updateCardButtons();
 }
 
-void MainWindow::setBrowseControlsEnabled(bool enabled)
+void MainWindow::updateCardButtons()
 {
+    const bool browsing =
+        findChild<CardRequestThread*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
+    const bool enabled = !browsing && !downloadRunning;
     ui->pushButtonDeleteFile->setEnabled(enabled);
     ui->pushButtonDeleteAllFiles->setEnabled(enabled);
     ui->pushButtonFormatCard->setEnabled(enabled);

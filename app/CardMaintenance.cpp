@@ -29,7 +29,8 @@ bool isSuccessReply(const std::string& body)
 
 void MainWindow::on_pushButtonDeleteFile_clicked()
 {
-    if (!linkedFlag) {
+    // Nothing on the card changes under a running download batch.
+    if (!linkedFlag || downloadRunning) {
         return;
     }
     GetSelectedFiles();
@@ -67,7 +68,8 @@ void MainWindow::DeleteFile(QString fileName)
 
 void MainWindow::on_pushButtonDeleteAllFiles_clicked()
 {
-    if (!linkedFlag) {
+    // Nothing on the card changes under a running download batch.
+    if (!linkedFlag || downloadRunning) {
         return;
     }
     if (!CameraCgi::get(httpClient, httpRequest, httpResponse, httpBody, deleteAllFilesUrl)) {
@@ -82,7 +84,8 @@ void MainWindow::on_pushButtonDeleteAllFiles_clicked()
 
 void MainWindow::on_pushButtonFormatCard_clicked()
 {
-    if (!linkedFlag) {
+    // Nothing on the card changes under a running download batch.
+    if (!linkedFlag || downloadRunning) {
         return;
     }
     if (!CameraCgi::get(httpClient, httpRequest, httpResponse, httpBody, formatCardUrl)) {

@@ -1,51 +1,95 @@
 #include "MainWindow.h"
 
+#include "CardTable.h"
 #include "DownloadFileThread.h"
+#include "DownloadOutcome.h"
 #include "ui_MainWindow.h"
 
+#include <QColor>
+#include <QHash>
 #include <QLineEdit>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTableWidgetItem>
 #include <QThread>
+#include <QTimer>
 
 #include <climits>
+#include <cmath>
+
+using CardTable::NameColumn;
 
 namespace {
-constexpr int NameColumn = 0;
 // Pause of the GUI thread after each file, as between two requests.
 constexpr unsigned long FilePauseUs = 200;
+// The status bar's progress changes at most four times a second.
+constexpr int StatusIntervalMs = 250;
+// Failed files the summary names; the rest are counted.
+constexpr int NamedFailures = 3;
+// Files stored under a new name that the summary names.
+constexpr int NamedRenames = 3;
+constexpr qint64 BytesPerKiB = 1024;
+constexpr qint64 SecondsPerMinute = 60;
+constexpr qint64 SecondsPerHour = 3600;
+const char FailedColour[] = "red";
+const char Separator[] = " \u00b7 ";
 } // namespace
 
 void MainWindow::on_pushButtonDownloadFile_clicked()
 {
-    if (!linkedFlag) {
+    if (!linkedFlag || downloadRunning) {
         return;
     }
     GetSelectedFiles();
     // The batch's own list, highest row first: whatever happens to the table
     // or the selection while it runs, these are the files it fetches.
-    QStringList names;
+    QVector<DownloadItem> items;
     for (; selectedCursor < selectedCount; ++selectedCursor) {
-        const QTableWidgetItem* item =
+        const QTableWidgetItem* cell =
             ui->tableWidgetFileInfo->item(selectedRows[selectedCursor], NameColumn);
-        if (item != nullptr) {
-            names << item->text();
+        if (cell == nullptr) {
+            continue;
         }
+        DownloadItem item;
+        item.name = cell->text();
+        const QVariant size = cell->data(CardTable::SizeRole);
+        item.size = size.isValid() ? size.toLongLong() : -1;
+        item.recorded = cell->data(CardTable::RecordedRole).toDateTime();
+        item.cell =
+            QPersistentModelIndex(ui->tableWidgetFileInfo->model()->index(cell->row(), NameColumn));
+        items << item;
     }
-    if (names.isEmpty()) {
+    if (items.isEmpty()) {
         return;
     }
-    downloadNames = names;
-    downloadCursor = 1;
-    DownloadFile(downloadNames.at(0));
+    downloadItems = items;
+    downloadCursor = 0;
+    downloadReported = 0;
+    downloadCancelled = false;
+    downloadRunning = true;
+    downloadActive = -1;
+    downloadRate.restart();
+    ui->pushButtonDownloadFile->setEnabled(false);
+    updateCardButtons();
+    ui->pushButtonCancelDownload->show();
+    startNextDownload();
+}
+
+void MainWindow::startNextDownload()
+{
+    const DownloadItem& item = downloadItems.at(downloadCursor);
+    ++downloadCursor;
+    downloadActive = downloadCursor - 1;
+    DownloadFile(item.name);
 }
 
 void MainWindow::DownloadFile(QString fileName)
 {
     ui->lineEditDownloadProgress->setText(
-        QString("%1%2%3").arg(downloadCursor).arg("/").arg(downloadNames.size()));
+        QString("%1%2%3").arg(downloadCursor).arg("/").arg(downloadItems.size()));
     ui->lineEditDownloadLabel->setText(tr("Download Progress:"));
     ui->progressBarDownLoad->setValue(0);
     ui->progressBarDownLoad->show();
@@ -53,35 +97,138 @@ void MainWindow::DownloadFile(QString fileName)
 
     auto* thread = new DownloadFileThread(this);
     thread->fileName = fileName;
+    if (downloadActive >= 0) {
+        const DownloadItem& item = downloadItems.at(downloadActive);
+        thread->cameraSize = item.size;
+        thread->recordedAt = item.recorded;
+        downloadThreads.insert(thread, downloadActive);
+    }
     connect(thread, SIGNAL(updateDownloadFileProgress(qint64, qint64)), this,
             SLOT(updateDownloadFileProgress(qint64, qint64)));
     connect(thread, SIGNAL(downloadFileFinished()), this, SLOT(DownloadFileFinished()));
+    connect(thread, SIGNAL(downloadFileOutcome(QString, QString, int, int, int)), this,
+            SLOT(downloadFileOutcome(QString, QString, int, int, int)));
     // A finished thread object goes at once: each holds descriptors, and a
     // long session would otherwise keep one per file it ever fetched. Its last
-    // signal comes once the stored file is flushed to disk, after the batch
-    // has moved on; the destructor waits for run() to return, which follows
-    // at once. (Not QThread::finished: that is emitted after run(), where the
-    // ordering with the deletion is visible to no thread checker.)
-    connect(thread, SIGNAL(downloadFileFlushed()), thread, SLOT(deleteLater()));
+    // signal is the outcome, which a stored file sends once it is flushed to
+    // disk, after the batch has moved on; the destructor waits for run() to
+    // return, which follows at once. (Not QThread::finished: that is emitted
+    // after run(), where the ordering with the deletion is visible to no
+    // thread checker.)
+    connect(thread, SIGNAL(downloadFileOutcome(QString, QString, int, int, int)), thread,
+            SLOT(deleteLater()));
     thread->start(QThread::InheritPriority);
+    scheduleDownloadStatus();
 }
 
-// Comes after every transfer, complete or failed, so the batch always goes on.
+int MainWindow::batchIndexOf(QObject* thread) const
+{
+    return downloadThreads.value(thread, -1);
+}
+
+// The camera's part of a file is over: the next file may start while this
+// one is still being flushed to disk.
 void MainWindow::DownloadFileFinished()
 {
+    const int index = batchIndexOf(sender());
+    if (index < 0 || index != downloadActive) {
+        return;
+    }
+    downloadActive = -1;
     ui->progressBarDownLoad->hide();
-    ui->pushButtonDownloadFile->setEnabled(true);
-    if (downloadCursor >= downloadNames.size()) {
+    if (!downloadCancelled && downloadCursor < downloadItems.size()) {
+        startNextDownload();
+    } else {
+        ui->pushButtonCancelDownload->hide();
         ui->lineEditDownloadLabel->clear();
         ui->lineEditDownloadProgress->clear();
-        downloadNames.clear();
-        downloadCursor = 0;
-    } else {
-        const QString next = downloadNames.at(downloadCursor);
-        ++downloadCursor;
-        DownloadFile(next);
+        if (downloadReported == downloadCursor) {
+            endDownloadBatch();
+        }
     }
     QThread::usleep(FilePauseUs);
+}
+
+void MainWindow::downloadFileOutcome(QString cardName, QString localName, int result, int reason,
+                                     int detail)
+{
+    QObject* thread = sender();
+    const int index = batchIndexOf(thread);
+    downloadThreads.remove(thread);
+    if (index < 0 || index >= downloadItems.size() || downloadItems.at(index).name != cardName) {
+        return;
+    }
+    DownloadItem& item = downloadItems[index];
+    item.result = result;
+    item.reason = reason;
+    item.detail = detail;
+    item.localName = localName;
+    ++downloadReported;
+    markDownloadRow(item);
+    if (downloadActive < 0 && (downloadCancelled || downloadCursor == downloadItems.size()) &&
+        downloadReported == downloadCursor) {
+        endDownloadBatch();
+    } else {
+        scheduleDownloadStatus();
+    }
+}
+
+void MainWindow::endDownloadBatch()
+{
+    downloadRunning = false;
+    downloadStatusTimer->stop();
+    ui->pushButtonCancelDownload->hide();
+    ui->progressBarDownLoad->hide();
+    ui->lineEditDownloadLabel->clear();
+    ui->lineEditDownloadProgress->clear();
+    ui->pushButtonDownloadFile->setEnabled(true);
+    updateCardButtons();
+
+    // What is not on disk stays selected, so the next click on Download File
+    // fetches exactly that: the failed files, the cancelled one and the ones
+    // never started.
+    QHash<QString, int> rows;
+    QTableWidget* table = ui->tableWidgetFileInfo;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem* cell = table->item(row, NameColumn);
+        if (cell != nullptr && !rows.contains(cell->text())) {
+            rows.insert(cell->text(), row);
+        }
+    }
+    table->clearSelection();
+    for (DownloadItem& item : downloadItems) {
+        if (item.result == DownloadOutcome::Downloaded ||
+            item.result == DownloadOutcome::AlreadyDownloaded) {
+            continue;
+        }
+        const int row = rows.value(item.name, -1);
+        if (row < 0) {
+            continue;
+        }
+        // A browse during the batch made the rows anew: mark the new one.
+        if (!item.cell.isValid()) {
+            item.cell = QPersistentModelIndex(table->model()->index(row, NameColumn));
+            markDownloadRow(item);
+        }
+        table->selectionModel()->select(table->model()->index(row, NameColumn),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    showDownloadStatus();
+}
+
+void MainWindow::on_pushButtonCancelDownload_clicked()
+{
+    if (!downloadRunning || downloadCancelled) {
+        return;
+    }
+    downloadCancelled = true;
+    for (auto it = downloadThreads.constBegin(); it != downloadThreads.constEnd(); ++it) {
+        if (it.value() == downloadActive) {
+            static_cast<DownloadFileThread*>(it.key())->cancel();
+        }
+    }
+    ui->pushButtonCancelDownload->hide();
+    showDownloadStatus();
 }
 
 // The bar takes int values: totals beyond INT_MAX are scaled down, both
@@ -94,4 +241,231 @@ void MainWindow::updateDownloadFileProgress(qint64 bytesRead, qint64 totalBytes)
     }
     ui->progressBarDownLoad->setMaximum(int(qMax<qint64>(0, totalBytes / divisor)));
     ui->progressBarDownLoad->setValue(int(qBound<qint64>(0, bytesRead / divisor, INT_MAX)));
+
+    const int index = batchIndexOf(sender());
+    if (index < 0 || index >= downloadItems.size()) {
+        return;
+    }
+    DownloadItem& item = downloadItems[index];
+    // The first report of a file may carry what an earlier try left on disk:
+    // only what moves from then on counts for the speed.
+    if (item.reportedOnce && bytesRead > item.received) {
+        downloadRate.add(bytesRead - item.received);
+    }
+    item.reportedOnce = true;
+    item.received = bytesRead;
+    if (totalBytes > 0) {
+        item.size = totalBytes;
+    }
+    scheduleDownloadStatus();
+}
+
+void MainWindow::scheduleDownloadStatus()
+{
+    if (downloadStatusTimer->isActive()) {
+        return;
+    }
+    const qint64 since =
+        downloadStatusShown.isValid() ? downloadStatusShown.elapsed() : StatusIntervalMs;
+    if (since >= StatusIntervalMs) {
+        showDownloadStatus();
+    } else {
+        downloadStatusTimer->start(int(StatusIntervalMs - since));
+    }
+}
+
+void MainWindow::showDownloadStatus()
+{
+    if (downloadItems.isEmpty()) {
+        return;
+    }
+    downloadStatusShown.start();
+    bool failed = false;
+    for (const DownloadItem& item : downloadItems) {
+        failed = failed || item.result == DownloadOutcome::Failed;
+    }
+    QStatusBar* bar = ui->statusBar;
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::WindowText,
+                     failed ? QColor(FailedColour)
+                            : ui->centralWidget->palette().color(QPalette::WindowText));
+    bar->setPalette(palette);
+    bar->showMessage(downloadRunning ? downloadProgressText() : downloadSummaryText());
+}
+
+QString MainWindow::downloadProgressText() const
+{
+    qint64 done = 0;
+    qint64 total = 0;
+    for (const DownloadItem& item : downloadItems) {
+        const bool stored = item.result == DownloadOutcome::Downloaded ||
+                            item.result == DownloadOutcome::AlreadyDownloaded;
+        const qint64 size = item.size >= 0 ? item.size : item.received;
+        total += size;
+        done += stored ? size : qMin(item.received, size);
+    }
+    const int current = downloadActive >= 0 ? downloadActive : downloadCursor - 1;
+    const QString name = downloadItems.at(qMax(0, current)).name;
+    QString text;
+    if (downloadCancelled) {
+        text = tr("Cancelling: %1").arg(name);
+    } else {
+        text = name;
+    }
+    text += Separator + tr("file %1 of %2").arg(current + 1).arg(downloadItems.size());
+    text += Separator + tr("%1 of %2").arg(byteText(done), byteText(total));
+    const double speed = downloadRate.bytesPerSecond();
+    if (speed > 0) {
+        text += Separator + tr("%1/s").arg(byteText(qint64(speed)));
+        const qint64 left = qint64(std::ceil(double(qMax<qint64>(0, total - done)) / speed));
+        text += Separator + tr("%1 left").arg(durationText(left));
+    }
+    return text;
+}
+
+QString MainWindow::downloadSummaryText() const
+{
+    int downloaded = 0;
+    int already = 0;
+    int notDone = 0;
+    QStringList failures;
+    QStringList renamed;
+    for (const DownloadItem& item : downloadItems) {
+        switch (item.result) {
+        case DownloadOutcome::Downloaded:
+            ++downloaded;
+            if (item.localName != item.name) {
+                renamed << item.localName;
+            }
+            break;
+        case DownloadOutcome::AlreadyDownloaded:
+            ++already;
+            break;
+        case DownloadOutcome::Failed:
+            failures << tr("%1 (%2)").arg(item.name, downloadReasonText(item.reason, item.detail));
+            break;
+        default:
+            ++notDone;
+            break;
+        }
+    }
+    const auto listed = [this](QStringList names, int shown) {
+        const int more = names.size() - shown;
+        QString text = names.mid(0, shown).join(tr(", "));
+        if (more > 0) {
+            text += tr(", ") + tr("and %1 more").arg(more);
+        }
+        return text;
+    };
+
+    QStringList parts;
+    parts << tr("Downloaded %1 of %2").arg(downloaded).arg(downloadItems.size());
+    if (already > 0) {
+        parts << tr("%1 already downloaded").arg(already);
+    }
+    if (!renamed.isEmpty()) {
+        parts << tr("%1 stored under a new name: %2")
+                     .arg(renamed.size())
+                     .arg(listed(renamed, NamedRenames));
+    }
+    if (!failures.isEmpty()) {
+        parts << tr("%1 failed: %2").arg(failures.size()).arg(listed(failures, NamedFailures));
+    }
+    if (downloadCancelled && notDone > 0) {
+        parts << tr("cancelled: %1 not downloaded").arg(notDone);
+    }
+    return parts.join(Separator);
+}
+
+QString MainWindow::downloadReasonText(int reason, int detail) const
+{
+    switch (reason) {
+    case DownloadOutcome::CameraStatus:
+        return tr("the camera answered %1").arg(detail);
+    case DownloadOutcome::CameraSilent:
+        return tr("the camera stopped sending");
+    case DownloadOutcome::ConnectionLost:
+        return tr("the connection was lost");
+    case DownloadOutcome::CameraUnreachable:
+        return tr("the camera could not be reached");
+    case DownloadOutcome::ReplyUnusable:
+        return tr("the camera's reply could not be read");
+    case DownloadOutcome::DiskFull:
+        return tr("the disk is full");
+    case DownloadOutcome::FolderNotWritable:
+        return tr("the folder cannot be written");
+    case DownloadOutcome::NameRefused:
+        return tr("the name is not allowed");
+    default:
+        return tr("the file could not be written (error %1)").arg(detail);
+    }
+}
+
+QString MainWindow::byteText(qint64 bytes) const
+{
+    if (bytes < BytesPerKiB) {
+        return QString("%1 B").arg(bytes);
+    }
+    static const char* const units[] = {"KB", "MB", "GB", "TB"};
+    double value = double(bytes) / BytesPerKiB;
+    int unit = 0;
+    while (value >= BytesPerKiB && unit + 1 < int(sizeof units / sizeof units[0])) {
+        value /= BytesPerKiB;
+        ++unit;
+    }
+    return QString("%1 %2").arg(value, 0, 'f', 1).arg(units[unit]);
+}
+
+QString MainWindow::durationText(qint64 seconds) const
+{
+    if (seconds < SecondsPerMinute) {
+        return tr("%1 s").arg(seconds);
+    }
+    if (seconds < SecondsPerHour) {
+        return tr("%1 min %2 s")
+            .arg(seconds / SecondsPerMinute)
+            .arg(seconds % SecondsPerMinute, 2, 10, QChar('0'));
+    }
+    return tr("%1 h %2 min")
+        .arg(seconds / SecondsPerHour)
+        .arg(seconds % SecondsPerHour / SecondsPerMinute, 2, 10, QChar('0'));
+}
+
+void MainWindow::markDownloadRow(const DownloadItem& item)
+{
+    if (!item.cell.isValid()) {
+        return;
+    }
+    QTableWidgetItem* cell = ui->tableWidgetFileInfo->item(item.cell.row(), NameColumn);
+    if (cell == nullptr || cell->text() != item.name) {
+        return;
+    }
+    if (item.result == DownloadOutcome::Failed) {
+        cell->setData(Qt::ForegroundRole, QColor(FailedColour));
+        cell->setData(CardTable::FailReasonRole, item.reason);
+        cell->setData(CardTable::FailDetailRole, item.detail);
+        cell->setToolTip(
+            tr("Download failed: %1").arg(downloadReasonText(item.reason, item.detail)));
+    } else if (item.result == DownloadOutcome::Downloaded ||
+               item.result == DownloadOutcome::AlreadyDownloaded) {
+        cell->setData(Qt::ForegroundRole, QVariant());
+        cell->setData(CardTable::FailReasonRole, QVariant());
+        cell->setData(CardTable::FailDetailRole, QVariant());
+        cell->setToolTip(QString());
+    }
+}
+
+void MainWindow::retranslateDownloadRows()
+{
+    QTableWidget* table = ui->tableWidgetFileInfo;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QTableWidgetItem* cell = table->item(row, NameColumn);
+        if (cell == nullptr || !cell->data(CardTable::FailReasonRole).isValid()) {
+            continue;
+        }
+        cell->setToolTip(
+            tr("Download failed: %1")
+                .arg(downloadReasonText(cell->data(CardTable::FailReasonRole).toInt(),
+                                        cell->data(CardTable::FailDetailRole).toInt())));
+    }
 }

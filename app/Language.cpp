@@ -24,6 +24,7 @@ void MainWindow::translateLanguage()
     ui->pushButtonFormatCard->setText(tr("Format Card"));
 
     ui->checkBoxSelectAllFiles->setText(tr("Select All"));
+    ui->pushButtonCancelDownload->setText(tr("Cancel"));
 
     ui->groupBoxFile->setTitle(tr("File Operate"));
     ui->groupBoxVersionInfo->setTitle(tr("Version Information"));
@@ -31,6 +32,10 @@ void MainWindow::translateLanguage()
     QStringList labels;
     labels << tr("Name") << tr("Date") << tr("Size") << tr("Duration");
     ui->tableWidgetFileInfo->setHorizontalHeaderLabels(labels);
+
+    // The download's status and the reasons on failed rows follow too.
+    retranslateDownloadRows();
+    showDownloadStatus();
 }
 
 // A load that fails leaves the translator empty (load() drops what it held

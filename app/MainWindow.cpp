@@ -4,7 +4,10 @@
 #include "ui_MainWindow.h"
 
 #include <QCoreApplication>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QStringList>
+#include <QTimer>
 #include <QTranslator>
 
 namespace {
@@ -19,7 +22,9 @@ constexpr int ItoaBufferSize = 100;
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent), translator(nullptr), linkedFlag(false), fileInfoIndex(0),
       browseCount(0), fileNames{}, selectedCursor(0), selectedCount(0), selectedRows{},
-      downloadCursor(0), getFileCountUrl(CameraCgi::url("/cgi-bin/hi3510/getfilecount.cgi?")),
+      downloadCursor(0), downloadReported(0), downloadRunning(false), downloadCancelled(false),
+      downloadActive(-1), downloadStatusTimer(nullptr),
+      getFileCountUrl(CameraCgi::url("/cgi-bin/hi3510/getfilecount.cgi?")),
       getFileListUrl(CameraCgi::url("/cgi-bin/hi3510/getfilelist.cgi?&-start=1&-end=")),
       deleteFileUrl(CameraCgi::url("/cgi-bin/hi3510/deletefile.cgi?&-name=sd/DCIM/100PELAG/")),
       getFileInfoUrl(CameraCgi::url("/cgi-bin/hi3510/getfileinfo.cgi?&-name=sd/DCIM/100PELAG/")),
@@ -30,6 +35,14 @@ MainWindow::MainWindow(QWidget* parent)
     ui->setupUi(this);
     // Shown only while a download runs.
     ui->progressBarDownLoad->hide();
+    ui->pushButtonCancelDownload->hide();
+    // Escape anywhere in the window does what the Cancel button does.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, SIGNAL(activated()), this, SLOT(on_pushButtonCancelDownload_clicked()));
+    downloadStatusTimer = new QTimer(this);
+    downloadStatusTimer->setSingleShot(true);
+    connect(downloadStatusTimer, SIGNAL(timeout()), this, SLOT(showDownloadStatus()));
 
     LineEditsInit();
     TableWidgetItemInit();

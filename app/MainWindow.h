@@ -1,8 +1,12 @@
 #pragma once
 
+#include "DownloadItem.h"
 #include "HTTPClient.h"
+#include "TransferRate.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -11,6 +15,7 @@
 
 class CardRequestThread;
 class QLineEdit;
+class QTimer;
 class QTranslator;
 class Ui_MainWindow;
 
@@ -59,6 +64,14 @@ private slots:
     void DownloadFile(QString fileName);
     void DownloadFileFinished();
     void updateDownloadFileProgress(qint64 bytesRead, qint64 totalBytes);
+    // How a file of the batch ended (DownloadFileThread::downloadFileOutcome).
+    void downloadFileOutcome(QString cardName, QString localName, int result, int reason,
+                             int detail);
+    // The Cancel button and the Escape key: stops the transfer in progress
+    // and starts no further file.
+    void on_pushButtonCancelDownload_clicked();
+    // Puts the batch's progress or its summary in the status bar.
+    void showDownloadStatus();
 
     // Card maintenance (CardMaintenance.cpp).
     void on_pushButtonDeleteFile_clicked();
@@ -84,7 +97,25 @@ private:
     // Browse steps (CardBrowser.cpp).
     int fillNameRows(const char* reply);
     void endBrowse(CardRequestThread* requests);
-    void setBrowseControlsEnabled(bool enabled);
+    // Delete File, Delete All Files and Format Card work only while neither a
+    // browse nor a download batch runs.
+    void updateCardButtons();
+
+    // Download batch steps (DownloadBatch.cpp).
+    int batchIndexOf(QObject* thread) const;
+    void startNextDownload();
+    void endDownloadBatch();
+    // Shows the status now, or as soon as the rate limit allows.
+    void scheduleDownloadStatus();
+    QString downloadProgressText() const;
+    QString downloadSummaryText() const;
+    QString downloadReasonText(int reason, int detail) const;
+    QString byteText(qint64 bytes) const;
+    QString durationText(qint64 seconds) const;
+    // Marks a row's name red with the reason as its tooltip, or clears it.
+    void markDownloadRow(const DownloadItem& item);
+    // Sets the tooltips of marked rows again, in the language now in force.
+    void retranslateDownloadRows();
 
     // Application-wide translator, reloaded on every language change.
     QTranslator* translator;
@@ -101,11 +132,23 @@ private:
     int selectedCursor;
     int selectedCount;
     int selectedRows[CardFileCapacity];
-    // The running download batch: the names taken at the Download click, and
-    // how many of them have been started. Kept apart from the selection, so a
-    // browse or a delete during the batch cannot change what it fetches.
-    QStringList downloadNames;
+    // The running (or last) download batch: the files taken at the Download
+    // click, how many have been started, and how many have reported how they
+    // ended. Kept apart from the selection, so a browse during the batch
+    // cannot change what it fetches.
+    QVector<DownloadItem> downloadItems;
     int downloadCursor;
+    int downloadReported;
+    bool downloadRunning;
+    bool downloadCancelled;
+    // The item whose transfer is in progress, or -1.
+    int downloadActive;
+    // Each download thread of the batch and its item.
+    QHash<QObject*, int> downloadThreads;
+    TransferRate downloadRate;
+    // The status bar's progress is redrawn at most every StatusIntervalMs.
+    QElapsedTimer downloadStatusShown;
+    QTimer* downloadStatusTimer;
 
     // The camera's CGI requests, composed once from the settings.
     QString getFileCountUrl;

@@ -1,8 +1,10 @@
 #include "Settings.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QHostAddress>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace {
 
@@ -60,6 +62,25 @@ void readPort(const QSettings& file, const char* key, int& value)
     }
 }
 
+// An absolute folder, or one under the home folder written "~/...";
+// anything else is ignored, so a download never lands relative to wherever
+// the program was started.
+void readFolder(const QSettings& file, const char* key, QString& value)
+{
+    if (!file.contains(QLatin1String(key))) {
+        return;
+    }
+    QString text = file.value(QLatin1String(key)).toString().trimmed();
+    if (text.startsWith(QLatin1String("~/"))) {
+        text = QDir::homePath() + text.mid(1);
+    }
+    if (!text.isEmpty() && QDir::isAbsolutePath(text)) {
+        value = QDir::cleanPath(text);
+    } else {
+        qDebug() << "ignoring setting" << key << "(not an absolute folder)";
+    }
+}
+
 } // namespace
 
 Settings Settings::read()
@@ -73,6 +94,11 @@ Settings Settings::read()
     readPort(file, "control/port", s.controlPort);
     readAddress(file, "ground/address", s.groundAddress);
     readPort(file, "ground/port", s.groundPort);
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!desktop.isEmpty()) {
+        s.downloadFolder = desktop + QStringLiteral("/DCIM");
+    }
+    readFolder(file, "download/folder", s.downloadFolder);
     return s;
 }
 

@@ -2,9 +2,9 @@
 
 #include <QString>
 
-// The three network peers of the program, read once from the user's INI file
-// ($XDG_CONFIG_HOME/KELPY/KELPY-DownLoad.ini). A missing or malformed value
-// falls back to the vehicle network's built-in default.
+// The three network peers of the program and the download folder, read once
+// from the user's INI file ($XDG_CONFIG_HOME/KELPY/KELPY-DownLoad.ini). A
+// missing or malformed value falls back to the built-in default.
 struct Settings
 {
     // Built-in defaults: the addresses and ports of the vehicle network.
@@ -21,6 +21,10 @@ struct Settings
     int controlPort = DefaultControlPort;
     QString groundAddress = DefaultGroundAddress;
     int groundPort = DefaultGroundPort;
+    // Where downloads are stored, without a trailing "/": the key
+    // download/folder (an absolute path, or one that starts with "~/"), by
+    // default the desktop's DCIM folder; empty when there is no desktop.
+    QString downloadFolder;
 
     // Reads the INI file now; every call reads it anew.
     static Settings read();

@@ -1,13 +1,13 @@
 #include "DownloadFileThread.h"
 
 #include "CardFileName.h"
+#include "DownloadOutcome.h"
 #include "Settings.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -216,6 +216,22 @@ bool headerComplete(const char* text, int length)
            text[length - 3] == '\n';
 }
 
+// The reason a local file operation failed with error.
+int localReason(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return DownloadOutcome::DiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return DownloadOutcome::FolderNotWritable;
+    default:
+        return DownloadOutcome::WriteFailed;
+    }
+}
+
 void printLine(const char* text)
 {
     std::fputs(text, stdout);
@@ -230,6 +246,7 @@ DownloadFileThread::DownloadFileThread(QObject* parent) : QThread(parent)
     hostAddress = settings.cameraAddress.toLatin1();
     hostPort = settings.cameraPort;
     fileUrlPrefix = urlPrefix(settings.cameraAddress, settings.cameraPort);
+    downloadFolder = settings.downloadFolder;
     if (::pipe(wakeFds) == 0) {
         for (const int fd : wakeFds) {
             ::fcntl(fd, F_SETFD, FD_CLOEXEC);
@@ -284,42 +301,71 @@ QByteArray DownloadFileThread::requestText(const QByteArray& url, const QByteArr
     return text;
 }
 
+void DownloadFileThread::cancel()
+{
+    cancelled.store(true);
+    requestInterruption();
+    wakeWorker();
+}
+
 void DownloadFileThread::run()
 {
     DownloadFile(fileName);
-    // The thread's last signal: run() returns right after it.
-    if (!isInterruptionRequested()) {
-        emit downloadFileFlushed();
-    }
     runEnded.store(true, std::memory_order_release);
 }
 
 void DownloadFileThread::DownloadFile(QString fileName)
 {
     const QByteArray cardName = fileName.toUtf8();
+    failReason = DownloadOutcome::NoReason;
+    failDetail = 0;
+    int result = DownloadOutcome::Failed;
     if (!CardFileName::isSafe(cardName)) {
         qDebug() << "DownloadFileThread refused file name" << fileName;
-    } else if (!transfer(cardName, fileName) && !isInterruptionRequested()) {
+        failReason = DownloadOutcome::NameRefused;
+    } else if (transfer(cardName, fileName)) {
+        result = DownloadOutcome::Downloaded;
+    } else if (cancelled.load()) {
+        result = DownloadOutcome::Cancelled;
+    } else if (!isInterruptionRequested()) {
         qDebug() << "DownloadFileThread failed" << fileName;
     }
     // A transfer stopped by the destructor has nobody left to tell.
-    if (!isInterruptionRequested()) {
+    const bool tell = !isInterruptionRequested() || cancelled.load();
+    if (tell) {
         emit downloadFileFinished();
     }
-    flushStored();
+    if (!flushStored() && result == DownloadOutcome::Downloaded) {
+        result = DownloadOutcome::Failed;
+    }
+    // The thread's last signal: run() returns right after it.
+    if (tell) {
+        emit downloadFileOutcome(fileName, fileName, result, failReason, failDetail);
+    }
+}
+
+void DownloadFileThread::fail(int reason, int detail)
+{
+    if (failReason == DownloadOutcome::NoReason) {
+        failReason = reason;
+        failDetail = detail;
+    }
 }
 
 // The window goes on with the next file meanwhile: waiting for the disk
 // before telling it would make every download as slow as the disk, while a
 // file left to the system's own write-back may sit in memory for half a
 // minute. A stop does not skip this: the data is complete and wanted.
-void DownloadFileThread::flushStored()
+bool DownloadFileThread::flushStored()
 {
     if (storedFd < 0) {
-        return;
+        return true;
     }
+    bool flushed = true;
     if (::fsync(storedFd) != 0) {
         qDebug() << "DownloadFileThread could not flush" << fileName << "to disk";
+        fail(localReason(errno), errno);
+        flushed = false;
     }
     ::close(storedFd);
     storedFd = -1;
@@ -329,6 +375,7 @@ void DownloadFileThread::flushStored()
         ::fsync(folder);
         ::close(folder);
     }
+    return flushed;
 }
 
 resp_header DownloadFileThread::get_resp_header(char* response)
@@ -612,11 +659,13 @@ DownloadFileThread::Io DownloadFileThread::readHeader(int fd)
             return io == Io::End ? Io::Failed : io;
         }
         if (byte == '\0') {
+            fail(DownloadOutcome::ReplyUnusable);
             return Io::Failed; // no header holds a zero byte
         }
         if (length + 2 > capacity) {
             if (capacity >= MaxHeaderBytes) {
                 qDebug() << "DownloadFileThread header longer than" << MaxHeaderBytes << "bytes";
+                fail(DownloadOutcome::ReplyUnusable);
                 return Io::Failed;
             }
             const int grown = qMin(capacity * 2, MaxHeaderBytes);
@@ -664,11 +713,11 @@ DownloadFileThread::Io DownloadFileThread::readLine(int fd, QByteArray& line)
 bool DownloadFileThread::transfer(const QByteArray& cardName, const QString& localName)
 {
     const QByteArray url = fileUrlPrefix.toLatin1() + CardFileName::toUrl(cardName);
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (desktop.isEmpty()) {
+    if (downloadFolder.isEmpty()) {
+        fail(DownloadOutcome::FolderNotWritable);
         return false; // never a DCIM folder at the file system's root
     }
-    const QString folder = desktop + QStringLiteral("/DCIM/");
+    const QString folder = downloadFolder + QLatin1Char('/');
     QDir().mkpath(folder);
     const QByteArray target = QFile::encodeName(folder + localName);
     const QByteArray request =
@@ -687,19 +736,25 @@ bool DownloadFileThread::transfer(const QByteArray& cardName, const QString& loc
     if (io == Io::Failed || io == Io::TimedOut) {
         std::printf("connect failed, return: %d\n", -1);
         std::fflush(stdout);
+        fail(DownloadOutcome::CameraUnreachable);
     }
     if (io != Io::Ready) {
         return false;
     }
-    if (sendAll(socket.get(), request) != Io::Ready) {
+    io = sendAll(socket.get(), request);
+    if (io != Io::Ready) {
+        fail(io == Io::TimedOut ? DownloadOutcome::CameraSilent : DownloadOutcome::ConnectionLost);
         return false;
     }
 
-    if (readHeader(socket.get()) != Io::Ready) {
+    io = readHeader(socket.get());
+    if (io != Io::Ready) {
+        fail(io == Io::TimedOut ? DownloadOutcome::CameraSilent : DownloadOutcome::ConnectionLost);
         return false;
     }
     if (header.status_code < StatusOkFirst || header.status_code > StatusOkLast) {
         qDebug() << "DownloadFileThread reply status" << header.status_code;
+        fail(DownloadOutcome::CameraStatus, header.status_code);
         return false;
     }
     // A length that cannot be read ("-6", "crap", past 64 bits) or two that
@@ -710,11 +765,13 @@ bool DownloadFileThread::transfer(const QByteArray& cardName, const QString& loc
     if (header.coding == resp_header::CodingUnsupported ||
         (header.coding == resp_header::CodingIdentity && lengthBroken)) {
         qDebug() << "DownloadFileThread reply framing not usable";
+        fail(DownloadOutcome::ReplyUnusable);
         return false;
     }
 
     PartFile part;
     if (!part.create(folder, localName)) {
+        fail(localReason(errno), errno);
         printLine("Create file failed\n");
         return false;
     }
@@ -739,6 +796,7 @@ bool DownloadFileThread::transfer(const QByteArray& cardName, const QString& loc
                 return (got == Io::End && exact) ? Io::Failed : got;
             }
             if (!part.write(block.get(), count)) {
+                fail(localReason(errno), errno);
                 qDebug() << "DownloadFileThread write to disk failed";
                 return Io::Failed;
             }
@@ -759,6 +817,9 @@ bool DownloadFileThread::transfer(const QByteArray& cardName, const QString& loc
             io = readLine(socket.get(), line);
             const qint64 size = io == Io::Ready ? parseChunkSize(line) : -1;
             if (size < 0) {
+                if (io == Io::Ready) {
+                    fail(DownloadOutcome::ReplyUnusable);
+                }
                 io = io == Io::Stopped ? io : Io::Failed;
                 break;
             }
@@ -781,12 +842,15 @@ bool DownloadFileThread::transfer(const QByteArray& cardName, const QString& loc
     if (io != Io::Ready) {
         if (io == Io::TimedOut) {
             qDebug() << "DownloadFileThread peer idle for" << idleTimeoutMs << "ms";
+            fail(DownloadOutcome::CameraSilent);
         } else if (io == Io::Failed) {
             qDebug() << "DownloadFileThread body incomplete after" << bodyReceived << "bytes";
+            fail(DownloadOutcome::ConnectionLost);
         }
         return false;
     }
     if (!part.commit(target)) {
+        fail(localReason(errno), errno);
         qDebug() << "DownloadFileThread could not store" << localName;
         return false;
     }

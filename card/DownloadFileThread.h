@@ -3,6 +3,7 @@
 #include "resp_header.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QString>
 #include <QThread>
@@ -57,18 +58,32 @@ public:
     // The whole request text for one absolute URL.
     static QByteArray requestText(const QByteArray& url, const QByteArray& host);
 
+    // Stops the transfer as the user asked: it reports Cancelled, and what came
+    // in stays for a resume. Returns at once; callable from any thread.
+    void cancel();
+
     QString fileName;
+    // The camera's size of the recording from its information reply, or -1.
+    qint64 cameraSize = -1;
+    // The recording's date from its information reply (local time), or invalid.
+    QDateTime recordedAt;
     QString fileUrlPrefix;
+    // The folder the file is stored in (the download/folder setting).
+    QString downloadFolder;
     resp_header header;
     // Idle time-out of this thread's socket; tests shorten it.
     int idleTimeoutMs = DefaultIdleTimeoutMs;
 
 signals:
-    // After every transfer, complete or failed (not after one the destructor stopped).
+    // Once the camera's part is over, complete or not (not after a transfer
+    // the destructor stopped): the window may start the next file.
     void downloadFileFinished();
-    // After the stored file has been flushed to disk (or there was none), as
-    // the last step of run(): the thread object may go from here on.
-    void downloadFileFlushed();
+    // How the file ended (DownloadOutcome::Result and Reason, detail: the
+    // HTTP status or errno) and the local name used. Downloaded comes only
+    // once the file and its folder entry are flushed to disk. The thread's
+    // last signal: the object may go from here on.
+    void downloadFileOutcome(QString cardName, QString localName, int result, int reason,
+                             int detail);
     // While the body comes in, at most every ProgressIntervalMs (or
     // 1/ProgressStepDivisor of the total) and never later than that after the
     // bytes arrived; the last report of a body carries its exact count.
@@ -113,8 +128,11 @@ private:
     Io readHeader(int fd);
     Io readLine(int fd, QByteArray& line);
     void wakeWorker();
-    // Flushes the file stored by the last transfer to disk.
-    void flushStored();
+    // Flushes the file stored by the last transfer to disk; false when the
+    // disk refused.
+    bool flushStored();
+    // Notes why the transfer failed; the first cause noted is kept.
+    void fail(int reason, int detail = 0);
 
     // Progress of the current body: bytes received, bytes last reported, the
     // total announced, and the time of the last report.
@@ -136,4 +154,8 @@ private:
     std::atomic<bool> runEnded{false};
     // Written by the destructor to wake a worker blocked in poll().
     int wakeFds[2] = {-1, -1};
+    std::atomic<bool> cancelled{false};
+    // How the last transfer failed (DownloadOutcome::Reason) and its detail.
+    int failReason = 0;
+    int failDetail = 0;
 };

@@ -91,5 +91,113 @@
         <source>Download Progress:</source>
         <translation>Download Progress:</translation>
     </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Cancelling: %1</source>
+        <translation>Cancelling: %1</translation>
+    </message>
+    <message>
+        <source>file %1 of %2</source>
+        <translation>file %1 of %2</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 of %2</translation>
+    </message>
+    <message>
+        <source>%1/s</source>
+        <translation>%1/s</translation>
+    </message>
+    <message>
+        <source>%1 left</source>
+        <translation>%1 left</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 min %2 s</source>
+        <translation>%1 min %2 s</translation>
+    </message>
+    <message>
+        <source>%1 h %2 min</source>
+        <translation>%1 h %2 min</translation>
+    </message>
+    <message>
+        <source>Downloaded %1 of %2</source>
+        <translation>Downloaded %1 of %2</translation>
+    </message>
+    <message>
+        <source>%1 already downloaded</source>
+        <translation>%1 already downloaded</translation>
+    </message>
+    <message>
+        <source>%1 stored under a new name: %2</source>
+        <translation>%1 stored under a new name: %2</translation>
+    </message>
+    <message>
+        <source>%1 failed: %2</source>
+        <translation>%1 failed: %2</translation>
+    </message>
+    <message>
+        <source>cancelled: %1 not downloaded</source>
+        <translation>cancelled: %1 not downloaded</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>and %1 more</translation>
+    </message>
+    <message>
+        <source>Download failed: %1</source>
+        <translation>Download failed: %1</translation>
+    </message>
+    <message>
+        <source>the camera answered %1</source>
+        <translation>the camera answered %1</translation>
+    </message>
+    <message>
+        <source>the camera stopped sending</source>
+        <translation>the camera stopped sending</translation>
+    </message>
+    <message>
+        <source>the connection was lost</source>
+        <translation>the connection was lost</translation>
+    </message>
+    <message>
+        <source>the camera could not be reached</source>
+        <translation>the camera could not be reached</translation>
+    </message>
+    <message>
+        <source>the camera's reply could not be read</source>
+        <translation>the camera's reply could not be read</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>the disk is full</translation>
+    </message>
+    <message>
+        <source>the folder cannot be written</source>
+        <translation>the folder cannot be written</translation>
+    </message>
+    <message>
+        <source>the name is not allowed</source>
+        <translation>the name is not allowed</translation>
+    </message>
+    <message>
+        <source>the file could not be written (error %1)</source>
+        <translation>the file could not be written (error %1)</translation>
+    </message>
 </context>
 </TS>

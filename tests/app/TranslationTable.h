@@ -15,7 +15,8 @@ struct Row
 };
 
 // Rows 1 to 19 are the texts that follow the language at once, 20 to 22 are
-// set later by the link panel and the download, 23 is the form's title.
+// set later by the link panel and the download, 23 is the form's title, 24 on
+// are the Cancel button and the download's status and reason texts.
 inline const QVector<Row>& rows()
 {
     static const QVector<Row> table = {
@@ -42,6 +43,33 @@ inline const QVector<Row>& rows()
         {21, "Link Fail!", "连接失败！"},
         {22, "Download Progress:", "下载进度："},
         {23, "MainWindow", "口"},
+        {24, "Cancel", "取消"},
+        {25, "Cancelling: %1", "正在取消：%1"},
+        {26, "file %1 of %2", "第 %1 个，共 %2 个"},
+        {27, "%1 of %2", "%1 / %2"},
+        {28, "%1/s", "%1/秒"},
+        {29, "%1 left", "剩余 %1"},
+        {30, "%1 s", "%1 秒"},
+        {31, "%1 min %2 s", "%1 分 %2 秒"},
+        {32, "%1 h %2 min", "%1 小时 %2 分"},
+        {33, "Downloaded %1 of %2", "已下载 %1 个（共 %2 个）"},
+        {34, "%1 already downloaded", "%1 个此前已下载"},
+        {35, "%1 stored under a new name: %2", "%1 个以新名称保存：%2"},
+        {36, "%1 failed: %2", "%1 个失败：%2"},
+        {37, "cancelled: %1 not downloaded", "已取消：%1 个未下载"},
+        {38, "%1 (%2)", "%1（%2）"},
+        {39, ", ", "、"},
+        {40, "and %1 more", "另有 %1 个"},
+        {41, "Download failed: %1", "下载失败：%1"},
+        {42, "the camera answered %1", "相机应答 %1"},
+        {43, "the camera stopped sending", "相机停止发送数据"},
+        {44, "the connection was lost", "连接已断开"},
+        {45, "the camera could not be reached", "无法连接相机"},
+        {46, "the camera's reply could not be read", "无法读取相机的应答"},
+        {47, "the disk is full", "磁盘已满"},
+        {48, "the folder cannot be written", "文件夹无法写入"},
+        {49, "the name is not allowed", "文件名不允许"},
+        {50, "the file could not be written (error %1)", "文件无法写入（错误 %1）"},
     };
     return table;
 }

@@ -248,7 +248,7 @@ void tst_DownloadBatch::batchKeepsItsNames_data()
 {
     QTest::addColumn<QString>("meanwhile");
     QTest::newRow("browse of a changed card") << "browse";
-    QTest::newRow("delete of another row") << "delete";
+    QTest::newRow("delete, delete all, format refused") << "delete";
 }
 
 // The rows and the selection change while the first file comes in; the batch
@@ -270,10 +270,16 @@ void tst_DownloadBatch::batchKeepsItsNames()
         QVERIFY2(CardWindow::browse(window), "the browse did not end");
         QCOMPARE(table(window)->rowCount(), CardFiles - 2);
     } else {
+        // Nothing on the card changes under a running batch.
         table(window)->clearSelection();
         table(window)->selectRow(0);
-        button(window, "pushButtonDeleteFile")->click();
-        QCOMPARE(table(window)->rowCount(), CardFiles - 1);
+        for (const char* name :
+             {"pushButtonDeleteFile", "pushButtonDeleteAllFiles", "pushButtonFormatCard"}) {
+            QVERIFY2(!button(window, name)->isEnabled(),
+                     qPrintable(QString(name) + " is enabled during a batch"));
+            button(window, name)->click();
+        }
+        QCOMPARE(table(window)->rowCount(), CardFiles);
     }
     // The caption is set at the start of a batch and emptied at its end.
     QTRY_COMPARE_WITH_TIMEOUT(captionSpy.count(), 2, BatchWaitMs);

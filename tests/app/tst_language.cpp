@@ -50,7 +50,8 @@ private:
 
 namespace {
 
-// Where each of rows 1 to 19 appears, as keys of snapshot().
+// Where each of rows 1 to 19 (and the Cancel button's, row 24) appears, as
+// keys of snapshot().
 const QMap<QString, int> RowOf = {
     {"label_language.text", 1},
     {"label_1.text", 2},
@@ -65,6 +66,7 @@ const QMap<QString, int> RowOf = {
     {"pushButtonDeleteAllFiles.text", 11},
     {"pushButtonFormatCard.text", 12},
     {"checkBoxSelectAllFiles.text", 13},
+    {"pushButtonCancelDownload.text", 24},
     {"groupBoxFile.title", 14},
     {"groupBoxVersionInfo.title", 15},
     {"header.0", 16},

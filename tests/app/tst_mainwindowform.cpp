@@ -58,6 +58,7 @@ private slots:
     void on_pushButtonDeleteFile_clicked() { calls << "on_pushButtonDeleteFile_clicked"; }
     void on_pushButtonDeleteAllFiles_clicked() { calls << "on_pushButtonDeleteAllFiles_clicked"; }
     void on_pushButtonFormatCard_clicked() { calls << "on_pushButtonFormatCard_clicked"; }
+    void on_pushButtonCancelDownload_clicked() { calls << "on_pushButtonCancelDownload_clicked"; }
     void on_checkBoxSelectAllFiles_stateChanged(int state)
     {
         calls << QString("on_checkBoxSelectAllFiles_stateChanged(%1)").arg(state);
@@ -123,9 +124,10 @@ const Node Tree[] = {
     {"lineEditDownloadLabel", "QLineEdit", "centralWidget", "horizontalLayout_3", 0,
      Qt::AlignRight},
     {"progressBarDownLoad", "QProgressBar", "centralWidget", "horizontalLayout_3", 1, {}},
-    {"lineEditDownloadProgress", "QLineEdit", "centralWidget", "horizontalLayout_3", 2,
+    {"pushButtonCancelDownload", "QPushButton", "centralWidget", "horizontalLayout_3", 2, {}},
+    {"lineEditDownloadProgress", "QLineEdit", "centralWidget", "horizontalLayout_3", 3,
      Qt::AlignLeft},
-    {"checkBoxSelectAllFiles", "QCheckBox", "centralWidget", "horizontalLayout_3", 3,
+    {"checkBoxSelectAllFiles", "QCheckBox", "centralWidget", "horizontalLayout_3", 4,
      Qt::AlignRight},
     {"tableWidgetFileInfo", "QTableWidget", "centralWidget", "verticalLayout_2", 4, {}},
 };
@@ -361,6 +363,9 @@ void tst_MainWindowForm::startTexts_data()
     QTest::newRow("select all") << "checkBoxSelectAllFiles"
                                 << "text"
                                 << "Select All";
+    QTest::newRow("cancel") << "pushButtonCancelDownload"
+                            << "text"
+                            << "Cancel";
     for (const char* field : {"lineEditLinkKELPY", "lineEditHardType", "lineEditHardVer",
                               "lineEditSoftVer", "lineEditProtocolVer", "lineEditBootVer",
                               "lineEditDownloadLabel", "lineEditDownloadProgress"}) {
@@ -403,6 +408,8 @@ void tst_MainWindowForm::startState()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY2(!progress->isVisible(), "the progress bar is shown at start");
+    QVERIFY2(!window.findChild<QWidget*>("pushButtonCancelDownload")->isVisible(),
+             "the Cancel button is shown without a download");
     QCOMPARE(progress->value(), 24);
     QCOMPARE(progress->minimum(), 0);
     QCOMPARE(progress->maximum(), 100);
@@ -483,7 +490,8 @@ void tst_MainWindowForm::slotsWiredByName_data()
     QTest::addColumn<QString>("call");
     for (const char* button :
          {"pushButtonLinkKELPY", "pushButtonEnterTFcard", "pushButtonDownloadFile",
-          "pushButtonDeleteFile", "pushButtonDeleteAllFiles", "pushButtonFormatCard"}) {
+          "pushButtonDeleteFile", "pushButtonDeleteAllFiles", "pushButtonFormatCard",
+          "pushButtonCancelDownload"}) {
         QTest::newRow(button) << button << QString("on_%1_clicked").arg(button);
     }
     QTest::newRow("checkBoxSelectAllFiles")

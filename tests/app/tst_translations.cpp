@@ -37,6 +37,9 @@ const QString EnglishFile = QStringLiteral(":/translation/kelpy_english.qm");
 const QString ChineseFile = QStringLiteral(":/translation/kelpy_chinese.qm");
 const QString IconFile = QStringLiteral(":/Images/appicon.png");
 
+// The form's title, the one row the English file leaves out.
+constexpr int TitleRow = 23;
+
 constexpr int IconWidth = 2517;
 constexpr int IconHeight = 2591;
 
@@ -122,8 +125,8 @@ void tst_Translations::english_data()
     addRows();
 }
 
-// Rows 1 to 22 are translated to themselves; the form's title has no entry,
-// so the English file never turns "MainWindow" into anything else.
+// Every row is translated to itself but the form's title (row 23), which has
+// no entry, so the English file never turns "MainWindow" into anything else.
 void tst_Translations::english()
 {
     QFETCH(int, number);
@@ -131,7 +134,7 @@ void tst_Translations::english()
     QVERIFY2(translator.load(EnglishFile), "the English file does not load");
     const QString source = TranslationTable::source(number);
     const QString translated = translator.translate(Context, source.toUtf8().constData());
-    if (number <= 22) {
+    if (number != TitleRow) {
         QCOMPARE(translated, source);
     } else {
         QVERIFY2(translated.isEmpty(),
@@ -162,8 +165,9 @@ void tst_Translations::languageAndPluralRule_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QByteArray>("pluralRule");
     QTest::addColumn<int>("messages");
-    QTest::newRow("english") << EnglishFile << "en" << EnglishPluralRule << 22;
-    QTest::newRow("chinese") << ChineseFile << "zh_CN" << QByteArray() << 23;
+    const int rows = TranslationTable::rows().size();
+    QTest::newRow("english") << EnglishFile << "en" << EnglishPluralRule << rows - 1;
+    QTest::newRow("chinese") << ChineseFile << "zh_CN" << QByteArray() << rows;
 }
 
 void tst_Translations::languageAndPluralRule()

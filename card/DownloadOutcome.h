@@ -1,0 +1,30 @@
+#pragma once
+
+// How one file of a download batch ended, as the download thread reports it
+// to the window (plain ints in a queued signal). The window turns the reason
+// into words in the language in force.
+namespace DownloadOutcome {
+
+enum Result
+{
+    Downloaded,        // stored under its local name and flushed to disk
+    AlreadyDownloaded, // a local file of the camera's exact size was there: nothing fetched
+    Failed,            // see the reason
+    Cancelled          // stopped by the user; what came in is kept for a resume
+};
+
+enum Reason
+{
+    NoReason,
+    CameraStatus,      // the camera answered with an error status (detail: the status)
+    CameraSilent,      // the camera stopped sending
+    ConnectionLost,    // the connection ended before the file was complete
+    CameraUnreachable, // no connection to the camera
+    ReplyUnusable,     // a reply whose framing the download cannot read
+    DiskFull,          // ENOSPC, EDQUOT
+    FolderNotWritable, // EACCES, EPERM, EROFS
+    WriteFailed,       // any other local file error (detail: errno)
+    NameRefused        // a card name that must not reach a path
+};
+
+} // namespace DownloadOutcome
