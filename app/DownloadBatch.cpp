@@ -11,6 +11,7 @@
 #include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTableWidgetItem>
@@ -47,12 +48,15 @@ void MainWindow::on_pushButtonDownloadFile_clicked()
     // The batch's own list, highest row first: whatever happens to the table
     // or the selection while it runs, these are the files it fetches.
     QVector<DownloadItem> items;
+    QSet<QString> taken;
     for (; selectedCursor < selectedCount; ++selectedCursor) {
         const QTableWidgetItem* cell =
             ui->tableWidgetFileInfo->item(selectedRows[selectedCursor], NameColumn);
-        if (cell == nullptr) {
+        // Each recording once: two transfers of one name would share its part file.
+        if (cell == nullptr || taken.contains(cell->text())) {
             continue;
         }
+        taken.insert(cell->text());
         DownloadItem item;
         item.name = cell->text();
         const QVariant size = cell->data(CardTable::SizeRole);

@@ -42,6 +42,8 @@ MainWindow::MainWindow(QWidget* parent)
     connect(escape, SIGNAL(activated()), this, SLOT(on_pushButtonCancelDownload_clicked()));
     downloadStatusTimer = new QTimer(this);
     downloadStatusTimer->setSingleShot(true);
+    // A coarse timer may fire early, and the limit is four updates a second.
+    downloadStatusTimer->setTimerType(Qt::PreciseTimer);
     connect(downloadStatusTimer, SIGNAL(timeout()), this, SLOT(showDownloadStatus()));
 
     LineEditsInit();

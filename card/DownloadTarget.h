@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// Where a recording goes in the download folder. A file that is already
+// there with the camera's exact size is the recording, downloaded before: it
+// is not fetched again. A file of the same name and another size belongs to
+// someone else and is never overwritten: the recording goes beside it, under
+// the first free name with a numbered suffix (F0006.MP4, F0006-1.MP4,
+// F0006-2.MP4, ...), and a later download finds it there.
+class DownloadTarget
+{
+public:
+    // Suffixes tried before the folder counts as full of namesakes.
+    static constexpr int MaxSuffix = 999;
+
+    enum Kind
+    {
+        Fetch,             // fetch the recording and store it as localName
+        AlreadyDownloaded, // localName holds the recording already
+        NoFreeName         // every name up to MaxSuffix is taken
+    };
+
+    // Looks at folder (ending in "/") for cardName. With cameraSize < 0 (not
+    // known yet) nothing counts as downloaded: the first free name is chosen.
+    static DownloadTarget choose(const QString& folder, const QString& cardName, qint64 cameraSize);
+
+    // cardName with suffix n before its extension: "F0006.MP4", 2 gives
+    // "F0006-2.MP4"; a name without extension gets it at its end.
+    static QString numbered(const QString& cardName, int n);
+
+    Kind kind = NoFreeName;
+    QString localName;
+};
