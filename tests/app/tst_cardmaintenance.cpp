@@ -1,7 +1,7 @@
 #include "CardWindow.h"
 #include "DownloadFileThread.h"
 #include "MainWindow.h"
-#include "ScriptedCamera.h"
+#include "ScriptedHttpPeer.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
 
@@ -52,14 +52,14 @@ private slots:
 private:
     void select(const QList<int>& rows);
 
-    ScriptedCamera camera;
+    ScriptedHttpPeer camera;
     MainWindow* window = nullptr;
 };
 
 void tst_CardMaintenance::initTestCase()
 {
     QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
-    QVERIFY2(camera.start(), "the scripted camera could not listen");
+    QVERIFY2(camera.listening(), "the scripted camera could not listen");
     TestEnvironment::writeLoopbackSettings({camera.port(), 9, 9});
     QCOMPARE(Settings::current().cameraPort, camera.port());
 }
@@ -67,7 +67,7 @@ void tst_CardMaintenance::initTestCase()
 void tst_CardMaintenance::init()
 {
     camera.clear();
-    camera.setScript([](const QByteArray&) { return ScriptedCamera::ok(Success); });
+    camera.setResponder([](const QByteArray&) { return ScriptedHttpPeer::ok(Success); });
     window = new MainWindow;
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -119,9 +119,9 @@ void tst_CardMaintenance::deleteSelected()
     for (const int row : failing) {
         failingTargets << deleteOf(row);
     }
-    camera.setScript([failingTargets](const QByteArray& target) {
-        return failingTargets.contains(target) ? ScriptedCamera::dropped()
-                                               : ScriptedCamera::ok("anything");
+    camera.setResponder([failingTargets](const QByteArray& target) {
+        return failingTargets.contains(target) ? ScriptedHttpPeer::dropped()
+                                               : ScriptedHttpPeer::ok("anything");
     });
     const QStringList names = namesOf(10);
     fillRows(window, names);
@@ -144,7 +144,7 @@ void tst_CardMaintenance::deleteSelected()
 
     // And the next run goes out.
     camera.clear();
-    camera.setScript([](const QByteArray&) { return ScriptedCamera::ok(Success); });
+    camera.setResponder([](const QByteArray&) { return ScriptedHttpPeer::ok(Success); });
     table(window)->clearSelection();
     select({0});
     button(window, "pushButtonDeleteFile")->click();
@@ -198,8 +198,8 @@ void tst_CardMaintenance::cardWide()
     QFETCH(QByteArray, reply);
     QFETCH(QString, message);
 
-    camera.setScript([=](const QByteArray&) {
-        return fails ? ScriptedCamera::dropped() : ScriptedCamera::ok(reply);
+    camera.setResponder([=](const QByteArray&) {
+        return fails ? ScriptedHttpPeer::dropped() : ScriptedHttpPeer::ok(reply);
     });
     fillRows(window, namesOf(4));
 

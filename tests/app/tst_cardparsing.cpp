@@ -1,6 +1,6 @@
 #include "CardWindow.h"
 #include "MainWindow.h"
-#include "ScriptedCamera.h"
+#include "ScriptedHttpPeer.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
 
@@ -64,14 +64,14 @@ private slots:
 private:
     int find(const char* text, char* buffer, const char* left, const char* right);
 
-    ScriptedCamera camera;
+    ScriptedHttpPeer camera;
     MainWindow* window = nullptr;
 };
 
 void tst_CardParsing::initTestCase()
 {
     QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
-    QVERIFY2(camera.start(), "the scripted camera could not listen");
+    QVERIFY2(camera.listening(), "the scripted camera could not listen");
     TestEnvironment::writeLoopbackSettings({camera.port(), 9, 9});
     QCOMPARE(Settings::current().cameraPort, camera.port());
 }
@@ -79,7 +79,7 @@ void tst_CardParsing::initTestCase()
 void tst_CardParsing::init()
 {
     camera.clear();
-    camera.setScript(nullptr);
+    camera.setResponder(nullptr);
     window = new MainWindow;
 }
 
@@ -251,14 +251,14 @@ void tst_CardParsing::infoCells()
 // at the right edge, date and duration centred.
 void tst_CardParsing::cellLooks()
 {
-    camera.setScript([](const QByteArray& target) {
+    camera.setResponder([](const QByteArray& target) {
         if (target.startsWith(CountTarget)) {
-            return ScriptedCamera::ok("var count=\"1\";\r\n");
+            return ScriptedHttpPeer::ok("var count=\"1\";\r\n");
         }
         if (target.startsWith(ListTarget)) {
-            return ScriptedCamera::ok(listOf({"A.MP4"}));
+            return ScriptedHttpPeer::ok(listOf({"A.MP4"}));
         }
-        return ScriptedCamera::ok(InfoReply);
+        return ScriptedHttpPeer::ok(InfoReply);
     });
     QVERIFY2(CardWindow::browse(window), "the browse did not end");
     QTableWidget* files = table(window);
@@ -340,14 +340,14 @@ void tst_CardParsing::countAndList()
     QFETCH(QStringList, rows);
     QFETCH(int, infoRequests);
 
-    camera.setScript([=](const QByteArray& target) {
+    camera.setResponder([=](const QByteArray& target) {
         if (target.startsWith(CountTarget)) {
-            return ScriptedCamera::ok(countReply);
+            return ScriptedHttpPeer::ok(countReply);
         }
         if (target.startsWith(ListTarget)) {
-            return ScriptedCamera::ok(listReply);
+            return ScriptedHttpPeer::ok(listReply);
         }
-        return ScriptedCamera::ok(InfoReply);
+        return ScriptedHttpPeer::ok(InfoReply);
     });
     fillRows(window, {"OLD1.MP4", "OLD2.MP4", "OLD3.MP4"});
     QVERIFY2(CardWindow::browse(window), "the browse did not end");
@@ -390,17 +390,17 @@ void tst_CardParsing::failedRequests()
     QFETCH(QStringList, rows);
     QFETCH(int, requests);
 
-    camera.setScript([=](const QByteArray& target) {
+    camera.setResponder([=](const QByteArray& target) {
         if (target.startsWith(failing)) {
-            return ScriptedCamera::dropped();
+            return ScriptedHttpPeer::dropped();
         }
         if (target.startsWith(CountTarget)) {
-            return ScriptedCamera::ok("var count=\"3\";\r\n");
+            return ScriptedHttpPeer::ok("var count=\"3\";\r\n");
         }
         if (target.startsWith(ListTarget)) {
-            return ScriptedCamera::ok(listOf({"A.MP4", "B.MP4", "C.MP4"}));
+            return ScriptedHttpPeer::ok(listOf({"A.MP4", "B.MP4", "C.MP4"}));
         }
-        return ScriptedCamera::ok(InfoReply);
+        return ScriptedHttpPeer::ok(InfoReply);
     });
     fillRows(window, {"OLD1.MP4", "OLD2.MP4"});
     QVERIFY2(CardWindow::browse(window), "the browse did not end");

@@ -1,5 +1,6 @@
 #include "DownloadFileThread.h"
-#include "ScriptedPeer.h"
+#include "ScriptedBody.h"
+#include "ScriptedHttpPeer.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
 
@@ -68,7 +69,7 @@ private:
     QStringList dcimEntries() const;
     QByteArray urlOf(const QByteArray& name) const;
 
-    ScriptedPeer peer;
+    ScriptedHttpPeer peer;
     QString desktop;
     QString dcim;
 };
@@ -76,7 +77,7 @@ private:
 void tst_DownloadFileThread::initTestCase()
 {
     QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
-    QVERIFY2(peer.start(), "the loopback peer could not listen");
+    QVERIFY2(peer.listening(), "the loopback peer could not listen");
     TestEnvironment::writeLoopbackSettings({peer.port(), 9, 9});
     QCOMPARE(Settings::current().cameraPort, peer.port());
     desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
@@ -326,7 +327,8 @@ void tst_DownloadFileThread::transfer()
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(oldContent), qint64(oldContent.size()));
     }
-    peer.setReply({reply, holdOpen});
+    peer.setReply(holdOpen ? ScriptedHttpPeer::replyAndHold(reply)
+                           : ScriptedHttpPeer::reply(reply));
     const int before = peer.requests().size();
 
     const Outcome outcome = download("A.MP4", idleMs);
@@ -371,7 +373,7 @@ void tst_DownloadFileThread::transfer()
 
 void tst_DownloadFileThread::requestBytes()
 {
-    peer.setReply({"HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx", false});
+    peer.setReply(ScriptedHttpPeer::reply("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx"));
     const Outcome outcome = download("A.MP4");
     QCOMPARE(outcome.finished, 1);
     const QByteArray port = QByteArray::number(peer.port());
@@ -392,7 +394,7 @@ void tst_DownloadFileThread::requestBytes()
 void tst_DownloadFileThread::createsMissingFolder()
 {
     QVERIFY(QDir(desktop).removeRecursively());
-    peer.setReply({"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc", false});
+    peer.setReply(ScriptedHttpPeer::reply("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc"));
     QCOMPARE(download("20261218_101530.MP4").finished, 1);
     QVERIFY2(QFileInfo(dcim).isDir(), "the DCIM folder was not created");
     QFile file(dcim + "20261218_101530.MP4");
@@ -418,7 +420,7 @@ void tst_DownloadFileThread::refusesUnsafeNames()
     QVERIFY(QDir().mkpath(dcim));
     const QString home = qEnvironmentVariable("HOME");
     const QStringList before = tree(home);
-    peer.setReply({"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nevil", false});
+    peer.setReply(ScriptedHttpPeer::reply("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nevil"));
     const int requestsBefore = peer.requests().size();
 
     const Outcome outcome = download(name);
@@ -428,7 +430,7 @@ void tst_DownloadFileThread::refusesUnsafeNames()
 
     // The peer takes connections in order: had the refused name connected,
     // its request would come before the probe's.
-    peer.setReply({"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", false});
+    peer.setReply(ScriptedHttpPeer::reply("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));
     QCOMPARE(download("PROBE.MP4").finished, 1);
     const QList<QByteArray> requests = peer.requests();
     QVERIFY2(requests.size() == requestsBefore + 1, "a refused name opened a connection");
@@ -438,9 +440,9 @@ void tst_DownloadFileThread::refusesUnsafeNames()
 void tst_DownloadFileThread::destroyMidBodyIsPrompt()
 {
     const qint64 announced = 50LL * 1024 * 1024;
-    peer.setReply({"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(announced) +
-                       "\r\n\r\n" + pattern(64 * 1024),
-                   true});
+    peer.setReply(ScriptedHttpPeer::replyAndHold(
+        "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(announced) + "\r\n\r\n" +
+        pattern(64 * 1024)));
     QVERIFY(QDir().mkpath(dcim));
     {
         QFile old(dcim + "B.MP4");
@@ -490,9 +492,8 @@ void tst_DownloadFileThread::progressIsCoalesced()
     const int size = 64 * 1024 * 1024;
     const int minBlocks = size / DownloadFileThread::BlockBytes;
     const QByteArray body = pattern(size);
-    peer.setReply(
-        {"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(size) + "\r\n\r\n" + body,
-         false});
+    peer.setReply(ScriptedHttpPeer::reply(
+        "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(size) + "\r\n\r\n" + body));
     QElapsedTimer clock;
     clock.start();
     const Outcome outcome = download("C.MP4");
