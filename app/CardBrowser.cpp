@@ -2,6 +2,7 @@
 
 #include "CameraCgi.h"
 #include "CardFileName.h"
+#include "CardReply.h"
 #include "CardRequestThread.h"
 #include "CardTable.h"
 #include "ui_MainWindow.h"
@@ -9,7 +10,6 @@
 #include <QByteArray>
 #include <QCheckBox>
 #include <QColor>
-#include <QDateTime>
 #include <QDebug>
 #include <QList>
 #include <QPushButton>
@@ -17,15 +17,12 @@
 #include <QTableWidgetItem>
 #include <QTableWidgetSelectionRange>
 
-#include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
 
-constexpr int MaxValueLength = MainWindow::ValueBufferBytes - 1;
+static_assert(MainWindow::ValueBufferBytes == CardReply::ValueBufferBytes,
+              "the window's value buffers are those of the reply parsing");
 
 // Tags of the browse's first two requests; an information request's tag is its row.
 constexpr int CountRequestTag = -1;
@@ -36,57 +33,7 @@ using CardTable::DurationColumn;
 using CardTable::NameColumn;
 using CardTable::SizeColumn;
 
-constexpr qint64 BytesPerKB = 1024;
-constexpr qint64 BytesPerMB = 1048576;
-constexpr int DecimalRadix = 10;
-// The Date text: 4+2+2 digits, two spaces, 2+2+2 digits and the separators.
-constexpr int DateTextBytes = 32;
-// Offsets of year, month, day, hour, minute and second in a "create" value.
-constexpr int DatePartCount = 6;
-constexpr int DateOffsets[DatePartCount] = {0, 4, 6, 8, 10, 12};
-
-const char CountLeft[] = "=\"";
-const char CountRight[] = "\";";
-const char NameLeft[] = "PELAG/";
-const char NameRight[] = ";";
-const char CreateLeft[] = "create=\"";
-const char SizeLeft[] = "size=\"";
-const char TimeLeft[] = "time=\"";
-const char ValueRight[] = "\";";
 const char CellColour[] = "gray";
-
-// The recording's date from a "create" value YYYYMMDDhhmmss, read as the
-// computer's local time; invalid for any other text.
-QDateTime recordedAt(const char* create)
-{
-    const QString text = QString::fromLatin1(create);
-    if (text.size() != 14) {
-        return QDateTime();
-    }
-    for (const QChar c : text) {
-        if (!c.isDigit()) {
-            return QDateTime();
-        }
-    }
-    const QDateTime moment = QDateTime::fromString(text, QStringLiteral("yyyyMMddHHmmss"));
-    return moment.isValid() ? moment : QDateTime();
-}
-
-// The camera's exact size from a "size" value of plain digits, or -1.
-qint64 exactSize(const char* value)
-{
-    if (*value == '\0') {
-        return -1;
-    }
-    for (const char* c = value; *c != '\0'; ++c) {
-        if (*c < '0' || *c > '9') {
-            return -1;
-        }
-    }
-    errno = 0;
-    const long long size = std::strtoll(value, nullptr, DecimalRadix);
-    return errno == ERANGE ? -1 : qint64(size);
-}
 
 QTableWidgetItem* grayItem(const QString& text, Qt::Alignment alignment)
 {
@@ -98,90 +45,26 @@ QTableWidgetItem* grayItem(const QString& text, Qt::Alignment alignment)
 
 } // namespace
 
-// Copies the text between the first leftSplit in string and the next
-// rightSplit after it into strBuf (ValueBufferBytes long), ended by a zero, and
-// returns its length. A text longer than ValueBufferBytes - 1 characters is
-// not cut to fit: strBuf receives the empty text, and the whole length comes
-// back so the caller can tell. A missing delimiter returns 0 and leaves strBuf
-// as it was.
 int MainWindow::findSubString(const char* string, char* strBuf, const char* leftSplit,
                               const char* rightSplit)
 {
-    const char* left = std::strstr(string, leftSplit);
-    if (left == nullptr) {
-        return 0;
-    }
-    const char* begin = left + std::strlen(leftSplit);
-    const char* end = std::strstr(begin, rightSplit);
-    if (end == nullptr) {
-        return 0;
-    }
-    const int length = int(end - begin);
-    if (length > MaxValueLength) {
-        strBuf[0] = '\0';
-    } else {
-        std::memcpy(strBuf, begin, size_t(length));
-        strBuf[length] = '\0';
-    }
-    return length;
+    return CardReply::findSubString(string, strBuf, leftSplit, rightSplit);
 }
 
 void MainWindow::ParseFileInfo(const char* fileinfo, int Index)
 {
     QTableWidget* table = ui->tableWidgetFileInfo;
-    // Each key's value starts empty, so a missing key shows nothing rather
-    // than what the previous key left in the buffer.
-    char value[ValueBufferBytes];
-    const auto take = [&](const char* key) {
-        value[0] = '\0';
-        const int length = findSubString(fileinfo, value, key, ValueRight);
-        if (length > MaxValueLength) {
-            qDebug() << "camera file information value too long:" << key << length;
-        }
-    };
-
-    // Date: YYYYMMDDhhmmss becomes "YYYY-MM-DD  hh:mm:ss"; a shorter value
-    // shows the digits it has and nothing from past its end.
-    take(CreateLeft);
-    const int createLength = int(std::strlen(value));
-    const char* part[DatePartCount];
-    for (int i = 0; i < DatePartCount; ++i) {
-        part[i] = value + qMin(DateOffsets[i], createLength);
+    const CardReply::FileInfoCells cells = CardReply::fileInfoCells(fileinfo);
+    table->setItem(Index, DateColumn, grayItem(cells.date, Qt::AlignCenter));
+    table->setItem(Index, SizeColumn, grayItem(cells.size, Qt::AlignRight));
+    table->setItem(Index, DurationColumn, grayItem(cells.duration, Qt::AlignCenter));
+    // The download compares with the size and gives the stored file the date.
+    QTableWidgetItem* name = table->item(Index, NameColumn);
+    if (name != nullptr) {
+        name->setData(CardTable::SizeRole,
+                      cells.exactSize >= 0 ? QVariant(cells.exactSize) : QVariant());
+        name->setData(CardTable::RecordedRole, cells.recorded);
     }
-    char date[DateTextBytes];
-    std::snprintf(date, sizeof date, "%.4s-%.2s-%.2s  %.2s:%.2s:%.2s", part[0], part[1], part[2],
-                  part[3], part[4], part[5]);
-    table->setItem(Index, DateColumn, grayItem(QString::fromUtf8(date), Qt::AlignCenter));
-    // The download gives the stored file this date.
-    QTableWidgetItem* nameItem = table->item(Index, NameColumn);
-    if (nameItem != nullptr) {
-        nameItem->setData(CardTable::RecordedRole, recordedAt(value));
-    }
-
-    // Size: 64-bit, so recordings of 2 GiB and more read right.
-    take(SizeLeft);
-    const qint64 size = std::strtoll(value, nullptr, DecimalRadix);
-    // The download's rule "nothing fetched twice" compares with this size.
-    if (nameItem != nullptr) {
-        const qint64 exact = exactSize(value);
-        nameItem->setData(CardTable::SizeRole, exact >= 0 ? QVariant(exact) : QVariant());
-    }
-    QString sizeText;
-    if (size >= BytesPerMB) {
-        sizeText = QString("%1%2").arg(QString::number(size / BytesPerMB), QStringLiteral("MB"));
-    } else {
-        // Zero kilobytes (and a negative size) give no digits: "KB" alone.
-        char kilobytes[ValueBufferBytes] = {};
-        itoa(int(size / BytesPerKB), kilobytes, DecimalRadix);
-        sizeText = QString("%1%2").arg(QString::fromUtf8(kilobytes), QStringLiteral("KB"));
-    }
-    table->setItem(Index, SizeColumn, grayItem(sizeText, Qt::AlignRight));
-
-    // Duration: the value as received, in seconds.
-    take(TimeLeft);
-    table->setItem(Index, DurationColumn,
-                   grayItem(QString("%1%2").arg(QString::fromUtf8(value), QStringLiteral("s")),
-                            Qt::AlignCenter));
 }
 
 // The browse runs its requests on a CardRequestThread: count, then list,
@@ -221,14 +104,9 @@ void MainWindow::browseReplied(int tag, bool ok, QByteArray body)
             return;
         }
         // A missing count counts 0.
-        char countText[ValueBufferBytes] = {};
-        if (findSubString(reply, countText, CountLeft, CountRight) > MaxValueLength) {
-            qDebug() << "camera file count too long";
-        }
-        // Read as atoi reads it, but without overflow.
-        browseCount =
-            int(qBound<long>(INT_MIN, std::strtol(countText, nullptr, DecimalRadix), INT_MAX));
-        requests->get(ListRequestTag, CameraCgi::complete(getFileListUrl, QByteArray(countText)));
+        const CardReply::Count count = CardReply::count(reply);
+        browseCount = count.value;
+        requests->get(ListRequestTag, CameraCgi::complete(getFileListUrl, count.text));
         return;
     }
 
@@ -267,36 +145,27 @@ int MainWindow::fillNameRows(const char* reply)
     table->setRowCount(0);
 
     // The list: entries "...PELAG/<name>;", over at a CR after an entry.
-    const char* scan = reply;
     int rows = 0;
-    while (*scan != '\r' && *scan != '\0') {
-        char name[ValueBufferBytes] = {};
-        const int length = findSubString(scan, name, NameLeft, NameRight);
-        const QByteArray bytes(name);
-        if (length == 0) {
+    for (const CardReply::ListEntry& entry : CardReply::listEntries(reply)) {
+        if (entry.length == 0) {
             qDebug() << "card list entry without a name";
-        } else if (length > CardFileName::MaxLength) {
+        } else if (entry.length > CardFileName::MaxLength) {
             // Refused whole: cut down, it could name another file.
             qDebug() << "card file name refused: longer than" << CardFileName::MaxLength
-                     << "bytes:" << length;
-        } else if (!CardFileName::isSafe(bytes)) {
+                     << "bytes:" << entry.length;
+        } else if (!CardFileName::isSafe(entry.name)) {
             // Kept out of the table, so no such name reaches a path or a request.
-            qDebug() << "card file name refused:" << bytes;
+            qDebug() << "card file name refused:" << entry.name;
         } else if (rows == CardFileCapacity) {
             qDebug() << "card lists more than" << CardFileCapacity
                      << "files; the rest are not shown";
             break;
         } else {
-            std::memcpy(fileNames[rows], name, size_t(length) + 1);
+            std::memcpy(fileNames[rows], entry.name.constData(), size_t(entry.length) + 1);
             table->insertRow(rows);
-            table->setItem(rows, NameColumn, new QTableWidgetItem(QString::fromUtf8(name)));
+            table->setItem(rows, NameColumn, new QTableWidgetItem(QString::fromUtf8(entry.name)));
             ++rows;
         }
-        const char* semicolon = std::strchr(scan, ';');
-        if (semicolon == nullptr) {
-            break;
-        }
-        scan = semicolon + 1;
     }
     return rows;
 }

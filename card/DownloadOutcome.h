@@ -24,7 +24,8 @@ enum Reason
     DiskFull,          // ENOSPC, EDQUOT
     FolderNotWritable, // EACCES, EPERM, EROFS
     WriteFailed,       // any other local file error (detail: errno)
-    NameRefused        // a card name that must not reach a path
+    NameRefused,       // a card name that must not reach a path
+    NoFreeName         // every numbered name beside namesakes is taken
 };
 
 } // namespace DownloadOutcome

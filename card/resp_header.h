@@ -31,4 +31,9 @@ struct resp_header
     qint64 content_length = 0;                // body length when length_state is LengthValid
     LengthState length_state = LengthAbsent;
     Coding coding = CodingIdentity;
+    // A Content-Range "bytes first-last/total" (total -1 for "*"); first is
+    // -1 when the field is absent or not of that form.
+    qint64 range_first = -1;
+    qint64 range_last = -1;
+    qint64 range_total = -1;
 };

@@ -1,4 +1,7 @@
+#include "CameraUrl.h"
 #include "DownloadFileThread.h"
+#include "ProgressThrottle.h"
+#include "ReplyReader.h"
 #include "ScriptedBody.h"
 #include "ScriptedHttpPeer.h"
 #include "Settings.h"
@@ -53,8 +56,6 @@ private slots:
     void init();
     void urlParts_data();
     void urlParts();
-    void headerParsing_data();
-    void headerParsing();
     void transfer_data();
     void transfer();
     void requestBytes();
@@ -143,95 +144,8 @@ void tst_DownloadFileThread::urlParts_data()
 void tst_DownloadFileThread::urlParts()
 {
     QFETCH(int, port);
-    QTEST(DownloadFileThread::urlPrefix("127.0.0.1", port), "prefix");
-    QTEST(DownloadFileThread::hostValue("127.0.0.1", port), "host");
-}
-
-void tst_DownloadFileThread::headerParsing_data()
-{
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<int>("status");
-    QTest::addColumn<QByteArray>("type");
-    QTest::addColumn<qint64>("length");
-    QTest::addColumn<int>("state");
-    QTest::addColumn<int>("coding");
-
-    const int absent = resp_header::LengthAbsent;
-    const int valid = resp_header::LengthValid;
-    const int unusable = resp_header::LengthUnusable;
-    const int conflict = resp_header::LengthConflict;
-    const int identity = resp_header::CodingIdentity;
-    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
-
-    QTest::newRow("space after colon")
-        << ok + "Content-Type: video/mp4\r\nContent-Length: 10000\r\n\r\n"
-        << 200 << QByteArray("video/mp4") << qint64(10000) << valid << identity;
-    QTest::newRow("no space after colon")
-        << ok + "Content-Type:video/mp4\r\nContent-Length:10000\r\n\r\n"
-        << 200 << QByteArray("video/mp4") << qint64(10000) << valid << identity;
-    QTest::newRow("lower-case names")
-        << ok + "content-type: text/html\r\ncontent-length: 42\r\n\r\n"
-        << 200 << QByteArray("text/html") << qint64(42) << valid << identity;
-    QTest::newRow("tab and trailing blanks")
-        << ok + "CONTENT-LENGTH:\t7 \r\n\r\n"
-        << 200 << QByteArray() << qint64(7) << valid << identity;
-    QTest::newRow("bare LF lines") << QByteArray("HTTP/1.0 404 Not Found\nContent-Length: 9\n\n")
-                                   << 404 << QByteArray() << qint64(9) << valid << identity;
-    QTest::newRow("3 GiB") << ok + "Content-Length: 3221225472\r\n\r\n"
-                           << 200 << QByteArray() << qint64(3221225472LL) << valid << identity;
-    QTest::newRow("absent") << ok + "Server: x\r\n\r\n"
-                            << 200 << QByteArray() << qint64(0) << absent << identity;
-    QTest::newRow("negative") << ok + "Content-Length: -5\r\n\r\n"
-                              << 200 << QByteArray() << qint64(0) << unusable << identity;
-    QTest::newRow("garbage") << ok + "Content-Length: 12ab\r\n\r\n"
-                             << 200 << QByteArray() << qint64(0) << unusable << identity;
-    QTest::newRow("empty value") << ok + "Content-Length:\r\n\r\n"
-                                 << 200 << QByteArray() << qint64(0) << unusable << identity;
-    QTest::newRow("overflowing") << ok + "Content-Length: 99999999999999999999\r\n\r\n"
-                                 << 200 << QByteArray() << qint64(0) << unusable << identity;
-    QTest::newRow("duplicate, same") << ok + "Content-Length: 5\r\nContent-Length: 5\r\n\r\n"
-                                     << 200 << QByteArray() << qint64(5) << valid << identity;
-    QTest::newRow("list, same") << ok + "Content-Length: 5, 5\r\n\r\n"
-                                << 200 << QByteArray() << qint64(5) << valid << identity;
-    QTest::newRow("duplicate, conflicting")
-        << ok + "Content-Length: 5\r\nContent-Length: 6\r\n\r\n"
-        << 200 << QByteArray() << qint64(0) << conflict << identity;
-    QTest::newRow("duplicate, one garbage")
-        << ok + "Content-Length: 5\r\nContent-Length: x\r\n\r\n"
-        << 200 << QByteArray() << qint64(0) << conflict << identity;
-    QTest::newRow("space before colon is no field")
-        << ok + "Content-Length : 5\r\n\r\n"
-        << 200 << QByteArray() << qint64(0) << absent << identity;
-    QTest::newRow("name inside a value is no field")
-        << ok + "X-Note: Content-Length: 5\r\n\r\n"
-        << 200 << QByteArray() << qint64(0) << absent << identity;
-    QTest::newRow("chunked") << ok + "Transfer-Encoding: Chunked\r\nContent-Length: 5\r\n\r\n"
-                             << 200 << QByteArray() << qint64(5) << valid
-                             << int(resp_header::CodingChunked);
-    QTest::newRow("gzip") << ok + "Transfer-Encoding: gzip, chunked\r\n\r\n"
-                          << 200 << QByteArray() << qint64(0) << absent
-                          << int(resp_header::CodingUnsupported);
-    QTest::newRow("identity") << ok + "Transfer-Encoding: identity\r\n\r\n"
-                              << 200 << QByteArray() << qint64(0) << absent << identity;
-    QTest::newRow("no status line")
-        << QByteArray("hello\r\n\r\n") << 0 << QByteArray() << qint64(0) << absent << identity;
-    QTest::newRow("status not three digits") << QByteArray("HTTP/1.1 20000 OK\r\n\r\n") << 0
-                                             << QByteArray() << qint64(0) << absent << identity;
-    QTest::newRow("long type kept to 127 bytes")
-        << ok + "Content-Type: " + QByteArray(300, 't') + "\r\n\r\n"
-        << 200 << QByteArray(127, 't') << qint64(0) << absent << identity;
-}
-
-void tst_DownloadFileThread::headerParsing()
-{
-    QFETCH(QByteArray, text);
-    DownloadFileThread thread;
-    const resp_header h = thread.get_resp_header(text.data());
-    QTEST(h.status_code, "status");
-    QTEST(QByteArray(h.content_type), "type");
-    QTEST(h.content_length, "length");
-    QTEST(int(h.length_state), "state");
-    QTEST(int(h.coding), "coding");
+    QTEST(CameraUrl::urlPrefix("127.0.0.1", port), "prefix");
+    QTEST(CameraUrl::hostValue("127.0.0.1", port), "host");
 }
 
 void tst_DownloadFileThread::transfer_data()
@@ -306,7 +220,7 @@ void tst_DownloadFileThread::transfer_data()
     QTest::newRow("silent peer") << QByteArray() << true << StalledIdleMs << old << false
                                  << QByteArray() << qint64(-1);
     QTest::newRow("endless header")
-        << ok + "X-Pad: " + QByteArray(DownloadFileThread::MaxHeaderBytes * 2, 'a') << true
+        << ok + "X-Pad: " + QByteArray(ReplyReader::MaxHeaderBytes * 2, 'a') << true
         << StalledIdleMs << old << false << QByteArray() << qint64(-1);
 }
 
@@ -490,7 +404,7 @@ void tst_DownloadFileThread::progressIsCoalesced()
 {
     // Far more blocks than the reports allowed, sent as fast as loopback goes.
     const int size = 64 * 1024 * 1024;
-    const int minBlocks = size / DownloadFileThread::BlockBytes;
+    const int minBlocks = size / ReplyReader::BlockBytes;
     const QByteArray body = pattern(size);
     peer.setReply(ScriptedHttpPeer::reply(
         "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(size) + "\r\n\r\n" + body));
@@ -505,7 +419,7 @@ void tst_DownloadFileThread::progressIsCoalesced()
              "the last report must carry the exact total");
     // One per step of the total, one per interval, the first and the last.
     const qint64 allowed =
-        DownloadFileThread::ProgressStepDivisor + took / DownloadFileThread::ProgressIntervalMs + 2;
+        ProgressThrottle::ProgressStepDivisor + took / ProgressThrottle::ProgressIntervalMs + 2;
     QVERIFY2(outcome.progress.size() <= allowed,
              qPrintable(QStringLiteral("%1 reports for at least %2 blocks in %3 ms (at most %4)")
                             .arg(outcome.progress.size())
