@@ -211,7 +211,7 @@ void tst_DownloadBatch::failedFilesDoNotStopTheBatch()
         QVERIFY(QFile::remove(cardDir + "/" + nameOf(4)));
     }
     QVERIFY(camera.command("camera-fault " + fault));
-    // An older copy of a recording is replaced only by a complete one.
+    // Files of another size under two of the names.
     QVERIFY(QDir().mkpath(dcimFolder()));
     for (const int row : {4, 6}) {
         QFile older(dcimFolder() + nameOf(row));
@@ -230,18 +230,32 @@ void tst_DownloadBatch::failedFilesDoNotStopTheBatch()
     QVERIFY(!bar(window)->isVisible());
     QVERIFY(camera.waitForGets(3));
     QCOMPARE(fetchedNames(), QStringList({nameOf(1), nameOf(4), nameOf(6)}));
+    // An older copy is never replaced: a complete recording goes beside it.
     for (const int row : {1, 4, 6}) {
-        const QString path = dcimFolder() + nameOf(row);
+        const QString name =
+            row == 1 ? nameOf(row) : QString(nameOf(row)).replace(".MP4", "-1.MP4");
+        const QString path = dcimFolder() + name;
         if (stored.contains(nameOf(row))) {
             QVERIFY2(contentOf(path) == recordings.at(row), qPrintable("not stored: " + path));
-        } else if (row == 1) {
-            QVERIFY2(!QFile::exists(path), qPrintable("a failed transfer left " + path));
         } else {
-            QVERIFY2(contentOf(path) == OlderCopy, qPrintable("the older copy changed: " + path));
+            QVERIFY2(!QFile::exists(path), qPrintable("a failed transfer left " + path));
+        }
+        if (row != 1) {
+            QVERIFY2(contentOf(dcimFolder() + nameOf(row)) == OlderCopy,
+                     qPrintable("the older copy changed: " + nameOf(row)));
         }
     }
-    const QStringList leftovers = QDir(dcimFolder()).entryList({".*"}, QDir::Files | QDir::Hidden);
-    QVERIFY2(leftovers.isEmpty(), qPrintable("temporary files left: " + leftovers.join(' ')));
+    // A cut transfer keeps the bytes it got in its recording's hidden part.
+    for (const QString& part : QDir(dcimFolder()).entryList({".*"}, QDir::Files | QDir::Hidden)) {
+        bool known = false;
+        for (const int row : {1, 4, 6}) {
+            const QString expected =
+                "." + nameOf(row) + "." + QString::number(recordings.at(row).size()) + ".part";
+            known = known || (part == expected &&
+                              recordings.at(row).startsWith(contentOf(dcimFolder() + part)));
+        }
+        QVERIFY2(known, qPrintable("hidden file left: " + part));
+    }
 }
 
 void tst_DownloadBatch::batchKeepsItsNames_data()
@@ -404,9 +418,20 @@ void tst_DownloadBatch::closingDuringTransfer()
     QVERIFY2(MessageLog::lines().contains("DownloadFileThread ~"), "the thread was not destroyed");
     // The camera saw the connection end.
     QVERIFY(camera.waitForGets(1));
-    QCOMPARE(QDir(dcimFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+    QCOMPARE(QDir(dcimFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList({nameOf(3)}));
     QCOMPARE(contentOf(dcimFolder() + nameOf(3)), OlderCopy);
+    // What came in stays in the recording's hidden part, for a resume.
+    const QString part = "." + nameOf(3) + "." + QString::number(SlowFileBytes) + ".part";
+    const QStringList hidden = QDir(dcimFolder()).entryList({".*"}, QDir::Files | QDir::Hidden);
+    if (bodyStarted) {
+        QCOMPARE(hidden, QStringList({part}));
+        const QByteArray kept = contentOf(dcimFolder() + part);
+        QVERIFY2(!kept.isEmpty() && recordingOf(3, SlowFileBytes).startsWith(kept),
+                 "the part does not hold the recording's first bytes");
+    } else {
+        QVERIFY2(hidden.isEmpty(), qPrintable("hidden files left: " + hidden.join(' ')));
+    }
 }
 
 QTEST_MAIN(tst_DownloadBatch)

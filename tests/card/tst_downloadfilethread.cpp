@@ -39,6 +39,12 @@ QStringList tree(const QString& root)
     return entries;
 }
 
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
 } // namespace
 
 struct Outcome
@@ -68,6 +74,8 @@ private slots:
 private:
     Outcome download(const QString& name, int idleMs = DownloadFileThread::DefaultIdleTimeoutMs);
     QStringList dcimEntries() const;
+    QStringList visibleEntries() const;
+    QStringList hiddenEntries() const;
     QByteArray urlOf(const QByteArray& name) const;
 
     ScriptedHttpPeer peer;
@@ -124,6 +132,17 @@ QStringList tst_DownloadFileThread::dcimEntries() const
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+QStringList tst_DownloadFileThread::visibleEntries() const
+{
+    return QDir(dcim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QStringList tst_DownloadFileThread::hiddenEntries() const
+{
+    return QDir(dcim).entryList({".*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                QDir::Name);
+}
+
 QByteArray tst_DownloadFileThread::urlOf(const QByteArray& name) const
 {
     return "http://127.0.0.1:" + QByteArray::number(peer.port()) + "/sd/DCIM/100PELAG/" + name;
@@ -163,7 +182,7 @@ void tst_DownloadFileThread::transfer_data()
     const QByteArray old = "an older, good recording";
     const int idle = DownloadFileThread::DefaultIdleTimeoutMs;
 
-    QTest::newRow("length with space, replaces old")
+    QTest::newRow("length with space, beside old")
         << ok + "Content-Type: video/mp4\r\nContent-Length: 10000\r\n\r\n" + body << false << idle
         << old << true << body << qint64(10000);
     QTest::newRow("length without space") << ok + "Content-Length:10000\r\n\r\n" + body << false
@@ -253,21 +272,30 @@ void tst_DownloadFileThread::transfer()
     QVERIFY2(requests.last().startsWith("GET " + urlOf("A.MP4") + " HTTP/1.1\r\n"),
              requests.last().constData());
 
+    // An older file of that name is never touched: the recording goes beside it.
+    const QString local = oldContent.isEmpty() ? "A.MP4" : "A-1.MP4";
     if (stored) {
-        QFile file(target);
-        QVERIFY2(file.open(QIODevice::ReadOnly), "complete transfer left no file");
-        QVERIFY2(file.readAll() == content, "stored file differs from the body sent");
-    } else if (!oldContent.isEmpty()) {
-        QFile file(target);
-        QVERIFY2(file.open(QIODevice::ReadOnly), "failed transfer removed the older file");
-        QVERIFY2(file.readAll() == oldContent, "failed transfer changed the older file");
-    } else {
-        QVERIFY2(!QFile::exists(target), "failed transfer left a file under the card's name");
+        QVERIFY2(contentOf(dcim + local) == content, "stored file differs from the body sent");
     }
-    const QStringList expected =
-        (stored || !oldContent.isEmpty()) ? QStringList{"A.MP4"} : QStringList();
-    QVERIFY2(dcimEntries() == expected,
-             qPrintable("DCIM holds: " + dcimEntries().join(", ") + " (temporary file left?)"));
+    if (!oldContent.isEmpty()) {
+        QVERIFY2(contentOf(target) == oldContent, "the transfer changed the older file");
+    }
+    QStringList expected;
+    if (!oldContent.isEmpty()) {
+        expected << "A.MP4";
+    }
+    if (stored && !expected.contains(local)) {
+        expected << local;
+    }
+    expected.sort();
+    QVERIFY2(visibleEntries() == expected, qPrintable("DCIM holds: " + dcimEntries().join(", ")));
+    // What a failed transfer of a known length received stays for a resume:
+    // the body's first bytes, in the part of that recording and size.
+    const QStringList parts = hiddenEntries();
+    const QByteArray sent = reply.mid(reply.indexOf("\r\n\r\n") + 4);
+    QVERIFY2(parts.isEmpty() || (!stored && parts == QStringList{".A.MP4.10000.part"} &&
+                                 sent.startsWith(contentOf(dcim + parts.first()))),
+             qPrintable("hidden files: " + parts.join(", ")));
 
     if (lastTotal < 0) {
         QVERIFY2(outcome.progress.isEmpty(), "progress reported without a body");
@@ -387,8 +415,12 @@ void tst_DownloadFileThread::destroyMidBodyIsPrompt()
 
     QVERIFY2(took < DownloadFileThread::DefaultIdleTimeoutMs / 2,
              "the destructor waited for the socket's time-out instead of waking it");
-    QVERIFY2(dcimEntries() == QStringList{"B.MP4"},
+    // What came in stays for a resume, in the part of that recording.
+    QVERIFY2(visibleEntries() == QStringList{"B.MP4"},
              qPrintable("DCIM holds: " + dcimEntries().join(", ")));
+    QCOMPARE(hiddenEntries(), QStringList{".B.MP4.52428800.part"});
+    QVERIFY2(contentOf(dcim + ".B.MP4.52428800.part").size() >= 64 * 1024,
+             "the bytes received were not kept");
     QFile old(dcim + "B.MP4");
     QVERIFY(old.open(QIODevice::ReadOnly));
     QVERIFY2(old.readAll() == "older copy", "a stopped transfer changed the older file");

@@ -100,6 +100,14 @@ bool tst_DownloadSim::command(const QByteArray& line)
     }
 }
 
+namespace {
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+} // namespace
+
 void tst_DownloadSim::faults_data()
 {
     QTest::addColumn<QByteArray>("fault");
@@ -138,26 +146,29 @@ void tst_DownloadSim::faults()
     QCoreApplication::sendPostedEvents();
     QCOMPARE(finished, 1);
 
-    QFile file(target);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray content = file.readAll();
-    file.close();
+    // The older copy is never touched: a complete recording goes beside it.
+    const QString beside = dcim + "20261218_101530-1.MP4";
+    QCOMPARE(contentOf(target), QByteArray("older copy"));
     if (stored) {
-        QVERIFY2(content == recording, "the stored file differs from the card's");
-    } else {
-        QVERIFY2(content == "older copy", "a failed transfer changed the older file");
+        QVERIFY2(contentOf(beside) == recording, "the stored file differs from the card's");
     }
-    QCOMPARE(QDir(dcim).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{"20261218_101530.MP4"});
+    // A part file a cut transfer keeps is hidden; nothing else is there.
+    const QStringList expected = stored
+                                     ? QStringList{"20261218_101530-1.MP4", "20261218_101530.MP4"}
+                                     : QStringList{"20261218_101530.MP4"};
+    QCOMPARE(QDir(dcim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), expected);
 
-    // Whatever the camera did, the next transfer from a sound camera works.
+    // Whatever the camera did, the next transfer from a sound camera works,
+    // and leaves no part file behind.
     QVERIFY(command("camera-fault none"));
     DownloadFileThread again;
     again.fileName = "20261218_101530.MP4";
     again.start();
     QVERIFY2(again.wait(TransferWaitMs), "the transfer after the fault did not end");
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY2(file.readAll() == recording, "the transfer after the fault did not store the file");
+    // (After a stored one it finds the recording there and fetches nothing.)
+    QVERIFY2(contentOf(beside) == recording, "the transfer after the fault did not store the file");
+    const QStringList hidden = QDir(dcim).entryList({".*"}, QDir::Files | QDir::Hidden);
+    QVERIFY2(hidden.isEmpty(), qPrintable("left: " + hidden.join(' ')));
 }
 
 QTEST_GUILESS_MAIN(tst_DownloadSim)

@@ -3,6 +3,7 @@ program) per test, in a HOME of the test's own, with the evidence of a
 failure kept under the build folder."""
 
 import os
+import re
 import shutil
 import tempfile
 import time
@@ -145,10 +146,18 @@ class E2ECase(unittest.TestCase):
 
     def assert_only_complete_files(self):
         """The desktop's DCIM folder holds nothing but whole copies of card
-        files: no temporary part, no cut file under a card name."""
+        files, no cut file under a card name, and at most the hidden part of
+        a cut transfer, ".<name>.<size>.part", holding the first bytes of
+        that card file for a resume."""
         card = self.session.card_files()
         local = desktop.read_folder(self.session.desktop_dcim)
         for name, data in local.items():
+            part = re.match(r"^\.(.+)\.(\d+)\.part$", name)
+            if part and part.group(1) in card:
+                whole = card[part.group(1)]
+                self.check(int(part.group(2)) == len(whole) and whole.startswith(data),
+                           "the part %r does not hold the first bytes of its file" % name)
+                continue
             self.check(name in card, "stray file %r left in DCIM" % name)
             self.check(data == card[name], "%r in DCIM is not the card's file (%d of %d bytes)"
                        % (name, len(data), len(card[name])))

@@ -55,6 +55,12 @@ private:
     void (*previousHandler)(int) = SIG_DFL;
 };
 
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
 } // namespace
 
 class tst_DownloadFaults : public QObject
@@ -73,6 +79,7 @@ private:
     // Runs one transfer to its end; the count of finished signals.
     int download();
     QStringList dcimEntries() const;
+    QStringList visibleEntries() const;
 
     ScriptedHttpPeer peer;
     QString dcim;
@@ -107,6 +114,11 @@ int tst_DownloadFaults::download()
     const bool ended = thread.wait(TransferWaitMs);
     QCoreApplication::sendPostedEvents();
     return ended ? finished : -1;
+}
+
+QStringList tst_DownloadFaults::visibleEntries() const
+{
+    return QDir(dcim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 }
 
 QStringList tst_DownloadFaults::dcimEntries() const
@@ -146,8 +158,10 @@ void tst_DownloadFaults::fullDisk()
         QVERIFY2(full.active, "could not lower the file size limit");
         QVERIFY2(download() == 1, "a failed write must still finish the transfer, once");
     }
+    // Nothing under a recording's name but the older copy; what came in
+    // before the disk filled may stay in the hidden part for a resume.
     const QStringList expected = olderCopy ? QStringList{CardName} : QStringList{};
-    QVERIFY2(dcimEntries() == expected,
+    QVERIFY2(visibleEntries() == expected,
              qPrintable("DCIM holds: " + dcimEntries().join(", ") + " (a partial file left?)"));
     if (olderCopy) {
         QFile old(target);
@@ -155,12 +169,17 @@ void tst_DownloadFaults::fullDisk()
         QVERIFY2(old.readAll() == "older copy", "a failed write changed the older copy");
     }
 
-    // With room again, the same reply is stored whole.
+    // With room again, the same reply is stored whole (beside an older copy).
     QVERIFY2(download() == 1, "the transfer after the full disk did not finish");
-    QFile stored(target);
+    const QString local = olderCopy ? QString(CardName).replace(".MP4", "-1.MP4") : CardName;
+    QFile stored(dcim + local);
     QVERIFY(stored.open(QIODevice::ReadOnly));
     QVERIFY2(stored.readAll() == body, "the transfer after the full disk stored a wrong file");
-    QCOMPARE(dcimEntries(), QStringList{CardName});
+    QStringList after = expected;
+    if (!after.contains(local)) {
+        after.prepend(local);
+    }
+    QCOMPARE(dcimEntries(), after);
 }
 
 // The thread object destroyed (as with the window) while its transfer waits
@@ -216,7 +235,12 @@ void tst_DownloadFaults::destroyedWhileBusy()
     QCoreApplication::sendPostedEvents();
     QVERIFY2(took < StopBoundMs, qPrintable(QStringLiteral("destroying took %1 ms").arg(took)));
     QCOMPARE(finished, 0);
-    QVERIFY2(dcimEntries() == QStringList{CardName},
+    QVERIFY2(visibleEntries() == QStringList{CardName},
+             qPrintable("DCIM holds: " + dcimEntries().join(", ")));
+    // A body of known length keeps what came in, for a resume.
+    const QStringList kept = dcimEntries().filter(QRegularExpression("^\\."));
+    QVERIFY2(kept.isEmpty() || (kept == QStringList{"." + CardName + ".100000.part"} &&
+                                body.startsWith(contentOf(dcim + kept.first()))),
              qPrintable("DCIM holds: " + dcimEntries().join(", ")));
     QFile old(dcim + CardName);
     QVERIFY(old.open(QIODevice::ReadOnly));
