@@ -1,0 +1,499 @@
+#include "BenchCamera.h"
+#include "CardWindow.h"
+#include "DownloadFileThread.h"
+#include "MainWindow.h"
+#include "PartFile.h"
+#include "Settings.h"
+#include "TestEnvironment.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+using namespace CardWindow;
+
+namespace {
+constexpr int BatchWaitMs = 30000;
+constexpr int CardFiles = 8;
+constexpr int BigFileBytes = 3 * 1024 * 1024;
+// A file the simulator's slow camera sends in a few seconds.
+constexpr int SlowFileBytes = 640 * 1024;
+// A stalled camera is given up on after this long in these tests.
+constexpr int ShortIdleMs = 1500;
+// A cancelled transfer must have stopped within this long.
+constexpr qint64 CancelBoundMs = 500;
+// The status bar's progress changes at most four times a second; a timer
+// may fire a millisecond early.
+constexpr qint64 StatusGapMs = 249;
+const char Dot[] = " \u00b7 ";
+
+QString nameOf(int row)
+{
+    return QString("20261218_1015%1.MP4").arg(row, 2, 10, QChar('0'));
+}
+
+QByteArray recordingOf(int row, int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i) {
+        bytes[i] = char((i * 29 + row * 11 + i / 4091) & 0xFF);
+    }
+    return bytes;
+}
+
+// The recording's date on the card: its information reply gives the card
+// file's modification time as local time.
+QDateTime recordedOf(int row)
+{
+    return QDateTime(QDate(2026, 12, 18), QTime(10, 15, row), Qt::LocalTime);
+}
+
+QStringList hiddenFiles(const QString& folder)
+{
+    return QDir(folder).entryList({".*"}, QDir::Files | QDir::Hidden);
+}
+} // namespace
+
+// How a batch ends, through the real window against the bench simulator's
+// camera: every file's outcome in the status bar and on its row, in both
+// languages; nothing fetched twice; cancel; progress; the stored file's mode
+// and date.
+class tst_DownloadOutcomes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void failureShown_data();
+    void failureShown();
+    void diskFull();
+    void cancel_data();
+    void cancel();
+    void progressText();
+    void nothingFetchedTwice();
+    void modeAndDate();
+
+private:
+    void writeCard();
+    void browseAndSelect(const QList<int>& rows);
+    bool runBatch();
+    QString status() const;
+    QList<int> selectedRows() const;
+    QStringList fetchedNames();
+    void chooseLanguage(const QString& item);
+
+    BenchCamera camera;
+    QString cardDir;
+    QList<QByteArray> recordings;
+    MainWindow* window = nullptr;
+};
+
+void tst_DownloadOutcomes::initTestCase()
+{
+    QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
+    cardDir = qEnvironmentVariable("HOME") + "/card";
+    QVERIFY(QDir().mkpath(cardDir));
+    QVERIFY2(camera.start(cardDir), qPrintable(camera.error()));
+    TestEnvironment::writeLoopbackSettings({camera.port(), 9, 9});
+    QCOMPARE(Settings::current().cameraPort, camera.port());
+    for (int row = 0; row < CardFiles; ++row) {
+        recordings << recordingOf(row, 7000 + row * 41000);
+    }
+    DownloadFileThread::setDefaultIdleTimeoutMs(ShortIdleMs);
+}
+
+void tst_DownloadOutcomes::cleanupTestCase()
+{
+    QVERIFY2(camera.stop(), "the simulator did not end cleanly");
+}
+
+void tst_DownloadOutcomes::init()
+{
+    QVERIFY(camera.command("camera-fault none"));
+    writeCard();
+    QDir(dcimFolder()).removeRecursively();
+    window = new MainWindow;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(setLinked(window, true));
+}
+
+void tst_DownloadOutcomes::cleanup()
+{
+    PartFile::setWriteLimitForTests(-1);
+    delete window;
+    window = nullptr;
+}
+
+void tst_DownloadOutcomes::writeCard()
+{
+    QDir dir(cardDir);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        QVERIFY(dir.remove(name));
+    }
+    for (int row = 0; row < recordings.size(); ++row) {
+        const QString path = cardDir + "/" + nameOf(row);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(recordings.at(row)), qint64(recordings.at(row).size()));
+        file.close();
+        const time_t stamp = time_t(recordedOf(row).toSecsSinceEpoch());
+        const utimbuf times{stamp, stamp};
+        QVERIFY(::utime(QFile::encodeName(path).constData(), &times) == 0);
+    }
+}
+
+void tst_DownloadOutcomes::browseAndSelect(const QList<int>& rows)
+{
+    QVERIFY2(CardWindow::browse(window), "the browse did not end");
+    QCOMPARE(table(window)->rowCount(), QDir(cardDir).entryList(QDir::Files).size());
+    table(window)->clearSelection();
+    for (const int row : rows) {
+        clickRow(window, row, Qt::ControlModifier);
+    }
+    camera.clear();
+}
+
+// Clicks Download File and waits until the batch is over: the button is
+// enabled again.
+bool tst_DownloadOutcomes::runBatch()
+{
+    QPushButton* download = button(window, "pushButtonDownloadFile");
+    download->click();
+    if (download->isEnabled()) {
+        return false;
+    }
+    return QTest::qWaitFor([download] { return download->isEnabled(); }, BatchWaitMs);
+}
+
+QString tst_DownloadOutcomes::status() const
+{
+    return window->statusBar()->currentMessage();
+}
+
+QList<int> tst_DownloadOutcomes::selectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : table(window)->selectionModel()->selectedRows()) {
+        rows << index.row();
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+QStringList tst_DownloadOutcomes::fetchedNames()
+{
+    const QByteArray prefix =
+        "http://127.0.0.1:" + QByteArray::number(camera.port()) + "/sd/DCIM/100PELAG/";
+    QStringList names;
+    for (const QByteArray& target : camera.gets()) {
+        if (target.startsWith(prefix)) {
+            names << QString::fromLatin1(target.mid(prefix.size()));
+        }
+    }
+    names.sort();
+    return names;
+}
+
+void tst_DownloadOutcomes::chooseLanguage(const QString& item)
+{
+    auto* combo = window->findChild<QComboBox*>("comboBox");
+    combo->setCurrentIndex(combo->findText(item));
+}
+
+void tst_DownloadOutcomes::failureShown_data()
+{
+    QTest::addColumn<QByteArray>("fault");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("chinese");
+
+    // Rows 6, 4 and 1 go in that order; the summary names the failed files so.
+    const QString n6 = nameOf(6), n4 = nameOf(4), n1 = nameOf(1);
+    QTest::newRow("file gone: 404")
+        << QByteArray("gone")
+        << "Downloaded 2 of 3" + QString(Dot) + "1 failed: " + n4 + " (the camera answered 404)"
+        << QString::fromUtf8("已下载 2 个（共 3 个）") + Dot + QString::fromUtf8("1 个失败：") +
+               n4 + QString::fromUtf8("（相机应答 404）");
+    const auto all = [&](const QString& reason) {
+        return "Downloaded 0 of 3" + QString(Dot) + "3 failed: " + n6 + " (" + reason + "), " + n4 +
+               " (" + reason + "), " + n1 + " (" + reason + ")";
+    };
+    const auto allZh = [&](const char* reason) {
+        const QString r = QString::fromUtf8(reason);
+        return QString::fromUtf8("已下载 0 个（共 3 个）") + Dot + QString::fromUtf8("3 个失败：") +
+               n6 + QString::fromUtf8("（") + r + QString::fromUtf8("）、") + n4 +
+               QString::fromUtf8("（") + r + QString::fromUtf8("）、") + n1 +
+               QString::fromUtf8("（") + r + QString::fromUtf8("）");
+    };
+    QTest::newRow("cut short") << QByteArray("cut") << all("the connection was lost")
+                               << allZh("连接已断开");
+    QTest::newRow("stalled") << QByteArray("stall") << all("the camera stopped sending")
+                             << allZh("相机停止发送数据");
+    QTest::newRow("every reply 404")
+        << QByteArray("404") << all("the camera answered 404") << allZh("相机应答 404");
+}
+
+// A failure is said in words, stays on screen after the batch, marks its row
+// red with the reason as tooltip and keeps exactly the failed rows selected;
+// the texts follow a language switch.
+void tst_DownloadOutcomes::failureShown()
+{
+    QFETCH(QByteArray, fault);
+    QFETCH(QString, english);
+    QFETCH(QString, chinese);
+
+    browseAndSelect({1, 4, 6});
+    if (fault == "gone") {
+        QVERIFY(QFile::remove(cardDir + "/" + nameOf(4)));
+    } else {
+        QVERIFY(camera.command("camera-fault " + fault));
+    }
+    QVERIFY2(runBatch(), "the batch did not end");
+
+    QCOMPARE(status(), english);
+    QCOMPARE(window->statusBar()->palette().color(QPalette::WindowText), QColor("red"));
+    const QList<int> failed = fault == "gone" ? QList<int>{4} : QList<int>{1, 4, 6};
+    QCOMPARE(selectedRows(), failed);
+    for (const int row : {1, 4, 6}) {
+        QTableWidgetItem* name = table(window)->item(row, 0);
+        if (failed.contains(row)) {
+            QVERIFY2(name->foreground().color() == QColor("red"),
+                     qPrintable(nameOf(row) + " is not marked"));
+            QVERIFY2(name->toolTip().startsWith("Download failed: the "),
+                     qPrintable(name->toolTip()));
+        } else {
+            QVERIFY2(name->toolTip().isEmpty(), qPrintable(nameOf(row) + " is marked"));
+            QCOMPARE(contentOf(dcimFolder() + nameOf(row)), recordings.at(row));
+        }
+    }
+    for (const int row : failed) {
+        QVERIFY2(!QFile::exists(dcimFolder() + nameOf(row)),
+                 qPrintable("a failed file is stored: " + nameOf(row)));
+    }
+    for (const char* name :
+         {"pushButtonDeleteFile", "pushButtonDeleteAllFiles", "pushButtonFormatCard"}) {
+        QVERIFY2(button(window, name)->isEnabled(), name);
+    }
+
+    chooseLanguage("Chinese");
+    QCOMPARE(status(), chinese);
+    QVERIFY2(table(window)
+                 ->item(failed.first(), 0)
+                 ->toolTip()
+                 .startsWith(QString::fromUtf8("下载失败：")),
+             qPrintable(table(window)->item(failed.first(), 0)->toolTip()));
+    chooseLanguage("English");
+    QCOMPARE(status(), english);
+
+    // A second click retries exactly the failed files.
+    QVERIFY(camera.command("camera-fault none"));
+    if (fault == "gone") {
+        QFile back(cardDir + "/" + nameOf(4));
+        QVERIFY(back.open(QIODevice::WriteOnly));
+        back.write(recordings.at(4));
+    }
+    camera.clear();
+    QVERIFY2(runBatch(), "the retry did not end");
+    QVERIFY(camera.waitForGets(failed.size()));
+    QStringList expected;
+    for (const int row : failed) {
+        expected << nameOf(row);
+    }
+    expected.sort();
+    QCOMPARE(fetchedNames(), expected);
+    QCOMPARE(status(), QString("Downloaded %1 of %1").arg(failed.size()));
+    for (const int row : {1, 4, 6}) {
+        QCOMPARE(contentOf(dcimFolder() + nameOf(row)), recordings.at(row));
+        QVERIFY2(table(window)->item(row, 0)->toolTip().isEmpty(), "a stored row stays marked");
+    }
+}
+
+// A disk that fills up while a file comes in: the part-file class's fault
+// hook plays the full disk (ENOSPC), so the test runs without root.
+void tst_DownloadOutcomes::diskFull()
+{
+    browseAndSelect({5});
+    PartFile::setWriteLimitForTests(recordings.at(5).size() / 3);
+    QVERIFY2(runBatch(), "the batch did not end");
+    QCOMPARE(status(),
+             "Downloaded 0 of 1" + QString(Dot) + "1 failed: " + nameOf(5) + " (the disk is full)");
+    QVERIFY(!QFile::exists(dcimFolder() + nameOf(5)));
+    QCOMPARE(table(window)->item(5, 0)->toolTip(), QString("Download failed: the disk is full"));
+
+    // Room again: the retry moves only what the full disk refused.
+    PartFile::setWriteLimitForTests(-1);
+    camera.clear();
+    QVERIFY2(runBatch(), "the retry did not end");
+    QCOMPARE(status(), QString("Downloaded 1 of 1"));
+    QCOMPARE(contentOf(dcimFolder() + nameOf(5)), recordings.at(5));
+    QVERIFY(camera.waitForLine("camera: GET "));
+    QVERIFY2(camera.gets().size() == 1, "the retry asked more than once");
+    QVERIFY2(hiddenFiles(dcimFolder()).isEmpty(), qPrintable(hiddenFiles(dcimFolder()).join(' ')));
+}
+
+void tst_DownloadOutcomes::cancel_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Cancel button") << false;
+    QTest::newRow("Escape key") << true;
+}
+
+// Cancel stops the transfer at once, starts nothing more, keeps what came
+// in, and a later click resumes it.
+void tst_DownloadOutcomes::cancel()
+{
+    QFETCH(bool, escape);
+
+    {
+        QFile big(cardDir + "/" + nameOf(3));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        recordings[3] = recordingOf(3, BigFileBytes);
+        QCOMPARE(big.write(recordings.at(3)), qint64(BigFileBytes));
+    }
+    browseAndSelect({2, 3});
+    QVERIFY(camera.command("camera-fault slow"));
+    QPushButton* cancelButton = button(window, "pushButtonCancelDownload");
+    QVERIFY2(!cancelButton->isVisible(), "Cancel is shown before the batch");
+    button(window, "pushButtonDownloadFile")->click();
+    QVERIFY2(cancelButton->isVisible(), "no Cancel button during the batch");
+    QTRY_VERIFY_WITH_TIMEOUT(bar(window)->value() > 0, BatchWaitMs);
+
+    QElapsedTimer stopping;
+    stopping.start();
+    if (escape) {
+        QTest::keyClick(window, Qt::Key_Escape);
+    } else {
+        QTest::mouseClick(cancelButton, Qt::LeftButton);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(button(window, "pushButtonDownloadFile")->isEnabled(), BatchWaitMs);
+    const qint64 took = stopping.elapsed();
+    QVERIFY2(took < CancelBoundMs, qPrintable(QString("the cancel took %1 ms").arg(took)));
+
+    QCOMPARE(status(), "Downloaded 0 of 2" + QString(Dot) + "cancelled: 2 not downloaded");
+    QVERIFY(!cancelButton->isVisible());
+    QCOMPARE(selectedRows(), QList<int>({2, 3}));
+    QVERIFY2(!QFile::exists(dcimFolder() + nameOf(3)), "a cancelled file is stored");
+    const QStringList parts = hiddenFiles(dcimFolder());
+    QVERIFY2(parts.size() == 1 && QFileInfo(dcimFolder() + parts.first()).size() > 0,
+             qPrintable("the data that came in is not kept: " + parts.join(' ')));
+    QVERIFY(camera.waitForGets(1));
+    QCOMPARE(fetchedNames(), QStringList({nameOf(3)}));
+
+    // The next click goes on where the cancel stopped.
+    QVERIFY(camera.command("camera-fault none"));
+    camera.clear();
+    QVERIFY2(runBatch(), "the resumed batch did not end");
+    QCOMPARE(status(), QString("Downloaded 2 of 2"));
+    QCOMPARE(contentOf(dcimFolder() + nameOf(3)), recordings.at(3));
+    QCOMPARE(contentOf(dcimFolder() + nameOf(2)), recordings.at(2));
+    QVERIFY2(hiddenFiles(dcimFolder()).isEmpty(), qPrintable(hiddenFiles(dcimFolder()).join(' ')));
+}
+
+// During a batch the status bar names the file, its place, the batch's bytes,
+// the speed and the time left, at most four times a second.
+void tst_DownloadOutcomes::progressText()
+{
+    {
+        QFile slow(cardDir + "/" + nameOf(3));
+        QVERIFY(slow.open(QIODevice::WriteOnly));
+        recordings[3] = recordingOf(3, SlowFileBytes);
+        QCOMPARE(slow.write(recordings.at(3)), qint64(SlowFileBytes));
+    }
+    browseAndSelect({0, 3});
+    QVERIFY(camera.command("camera-fault slow"));
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> shownAt;
+    QStringList texts;
+    connect(window->statusBar(), &QStatusBar::messageChanged, this, [&](const QString& text) {
+        shownAt << clock.elapsed();
+        texts << text;
+    });
+    QVERIFY2(runBatch(), "the batch did not end");
+
+    const QRegularExpression progress(
+        QString("^(%1|%2)%3file ([12]) of 2%3[0-9.]+ (B|KB) of 64[0-9]\\.[0-9] KB"
+                "(%3[0-9.]+ (B|KB|MB)/s%3([0-9]+ s|[0-9]+ min [0-9]{2} s) left)?$")
+            .arg(QRegularExpression::escape(nameOf(3)), QRegularExpression::escape(nameOf(0)),
+                 QString(Dot)));
+    int withSpeed = 0;
+    qint64 last = -StatusGapMs;
+    for (int i = 0; i + 1 < texts.size(); ++i) {
+        QVERIFY2(progress.match(texts.at(i)).hasMatch(), qPrintable(texts.at(i)));
+        withSpeed += texts.at(i).endsWith(" left") ? 1 : 0;
+        QVERIFY2(shownAt.at(i) - last >= StatusGapMs,
+                 qPrintable(QString("two updates %1 ms apart").arg(shownAt.at(i) - last)));
+        last = shownAt.at(i);
+    }
+    QVERIFY2(withSpeed > 0, "the speed and the time left were never shown");
+    QCOMPARE(texts.last(), QString("Downloaded 2 of 2"));
+}
+
+// A second download of the same files fetches nothing; a local file of the
+// same name and another size is kept, and the recording stored beside it.
+void tst_DownloadOutcomes::nothingFetchedTwice()
+{
+    browseAndSelect({1, 4});
+    QVERIFY2(runBatch(), "the first batch did not end");
+    QCOMPARE(status(), QString("Downloaded 2 of 2"));
+
+    browseAndSelect({1, 4});
+    QVERIFY2(runBatch(), "the second batch did not end");
+    QCOMPARE(status(), "Downloaded 0 of 2" + QString(Dot) + "2 already downloaded");
+    QVERIFY2(fetchedNames().isEmpty(), qPrintable("fetched again: " + fetchedNames().join(' ')));
+
+    // Another file under row 4's name: never overwritten.
+    const QByteArray other = "a file of the user's that happens to have this name";
+    {
+        QFile file(dcimFolder() + nameOf(4));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(other);
+    }
+    const QString beside = nameOf(4).replace(".MP4", "-1.MP4");
+    browseAndSelect({1, 4});
+    QVERIFY2(runBatch(), "the third batch did not end");
+    QCOMPARE(status(), "Downloaded 1 of 2" + QString(Dot) + "1 already downloaded" + QString(Dot) +
+                           "1 stored under a new name: " + beside);
+    QCOMPARE(contentOf(dcimFolder() + nameOf(4)), other);
+    QCOMPARE(contentOf(dcimFolder() + beside), recordings.at(4));
+    QCOMPARE(fetchedNames(), QStringList({nameOf(4)}));
+
+    // The copy beside it counts as downloaded from then on.
+    browseAndSelect({4});
+    QVERIFY2(runBatch(), "the fourth batch did not end");
+    QCOMPARE(status(), "Downloaded 0 of 1" + QString(Dot) + "1 already downloaded");
+    QVERIFY(fetchedNames().isEmpty());
+    QStringList names({nameOf(1), nameOf(4), beside});
+    names.sort();
+    QCOMPARE(QDir(dcimFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name), names);
+}
+
+// The stored file is a plain file (0666 less the umask), dated like the
+// recording, in the folder the settings name.
+void tst_DownloadOutcomes::modeAndDate()
+{
+    browseAndSelect({2, 7});
+    QVERIFY2(runBatch(), "the batch did not end");
+    QCOMPARE(status(), QString("Downloaded 2 of 2"));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (const int row : {2, 7}) {
+        struct stat st;
+        const QByteArray path = QFile::encodeName(dcimFolder() + nameOf(row));
+        QVERIFY(::stat(path.constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 07777), int(0666 & ~mask));
+        QCOMPARE(QFileInfo(dcimFolder() + nameOf(row)).lastModified(), recordedOf(row));
+    }
+}
+
+QTEST_MAIN(tst_DownloadOutcomes)
+#include "tst_downloadoutcomes.moc"
