@@ -56,7 +56,8 @@ QTableWidgetItem* grayItem(const QString& text, Qt::Alignment alignment)
 {
     auto* item = new QTableWidgetItem(text);
     item->setData(Qt::ForegroundRole, QColor(CellColour));
-    item->setTextAlignment(int(alignment));
+    // The role's int form, which every delegate of Qt 5 and 6 reads.
+    item->setData(Qt::TextAlignmentRole, int(alignment));
     return item;
 }
 
@@ -180,8 +181,8 @@ void MainWindow::browseReplied(int tag, bool ok, QByteArray body)
             qDebug() << "camera file count too long";
         }
         // Read as atoi reads it, but without overflow.
-        browseCount =
-            int(qBound<long>(INT_MIN, std::strtol(countText, nullptr, DecimalRadix), INT_MAX));
+        browseCount = int(
+            qBound(long(INT_MIN), std::strtol(countText, nullptr, DecimalRadix), long(INT_MAX)));
         requests->get(ListRequestTag, CameraCgi::complete(getFileListUrl, QByteArray(countText)));
         return;
     }
