@@ -49,11 +49,8 @@ KELPY_BUILD_DIR=$build-asan "$root/scripts/build.sh" -DKELPY_SANITIZE=address,un
     "${checked_flags[@]}"
 (cd "$build-asan" && ctest --output-on-failure --parallel "$jobs" -LE "python|x11" "$@")
 
-if [ ! -f "$build-tsan/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELPY_SANITIZE=thread \
-        "${checked_flags[@]}"
-fi
-cmake --build "$build-tsan" --parallel "$jobs" --target kelpy_thread_tests
+KELPY_BUILD_DIR=$build-tsan "$root/scripts/build.sh" --target kelpy_thread_tests \
+    -DKELPY_SANITIZE=thread "${checked_flags[@]}"
 (cd "$build-tsan" && ctest --output-on-failure --parallel "$jobs" -L threads "$@")
 
 KELPY_BUILD_DIR=$build bash "$root/scripts/fuzz.sh" "$@"
