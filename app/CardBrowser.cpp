@@ -39,7 +39,8 @@ QTableWidgetItem* grayItem(const QString& text, Qt::Alignment alignment)
 {
     auto* item = new QTableWidgetItem(text);
     item->setData(Qt::ForegroundRole, QColor(CellColour));
-    item->setTextAlignment(int(alignment));
+    // The role's int form, which every delegate of Qt 5 and 6 reads.
+    item->setData(Qt::TextAlignmentRole, int(alignment));
     return item;
 }
 

@@ -75,7 +75,8 @@ Count count(const char* reply)
     Count parsed;
     parsed.text = QByteArray(text);
     // Read as atoi reads it, but without overflow.
-    parsed.value = int(qBound<long>(INT_MIN, std::strtol(text, nullptr, DecimalRadix), INT_MAX));
+    parsed.value =
+        int(qBound(long(INT_MIN), std::strtol(text, nullptr, DecimalRadix), long(INT_MAX)));
     return parsed;
 }
 

@@ -42,8 +42,8 @@ int ProgressThrottle::msUntilDue() const
     if (!reportedOnce) {
         return 0;
     }
-    return int(
-        qBound<qint64>(0, ProgressIntervalMs - (clock() - lastReportMs), ProgressIntervalMs));
+    return int(qBound(qint64(0), ProgressIntervalMs - (clock() - lastReportMs),
+                      qint64(ProgressIntervalMs)));
 }
 
 qint64 ProgressThrottle::steadyMs()

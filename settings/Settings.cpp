@@ -2,7 +2,6 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QHostAddress>
 #include <QSettings>
 #include <QStandardPaths>
 
