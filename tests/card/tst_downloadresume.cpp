@@ -1,0 +1,226 @@
+#include "DownloadFileThread.h"
+#include "DownloadOutcome.h"
+#include "ScriptedBody.h"
+#include "ScriptedHttpPeer.h"
+#include "Settings.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QtTest>
+
+#include <deque>
+#include <mutex>
+
+namespace {
+
+constexpr int TransferWaitMs = 15000;
+constexpr int Size = 10000;
+constexpr int Kept = 4000;
+const QString Name = QStringLiteral("A.MP4");
+const QString Part = QStringLiteral(".A.MP4.10000.part");
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+bool writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(content) == content.size();
+}
+
+QByteArray header(const QByteArray& status, const QByteArray& fields)
+{
+    return "HTTP/1.1 " + status + "\r\n" + fields + "\r\n";
+}
+
+} // namespace
+
+// A cut download resumes: with the recording's part on disk the request asks
+// for the rest, and only a reply that continues the part exactly (206 from
+// its end to the recording's, of the recording's size) is appended; any other
+// reply gives the whole file afresh. The stored file is the camera's, byte for
+// byte, every time.
+class tst_DownloadResume : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void reply_data();
+    void reply();
+    void otherSizesPartUntouched();
+
+private:
+    struct Result
+    {
+        int outcome = -1;
+        QString localName;
+    };
+    Result download(qint64 cameraSize);
+
+    ScriptedHttpPeer peer;
+    std::mutex lock;
+    std::deque<ScriptedHttpPeer::Script> answers;
+    QString dcim;
+    QByteArray body;
+};
+
+void tst_DownloadResume::initTestCase()
+{
+    QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
+    QVERIFY2(peer.listening(), "the loopback peer could not listen");
+    TestEnvironment::writeLoopbackSettings({peer.port(), 9, 9});
+    QCOMPARE(Settings::current().cameraPort, peer.port());
+    dcim = Settings::current().downloadFolder + "/";
+    body = ScriptedBody::pattern(Size);
+    peer.setResponder([this](const QByteArray&) {
+        std::lock_guard<std::mutex> guard(lock);
+        if (answers.empty()) {
+            return ScriptedHttpPeer::dropped();
+        }
+        ScriptedHttpPeer::Script next = answers.front();
+        answers.pop_front();
+        return next;
+    });
+}
+
+void tst_DownloadResume::init()
+{
+    QDir(dcim).removeRecursively();
+    QVERIFY(QDir().mkpath(dcim));
+    peer.clear();
+    std::lock_guard<std::mutex> guard(lock);
+    answers.clear();
+}
+
+tst_DownloadResume::Result tst_DownloadResume::download(qint64 cameraSize)
+{
+    Result result;
+    DownloadFileThread thread;
+    thread.fileName = Name;
+    thread.cameraSize = cameraSize;
+    connect(
+        &thread, &DownloadFileThread::downloadFileOutcome, this,
+        [&result](QString, QString local, int outcome, int, int) {
+            result.outcome = outcome;
+            result.localName = local;
+        },
+        Qt::QueuedConnection);
+    thread.start();
+    if (!thread.wait(TransferWaitMs)) {
+        return result;
+    }
+    QCoreApplication::sendPostedEvents();
+    return result;
+}
+
+void tst_DownloadResume::reply_data()
+{
+    QTest::addColumn<QList<QByteArray>>("replies");
+    QTest::addColumn<QList<QByteArray>>("ranges"); // the Range field of each request, "" for none
+
+    const QByteArray rest = body.mid(Kept);
+    const QByteArray restLength = "Content-Length: " + QByteArray::number(rest.size()) + "\r\n";
+    const QByteArray whole = header("200 OK", "Content-Length: 10000\r\n") + body;
+    const QByteArray asked = "Range:bytes=4000-";
+
+    QTest::newRow("206 continues the part")
+        << QList<QByteArray>{header("206 Partial Content",
+                                    "Content-Range: bytes 4000-9999/10000\r\n" + restLength) +
+                             rest}
+        << QList<QByteArray>{asked};
+    QTest::newRow("206 without a length")
+        << QList<QByteArray>{header("206 Partial Content",
+                                    "Content-Range: bytes 4000-9999/10000\r\n"
+                                    "Transfer-Encoding: chunked\r\n") +
+                             ScriptedBody::chunked(rest, 1000)}
+        << QList<QByteArray>{asked};
+    QTest::newRow("200: the camera ignores the range")
+        << QList<QByteArray>{whole} << QList<QByteArray>{asked};
+    QTest::newRow("206 from elsewhere")
+        << QList<QByteArray>{header("206 Partial Content",
+                                    "Content-Range: bytes 3000-9999/10000\r\n"
+                                    "Content-Length: 7000\r\n") +
+                                 body.mid(3000),
+                             whole}
+        << QList<QByteArray>{asked, ""};
+    QTest::newRow("206 of another total")
+        << QList<QByteArray>{header("206 Partial Content",
+                                    "Content-Range: bytes 4000-10999/11000\r\n"
+                                    "Content-Length: 7000\r\n") +
+                                 rest + QByteArray(1000, 'x'),
+                             whole}
+        << QList<QByteArray>{asked, ""};
+    QTest::newRow("206 short of the end")
+        << QList<QByteArray>{header("206 Partial Content",
+                                    "Content-Range: bytes 4000-8999/10000\r\n"
+                                    "Content-Length: 5000\r\n") +
+                                 body.mid(Kept, 5000),
+                             whole}
+        << QList<QByteArray>{asked, ""};
+    QTest::newRow("206 whose length disagrees")
+        << QList<QByteArray>{header("206 Partial Content",
+                                    "Content-Range: bytes 4000-9999/10000\r\n"
+                                    "Content-Length: 5000\r\n") +
+                                 body.mid(Kept, 5000),
+                             whole}
+        << QList<QByteArray>{asked, ""};
+}
+
+void tst_DownloadResume::reply()
+{
+    QFETCH(QList<QByteArray>, replies);
+    QFETCH(QList<QByteArray>, ranges);
+
+    QVERIFY(writeFile(dcim + Part, body.left(Kept)));
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (const QByteArray& bytes : replies) {
+            answers.push_back(ScriptedHttpPeer::reply(bytes));
+        }
+    }
+    const Result result = download(Size);
+    QCOMPARE(result.outcome, int(DownloadOutcome::Downloaded));
+    QCOMPARE(result.localName, Name);
+    QVERIFY2(contentOf(dcim + Name) == body, "the stored file is not the camera's");
+    QCOMPARE(QDir(dcim).entryList(QDir::Files | QDir::Hidden), QStringList{Name});
+
+    const QList<QByteArray> requests = peer.requests();
+    QCOMPARE(requests.size(), ranges.size());
+    for (int i = 0; i < ranges.size(); ++i) {
+        const bool hasRange = requests.at(i).contains("\r\nRange:");
+        if (ranges.at(i).isEmpty()) {
+            QVERIFY2(!hasRange, qPrintable("a range was asked again: " + requests.at(i)));
+        } else {
+            QVERIFY2(requests.at(i).contains("\r\n" + ranges.at(i) + "\r\n"),
+                     requests.at(i).constData());
+        }
+    }
+}
+
+// A part of another recording of the same name (another size) is neither
+// extended nor removed; the recording is fetched whole.
+void tst_DownloadResume::otherSizesPartUntouched()
+{
+    const QString other = ".A.MP4.5000.part";
+    QVERIFY(writeFile(dcim + other, QByteArray(3000, 'o')));
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        answers.push_back(
+            ScriptedHttpPeer::reply(header("200 OK", "Content-Length: 10000\r\n") + body));
+    }
+    const Result result = download(Size);
+    QCOMPARE(result.outcome, int(DownloadOutcome::Downloaded));
+    QVERIFY(contentOf(dcim + Name) == body);
+    QCOMPARE(contentOf(dcim + other), QByteArray(3000, 'o'));
+    QCOMPARE(peer.requests().size(), 1);
+    QVERIFY2(!peer.requests().first().contains("Range:"), "a range was asked for another's part");
+}
+
+QTEST_GUILESS_MAIN(tst_DownloadResume)
+#include "tst_downloadresume.moc"
