@@ -78,6 +78,7 @@ private slots:
     void diskFull();
     void cancel_data();
     void cancel();
+    void resumeAfterCut();
     void progressText();
     void nothingFetchedTwice();
     void modeAndDate();
@@ -119,6 +120,8 @@ void tst_DownloadOutcomes::cleanupTestCase()
 void tst_DownloadOutcomes::init()
 {
     QVERIFY(camera.command("camera-fault none"));
+    QVERIFY(camera.command("tether restore"));
+    QVERIFY(camera.command("tether rate off"));
     writeCard();
     QDir(dcimFolder()).removeRecursively();
     window = new MainWindow;
@@ -335,8 +338,10 @@ void tst_DownloadOutcomes::diskFull()
     QVERIFY2(runBatch(), "the retry did not end");
     QCOMPARE(status(), QString("Downloaded 1 of 1"));
     QCOMPARE(contentOf(dcimFolder() + nameOf(5)), recordings.at(5));
-    QVERIFY(camera.waitForLine("camera: GET "));
-    QVERIFY2(camera.gets().size() == 1, "the retry asked more than once");
+    QVERIFY(camera.waitForGets(1));
+    const QByteArray rest =
+        QByteArray::number(recordings.at(5).size() - recordings.at(5).size() / 3);
+    QCOMPARE(camera.answers(), QList<QByteArray>({"206 " + rest}));
     QVERIFY2(hiddenFiles(dcimFolder()).isEmpty(), qPrintable(hiddenFiles(dcimFolder()).join(' ')));
 }
 
@@ -385,6 +390,7 @@ void tst_DownloadOutcomes::cancel()
     const QStringList parts = hiddenFiles(dcimFolder());
     QVERIFY2(parts.size() == 1 && QFileInfo(dcimFolder() + parts.first()).size() > 0,
              qPrintable("the data that came in is not kept: " + parts.join(' ')));
+    const qint64 kept = QFileInfo(dcimFolder() + parts.first()).size();
     QVERIFY(camera.waitForGets(1));
     QCOMPARE(fetchedNames(), QStringList({nameOf(3)}));
 
@@ -395,6 +401,43 @@ void tst_DownloadOutcomes::cancel()
     QCOMPARE(status(), QString("Downloaded 2 of 2"));
     QCOMPARE(contentOf(dcimFolder() + nameOf(3)), recordings.at(3));
     QCOMPARE(contentOf(dcimFolder() + nameOf(2)), recordings.at(2));
+    QVERIFY2(hiddenFiles(dcimFolder()).isEmpty(), qPrintable(hiddenFiles(dcimFolder()).join(' ')));
+    const QByteArray rest = QByteArray::number(BigFileBytes - kept);
+    QVERIFY2(camera.answers().contains("206 " + rest),
+             qPrintable("not only the rest was sent: " + camera.answers().join(", ")));
+}
+
+// A pulled cable in the middle of a file: the camera falls silent, the file
+// fails in words; once the cable is back the next click moves only the rest.
+void tst_DownloadOutcomes::resumeAfterCut()
+{
+    {
+        QFile big(cardDir + "/" + nameOf(3));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        recordings[3] = recordingOf(3, BigFileBytes);
+        QCOMPARE(big.write(recordings.at(3)), qint64(BigFileBytes));
+    }
+    browseAndSelect({3});
+    QVERIFY(camera.command("tether rate 400k"));
+    button(window, "pushButtonDownloadFile")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(bar(window)->value() > bar(window)->maximum() / 4, BatchWaitMs);
+    QVERIFY(camera.command("tether cut"));
+    QTRY_VERIFY_WITH_TIMEOUT(button(window, "pushButtonDownloadFile")->isEnabled(), BatchWaitMs);
+    QCOMPARE(status(), "Downloaded 0 of 1" + QString(Dot) + "1 failed: " + nameOf(3) +
+                           " (the camera stopped sending)");
+    const QString part = "." + nameOf(3) + "." + QString::number(BigFileBytes) + ".part";
+    const qint64 kept = QFileInfo(dcimFolder() + part).size();
+    QVERIFY2(kept > 0 && kept < BigFileBytes, qPrintable(QString("kept %1 bytes").arg(kept)));
+
+    QVERIFY(camera.command("tether restore"));
+    QVERIFY(camera.command("tether rate off"));
+    camera.clear();
+    QVERIFY2(runBatch(), "the resumed batch did not end");
+    QCOMPARE(status(), QString("Downloaded 1 of 1"));
+    QCOMPARE(contentOf(dcimFolder() + nameOf(3)), recordings.at(3));
+    QVERIFY(camera.waitForGets(1));
+    QCOMPARE(camera.answers(),
+             QList<QByteArray>({"206 " + QByteArray::number(BigFileBytes - kept)}));
     QVERIFY2(hiddenFiles(dcimFolder()).isEmpty(), qPrintable(hiddenFiles(dcimFolder()).join(' ')));
 }
 

@@ -118,6 +118,18 @@ QList<QByteArray> BenchCamera::gets()
     return targets;
 }
 
+QList<QByteArray> BenchCamera::answers()
+{
+    readLines();
+    QList<QByteArray> replies;
+    for (const QByteArray& line : lines) {
+        if (line.startsWith(GetPrefix)) {
+            replies << line.mid(line.lastIndexOf(GetSeparator) + GetSeparator.size());
+        }
+    }
+    return replies;
+}
+
 void BenchCamera::clear()
 {
     readLines();

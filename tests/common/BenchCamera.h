@@ -35,6 +35,8 @@ public:
     bool waitForLine(const QByteArray& prefix, int timeoutMs = ProcessWaitMs);
     // Targets of the GET lines logged so far since the last clear.
     QList<QByteArray> gets();
+    // What the camera answered each of them: "<status> <body bytes sent>".
+    QList<QByteArray> answers();
     // Forgets the lines read so far (after reading what has arrived).
     void clear();
     // Sends "quit" and waits for a clean exit.
