@@ -15,6 +15,8 @@ private slots:
     void missingFileGivesDefaults();
     void values_data();
     void values();
+    void downloadFolder_data();
+    void downloadFolder();
     void currentIsReadOnce();
 
 private:
@@ -86,20 +88,16 @@ void tst_Settings::values_data()
                                            "[ground]\naddress=127.0.0.4\nport=6001\n")
                              << "127.0.0.2" << 8080 << "127.0.0.3" << 6000 << "127.0.0.4" << 6001
                              << QStringList();
-    QTest::newRow("only camera") << QByteArray("[camera]\naddress=127.0.0.9\n") << "127.0.0.9"
-                                 << 80 << dk << 5000 << dg << 5000 << QStringList();
-    QTest::newRow("host name refused")
-        << QByteArray("[camera]\naddress=camera.local\n") << dc << 80 << dk << 5000 << dg << 5000
-        << QStringList{"camera/address"};
-    QTest::newRow("octet over 255")
-        << QByteArray("[control]\naddress=127.0.0.256\n") << dc << 80 << dk << 5000 << dg << 5000
-        << QStringList{"control/address"};
-    QTest::newRow("three octets")
-        << QByteArray("[ground]\naddress=127.0.1\n") << dc << 80 << dk << 5000 << dg << 5000
-        << QStringList{"ground/address"};
-    QTest::newRow("empty address")
-        << QByteArray("[ground]\naddress=\n") << dc << 80 << dk << 5000 << dg << 5000
-        << QStringList{"ground/address"};
+    QTest::newRow("only camera") << QByteArray("[camera]\naddress=127.0.0.9\n") << "127.0.0.9" << 80
+                                 << dk << 5000 << dg << 5000 << QStringList();
+    QTest::newRow("host name refused") << QByteArray("[camera]\naddress=camera.local\n") << dc << 80
+                                       << dk << 5000 << dg << 5000 << QStringList{"camera/address"};
+    QTest::newRow("octet over 255") << QByteArray("[control]\naddress=127.0.0.256\n") << dc << 80
+                                    << dk << 5000 << dg << 5000 << QStringList{"control/address"};
+    QTest::newRow("three octets") << QByteArray("[ground]\naddress=127.0.1\n") << dc << 80 << dk
+                                  << 5000 << dg << 5000 << QStringList{"ground/address"};
+    QTest::newRow("empty address") << QByteArray("[ground]\naddress=\n") << dc << 80 << dk << 5000
+                                   << dg << 5000 << QStringList{"ground/address"};
     QTest::newRow("port 0") << QByteArray("[camera]\nport=0\n") << dc << 80 << dk << 5000 << dg
                             << 5000 << QStringList{"camera/port"};
     QTest::newRow("port 65536") << QByteArray("[control]\nport=65536\n") << dc << 80 << dk << 5000
@@ -131,6 +129,41 @@ void tst_Settings::values()
     for (int i = 0; i < ignoredKeys.size(); ++i) {
         QVERIFY2(capturedDebug.at(i).contains(ignoredKeys.at(i)),
                  qPrintable("debug line should name the key: " + capturedDebug.at(i)));
+    }
+}
+
+void tst_Settings::downloadFolder_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("folder"); // "~" stands for the home folder
+    QTest::addColumn<bool>("ignored");
+
+    const QString desktopDcim = "~/Desktop/DCIM";
+    QTest::newRow("not set: the desktop's DCIM") << QByteArray() << desktopDcim << false;
+    QTest::newRow("absolute") << QByteArray("[download]\nfolder=/media/pilot/dive 12/\n")
+                              << "/media/pilot/dive 12" << false;
+    QTest::newRow("under home") << QByteArray("[download]\nfolder=~/Dives\n") << "~/Dives" << false;
+    QTest::newRow("relative refused")
+        << QByteArray("[download]\nfolder=Dives\n") << desktopDcim << true;
+    QTest::newRow("empty refused") << QByteArray("[download]\nfolder=\n") << desktopDcim << true;
+}
+
+void tst_Settings::downloadFolder()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, folder);
+    QFETCH(bool, ignored);
+    writeRaw(ini);
+
+    const QtMessageHandler previous = qInstallMessageHandler(captureDebug);
+    const Settings s = Settings::read();
+    qInstallMessageHandler(previous);
+
+    QCOMPARE(s.downloadFolder, QString(folder).replace("~", qEnvironmentVariable("HOME")));
+    QCOMPARE(capturedDebug.size(), ignored ? 1 : 0);
+    if (ignored) {
+        QVERIFY2(capturedDebug.first().contains("download/folder"),
+                 qPrintable("debug line should name the key: " + capturedDebug.first()));
     }
 }
 
