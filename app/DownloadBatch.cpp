@@ -143,9 +143,9 @@ void MainWindow::DownloadFileFinished()
     if (!downloadCancelled && downloadCursor < downloadItems.size()) {
         startNextDownload();
     } else {
+        // Nothing left to cancel; the caption and the counter stay until the
+        // last file is on disk.
         ui->pushButtonCancelDownload->hide();
-        ui->lineEditDownloadLabel->clear();
-        ui->lineEditDownloadProgress->clear();
         if (downloadReported == downloadCursor) {
             endDownloadBatch();
         }

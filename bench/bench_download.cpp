@@ -4,8 +4,13 @@
 // time to the end of the batch, the peak resident memory during it, and the
 // longest stall of the window's event loop.
 //
-//   bench_download <camera port> <file name> <expected bytes>
+//   bench_download <camera port> <file name> <expected bytes> [cut]
+//
+// The row carries the camera's size as a browse leaves it, so a file already
+// downloaded is not fetched again. With "cut" the transfer is expected to
+// fail (the camera cuts it): the time and stalls are still printed.
 #include "BenchSupport.h"
+#include "CardTable.h"
 #include "MainWindow.h"
 
 #include <QApplication>
@@ -35,6 +40,7 @@ int main(int argc, char* argv[])
     const int port = args.value(1).toInt();
     const QString name = args.value(2);
     const qint64 expected = args.value(3).toLongLong();
+    const bool cut = args.value(4) == QLatin1String("cut");
     if (port <= 0 || name.isEmpty() || expected <= 0) {
         fail(QStringLiteral("usage: bench_download <camera port> <file name> <expected bytes>"));
     }
@@ -52,12 +58,16 @@ int main(int argc, char* argv[])
     QMetaObject::invokeMethod(&window, "updateLinkedFlag", Qt::DirectConnection, Q_ARG(bool, true));
     table->setRowCount(0);
     table->insertRow(0);
-    table->setItem(0, 0, new QTableWidgetItem(name));
+    auto* item = new QTableWidgetItem(name);
+    item->setData(CardTable::SizeRole, expected);
+    table->setItem(0, 0, item);
     table->selectRow(0);
     pause(SettleMs);
 
     const QString stored =
         QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + "/DCIM/" + name;
+    const QString part = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) +
+                         "/DCIM/." + name + "." + QString::number(expected) + ".part";
     StallMeter meter;
     const bool peakReset = resetPeakResident();
     const qint64 residentBefore = statusKb("VmRSS");
@@ -76,6 +86,12 @@ int main(int argc, char* argv[])
     const qint64 peak = statusKb("VmHWM");
 
     const qint64 size = QFileInfo(stored).size();
+    if (cut) {
+        result("download_s", seconds);
+        result("kept_bytes", double(QFileInfo(part).size()));
+        result("stall_ms", meter.longestGapMs());
+        return 0;
+    }
     if (size != expected) {
         fail(QStringLiteral("stored %1 bytes, expected %2").arg(size).arg(expected));
     }

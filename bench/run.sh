@@ -17,6 +17,9 @@ runs=${KELPY_BENCH_RUNS:-3}
 
 readonly big_bytes=$((1024 * 1024 * 1024))
 readonly small_bytes=$((8 * 1024 * 1024))
+# The file fetched through the throttled tether, and the tether's rate.
+readonly tether_bytes=$((128 * 1024 * 1024))
+readonly tether_rate=10000000
 readonly browse_files=1000
 readonly idle_seconds=60
 # Upper bounds for each step, so the whole run stays bounded in time.
@@ -30,6 +33,10 @@ readonly goal_browse_ratio=1.2
 readonly goal_stall_ms=100
 readonly goal_loss_ms=7000
 readonly goal_idle_cpu_s=0.5
+readonly goal_again_share=0.01
+readonly goal_again_s=1
+readonly goal_resume_extra=0.01
+readonly goal_tether_ratio=1.05
 
 say() { printf '%s\n' "$*" >&2; }
 
@@ -74,6 +81,7 @@ say "Preparing the cards in $work"
 mkdir -p "$work/card" "$work/card1000"
 head -c "$big_bytes" /dev/urandom >"$work/card/BIG.MP4"
 head -c "$small_bytes" /dev/urandom >"$work/card/SMALL.MP4"
+head -c "$tether_bytes" /dev/urandom >"$work/card/TETHER.MP4"
 python3 - "$work/card1000" "$browse_files" <<'PY'
 import os, sys
 folder, count = sys.argv[1], int(sys.argv[2])
@@ -107,6 +115,11 @@ port_of() {
 sim=("python3" "$root/tools/kelpy_bench_sim.py" --no-stdin --camera-address 127.0.0.1 --camera-port 0)
 start_server camera "${sim[@]}" --card "$work/card"
 start_server camera1000 "${sim[@]}" --card "$work/card1000"
+# One simulator that takes commands (faults, the tether) through a FIFO.
+mkfifo "$work/control"
+start_server steered python3 "$root/tools/kelpy_bench_sim.py" --keep-serving \
+    --camera-address 127.0.0.1 --camera-port 0 --card "$work/card" <"$work/control"
+exec 3>"$work/control"
 # python3's own server on a folder where both request forms find the card:
 # curl asks for /sd/DCIM/100PELAG/<name>, the program for the absolute URL,
 # which this server maps to http:/127.0.0.1:<port>/sd/DCIM/100PELAG/<name>.
@@ -116,6 +129,7 @@ start_server stock python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$wo
 
 camera_port=$(port_of camera '^READY .*camera=([0-9]+).*')
 camera1000_port=$(port_of camera1000 '^READY .*camera=([0-9]+).*')
+steered_port=$(port_of steered '^READY .*camera=([0-9]+).*')
 stock_port=$(port_of stock '^Serving HTTP on 127\.0\.0\.1 port ([0-9]+).*')
 ln -s .. "$work/www/http:/127.0.0.1:$stock_port"
 
@@ -143,14 +157,37 @@ ours_download() {
     cmp -s "$work/card/$3" "$dcim/$3" || { say "the program's copy of $3 differs"; exit 1; }
 }
 
-# curl_download <url> <name>: seconds on stdout
+# curl_download <url> <name>: seconds on stdout, up to the file on disk
+# (sync FILE flushes that one file), as the program reports a file only then.
 curl_download() {
     fresh_target
-    local seconds
-    seconds=$(timeout "$step_limit" curl -sSf -o "$dcim/$2" -w '%{time_total}' "$1")
+    local start
+    start=$(now)
+    timeout "$step_limit" curl -sSf -o "$dcim/$2" "$1"
+    sync "$dcim/$2"
+    calc "$(now) - $start"
+    echo
     cmp -s "$work/card/$2" "$dcim/$2" || { say "curl's copy of $2 differs"; exit 1; }
-    printf '%s\n' "$seconds"
 }
+
+# steer <command>: tells the steered simulator and waits for its "ok:" line.
+steer() {
+    local before waited=0
+    before=$(grep -c "^ok: $1\$" "$work/steered.log" || true)
+    printf '%s\n' "$1" >&3
+    while [ "$(grep -c "^ok: $1\$" "$work/steered.log" || true)" -le "$before" ]; do
+        [ "$waited" -ge $((server_wait * 10)) ] && { say "the simulator did not take: $1"; exit 1; }
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+}
+
+# Body bytes the steered camera sent for name since line $2 of its log.
+sent_since() {
+    tail -n +"$(($2 + 1))" "$work/steered.log" |
+        awk -v n="$1" '$1 == "camera:" && $2 == "GET" && index($3, n) && $4 == "->" { s += $6 } END { print s + 0 }'
+}
+log_lines() { wc -l <"$work/steered.log"; }
 
 declare -A seconds_ours seconds_curl stall_ours
 for server in camera stock; do
@@ -174,6 +211,44 @@ for run in $(seq 1 "$runs"); do
         say "  run $run, $server: program $(value "$log" download_s) s"
     done
 done
+
+say "Downloading the downloaded 1 GiB file again"
+again_stalls=
+log=$work/download-again.txt
+ours_download "$log" "$steered_port" BIG.MP4 "$big_bytes"
+again_stalls+="$(value "$log" stall_ms) "
+mark=$(log_lines)
+timeout "$step_limit" "$bench/bench_download" "$steered_port" BIG.MP4 "$big_bytes" >"$log" 2>"$log.err" || {
+    say "bench_download failed:"; cat "$log" "$log.err" >&2; exit 1; }
+again_s=$(value "$log" download_s)
+again_bytes=$(sent_since BIG.MP4 "$mark")
+again_stalls+="$(value "$log" stall_ms) "
+
+say "Resuming 1 GiB after the camera cut it at half"
+fresh_target
+log=$work/download-cut.txt
+steer "camera-fault cut"
+timeout "$step_limit" "$bench/bench_download" "$steered_port" BIG.MP4 "$big_bytes" cut >"$log" 2>"$log.err" || {
+    say "bench_download failed:"; cat "$log" "$log.err" >&2; exit 1; }
+resume_kept=$(value "$log" kept_bytes)
+again_stalls+="$(value "$log" stall_ms) "
+steer "camera-fault none"
+mark=$(log_lines)
+log=$work/download-resume.txt
+timeout "$step_limit" "$bench/bench_download" "$steered_port" BIG.MP4 "$big_bytes" >"$log" 2>"$log.err" || {
+    say "bench_download failed:"; cat "$log" "$log.err" >&2; exit 1; }
+cmp -s "$work/card/BIG.MP4" "$dcim/BIG.MP4" || { say "the resumed copy differs"; exit 1; }
+resume_bytes=$(sent_since BIG.MP4 "$mark")
+again_stalls+="$(value "$log" stall_ms) "
+
+say "Downloading 128 MiB through a tether of $tether_rate bytes a second"
+steer "tether rate $tether_rate"
+log=$work/download-tether.txt
+ours_download "$log" "$steered_port" TETHER.MP4 "$tether_bytes"
+steer "tether rate off"
+tether_s=$(value "$log" download_s)
+again_stalls+="$(value "$log" stall_ms) "
+fresh_target
 
 say "Downloading 8 MiB for the memory comparison"
 small_peaks=
@@ -239,7 +314,12 @@ b_ours=$(printf '%s\n' $browse_ours | median)
 b_curl=$(printf '%s\n' $browse_curl | median)
 b_ratio=$(calc "$b_ours / $b_curl")
 b_first=$(printf '%s\n' $browse_first | median)
-stall_download=$(printf '%s\n' ${stall_ours[camera]} ${stall_ours[stock]} | largest)
+stall_download=$(printf '%s\n' ${stall_ours[camera]} ${stall_ours[stock]} $again_stalls | largest)
+again_share=$(calc "$again_bytes / $big_bytes")
+missing=$(calc "$big_bytes - $resume_kept")
+resume_limit=$(calc "$big_bytes / 2 + $goal_resume_extra * $big_bytes")
+tether_ideal=$(calc "$tether_bytes / $tether_rate")
+tether_ratio=$(calc "$tether_s / $tether_ideal")
 stall_browse=$(printf '%s\n' $browse_stalls | largest)
 stall_probe=$(value "$probe_log" probe_stall_ms)
 probe_result=$(value "$probe_log" probe_result_ms)
@@ -271,19 +351,33 @@ row() { printf '| %s | %s | %s | %s | %s | %s |\n' "$@"; }
     echo
     echo "| Figure | KELPY-DownLoad | Peer, same run | Ratio | Goal | Met |"
     echo "|---|---|---|---|---|---|"
-    row "Download of 1 GiB from the bench simulator" "$(r1 "${tp_ours[camera]}") MB/s" \
-        "curl -o: $(r1 "${tp_curl[camera]}") MB/s" "$(r2 "${ratio[camera]}")" \
+    row "Download of 1 GiB from the bench simulator, flushed to disk" \
+        "$(r1 "${tp_ours[camera]}") MB/s" \
+        "curl -o + sync: $(r1 "${tp_curl[camera]}") MB/s" "$(r2 "${ratio[camera]}")" \
         "≥ $goal_download_ratio × curl" "$(met "${ratio[camera]} >= $goal_download_ratio")"
-    row "Download of 1 GiB from python3 http.server" "$(r1 "${tp_ours[stock]}") MB/s" \
-        "curl -o: $(r1 "${tp_curl[stock]}") MB/s" "$(r2 "${ratio[stock]}")" \
+    row "Download of 1 GiB from python3 http.server, flushed to disk" \
+        "$(r1 "${tp_ours[stock]}") MB/s" \
+        "curl -o + sync: $(r1 "${tp_curl[stock]}") MB/s" "$(r2 "${ratio[stock]}")" \
         "≥ $goal_download_ratio × curl" "$(met "${ratio[stock]} >= $goal_download_ratio")"
+    row "Second download of the downloaded 1 GiB file" \
+        "$again_bytes bytes sent, $(r3 "$again_s") s" "—" "$(r3 "$again_share") of the bytes" \
+        "< 1 % of the bytes and < $goal_again_s s" \
+        "$(met "$again_share < $goal_again_share && $again_s < $goal_again_s")"
+    row "Resume of 1 GiB after a cut at half" "$(kB_MB "$(calc "$resume_bytes / 1024")") MB sent" \
+        "missing: $(kB_MB "$(calc "$missing / 1024")") MB" \
+        "$(r3 "$(calc "$resume_bytes / $big_bytes")") of the file" \
+        "≤ half + 1 % ($(kB_MB "$(calc "$resume_limit / 1024")") MB)" \
+        "$(met "$resume_bytes <= $resume_limit")"
+    row "Download of 128 MiB through a 10 MB/s tether" "$(r2 "$tether_s") s" \
+        "size / rate: $(r2 "$tether_ideal") s" "$(r3 "$tether_ratio")" \
+        "≤ $goal_tether_ratio × size / rate" "$(met "$tether_ratio <= $goal_tether_ratio")"
     row "Peak resident memory (VmHWM) during a 1 GiB download" "$(kB_MB "$peak") MB" \
         "8 MiB download: $(kB_MB "$small_peak") MB" "+$(kB_MB "$growth") MB" \
         "≤ $((goal_growth_kB / 1024)) MB more" "$(met "$growth <= $goal_growth_kB")"
     row "Browse of $browse_files files (1002 requests)" "$(r2 "$b_ours") s" \
         "curl loop: $(r2 "$b_curl") s" "$(r2 "$b_ratio")" "≤ $goal_browse_ratio × curl" \
         "$(met "$b_ratio <= $goal_browse_ratio")"
-    row "Longest GUI stall during a download" "$(r1 "$stall_download") ms" "—" "—" \
+    row "Longest GUI stall during the downloads (all of the above)" "$(r1 "$stall_download") ms" "—" "—" \
         "≤ $goal_stall_ms ms" "$(met "$stall_download <= $goal_stall_ms")"
     row "Longest GUI stall during the browse of $browse_files files" "$(r1 "$stall_browse") ms" \
         "—" "—" "≤ $goal_stall_ms ms" "$(met "$stall_browse <= $goal_stall_ms")"
