@@ -12,6 +12,8 @@
 #include <QStatusBar>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <utime.h>
 
