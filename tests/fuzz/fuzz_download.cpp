@@ -2,7 +2,7 @@
 // on the fuzzer's thread against a loopback peer that answers its request
 // with the fuzzer's bytes and ends the stream. This covers the header read
 // byte by byte, get_resp_header, the body framing (length, chunks, to the end)
-// and the temporary file. Runs only under tests/isolate.sh (its own HOME).
+// and the part file. Runs only under tests/isolate.sh (its own HOME).
 #include "DownloadFileThread.h"
 #include "FuzzCheck.h"
 #include "Settings.h"
@@ -103,20 +103,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     thread->DownloadFile(CardName);
     peer.join();
 
-    // Never a temporary file left, and the card file either the older copy or
-    // a body that came whole: never more bytes than the reply had.
+    // The older copy is never touched. A body that came whole is stored
+    // beside it, never with more bytes than the reply had; what a cut body of
+    // known length got may stay in its hidden part, never past that length.
+    const QString beside = QStringLiteral("A-1.MP4");
     const QStringList entries =
         QDir(dcim).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    FUZZ_CHECK(entries == QStringList{CardName});
-    QFile stored(dcim + CardName);
-    FUZZ_CHECK(stored.open(QIODevice::ReadOnly));
-    const QByteArray content = stored.readAll();
-    FUZZ_CHECK(content == OldContent || std::size_t(content.size()) < size);
-    if (content != OldContent) {
+    QFile old(dcim + CardName);
+    FUZZ_CHECK(old.open(QIODevice::ReadOnly) && old.readAll() == OldContent);
+    const bool sized = thread->header.length_state == resp_header::LengthValid &&
+                       thread->header.coding == resp_header::CodingIdentity;
+    for (const QString& entry : entries) {
+        if (entry == CardName) {
+            continue;
+        }
+        QFile file(dcim + entry);
+        FUZZ_CHECK(file.open(QIODevice::ReadOnly));
+        const qint64 length = file.size();
+        FUZZ_CHECK(std::size_t(length) < size);
         FUZZ_CHECK(thread->header.status_code >= 200 && thread->header.status_code <= 299);
-        if (thread->header.length_state == resp_header::LengthValid &&
-            thread->header.coding == resp_header::CodingIdentity) {
-            FUZZ_CHECK(content.size() == thread->header.content_length);
+        if (entry == beside) {
+            FUZZ_CHECK(!sized || length == thread->header.content_length);
+        } else {
+            FUZZ_CHECK(sized && entry == "." + CardName + "." +
+                                             QString::number(thread->header.content_length) +
+                                             ".part");
+            FUZZ_CHECK(length < thread->header.content_length);
         }
     }
     return 0;
