@@ -116,10 +116,11 @@ sim=("python3" "$root/tools/kelpy_bench_sim.py" --no-stdin --camera-address 127.
 start_server camera "${sim[@]}" --card "$work/card"
 start_server camera1000 "${sim[@]}" --card "$work/card1000"
 # One simulator that takes commands (faults, the tether) through a FIFO.
+# Opened for reading and writing, so that neither side waits for the other.
 mkfifo "$work/control"
+exec 3<>"$work/control"
 start_server steered python3 "$root/tools/kelpy_bench_sim.py" --keep-serving \
-    --camera-address 127.0.0.1 --camera-port 0 --card "$work/card" <"$work/control"
-exec 3>"$work/control"
+    --camera-address 127.0.0.1 --camera-port 0 --card "$work/card" <&3
 # python3's own server on a folder where both request forms find the card:
 # curl asks for /sd/DCIM/100PELAG/<name>, the program for the absolute URL,
 # which this server maps to http:/127.0.0.1:<port>/sd/DCIM/100PELAG/<name>.

@@ -86,6 +86,8 @@ void DownloadFileThread::work()
 
 void DownloadFileThread::DownloadFile(QString fileName)
 {
+    // The name this run is for, whether it came from run() or a direct call.
+    cardFile = fileName;
     PartFile part;
     QString localName = fileName;
     const QByteArray cardName = fileName.toUtf8();
@@ -169,7 +171,7 @@ void DownloadFileThread::store(PartFile& part, QString& localName, int& result, 
                                int& detail)
 {
     if (!part.setModified(recordedAt)) {
-        qDebug() << "DownloadFileThread could not date" << fileName;
+        qDebug() << "DownloadFileThread could not date" << cardFile;
     }
     for (;;) {
         const PartFile::Store stored = part.store(localName);
@@ -184,7 +186,7 @@ void DownloadFileThread::store(PartFile& part, QString& localName, int& result, 
             return;
         }
         // A file came under the name while the body came in: look again.
-        const DownloadTarget target = DownloadTarget::choose(folder, fileName, size);
+        const DownloadTarget target = DownloadTarget::choose(folder, cardFile, size);
         localName = target.localName;
         if (target.kind == DownloadTarget::AlreadyDownloaded) {
             part.discard();
@@ -192,7 +194,7 @@ void DownloadFileThread::store(PartFile& part, QString& localName, int& result, 
             return;
         }
         if (target.kind == DownloadTarget::NoFreeName) {
-            localName = fileName;
+            localName = cardFile;
             reason = DownloadOutcome::NoFreeName;
             return;
         }
@@ -207,7 +209,7 @@ resp_header DownloadFileThread::get_resp_header(char* response)
 TransferResult DownloadFileThread::prepare(PartFile& part, qint64 recordingSize, QString& localName)
 {
     size = recordingSize;
-    const DownloadTarget target = DownloadTarget::choose(folder, fileName, size);
+    const DownloadTarget target = DownloadTarget::choose(folder, cardFile, size);
     if (target.kind == DownloadTarget::NoFreeName) {
         return TransferResult::NoFreeName;
     }
@@ -215,8 +217,8 @@ TransferResult DownloadFileThread::prepare(PartFile& part, qint64 recordingSize,
     if (target.kind == DownloadTarget::AlreadyDownloaded) {
         return TransferResult::AlreadyThere;
     }
-    const bool opened = size >= 0 ? part.openResumable(folder, fileName, size)
-                                  : part.createPrivate(folder, fileName);
+    const bool opened = size >= 0 ? part.openResumable(folder, cardFile, size)
+                                  : part.createPrivate(folder, cardFile);
     if (!opened) {
         printLine("Create file failed\n");
         return TransferResult::NoPartFile;

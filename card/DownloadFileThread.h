@@ -101,6 +101,8 @@ private:
     QByteArray hostAddress;
     int hostPort = 0;
     QString folder;
+    // The card file of the transfer in progress.
+    QString cardFile;
     // The recording's size as the transfer learnt it, or -1.
     qint64 size = -1;
     std::atomic<bool> cancelled{false};

@@ -66,6 +66,11 @@ void PartFile::setWriteLimitForTests(qint64 limit)
 
 PartFile::~PartFile()
 {
+    close();
+}
+
+void PartFile::close()
+{
     if (!stored && keepable && written > 0) {
         keep();
     } else {
@@ -87,7 +92,8 @@ QString PartFile::resumableName(const QString& cardName, qint64 size)
 
 bool PartFile::openResumable(const QString& folder, const QString& cardName, qint64 size)
 {
-    discard();
+    close();
+    stored = false;
     path = QFile::encodeName(folder + resumableName(cardName, size));
     folderPath = QFile::encodeName(folder);
     // Never through a link someone left under the name.
@@ -119,7 +125,8 @@ bool PartFile::openResumable(const QString& folder, const QString& cardName, qin
 
 bool PartFile::createPrivate(const QString& folder, const QString& cardName)
 {
-    discard();
+    close();
+    stored = false;
     folderPath = QFile::encodeName(folder);
     for (int attempt = 0; attempt < NameTries; ++attempt) {
         const QByteArray candidate = QFile::encodeName(folder + QLatin1Char('.') + cardName +

@@ -73,6 +73,8 @@ public:
 
 private:
     bool fail();
+    // Leaves the part as the destructor does, before another is opened.
+    void close();
 
     int fd = -1;
     QByteArray path;
