@@ -119,8 +119,11 @@ start_server camera1000 "${sim[@]}" --card "$work/card1000"
 # Opened for reading and writing, so that neither side waits for the other.
 mkfifo "$work/control"
 exec 3<>"$work/control"
-start_server steered python3 "$root/tools/kelpy_bench_sim.py" --keep-serving \
-    --camera-address 127.0.0.1 --camera-port 0 --card "$work/card" <&3
+# (Its own line: a command put in the background gets /dev/null as its
+# standard input unless it names one itself.)
+python3 "$root/tools/kelpy_bench_sim.py" --keep-serving --camera-address 127.0.0.1 \
+    --camera-port 0 --card "$work/card" <&3 >"$work/steered.log" 2>&1 &
+servers+=("$!")
 # python3's own server on a folder where both request forms find the card:
 # curl asks for /sd/DCIM/100PELAG/<name>, the program for the absolute URL,
 # which this server maps to http:/127.0.0.1:<port>/sd/DCIM/100PELAG/<name>.

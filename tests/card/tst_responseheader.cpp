@@ -34,6 +34,8 @@ private slots:
     void headerEnd();
     void chunkSize_data();
     void chunkSize();
+    void contentRange_data();
+    void contentRange();
 };
 
 void tst_ResponseHeader::parse_data()
@@ -317,6 +319,66 @@ void tst_ResponseHeader::chunkSize()
 {
     QFETCH(QByteArray, line);
     QTEST(ResponseHeader::chunkSize(line), "size");
+}
+
+void tst_ResponseHeader::contentRange_data()
+{
+    QTest::addColumn<QByteArray>("text"); // the header after its status line
+    QTest::addColumn<qint64>("first");    // -1: not read
+    QTest::addColumn<qint64>("last");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<bool>("continues"); // a 206 continuing 4000 of 10000
+
+    const QByteArray length = "Content-Length: 6000\r\n";
+    QTest::newRow("the rest") << "Content-Range: bytes 4000-9999/10000\r\n" + length << qint64(4000)
+                              << qint64(9999) << qint64(10000) << true;
+    QTest::newRow("any case, no length") << QByteArray("content-range: bytes 4000-9999/10000\r\n")
+                                         << qint64(4000) << qint64(9999) << qint64(10000) << true;
+    QTest::newRow("starts elsewhere") << "Content-Range: bytes 3000-9999/10000\r\n" + length
+                                      << qint64(3000) << qint64(9999) << qint64(10000) << false;
+    QTest::newRow("ends short") << "Content-Range: bytes 4000-8999/10000\r\n" + length
+                                << qint64(4000) << qint64(8999) << qint64(10000) << false;
+    QTest::newRow("another total") << "Content-Range: bytes 4000-10999/11000\r\n" + length
+                                   << qint64(4000) << qint64(10999) << qint64(11000) << false;
+    QTest::newRow("total unknown") << "Content-Range: bytes 4000-9999/*\r\n" + length
+                                   << qint64(4000) << qint64(9999) << qint64(-1) << false;
+    QTest::newRow("length disagrees")
+        << QByteArray("Content-Range: bytes 4000-9999/10000\r\nContent-Length: 5000\r\n")
+        << qint64(4000) << qint64(9999) << qint64(10000) << false;
+    QTest::newRow("no range") << length << qint64(-1) << qint64(-1) << qint64(-1) << false;
+    QTest::newRow("backwards") << QByteArray("Content-Range: bytes 9999-4000/10000\r\n")
+                               << qint64(-1) << qint64(-1) << qint64(-1) << false;
+    QTest::newRow("past its total") << QByteArray("Content-Range: bytes 4000-10000/10000\r\n")
+                                    << qint64(-1) << qint64(-1) << qint64(-1) << false;
+    QTest::newRow("other unit") << QByteArray("Content-Range: items 4000-9999/10000\r\n")
+                                << qint64(-1) << qint64(-1) << qint64(-1) << false;
+    QTest::newRow("signs") << QByteArray("Content-Range: bytes +4000-9999/10000\r\n") << qint64(-1)
+                           << qint64(-1) << qint64(-1) << false;
+    QTest::newRow("unsatisfied") << QByteArray("Content-Range: bytes */10000\r\n") << qint64(-1)
+                                 << qint64(-1) << qint64(-1) << false;
+}
+
+// Only a 206 that runs from the part's end to the recording's last byte, of
+// the recording's size, may be appended to a part.
+void tst_ResponseHeader::contentRange()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(qint64, first);
+    QFETCH(qint64, last);
+    QFETCH(qint64, total);
+    QFETCH(bool, continues);
+
+    const QByteArray whole = "HTTP/1.1 206 Partial Content\r\n" + text + "\r\n";
+    const resp_header header = ResponseHeader::parse(whole.constData());
+    QCOMPARE(header.range_first, first);
+    QCOMPARE(header.range_last, last);
+    QCOMPARE(header.range_total, total);
+    QCOMPARE(ResponseHeader::continuesFrom(header, 4000, 10000), continues);
+
+    // The same fields in a 200 never continue a part.
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n" + text + "\r\n";
+    QVERIFY2(!ResponseHeader::continuesFrom(ResponseHeader::parse(ok.constData()), 4000, 10000),
+             "a 200 continued a part");
 }
 
 QTEST_GUILESS_MAIN(tst_ResponseHeader)
