@@ -91,15 +91,11 @@ void DownloadFileThread::DownloadFile(QString fileName)
     PartFile part;
     QString localName = fileName;
     const QByteArray cardName = fileName.toUtf8();
-    TransferResult transferred = TransferResult::BadAddress;
-    int result = DownloadOutcome::Failed;
-    int reason = DownloadOutcome::NoReason;
-    int detail = 0;
-    if (!CardFileName::isSafe(cardName)) {
-        qDebug() << "DownloadFileThread refused file name" << fileName;
-        reason = DownloadOutcome::NameRefused;
-    } else {
+    TransferResult transferred = TransferResult::NameRefused;
+    if (CardFileName::isSafe(cardName)) {
         transferred = transfer(cardName, part, localName);
+    } else {
+        qDebug() << "DownloadFileThread refused file name" << fileName;
     }
     // A transfer stopped by the destructor has nobody left to tell; one the
     // user cancelled does.
@@ -108,95 +104,107 @@ void DownloadFileThread::DownloadFile(QString fileName)
         emit downloadFileFinished();
     }
 
-    switch (transferred) {
-    case TransferResult::Complete:
+    Outcome outcome = outcomeOf(transferred, part.error());
+    if (transferred == TransferResult::Complete) {
         // The window goes on with the next file meanwhile: this one counts
         // as downloaded only once it is on disk. A stop does not skip this:
         // the data is complete and wanted.
-        store(part, localName, result, reason, detail);
+        outcome = store(part, localName);
+    }
+    if (outcome.result == DownloadOutcome::Failed && !stopRequested()) {
+        qDebug() << "DownloadFileThread failed" << fileName;
+    }
+    // The thread's last signal: run() returns right after it.
+    if (tell) {
+        emit downloadFileOutcome(fileName, localName, outcome.result, outcome.reason,
+                                 outcome.detail);
+    }
+}
+
+DownloadFileThread::Outcome DownloadFileThread::outcomeOf(TransferResult transferred,
+                                                          int error) const
+{
+    Outcome outcome;
+    switch (transferred) {
+    case TransferResult::Complete:
+        outcome.result = DownloadOutcome::Downloaded;
         break;
     case TransferResult::AlreadyThere:
-        result = DownloadOutcome::AlreadyDownloaded;
+        outcome.result = DownloadOutcome::AlreadyDownloaded;
         break;
     case TransferResult::Stopped:
-        result = DownloadOutcome::Cancelled;
+        outcome.result = DownloadOutcome::Cancelled;
+        break;
+    case TransferResult::NameRefused:
+        outcome.reason = DownloadOutcome::NameRefused;
         break;
     case TransferResult::BadStatus:
-        reason = DownloadOutcome::CameraStatus;
-        detail = header.status_code;
+        outcome.reason = DownloadOutcome::CameraStatus;
+        outcome.detail = header.status_code;
         break;
     case TransferResult::HeaderTimedOut:
     case TransferResult::BodyTimedOut:
-        reason = DownloadOutcome::CameraSilent;
+        outcome.reason = DownloadOutcome::CameraSilent;
         break;
     case TransferResult::SendFailed:
     case TransferResult::HeaderBroken:
     case TransferResult::BodyCut:
-        reason = DownloadOutcome::ConnectionLost;
+        outcome.reason = DownloadOutcome::ConnectionLost;
         break;
     case TransferResult::RequestTooLong:
     case TransferResult::NoSocket:
     case TransferResult::BadAddress:
     case TransferResult::ConnectFailed:
-        if (reason == DownloadOutcome::NoReason) {
-            reason = DownloadOutcome::CameraUnreachable;
-        }
+        outcome.reason = DownloadOutcome::CameraUnreachable;
         break;
     case TransferResult::BadFraming:
-        reason = DownloadOutcome::ReplyUnusable;
+        outcome.reason = DownloadOutcome::ReplyUnusable;
         break;
     case TransferResult::NoFolder:
-        reason = DownloadOutcome::FolderNotWritable;
+        outcome.reason = DownloadOutcome::FolderNotWritable;
         break;
     case TransferResult::NoFreeName:
-        reason = DownloadOutcome::NoFreeName;
+        outcome.reason = DownloadOutcome::NoFreeName;
         break;
     case TransferResult::NoPartFile:
     case TransferResult::WriteFailed:
     case TransferResult::StoreFailed:
-        reason = localReason(part.error());
-        detail = part.error();
+        outcome.reason = localReason(error);
+        outcome.detail = error;
         break;
     }
-    if (result == DownloadOutcome::Failed && !stopRequested()) {
-        qDebug() << "DownloadFileThread failed" << fileName;
-    }
-    // The thread's last signal: run() returns right after it.
-    if (tell) {
-        emit downloadFileOutcome(fileName, localName, result, reason, detail);
-    }
+    return outcome;
 }
 
-void DownloadFileThread::store(PartFile& part, QString& localName, int& result, int& reason,
-                               int& detail)
+DownloadFileThread::Outcome DownloadFileThread::store(PartFile& part, QString& localName)
 {
+    Outcome outcome;
     if (!part.setModified(recordedAt)) {
         qDebug() << "DownloadFileThread could not date" << cardFile;
     }
     for (;;) {
         const PartFile::Store stored = part.store(localName);
         if (stored == PartFile::Store::Stored) {
-            result = DownloadOutcome::Downloaded;
-            return;
+            outcome.result = DownloadOutcome::Downloaded;
+            return outcome;
         }
         if (stored == PartFile::Store::Failed) {
             qDebug() << "DownloadFileThread could not store" << localName;
-            reason = localReason(part.error());
-            detail = part.error();
-            return;
+            outcome.reason = localReason(part.error());
+            outcome.detail = part.error();
+            return outcome;
         }
         // A file came under the name while the body came in: look again.
         const DownloadTarget target = DownloadTarget::choose(folder, cardFile, size);
+        if (target.kind == DownloadTarget::NoFreeName) {
+            outcome.reason = DownloadOutcome::NoFreeName;
+            return outcome;
+        }
         localName = target.localName;
         if (target.kind == DownloadTarget::AlreadyDownloaded) {
             part.discard();
-            result = DownloadOutcome::AlreadyDownloaded;
-            return;
-        }
-        if (target.kind == DownloadTarget::NoFreeName) {
-            localName = cardFile;
-            reason = DownloadOutcome::NoFreeName;
-            return;
+            outcome.result = DownloadOutcome::AlreadyDownloaded;
+            return outcome;
         }
     }
 }

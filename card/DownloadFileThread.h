@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DownloadOutcome.h"
 #include "ProgressThrottle.h"
 #include "StoppableThread.h"
 #include "TransferResult.h"
@@ -93,9 +94,18 @@ private:
     // The body into part after what part holds, in the framing the header
     // gives; the last progress report follows it.
     TransferResult receiveBody(ReplyReader& reader, PartFile& part);
+    // A file's outcome as the window hears it (DownloadOutcome codes).
+    struct Outcome
+    {
+        int result = DownloadOutcome::Failed;
+        int reason = DownloadOutcome::NoReason;
+        int detail = 0;
+    };
+    // The outcome of a transfer that ended so; error: the part file's errno.
+    Outcome outcomeOf(TransferResult transferred, int error) const;
     // Stores the complete part under localName, or beside a file that
-    // appeared there meanwhile; the outcome's result and reason.
-    void store(PartFile& part, QString& localName, int& result, int& reason, int& detail);
+    // appeared there meanwhile.
+    Outcome store(PartFile& part, QString& localName);
 
     ProgressThrottle progress;
     QByteArray hostAddress;

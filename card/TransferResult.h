@@ -21,5 +21,6 @@ enum class TransferResult
     WriteFailed,    // the disk refused a block
     StoreFailed,    // the complete file could not be renamed into place
     AlreadyThere,   // a local file holds the recording already: nothing to fetch
-    NoFreeName      // every numbered name beside a namesake is taken
+    NoFreeName,     // every numbered name beside a namesake is taken
+    NameRefused     // a card name that must not become a path
 };
