@@ -246,6 +246,7 @@ TransferResult DownloadFileThread::transfer(const QByteArray& cardName, PartFile
     }
     const QByteArray url = fileUrlPrefix.toLatin1() + CardFileName::toUrl(cardName);
     const QByteArray host = CameraUrl::hostValue(QString::fromLatin1(hostAddress), hostPort);
+    size = -1;
 
     // With the camera's size known, nothing is asked for a file that is here
     // already, and a part of it is resumed.
@@ -275,6 +276,15 @@ TransferResult DownloadFileThread::transfer(const QByteArray& cardName, PartFile
         }
         ReplyReader reader(connection, progress);
         result = receiveHeader(reader);
+        // A camera may refuse a range it cannot serve (416, or any error):
+        // the whole file is asked for once more.
+        if (result == TransferResult::BadStatus && offset > 0) {
+            qDebug() << "DownloadFileThread range refused with" << header.status_code;
+            if (!part.restart()) {
+                return TransferResult::WriteFailed;
+            }
+            continue;
+        }
         if (result != TransferResult::Complete) {
             return result;
         }

@@ -163,6 +163,11 @@ void tst_DownloadResume::reply_data()
                                  body.mid(Kept, 5000),
                              whole}
         << QList<QByteArray>{asked, ""};
+    QTest::newRow("416: the range refused")
+        << QList<QByteArray>{header("416 Range Not Satisfiable",
+                                    "Content-Range: bytes */10000\r\nContent-Length: 0\r\n"),
+                             whole}
+        << QList<QByteArray>{asked, ""};
     QTest::newRow("206 whose length disagrees")
         << QList<QByteArray>{header("206 Partial Content",
                                     "Content-Range: bytes 4000-9999/10000\r\n"
