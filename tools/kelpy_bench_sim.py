@@ -42,8 +42,8 @@ commands on standard input, one per line (each answers "ok: <command>"):
                                    --camera-fault)
   status                           print one line with the switches and counts
   quit                             stop everything and exit 0
-The end of standard input quits too (unless --no-stdin; then SIGTERM or
-SIGINT quits).
+The end of standard input quits too, unless --keep-serving (or --no-stdin);
+SIGTERM or SIGINT always quits.
 
 When every part listens, one line "READY control=<port> ground=<port>
 camera=<port>" is printed ("-" for a part that does not run).
@@ -117,6 +117,9 @@ def build_parser() -> argparse.ArgumentParser:
                                    + " (default %(default)s)")
     parser.add_argument("--no-stdin", action="store_true",
                         help="read no commands from standard input")
+    parser.add_argument("--keep-serving", action="store_true",
+                        help="the end of standard input does not quit (quit, SIGTERM or SIGINT "
+                             "do): for a demo started without a terminal")
     parser.add_argument("--allow-non-loopback", action="store_true",
                         help="allow addresses outside 127.0.0.0/8 (name one on purpose)")
     return parser
@@ -247,6 +250,32 @@ class Simulator:
         return True
 
 
+def next_command():
+    """The next line of standard input; "" at its end, and when there is no
+    standard input at all (closed) or it cannot be read."""
+    if sys.stdin is None:
+        return ""
+    try:
+        return sys.stdin.readline()
+    except (OSError, ValueError):
+        return ""
+
+
+def read_commands(sim) -> bool:
+    """Runs the commands on standard input; False when one was quit, True at
+    the end of the input."""
+    for line in iter(next_command, ""):
+        if not sim.command(line):
+            return False
+    return True
+
+
+def serve_until_signal():
+    forever = threading.Event()
+    while not forever.wait(3600):
+        pass
+
+
 def main(argv=None) -> int:
     parser = build_parser()
     args = parser.parse_args(argv)
@@ -281,13 +310,10 @@ def main(argv=None) -> int:
             return EXIT_FAILURE
         write_line(sim.ready_line())
         if args.no_stdin:
-            forever = threading.Event()
-            while not forever.wait(3600):
-                pass
-        else:
-            for line in iter(sys.stdin.readline, ""):
-                if not sim.command(line):
-                    break
+            serve_until_signal()
+        elif read_commands(sim) and args.keep_serving:
+            log("input", "standard input ended; serving on until SIGTERM or SIGINT")
+            serve_until_signal()
     except Quit:
         pass
     finally:

@@ -32,11 +32,14 @@ REPLY = bytes.fromhex("AA AF 04 01 01 5F")
 class Simulator:
     """One simulator process; its output lines are collected by a thread."""
 
-    def __init__(self, *options, stdin=True):
+    def __init__(self, *options, stdin=True, closed_stdin=False):
         env = dict(os.environ, PYTHONDONTWRITEBYTECODE="1")
         args = [sys.executable, SIMULATOR] + list(options)
         if not stdin:
             args.append("--no-stdin")
+        if closed_stdin:
+            # Started with no standard input at all, as from some launchers.
+            args = ["/bin/sh", "-c", 'exec "$@" <&-', "sh"] + args
         self.process = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True, env=env)
         self.lines = []
@@ -95,8 +98,8 @@ def receive_exactly(sock, count, timeout=FRAME_WAIT):
 
 class VehicleSimTest(unittest.TestCase):
 
-    def start(self, *options, stdin=True):
-        sim = Simulator(*options, stdin=stdin)
+    def start(self, *options, stdin=True, closed_stdin=False):
+        sim = Simulator(*options, stdin=stdin, closed_stdin=closed_stdin)
         self.addCleanup(sim.close)
         return sim
 
@@ -204,6 +207,26 @@ class VehicleSimTest(unittest.TestCase):
                     sim.process.stdin.close()
                 else:
                     sim.process.send_signal(signal.SIGTERM)
+                self.assertEqual(sim.process.wait(EXIT_WAIT), 0)
+
+    def test_keeps_serving_past_the_end_of_input(self):
+        # How the input ends, the signal that ends the simulator then.
+        cases = [("closed pipe", signal.SIGTERM), ("no standard input", signal.SIGINT)]
+        for how, stop in cases:
+            with self.subTest(how=how):
+                sim = self.start("--control-port", "0", "--keep-serving",
+                                 closed_stdin=how == "no standard input")
+                port = sim.ready_ports()["control"]
+                if how == "closed pipe":
+                    sim.process.stdin.close()
+                sim.wait_line(lambda l: l == "input: standard input ended;"
+                              " serving on until SIGTERM or SIGINT")
+                self.assertIsNone(sim.process.poll(), "the end of input stopped the simulator")
+                control = self.connect(port)
+                self.assertEqual(receive_exactly(control, 13)[:4], bytes.fromhex("AA 00 00 09"),
+                                 "a new connection is served after the end of input")
+                self.assertEqual(receive_exactly(control, 6), CONTROL_HEARTBEAT)
+                sim.process.send_signal(stop)
                 self.assertEqual(sim.process.wait(EXIT_WAIT), 0)
 
     def test_refused_command_lines(self):
