@@ -23,6 +23,7 @@ LOOPBACK = ipaddress.IPv4Network("127.0.0.0/8")
 DEFAULT_ADDRESS = "127.0.0.1"
 DEFAULT_VERSIONS = "2,300,100,200,500"
 CAMERA_FAULTS = faults.FAULTS
+CAMERA_RANGE_MODES = ("honour", "ignore", "wrong")
 PORT_MAX = 65535
 
 EXIT_USAGE = 2
@@ -40,6 +41,8 @@ commands on standard input, one per line (each answers "ok: <command>"):
                                    same ports)
   camera-fault F                   switch the camera fault mode (values as
                                    --camera-fault)
+  camera-range M                   how recordings answer Range requests (values
+                                   as --camera-range)
   status                           print one line with the switches and counts
   quit                             stop everything and exit 0
 The end of standard input quits too, unless --keep-serving (or --no-stdin);
@@ -115,6 +118,11 @@ def build_parser() -> argparse.ArgumentParser:
                               metavar="F",
                               help="camera fault mode: " + " | ".join(CAMERA_FAULTS)
                                    + " (default %(default)s)")
+    camera_group.add_argument("--camera-range", choices=CAMERA_RANGE_MODES, default="honour",
+                              metavar="M",
+                              help="how recordings answer Range requests: honour (206, 416), "
+                                   "ignore (the whole file, 200) or wrong (206 from another "
+                                   "start than asked) (default %(default)s)")
     parser.add_argument("--no-stdin", action="store_true",
                         help="read no commands from standard input")
     parser.add_argument("--keep-serving", action="store_true",
@@ -172,7 +180,8 @@ class Simulator:
             if args.make_samples > 0:
                 self.camera_module.make_samples(self.card_dir, args.make_samples)
             self.camera = self.camera_module.CameraServer(
-                args.camera_address, args.camera_port, self.card_dir, args.camera_fault)
+                args.camera_address, args.camera_port, self.card_dir, args.camera_fault,
+                range_mode=args.camera_range)
             self.camera_port = self.camera.start()
             log("camera", f"card folder {self.card_dir}")
 
@@ -204,7 +213,8 @@ class Simulator:
         if self.camera is None:
             parts.append("camera=-")
         else:
-            parts.append(f"camera=listening:{self.camera_port}:fault={self.fault}")
+            parts.append(f"camera=listening:{self.camera_port}:fault={self.fault}"
+                         f":range={self.camera.range_mode}")
         return " ".join(parts)
 
     def command(self, line: str) -> bool:
@@ -241,6 +251,14 @@ class Simulator:
                 return True
             self.camera.set_fault(switch)
             self.fault = switch
+        elif name == "camera-range" and switch is not None:
+            if self.camera is None:
+                log("error", f"{text}: the camera does not run")
+                return True
+            if switch not in CAMERA_RANGE_MODES:
+                log("error", f"{text}: the mode is one of " + " | ".join(CAMERA_RANGE_MODES))
+                return True
+            self.camera.set_range_mode(switch)
         elif name == "status" and not values:
             log("status", self.status_line())
         else:

@@ -51,9 +51,12 @@ def exchange(port, request: bytes) -> bytes:
             data += piece
 
 
-def get(port, target: str, host=None) -> bytes:
-    host = host or f"127.0.0.1:{port}"
-    return exchange(port, f"GET {target} HTTP/1.1\r\nHost:{host}\r\nConnection:close\r\n\r\n".encode())
+def request_bytes(target: str, host: str, extra: str = "") -> bytes:
+    return f"GET {target} HTTP/1.1\r\nHost:{host}\r\n{extra}Connection:close\r\n\r\n".encode()
+
+
+def get(port, target: str, host=None, extra: str = "") -> bytes:
+    return exchange(port, request_bytes(target, host or f"127.0.0.1:{port}", extra))
 
 
 def split_reply(raw: bytes):
@@ -185,6 +188,69 @@ class CameraTest(unittest.TestCase):
         self.assertEqual(fields.get("content-length"), str(len(CARD[name][0])))
         self.assertEqual(body, CARD[name][0])
         self.assertIn(f"/sd/DCIM/100PELAG/{name} -> 200 {len(CARD[name][0])}\n", self.log.getvalue())
+
+    def ranged(self, name, header):
+        return self.reply("/sd/DCIM/100PELAG/" + name, extra=f"Range: {header}\r\n")
+
+    def test_ranges(self):
+        name = "20261218_101720.MP4"
+        data = CARD[name][0]
+        size = len(data)
+        # Range header, status, Content-Range, body.
+        rows = [
+            ("bytes=100-", 206, f"bytes 100-{size - 1}/{size}", data[100:]),
+            ("bytes=100-199", 206, f"bytes 100-199/{size}", data[100:200]),
+            ("bytes=0-0", 206, f"bytes 0-0/{size}", data[:1]),
+            (f"bytes={size - 1}-", 206, f"bytes {size - 1}-{size - 1}/{size}", data[-1:]),
+            ("bytes=70000-999999", 206, f"bytes 70000-{size - 1}/{size}", data[70000:]),
+            ("bytes=-50", 206, f"bytes {size - 50}-{size - 1}/{size}", data[-50:]),
+            ("BYTES = 10 - 19", 206, f"bytes 10-19/{size}", data[10:20]),
+            (f"bytes={size}-", 416, f"bytes */{size}", b""),
+            ("bytes=99999999999999999999-", 416, f"bytes */{size}", b""),
+            # Not one satisfiable byte range: ignored, the whole file.
+            ("bytes=0-1,5-6", 200, None, data),
+            ("items=0-5", 200, None, data),
+            ("bytes=200-100", 200, None, data),
+            ("bytes=-", 200, None, data),
+        ]
+        for header, status, content_range, body in rows:
+            with self.subTest(header):
+                line, fields, got = self.ranged(name, header)
+                self.assertEqual(line.split()[1], str(status), line)
+                self.assertEqual(fields.get("content-range"), content_range)
+                self.assertEqual(fields.get("content-length"), str(len(body)))
+                self.assertEqual(fields.get("accept-ranges"), "bytes")
+                self.assertEqual(got, body)
+        self.assertIn(f"-> 206 {size - 100}\n", self.log.getvalue())
+        self.assertEqual(self.ranged(name, f"bytes={size}-")[0], "HTTP/1.1 416 Range Not Satisfiable")
+        _, fields, _ = self.reply(CGI + "getfilecount.cgi?", extra="Range: bytes=2-\r\n")
+        self.assertNotIn("content-range", fields, "CGI replies are not ranged")
+
+    def test_range_modes(self):
+        name = "20261218_101720.MP4"
+        data = CARD[name][0]
+        size = len(data)
+        # Mode, Range header, status, Content-Range, body.
+        rows = [
+            ("ignore", "bytes=100-", 200, None, data),
+            ("ignore", f"bytes={size}-", 200, None, data),
+            ("wrong", "bytes=100-", 206, f"bytes 50-{size - 51}/{size}", data[50 : size - 50]),
+            ("wrong", "bytes=0-9", 206, f"bytes 1-10/{size}", data[1:11]),
+            ("wrong", f"bytes={size}-", 416, f"bytes */{size}", b""),
+            ("honour", "bytes=100-", 206, f"bytes 100-{size - 1}/{size}", data[100:]),
+        ]
+        for mode, header, status, content_range, body in rows:
+            with self.subTest(mode=mode, range=header):
+                self.camera.set_range_mode(mode)
+                line, fields, got = self.ranged(name, header)
+                self.assertEqual(line.split()[1], str(status), line)
+                self.assertEqual(fields.get("content-range"), content_range)
+                self.assertEqual(fields.get("content-length"), str(len(body)))
+                self.assertEqual(fields.get("accept-ranges"), None if mode == "ignore" else "bytes",
+                                 "a camera that ignores ranges does not offer them")
+                self.assertEqual(got, body)
+        with self.assertRaises(ValueError):
+            self.camera.set_range_mode("sometimes")
 
     def test_names_cannot_leave_the_card(self):
         outside = os.path.join(self.tmp.name, "outside.txt")
