@@ -10,10 +10,11 @@
 # land in the DCIM folder on your desktop, as they always do.
 #
 # While the window is open the simulator takes commands from this terminal:
-# heartbeats off, heartbeats on, close, refuse on, camera-fault slow, status,
-# ... (see docs/bench-simulator.md). Started without a terminal (a desktop
-# launcher, standard input closed or empty) the simulator serves until the
-# window closes all the same. Ctrl-C stops the program and the simulator.
+# heartbeats off, heartbeats on, close, refuse on, camera-fault slow,
+# tether rate 1M, tether cut, tether restore, status, ... (see
+# docs/bench-simulator.md). Started without a terminal (a desktop launcher,
+# standard input closed or empty) the simulator serves until the window
+# closes all the same. Ctrl-C stops the program and the simulator.
 set -euo pipefail
 # A launcher may start us with standard input, output or error closed: the
 # next file opened would take its number, and a write to it would end the
@@ -121,7 +122,8 @@ ground $ground, camera $camera); its card is $demo/card.
 Click "Link Device", then "Browse Files in Card". Downloads go to
 $desktop/DCIM.
 Type simulator commands here (heartbeats off, heartbeats on, close,
-camera-fault slow, status, ...). Closing the window ends the demo.
+camera-fault slow, tether rate 1M, tether cut, tether restore, status, ...).
+Closing the window ends the demo.
 TEXT
 
 # The simulator's log, shown in this terminal as it grows.

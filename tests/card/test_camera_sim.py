@@ -13,10 +13,17 @@ import tempfile
 import time
 import unittest
 
-from benchsim import camera
+from benchsim import camera, tether
 
 IO_TIMEOUT_S = 10
 SILENT_CHECK_S = 0.5  # how long a silent server is listened to for a stray byte
+# A throttled download may take this much longer than size / rate on a loaded
+# machine, and may come ahead of the rate by the tether's burst and a piece.
+RATE_SLOWER_MAX = 1.3
+RATE_AHEAD_S = 0.05
+RATE_AHEAD_BYTES = 64 * 1024
+# What may still arrive after a cut: the piece on its way and kernel buffers.
+CUT_IN_FLIGHT_MAX = 16 * 1024
 CGI = "/cgi-bin/hi3510/"
 
 # The card used by most tests: three recordings with known bytes and times.
@@ -92,7 +99,8 @@ class CameraTest(unittest.TestCase):
                 f.write(data)
             os.utime(path, (mtime(when), mtime(when)))
         self.log = io.StringIO()
-        self.camera = camera.CameraServer("127.0.0.1", 0, self.card)
+        self.tether = tether.Tether()
+        self.camera = camera.CameraServer("127.0.0.1", 0, self.card, tether=self.tether)
         self.port = self.camera.start()
 
     def tearDown(self):
@@ -251,6 +259,103 @@ class CameraTest(unittest.TestCase):
                 self.assertEqual(got, body)
         with self.assertRaises(ValueError):
             self.camera.set_range_mode("sometimes")
+
+    def add_recording(self, name, size) -> bytes:
+        data = os.urandom(size)
+        with open(os.path.join(self.card, name), "wb") as f:
+            f.write(data)
+        return data
+
+    def start_get(self, target, timeout=IO_TIMEOUT_S):
+        s = socket.create_connection(("127.0.0.1", self.port), timeout=timeout)
+        self.addCleanup(s.close)
+        s.sendall(request_bytes(target, "x"))
+        return s
+
+    def test_tether_rate_holds_piece_by_piece(self):
+        # Size, rate: a fast rate in big pieces, a slow one in the smallest.
+        for size, rate in [(4_000_000, 4_000_000), (100_000, 200_000)]:
+            with self.subTest(rate=rate):
+                data = self.add_recording("RATE.MP4", size)
+                self.tether.set_rate(rate)
+                with contextlib.redirect_stdout(self.log):
+                    started = time.monotonic()
+                    s = self.start_get("/sd/DCIM/100PELAG/RATE.MP4")
+                    got = b""
+                    while True:
+                        piece = s.recv(65536)
+                        if not piece:
+                            break
+                        got += piece
+                        elapsed = time.monotonic() - started
+                        ahead = len(got) - rate * elapsed
+                        self.assertLess(ahead, rate * RATE_AHEAD_S + RATE_AHEAD_BYTES,
+                                        f"{len(got)} B after {elapsed:.3f} s: ahead of the rate")
+                elapsed = time.monotonic() - started
+                self.assertEqual(split_reply(got)[2], data)
+                self.assertLess(elapsed, RATE_SLOWER_MAX * size / rate,
+                                f"{size} bytes at {rate} B/s took {elapsed:.3f} s")
+        self.tether.set_rate(0)
+        started = time.monotonic()
+        self.assertEqual(self.reply("/sd/DCIM/100PELAG/RATE.MP4")[2], data)
+        self.assertLess(time.monotonic() - started, size / rate, "rate 0 is unlimited")
+
+    def test_tether_cut_silences_and_restore_resumes(self):
+        data = self.add_recording("CUT.MP4", 600_000)
+        self.tether.set_rate(1_000_000)  # kernel buffers stay empty: the cut is sharp
+        with contextlib.redirect_stdout(self.log):
+            first = self.start_get("/sd/DCIM/100PELAG/CUT.MP4")
+            got = b""
+            while len(got) < 100_000:
+                piece = first.recv(65536)
+                self.assertTrue(piece, "the download ended early")
+                got += piece
+            self.tether.set_cut(True)
+            at_cut = len(got)
+            first.settimeout(SILENT_CHECK_S)
+            with self.assertRaises(socket.timeout, msg="bytes keep coming through a cut"):
+                while True:
+                    piece = first.recv(65536)
+                    self.assertTrue(piece, "a cut closed the connection")
+                    got += piece
+            self.assertLess(len(got) - at_cut, CUT_IN_FLIGHT_MAX, "bytes came through the cut")
+            # A new connection waits in the backlog: connected, but unanswered.
+            second = self.start_get(CGI + "getfilecount.cgi?", timeout=SILENT_CHECK_S)
+            with self.assertRaises(socket.timeout, msg="a cut camera answered a new connection"):
+                second.recv(1)
+
+            self.tether.set_cut(False)
+            first.settimeout(IO_TIMEOUT_S)
+            second.settimeout(IO_TIMEOUT_S)
+            while True:
+                piece = first.recv(65536)
+                if not piece:
+                    break
+                got += piece
+            reply = b""
+            while piece := second.recv(65536):
+                reply += piece
+        self.assertEqual(split_reply(got)[2], data, "the download resumed where it stopped")
+        self.assertEqual(split_reply(reply)[2], b'var count="4";\r\n')
+
+    def test_tether_delay_is_latency_not_a_slower_rate(self):
+        data = self.add_recording("DELAY.MP4", 1_000_000)
+        delay, rate = 0.2, 2_000_000
+        self.tether.set_delay(delay)
+        self.tether.set_rate(rate)
+        with contextlib.redirect_stdout(self.log):
+            started = time.monotonic()
+            s = self.start_get("/sd/DCIM/100PELAG/DELAY.MP4")
+            got = s.recv(65536)
+            first_byte = time.monotonic() - started
+            while piece := s.recv(65536):
+                got += piece
+        elapsed = time.monotonic() - started
+        self.assertEqual(split_reply(got)[2], data)
+        # The request is held one delay, the reply comes one delay late.
+        self.assertGreaterEqual(first_byte, 2 * delay * 0.95)
+        self.assertLess(elapsed, RATE_SLOWER_MAX * (len(data) / rate + 2 * delay),
+                        f"{elapsed:.3f} s: the delay slowed the transfer down")
 
     def test_names_cannot_leave_the_card(self):
         outside = os.path.join(self.tmp.name, "outside.txt")

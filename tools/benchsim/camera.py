@@ -5,7 +5,8 @@ It answers the six CGI scripts under /cgi-bin/hi3510/ with the reply texts the
 program parses, serves the recordings under /sd/DCIM/100PELAG/ (the request
 line may carry the absolute URL), really deletes files, and can misbehave the
 way cameras do (see camera_faults.txt). Recordings honour Range requests
-(see RANGE_MODES). Python standard library only.
+(see RANGE_MODES). Every connection goes through a tether (benchsim.tether),
+which throttles, delays or cuts it on command. Python standard library only.
 
 Standalone, for trying it out without the rest of the simulator:
 
@@ -33,6 +34,7 @@ import urllib.parse
 
 from . import faults as _faults
 from . import log as _log
+from .tether import Tether
 
 PART = "camera"
 
@@ -388,8 +390,6 @@ def _parse_range(text, size: int):
     return first, size - 1 if last is None else min(last, size - 1)
 
 
-
-
 def _first_bytes(pieces, limit: int):
     for piece in pieces:
         if limit <= 0:
@@ -423,6 +423,13 @@ class _Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
         socketserver.TCPServer.server_bind(self)
         self.server_name, self.server_port = self.server_address[:2]
 
+    def get_request(self):
+        # Nothing new is taken while the tether is cut: it waits in the backlog.
+        if not self.camera.tether.wait_up(abort=self.camera.stopping):
+            raise OSError("stopping")
+        sock, peer = self.socket.accept()
+        return self.camera.tether.wrap(sock), peer
+
     def process_request_thread(self, request, client_address):
         with self.camera.lock:
             self.camera.connections.add(request)
@@ -437,13 +444,14 @@ class CameraServer:
     """The camera's HTTP server, serving card_dir as the memory card."""
 
     def __init__(self, address: str, port: int, card_dir: str, fault: str = "none",
-                 range_mode: str = "honour"):
+                 tether=None, range_mode: str = "honour"):
         if fault not in FAULTS:
             raise ValueError(f"unknown camera fault {fault!r}; one of {', '.join(FAULTS)}")
         self.address = address
         self.port = port
         self.card_dir = card_dir
         self.fault = fault
+        self.tether = tether if tether is not None else Tether()
         self.set_range_mode(range_mode)
         self.lock = threading.Lock()
         self.connections = set()
