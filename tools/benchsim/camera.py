@@ -299,6 +299,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(b"0\r\n\r\n")
         if fault == "reset":
             self.wfile.flush()
+            # A reset drops what the kernel has not sent yet.
+            self.connection.flush(camera.stopping)
             # A zero linger turns the close into a reset.
             self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
                                        struct.pack("ii", 1, 0))
