@@ -80,6 +80,15 @@ public:
     int failCount = 0;
 };
 
+// Before any window: the settings are read once.
+void startHosts(BenchHosts& hosts)
+{
+    if (!hosts.start()) {
+        fail(QStringLiteral("could not listen on loopback"));
+    }
+    writeSettings(9, hosts.controlPort(), hosts.groundPort());
+}
+
 void link(Panel& panel, BenchHosts& hosts)
 {
     panel.click();
@@ -143,10 +152,7 @@ int probe()
 int loss()
 {
     BenchHosts hosts;
-    if (!hosts.start()) {
-        fail(QStringLiteral("could not listen on loopback"));
-    }
-    writeSettings(9, hosts.controlPort(), hosts.groundPort());
+    startHosts(hosts);
     Panel panel;
     link(panel, hosts);
 
@@ -166,10 +172,7 @@ int loss()
 int idle(int seconds)
 {
     BenchHosts hosts;
-    if (!hosts.start()) {
-        fail(QStringLiteral("could not listen on loopback"));
-    }
-    writeSettings(9, hosts.controlPort(), hosts.groundPort());
+    startHosts(hosts);
     Panel panel;
     link(panel, hosts);
     hosts.refuseAll();
