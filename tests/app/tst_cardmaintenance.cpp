@@ -69,9 +69,7 @@ void tst_CardMaintenance::init()
     camera.clear();
     camera.setResponder([](const QByteArray&) { return ScriptedHttpPeer::ok(Success); });
     window = new MainWindow;
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    QVERIFY(setLinked(window, true));
+    QVERIFY2(showLinked(window), "the window must show and take the link report");
 }
 
 void tst_CardMaintenance::cleanup()

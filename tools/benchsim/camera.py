@@ -4,9 +4,9 @@ serves a folder as the camera's memory card.
 It answers the six CGI scripts under /cgi-bin/hi3510/ with the reply texts the
 program parses, serves the recordings under /sd/DCIM/100PELAG/ (the request
 line may carry the absolute URL), really deletes files, and can misbehave the
-way cameras do (see camera_faults.txt). Recordings honour Range requests (see
-RANGE_MODES). Every connection goes through a tether (benchsim.tether), which
-throttles, delays or cuts it on command. Python standard library only.
+way cameras do (see camera_faults.txt). Recordings honour Range requests
+(see RANGE_MODES). Every connection goes through a tether (benchsim.tether),
+which throttles, delays or cuts it on command. Python standard library only.
 
 Standalone, for trying it out without the rest of the simulator:
 
@@ -299,6 +299,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(b"0\r\n\r\n")
         if fault == "reset":
             self.wfile.flush()
+            # A reset drops what the kernel has not sent yet.
+            self.connection.flush(camera.stopping)
             # A zero linger turns the close into a reset.
             self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
                                        struct.pack("ii", 1, 0))

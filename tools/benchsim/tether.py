@@ -12,7 +12,10 @@ on where it stopped.
 
 import collections
 import errno
+import fcntl
 import socket
+import struct
+import termios
 import threading
 import time
 
@@ -31,6 +34,10 @@ BURST_S = 0.02
 LINE_MIN_BYTES = 4 * 1024 * 1024
 # How often a wait for the tether's restore looks at its abort event.
 ABORT_POLL_S = 0.05
+# flush() waits at most this long for the peer to take the kernel's send queue,
+# looking this often (the kernel tells no one).
+FLUSH_MAX_S = 1.0
+FLUSH_POLL_S = 0.001
 
 
 def piece_bytes(rate: int) -> int:
@@ -232,6 +239,20 @@ class TetheredSocket(socket.socket):
             if count > 0:
                 super().sendall(view[:count], flags)
             view = view[abs(count):]
+
+    def flush(self, abort: threading.Event):
+        """Waits until what was sent has reached the peer: the delay line has
+        gone out and the kernel's send queue is acknowledged (so that a reset
+        drops nothing). Returns early once abort is set."""
+        self._tether._drain(self)
+        deadline = time.monotonic() + FLUSH_MAX_S
+        while time.monotonic() < deadline:
+            try:
+                queued = fcntl.ioctl(self.fileno(), termios.TIOCOUTQ, bytes(4))
+            except OSError:
+                return
+            if struct.unpack("i", queued)[0] == 0 or abort.wait(FLUSH_POLL_S):
+                return
 
     def send(self, data, flags=0):
         self.sendall(data, flags)
