@@ -399,8 +399,9 @@ row() { printf '| %s | %s | %s | %s | %s | %s |\n' "$@"; }
     echo "Link Device click with hosts that do not answer showed \"Link Fail!\" after"
     echo "$(r1 "$probe_result") ms."
     echo
-    echo "Downloads and browses are the median of $runs runs, stalls the largest of"
-    echo "all runs, link loss the largest of three rounds."
+    echo "Downloads and browses are the median of $runs runs (the second download, the"
+    echo "resume and the tether: one run each), stalls the largest of all runs, link"
+    echo "loss the largest of three rounds."
     echo
     echo "<!-- bench/run.sh writes everything above this line and keeps what follows. -->"
     if [ -f "$report" ] && grep -q '^<!-- bench/run.sh writes' "$report"; then
