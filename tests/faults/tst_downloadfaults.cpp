@@ -1,4 +1,5 @@
 #include "DownloadFileThread.h"
+#include "DownloadOutcome.h"
 #include "ScriptedBody.h"
 #include "ScriptedHttpPeer.h"
 #include "Settings.h"
@@ -10,7 +11,12 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <QTemporaryDir>
+
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <sys/mount.h>
 #include <sys/resource.h>
 
 namespace {
@@ -61,6 +67,32 @@ QByteArray contentOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
 }
 
+// A file system of TinyDiskBytes mounted for the test (root only), unmounted
+// with the object.
+constexpr int TinyDiskBytes = 64 * 1024;
+class TinyDisk
+{
+public:
+    explicit TinyDisk(const QString& folder) : path(QFile::encodeName(folder))
+    {
+        const QByteArray options = "size=" + QByteArray::number(TinyDiskBytes);
+        mounted = ::mount("tmpfs", path.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                          options.constData()) == 0;
+        error = mounted ? 0 : errno;
+    }
+    ~TinyDisk()
+    {
+        if (mounted) {
+            ::umount2(path.constData(), MNT_DETACH);
+        }
+    }
+    bool mounted = false;
+    int error = 0;
+
+private:
+    QByteArray path;
+};
+
 } // namespace
 
 class tst_DownloadFaults : public QObject
@@ -72,6 +104,7 @@ private slots:
     void init();
     void fullDisk_data();
     void fullDisk();
+    void realFullDisk();
     void destroyedWhileBusy_data();
     void destroyedWhileBusy();
 
@@ -180,6 +213,41 @@ void tst_DownloadFaults::fullDisk()
         after.prepend(local);
     }
     QCOMPARE(dcimEntries(), after);
+}
+
+// A real full disk: a tmpfs of 64 KiB as the download folder, where write()
+// fails with ENOSPC. Mounting needs root (as in CI); elsewhere the test skips
+// and fullDisk above covers the failing write.
+void tst_DownloadFaults::realFullDisk()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    TinyDisk disk(folder.path());
+    if (!disk.mounted) {
+        QSKIP(qPrintable(QStringLiteral("no tmpfs to fill: ") +
+                         QString::fromLocal8Bit(std::strerror(disk.error))));
+    }
+    peer.setReply(ScriptedHttpPeer::reply(
+        "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(BodyBytes) + "\r\n\r\n" + body));
+    DownloadFileThread thread;
+    thread.fileName = CardName;
+    thread.cameraSize = BodyBytes;
+    thread.downloadFolder = folder.path();
+    int result = -1;
+    int reason = -1;
+    connect(
+        &thread, &DownloadFileThread::downloadFileOutcome, this,
+        [&](QString, QString, int r, int why, int) {
+            result = r;
+            reason = why;
+        },
+        Qt::QueuedConnection);
+    thread.start();
+    QVERIFY2(thread.wait(TransferWaitMs), "the transfer did not end");
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(result, int(DownloadOutcome::Failed));
+    QCOMPARE(reason, int(DownloadOutcome::DiskFull));
+    QVERIFY2(!QFile::exists(folder.path() + "/" + CardName), "a cut file under the card's name");
 }
 
 // The thread object destroyed (as with the window) while its transfer waits
