@@ -10,6 +10,10 @@ DownloadTarget DownloadTarget::choose(const QString& folder, const QString& card
     DownloadTarget target;
     for (int n = 0; n <= MaxSuffix; ++n) {
         const QString name = numbered(cardName, n);
+        // A suffix that makes the name too long for the folder frees nothing.
+        if (QFile::encodeName(name).size() > MaxNameBytes) {
+            return target;
+        }
         struct stat st;
         // lstat: a link or a folder under the name is taken, never followed.
         if (::lstat(QFile::encodeName(folder + name).constData(), &st) != 0) {

@@ -14,12 +14,14 @@ class DownloadTarget
 public:
     // Suffixes tried before the folder counts as full of namesakes.
     static constexpr int MaxSuffix = 999;
+    // Longest name a folder entry takes (NAME_MAX of the usual file systems).
+    static constexpr int MaxNameBytes = 255;
 
     enum Kind
     {
         Fetch,             // fetch the recording and store it as localName
         AlreadyDownloaded, // localName holds the recording already
-        NoFreeName         // every name up to MaxSuffix is taken
+        NoFreeName         // every name up to MaxSuffix (or MaxNameBytes) is taken
     };
 
     // Looks at folder (ending in "/") for cardName. With cameraSize < 0 (not

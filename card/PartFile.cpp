@@ -78,9 +78,8 @@ void PartFile::close()
     }
 }
 
-QString PartFile::resumableName(const QString& cardName, qint64 size)
+QString PartFile::hiddenName(const QString& cardName, const QString& tail)
 {
-    const QString tail = QLatin1Char('.') + QString::number(size) + QStringLiteral(".part");
     const QString name = QLatin1Char('.') + cardName + tail;
     if (QFile::encodeName(name).size() <= MaxNameBytes) {
         return name;
@@ -88,6 +87,11 @@ QString PartFile::resumableName(const QString& cardName, qint64 size)
     const QByteArray digest =
         QCryptographicHash::hash(cardName.toUtf8(), QCryptographicHash::Sha1).toHex();
     return QLatin1Char('.') + QString::fromLatin1(digest) + tail;
+}
+
+QString PartFile::resumableName(const QString& cardName, qint64 size)
+{
+    return hiddenName(cardName, QLatin1Char('.') + QString::number(size) + QStringLiteral(".part"));
 }
 
 bool PartFile::openResumable(const QString& folder, const QString& cardName, qint64 size)
@@ -129,8 +133,8 @@ bool PartFile::createPrivate(const QString& folder, const QString& cardName)
     stored = false;
     folderPath = QFile::encodeName(folder);
     for (int attempt = 0; attempt < NameTries; ++attempt) {
-        const QByteArray candidate = QFile::encodeName(folder + QLatin1Char('.') + cardName +
-                                                       QLatin1Char('.') + randomSuffix() + ".part");
+        const QByteArray candidate = QFile::encodeName(
+            folder + hiddenName(cardName, QLatin1Char('.') + randomSuffix() + ".part"));
         fd = ::open(candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, CreateMode);
         if (fd >= 0) {
             path = candidate;

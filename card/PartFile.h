@@ -11,8 +11,8 @@
 // it and asks only for the rest. A part of another size is another
 // recording's and is never touched. Without a known size the part is
 // ".<card name>.<six letters>.part", private to one transfer and removed when
-// it fails. The part becomes the stored file only by store(), which flushes it
-// to disk first and never replaces a file that is there.
+// it fails. A card name too long for either is replaced by its SHA-1. The part becomes the stored
+// file only by store(), which flushes it to disk first and never replaces a file that is there.
 class PartFile
 {
 public:
@@ -72,6 +72,9 @@ public:
     static void setWriteLimitForTests(qint64 limit);
 
 private:
+    // "." + cardName + tail, or the card name's SHA-1 in its place when the
+    // whole would not fit a folder entry.
+    static QString hiddenName(const QString& cardName, const QString& tail);
     bool fail();
     // Leaves the part as the destructor does, before another is opened.
     void close();

@@ -14,6 +14,7 @@ private slots:
     void initTestCase();
     void choose_data();
     void choose();
+    void noRoomForASuffix();
     void numbered_data();
     void numbered();
 };
@@ -77,6 +78,23 @@ void tst_DownloadTarget::choose()
     const DownloadTarget target = DownloadTarget::choose(folder, "A.MP4", cameraSize);
     QCOMPARE(int(target.kind), kind);
     QCOMPARE(target.localName, localName);
+}
+
+// A namesake of a name that leaves no room for a suffix: no free name, said
+// so, rather than a name the folder cannot take.
+void tst_DownloadTarget::noRoomForASuffix()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString name = QString(251, 'n') + ".MP4";
+    QFile file(dir.path() + "/" + name);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("another size");
+    file.close();
+    const DownloadTarget target = DownloadTarget::choose(dir.path() + "/", name, 100);
+    QCOMPARE(int(target.kind), int(DownloadTarget::NoFreeName));
+    QCOMPARE(int(DownloadTarget::choose(dir.path() + "/", name, 12).kind),
+             int(DownloadTarget::AlreadyDownloaded));
 }
 
 void tst_DownloadTarget::numbered_data()

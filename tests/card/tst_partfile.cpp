@@ -110,6 +110,11 @@ void tst_PartFile::longNameHashed()
     QVERIFY2(part != PartFile::resumableName(QString(250, 'm') + ".MP4", 123456789),
              "two long names share a part");
     QCOMPARE(PartFile::resumableName("A.MP4", 5), QString(".A.MP4.5.part"));
+    // A private part of such a name fits its folder entry too.
+    PartFile priv;
+    QVERIFY2(priv.createPrivate(folder, name), qPrintable(QString::number(priv.error())));
+    QVERIFY(priv.write("x", 1));
+    QCOMPARE(entries(folder).size(), 1);
 }
 
 void tst_PartFile::removedWhenNothingToResume_data()
