@@ -18,7 +18,7 @@ namespace {
 constexpr int ReadLimitPiece = 1024;
 
 std::atomic<int> connectLimitMs{HTTPSession::DefaultConnectTimeoutMs};
-std::atomic<int> idleLimitMs{HTTPSession::DefaultIdleTimeoutMs};
+std::atomic<int> processIdleLimitMs{HTTPSession::DefaultIdleTimeoutMs};
 
 // Per thread: only the thread that asked for it is cancelled.
 thread_local int cancelFd = -1;
@@ -69,7 +69,7 @@ bool wouldBlock(int error)
 void HTTPSession::setTimeLimits(int connectTimeoutMs, int idleTimeoutMs)
 {
     connectLimitMs = connectTimeoutMs > 0 ? connectTimeoutMs : DefaultConnectTimeoutMs;
-    idleLimitMs = idleTimeoutMs > 0 ? idleTimeoutMs : DefaultIdleTimeoutMs;
+    processIdleLimitMs = idleTimeoutMs > 0 ? idleTimeoutMs : DefaultIdleTimeoutMs;
 }
 
 void HTTPSession::setThreadCancelDescriptor(int fd)
@@ -84,7 +84,17 @@ int HTTPSession::connectTimeoutMs()
 
 int HTTPSession::idleTimeoutMs()
 {
-    return idleLimitMs;
+    return processIdleLimitMs;
+}
+
+void HTTPSession::setIdleTimeout(int ms)
+{
+    ownIdleLimitMs = ms > 0 ? ms : 0;
+}
+
+int HTTPSession::idleLimitMs() const
+{
+    return ownIdleLimitMs > 0 ? ownIdleLimitMs : idleTimeoutMs();
 }
 
 HTTPSession::HTTPSession() : socketFd(-1) {}
@@ -153,7 +163,7 @@ int HTTPSession::send(const char* data, int length)
     if (length <= 0) {
         return 0;
     }
-    const auto deadline = deadlineAfter(idleLimitMs);
+    const auto deadline = deadlineAfter(idleLimitMs());
     for (;;) {
         if (!waitReady(socketFd, POLLOUT, deadline)) {
             return -1;
@@ -173,6 +183,11 @@ int HTTPSession::send(const char* data, int length)
 
 int HTTPSession::read(char* buffer, int length)
 {
+    return readWithin(buffer, length, idleLimitMs());
+}
+
+int HTTPSession::readWithin(char* buffer, int length, int timeoutMs)
+{
     if (socketFd < 0) {
         errno = EBADF;
         return -1;
@@ -180,7 +195,7 @@ int HTTPSession::read(char* buffer, int length)
     if (length <= 0) {
         return 0;
     }
-    const auto deadline = deadlineAfter(idleLimitMs);
+    const auto deadline = deadlineAfter(timeoutMs);
     for (;;) {
         if (!waitReady(socketFd, POLLIN, deadline)) {
             return -1;
