@@ -24,7 +24,7 @@ DEFAULT_ADDRESS = "127.0.0.1"
 DEFAULT_VERSIONS = "2,300,100,200,500"
 CAMERA_FAULTS = ("none", "no-length", "chunked", "cut", "404", "slow", "silent", "reset", "stall",
                  "endless-header", "endless-chunk", "length-negative", "length-text",
-                 "length-huge", "length-twice")
+                 "length-huge", "length-twice", "error", "slow-format", "keep-open")
 PORT_MAX = 65535
 
 EXIT_USAGE = 2
