@@ -3,6 +3,7 @@
 #include "CameraCgi.h"
 #include "CardFileName.h"
 #include "CardRequestThread.h"
+#include "CgiReply.h"
 #include "ui_MainWindow.h"
 
 #include <QByteArray>
@@ -11,6 +12,7 @@
 #include <QDebug>
 #include <QList>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTableWidgetItem>
 #include <QTableWidgetSelectionRange>
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -32,6 +35,8 @@ constexpr int NameColumn = 0;
 constexpr int DateColumn = 1;
 constexpr int SizeColumn = 2;
 constexpr int DurationColumn = 3;
+// The Size cell's data role that holds the size in bytes.
+constexpr int SizeRole = MainWindow::SizeRole;
 
 constexpr qint64 BytesPerKB = 1024;
 constexpr qint64 BytesPerMB = 1048576;
@@ -52,12 +57,58 @@ const char TimeLeft[] = "time=\"";
 const char ValueRight[] = "\";";
 const char CellColour[] = "gray";
 
+// The name of the list entry at scan: the text after the next "PELAG/" up
+// to the ";" after it, at any length; empty when either is missing.
+QByteArray listedName(const char* scan)
+{
+    const char* left = std::strstr(scan, NameLeft);
+    if (left == nullptr) {
+        return QByteArray();
+    }
+    const char* begin = left + std::strlen(NameLeft);
+    const char* end = std::strstr(begin, NameRight);
+    if (end == nullptr) {
+        return QByteArray();
+    }
+    return QByteArray(begin, int(end - begin));
+}
+
 QTableWidgetItem* grayItem(const QString& text, Qt::Alignment alignment)
 {
     auto* item = new QTableWidgetItem(text);
     item->setData(Qt::ForegroundRole, QColor(CellColour));
     item->setTextAlignment(int(alignment));
     return item;
+}
+
+// What the status bar says once a browse has listed the card: how many
+// recordings, and whether the camera listed or described fewer than it counts.
+std::function<QString()> browseOutcome(int rows, int count, int infoFailures)
+{
+    return [=] {
+        QString text;
+        if (rows < count) {
+            text = MainWindow::tr("Listed %1 of the %2 recordings the camera counts.")
+                       .arg(rows)
+                       .arg(count);
+        } else if (rows == 0) {
+            text = MainWindow::tr("The card holds no recordings.");
+        } else if (rows == 1) {
+            text = MainWindow::tr("1 recording on the card.");
+        } else {
+            text = MainWindow::tr("%1 recordings on the card.").arg(rows);
+        }
+        // Sentences join as the language writes them.
+        if (infoFailures == 1) {
+            text = MainWindow::tr("%1 %2").arg(
+                text, MainWindow::tr("The camera gave no details for 1 recording."));
+        } else if (infoFailures > 1) {
+            text = MainWindow::tr("%1 %2").arg(
+                text,
+                MainWindow::tr("The camera gave no details for %1 recordings.").arg(infoFailures));
+        }
+        return text;
+    };
 }
 
 } // namespace
@@ -129,7 +180,12 @@ void MainWindow::ParseFileInfo(const char* fileinfo, int Index)
         itoa(int(size / BytesPerKB), kilobytes, DecimalRadix);
         sizeText = QString("%1%2").arg(QString::fromUtf8(kilobytes), QStringLiteral("KB"));
     }
-    table->setItem(Index, SizeColumn, grayItem(sizeText, Qt::AlignRight));
+    QTableWidgetItem* sizeItem = grayItem(sizeText, Qt::AlignRight | Qt::AlignVCenter);
+    // The exact size, for telling whether the download folder holds the file.
+    if (value[0] != '\0') {
+        sizeItem->setData(SizeRole, size);
+    }
+    table->setItem(Index, SizeColumn, sizeItem);
 
     // Duration: the value as received, in seconds.
     take(TimeLeft);
@@ -149,31 +205,45 @@ void MainWindow::ParseFileInfo(const char* fileinfo, int Index)
 // the next button, where the next key press would start something else.
 void MainWindow::on_pushButtonEnterTFcard_clicked()
 {
-    if (findChild<CardRequestThread*>(QString(), Qt::FindDirectChildrenOnly) != nullptr) {
-        return; // a browse is running
+    if (cardJob != CardJob::None) {
+        return; // a browse is running (maintenance disables the button)
     }
-    setBrowseControlsEnabled(false);
+    cardJob = CardJob::Browse;
+    updateCardButtons();
+    showStatus([] { return tr("Reading the card…"); });
+    browseInfoFailures = 0;
+    browseCardCount = 0;
     auto* requests = new CardRequestThread(this);
-    connect(requests, SIGNAL(replied(int, bool, QByteArray)), this,
-            SLOT(browseReplied(int, bool, QByteArray)));
+    connect(requests, SIGNAL(replied(int, bool, int, QByteArray)), this,
+            SLOT(browseReplied(int, bool, int, QByteArray)));
     requests->get(CountRequestTag, getFileCountUrl);
     requests->start();
 }
 
-void MainWindow::browseReplied(int tag, bool ok, QByteArray body)
+void MainWindow::browseReplied(int tag, bool ok, int status, QByteArray body)
 {
     auto* requests = qobject_cast<CardRequestThread*>(sender());
     if (requests == nullptr) {
         return;
     }
     const char* reply = body.constData();
+    const CgiReply::Kind kind = CgiReply::kind(ok, status);
 
-    if (tag == CountRequestTag) {
-        // A failed count or list request leaves the table as it was.
-        if (!ok) {
-            endBrowse(requests);
+    if (tag == CountRequestTag || tag == ListRequestTag) {
+        // A failed count or list request leaves the table as it was, and
+        // says so: an unchanged or empty table must not pass for the card.
+        if (kind != CgiReply::Answer) {
+            RequestFault fault;
+            fault.kind =
+                kind == CgiReply::NoAnswer ? RequestFault::NoAnswer : RequestFault::ErrorStatus;
+            fault.status = status;
+            endBrowse(requests,
+                      [fault] { return tr("The card was not read: %1.").arg(faultText(fault)); });
             return;
         }
+    }
+
+    if (tag == CountRequestTag) {
         // A missing count counts 0.
         char countText[ValueBufferBytes] = {};
         if (findSubString(reply, countText, CountLeft, CountRight) > MaxValueLength) {
@@ -182,35 +252,36 @@ void MainWindow::browseReplied(int tag, bool ok, QByteArray body)
         // Read as atoi reads it, but without overflow.
         browseCount =
             int(qBound<long>(INT_MIN, std::strtol(countText, nullptr, DecimalRadix), INT_MAX));
+        browseCardCount = browseCount;
         requests->get(ListRequestTag, CameraCgi::complete(getFileListUrl, QByteArray(countText)));
         return;
     }
 
     if (tag == ListRequestTag) {
-        if (!ok) {
-            endBrowse(requests);
-            return;
-        }
         const int rows = fillNameRows(reply);
+        cardListed = true;
         // Information for the listed names only, in row order.
         browseCount = qMin(browseCount, rows);
         if (browseCount <= 0) {
-            endBrowse(requests);
+            endBrowse(requests, browseOutcome(rows, browseCardCount, 0));
             return;
         }
         for (int row = 0; row < browseCount; ++row) {
-            requests->get(row, CameraCgi::complete(getFileInfoUrl, QByteArray(fileNames[row])));
+            requests->get(row, CameraCgi::complete(getFileInfoUrl, fileNames.at(row)));
         }
         return;
     }
 
     // The information of row tag; a failed request leaves the name alone.
     fileInfoIndex = tag;
-    if (ok) {
+    if (kind == CgiReply::Answer) {
         ParseFileInfo(reply, fileInfoIndex);
+    } else {
+        ++browseInfoFailures;
     }
     if (fileInfoIndex + 1 >= browseCount) {
-        endBrowse(requests);
+        endBrowse(requests, browseOutcome(ui->tableWidgetFileInfo->rowCount(), browseCardCount,
+                                          browseInfoFailures));
     }
 }
 
@@ -221,27 +292,26 @@ int MainWindow::fillNameRows(const char* reply)
     table->setRowCount(0);
 
     // The list: entries "...PELAG/<name>;", over at a CR after an entry.
+    fileNames.clear();
     const char* scan = reply;
     int rows = 0;
     while (*scan != '\r' && *scan != '\0') {
-        char name[ValueBufferBytes] = {};
-        const int length = findSubString(scan, name, NameLeft, NameRight);
-        const QByteArray bytes(name);
-        if (length == 0) {
+        const QByteArray name = listedName(scan);
+        if (name.isEmpty()) {
             qDebug() << "card list entry without a name";
-        } else if (length > CardFileName::MaxLength) {
+        } else if (name.size() > CardFileName::MaxLength) {
             // Refused whole: cut down, it could name another file.
             qDebug() << "card file name refused: longer than" << CardFileName::MaxLength
-                     << "bytes:" << length;
-        } else if (!CardFileName::isSafe(bytes)) {
+                     << "bytes:" << name.size();
+        } else if (!CardFileName::isSafe(name)) {
             // Kept out of the table, so no such name reaches a path or a request.
-            qDebug() << "card file name refused:" << bytes;
+            qDebug() << "card file name refused:" << name;
         } else if (rows == CardFileCapacity) {
             qDebug() << "card lists more than" << CardFileCapacity
                      << "files; the rest are not shown";
             break;
         } else {
-            std::memcpy(fileNames[rows], name, size_t(length) + 1);
+            fileNames.append(name);
             table->insertRow(rows);
             table->setItem(rows, NameColumn, new QTableWidgetItem(QString::fromUtf8(name)));
             ++rows;
@@ -255,18 +325,28 @@ int MainWindow::fillNameRows(const char* reply)
     return rows;
 }
 
-void MainWindow::endBrowse(CardRequestThread* requests)
+void MainWindow::endBrowse(CardRequestThread* requests, const StatusText& outcome)
 {
     // Idle now: its destructor ends the thread at once.
     delete requests;
-    setBrowseControlsEnabled(true);
+    cardJob = CardJob::None;
+    updateCardButtons();
+    showStatus(outcome);
 }
 
-void MainWindow::setBrowseControlsEnabled(bool enabled)
+// While a browse runs, the operations that change the card wait; while one
+// of them runs, every other card button does. The button of the running job
+// stays enabled (a click on it is ignored), so that the keyboard focus stays
+// where the user left it.
+void MainWindow::updateCardButtons()
 {
-    ui->pushButtonDeleteFile->setEnabled(enabled);
-    ui->pushButtonDeleteAllFiles->setEnabled(enabled);
-    ui->pushButtonFormatCard->setEnabled(enabled);
+    const bool idle = cardJob == CardJob::None;
+    const bool maintaining = !idle && cardJob != CardJob::Browse;
+    ui->pushButtonEnterTFcard->setEnabled(!maintaining);
+    ui->pushButtonDownloadFile->setEnabled(!maintaining && downloadNames.isEmpty());
+    ui->pushButtonDeleteFile->setEnabled(idle || cardJob == CardJob::DeleteFiles);
+    ui->pushButtonDeleteAllFiles->setEnabled(idle || cardJob == CardJob::DeleteAll);
+    ui->pushButtonFormatCard->setEnabled(idle || cardJob == CardJob::Format);
 }
 
 void MainWindow::GetSelectedFiles()
@@ -303,5 +383,20 @@ void MainWindow::on_checkBoxSelectAllFiles_stateChanged(int arg1)
         ui->tableWidgetFileInfo->selectAll();
     } else {
         ui->tableWidgetFileInfo->clearSelection();
+    }
+}
+
+// After every change of the selection or of the rows: the box is ticked when
+// every row is selected (Ctrl+A, a Shift range over the whole table) and
+// unticked otherwise. It changes without its own slot running, so a single
+// row selected by hand stays selected.
+void MainWindow::syncSelectAll()
+{
+    QTableWidget* table = ui->tableWidgetFileInfo;
+    const int rows = table->rowCount();
+    const bool all = rows > 0 && table->selectionModel()->selectedRows().size() == rows;
+    if (ui->checkBoxSelectAllFiles->isChecked() != all) {
+        const QSignalBlocker blocker(ui->checkBoxSelectAllFiles);
+        ui->checkBoxSelectAllFiles->setChecked(all);
     }
 }

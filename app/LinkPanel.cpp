@@ -20,24 +20,28 @@ constexpr const char* UnlinkedStyle = "border:1px;background:transparent;color:r
 constexpr const char* StatusFontFamily = "Timers";
 constexpr int StatusFontPointSize = 14;
 
-void showLinkState(QLineEdit* field, bool linked)
-{
-    if (linked) {
-        field->setStyleSheet(LinkedStyle);
-        field->setText(MainWindow::tr("Link Success!"));
-    } else {
-        field->setStyleSheet(UnlinkedStyle);
-        field->setText(MainWindow::tr("Link Fail!"));
-    }
-    field->setFont(QFont(StatusFontFamily, StatusFontPointSize, QFont::Bold, false));
-}
-
 // "v" and the number as printf's %g writes it: 1.23, 1.1, 3, 0.05.
 QString versionText(double number)
 {
     return QString("%1%2").arg("v").arg(number);
 }
 } // namespace
+
+// The status field for linkedFlag, in the window's language; set again on a
+// language switch.
+void MainWindow::showLinkState()
+{
+    QLineEdit* field = ui->lineEditLinkKELPY;
+    if (linkedFlag) {
+        field->setStyleSheet(LinkedStyle);
+        field->setText(tr("Link Success!"));
+    } else {
+        field->setStyleSheet(UnlinkedStyle);
+        field->setText(tr("Link Fail!"));
+    }
+    field->setFont(QFont(StatusFontFamily, StatusFontPointSize, QFont::Bold, false));
+    linkStateShown = true;
+}
 
 void MainWindow::on_pushButtonLinkKELPY_clicked()
 {
@@ -68,11 +72,12 @@ void MainWindow::linkProbeFinished(bool reachable)
     // the thread to end.
     delete qobject_cast<LinkProbeThread*>(sender());
     if (!reachable) {
-        showLinkState(ui->lineEditLinkKELPY, false);
         linkedFlag = false;
+        showLinkState();
         return;
     }
-    showLinkState(ui->lineEditLinkKELPY, true);
+    linkedFlag = true;
+    showLinkState();
 
     // After a link loss the first pair is still reconnecting by itself; a
     // second pair would hold a second connection to each host. So a pair is
@@ -88,7 +93,6 @@ void MainWindow::linkProbeFinished(bool reachable)
         auto* ground = new GroundClientThread(this);
         ground->start();
     }
-    linkedFlag = true;
 }
 
 // True when a TCP connection to ip:port is made within timeout ms. The probe
@@ -117,5 +121,5 @@ void MainWindow::VersionInfo(char hardType, int hardVer, int softVer, int Protoc
 void MainWindow::updateLinkedFlag(bool flag)
 {
     linkedFlag = flag;
-    showLinkState(ui->lineEditLinkKELPY, flag);
+    showLinkState();
 }

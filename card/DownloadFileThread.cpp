@@ -1,13 +1,13 @@
 #include "DownloadFileThread.h"
 
 #include "CardFileName.h"
+#include "DownloadFolder.h"
 #include "Settings.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -26,6 +26,11 @@ namespace {
 
 constexpr int TempNameTries = 16;
 constexpr int TempSuffixLength = 6;
+// Longest name of a file in a folder (NAME_MAX on Linux file systems).
+constexpr int FolderEntryBytes = 255;
+// What the temporary name adds: a dot before the name, one before the
+// suffix, the suffix and ".part".
+constexpr int TempNameExtraBytes = 1 + 1 + TempSuffixLength + 5;
 constexpr qint64 MaxContentLength = std::numeric_limits<qint64>::max();
 constexpr int StatusOkFirst = 200;
 constexpr int StatusOkLast = 299;
@@ -75,13 +80,18 @@ public:
     bool create(const QString& folder, const QString& name)
     {
         static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+        // A long card name leaves no room for the additions: such a file is
+        // named by its suffix alone.
+        const QString stem = QFile::encodeName(name).size() <= FolderEntryBytes - TempNameExtraBytes
+                                 ? name
+                                 : QString();
         for (int attempt = 0; attempt < TempNameTries; ++attempt) {
             QString suffix;
             for (int i = 0; i < TempSuffixLength; ++i) {
                 suffix += QLatin1Char(
                     letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))]);
             }
-            const QByteArray candidate = QFile::encodeName(folder + QLatin1Char('.') + name +
+            const QByteArray candidate = QFile::encodeName(folder + QLatin1Char('.') + stem +
                                                            QLatin1Char('.') + suffix + ".part");
             fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0777);
             if (fd >= 0) {
@@ -664,11 +674,10 @@ DownloadFileThread::Io DownloadFileThread::readLine(int fd, QByteArray& line)
 bool DownloadFileThread::transfer(const QByteArray& cardName, const QString& localName)
 {
     const QByteArray url = fileUrlPrefix.toLatin1() + CardFileName::toUrl(cardName);
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (desktop.isEmpty()) {
+    const QString folder = DownloadFolder::path();
+    if (folder.isEmpty()) {
         return false; // never a DCIM folder at the file system's root
     }
-    const QString folder = desktop + QStringLiteral("/DCIM/");
     QDir().mkpath(folder);
     const QByteArray target = QFile::encodeName(folder + localName);
     const QByteArray request =

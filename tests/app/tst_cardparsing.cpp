@@ -267,7 +267,9 @@ void tst_CardParsing::cellLooks()
     const QTableWidgetItem* name = files->item(0, 0);
     QVERIFY2(!name->data(Qt::ForegroundRole).isValid(), "the name got a colour of its own");
     QVERIFY2(!name->data(Qt::TextAlignmentRole).isValid(), "the name got an alignment");
-    const int alignments[] = {Qt::AlignCenter, Qt::AlignRight, Qt::AlignCenter};
+    // All three centred vertically, so the Size sits on the same line as its
+    // neighbours.
+    const int alignments[] = {Qt::AlignCenter, Qt::AlignRight | Qt::AlignVCenter, Qt::AlignCenter};
     for (int column = 1; column <= 3; ++column) {
         const QTableWidgetItem* item = files->item(0, column);
         QVERIFY2(item != nullptr, "an information cell is missing");

@@ -33,7 +33,7 @@ private slots:
     void versionsWhileUnlinkedAreIgnored();
     void statusLook_data();
     void statusLook();
-    void statusFollowsLanguageAtNextReport();
+    void statusFollowsLanguage();
     void closingStopsTheThreads_data();
     void closingStopsTheThreads();
 
@@ -424,24 +424,29 @@ void tst_LinkPanel::statusLook()
     QVERIFY2(!field("lineEditLinkKELPY")->isEnabled(), "the status field stays a display field");
 }
 
-void tst_LinkPanel::statusFollowsLanguageAtNextReport()
+// The status field follows a switch at once, in either state, and each
+// later report is in the language then chosen.
+void tst_LinkPanel::statusFollowsLanguage()
 {
     auto* combo = window->findChild<QComboBox*>("comboBox");
     QVERIFY(combo);
+    // Nothing shown yet: a switch shows nothing either.
+    combo->setCurrentIndex(combo->findText("Chinese"));
+    QVERIFY2(field("lineEditLinkKELPY")->text().isEmpty(), "a switch showed a link state");
+    combo->setCurrentIndex(combo->findText("English"));
+
     reportLinked(true);
     combo->setCurrentIndex(combo->findText("Chinese"));
     QCOMPARE(window->findChild<QPushButton*>("pushButtonLinkKELPY")->text(),
              QStringLiteral("连接设备"));
-    // The switch does not touch the status field; the next report does.
-    verifyStatus(true, LinkSuccess);
-    reportLinked(true);
     verifyStatus(true, QStringLiteral("连接成功！"));
     reportLinked(false);
     verifyStatus(false, QStringLiteral("连接失败！"));
 
     combo->setCurrentIndex(combo->findText("English"));
-    reportLinked(false);
     verifyStatus(false, LinkFail);
+    reportLinked(true);
+    verifyStatus(true, LinkSuccess);
 }
 
 void tst_LinkPanel::closingStopsTheThreads_data()
