@@ -1,7 +1,7 @@
 #pragma once
 
+#include "CameraUrl.h"
 #include "CardFileName.h"
-#include "DownloadFileThread.h"
 #include "HTTPClient.h"
 #include "Settings.h"
 
@@ -21,8 +21,7 @@ inline QString url(const char* pathAndQuery)
 {
     const Settings& settings = Settings::current();
     return QStringLiteral("http://") +
-           QString::fromLatin1(
-               DownloadFileThread::hostValue(settings.cameraAddress, settings.cameraPort)) +
+           QString::fromLatin1(CameraUrl::hostValue(settings.cameraAddress, settings.cameraPort)) +
            QString::fromLatin1(pathAndQuery);
 }
 

@@ -2,6 +2,7 @@
 
 #include "CameraCgi.h"
 #include "CardFileName.h"
+#include "CardReply.h"
 #include "CardRequestThread.h"
 #include "CgiReply.h"
 #include "ui_MainWindow.h"
@@ -17,15 +18,13 @@
 #include <QTableWidgetItem>
 #include <QTableWidgetSelectionRange>
 
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 
 namespace {
 
-constexpr int MaxValueLength = MainWindow::ValueBufferBytes - 1;
+static_assert(MainWindow::ValueBufferBytes == CardReply::ValueBufferBytes,
+              "the window's value buffers are those of the reply parsing");
 
 // Tags of the browse's first two requests; an information request's tag is its row.
 constexpr int CountRequestTag = -1;
@@ -35,49 +34,17 @@ constexpr int NameColumn = 0;
 constexpr int DateColumn = 1;
 constexpr int SizeColumn = 2;
 constexpr int DurationColumn = 3;
+
+const char CellColour[] = "gray";
 // The Size cell's data role that holds the size in bytes.
 constexpr int SizeRole = MainWindow::SizeRole;
-
-constexpr qint64 BytesPerKB = 1024;
-constexpr qint64 BytesPerMB = 1048576;
-constexpr int DecimalRadix = 10;
-// The Date text: 4+2+2 digits, two spaces, 2+2+2 digits and the separators.
-constexpr int DateTextBytes = 32;
-// Offsets of year, month, day, hour, minute and second in a "create" value.
-constexpr int DatePartCount = 6;
-constexpr int DateOffsets[DatePartCount] = {0, 4, 6, 8, 10, 12};
-
-const char CountLeft[] = "=\"";
-const char CountRight[] = "\";";
-const char NameLeft[] = "PELAG/";
-const char NameRight[] = ";";
-const char CreateLeft[] = "create=\"";
-const char SizeLeft[] = "size=\"";
-const char TimeLeft[] = "time=\"";
-const char ValueRight[] = "\";";
-const char CellColour[] = "gray";
-
-// The name of the list entry at scan: the text after the next "PELAG/" up
-// to the ";" after it, at any length; empty when either is missing.
-QByteArray listedName(const char* scan)
-{
-    const char* left = std::strstr(scan, NameLeft);
-    if (left == nullptr) {
-        return QByteArray();
-    }
-    const char* begin = left + std::strlen(NameLeft);
-    const char* end = std::strstr(begin, NameRight);
-    if (end == nullptr) {
-        return QByteArray();
-    }
-    return QByteArray(begin, int(end - begin));
-}
 
 QTableWidgetItem* grayItem(const QString& text, Qt::Alignment alignment)
 {
     auto* item = new QTableWidgetItem(text);
     item->setData(Qt::ForegroundRole, QColor(CellColour));
-    item->setTextAlignment(int(alignment));
+    // The role's int form, which every delegate of Qt 5 and 6 reads.
+    item->setData(Qt::TextAlignmentRole, int(alignment));
     return item;
 }
 
@@ -113,85 +80,24 @@ std::function<QString()> browseOutcome(int rows, int count, int infoFailures)
 
 } // namespace
 
-// Copies the text between the first leftSplit in string and the next
-// rightSplit after it into strBuf (ValueBufferBytes long), ended by a zero, and
-// returns its length. A text longer than ValueBufferBytes - 1 characters is
-// not cut to fit: strBuf receives the empty text, and the whole length comes
-// back so the caller can tell. A missing delimiter returns 0 and leaves strBuf
-// as it was.
 int MainWindow::findSubString(const char* string, char* strBuf, const char* leftSplit,
                               const char* rightSplit)
 {
-    const char* left = std::strstr(string, leftSplit);
-    if (left == nullptr) {
-        return 0;
-    }
-    const char* begin = left + std::strlen(leftSplit);
-    const char* end = std::strstr(begin, rightSplit);
-    if (end == nullptr) {
-        return 0;
-    }
-    const int length = int(end - begin);
-    if (length > MaxValueLength) {
-        strBuf[0] = '\0';
-    } else {
-        std::memcpy(strBuf, begin, size_t(length));
-        strBuf[length] = '\0';
-    }
-    return length;
+    return CardReply::findSubString(string, strBuf, leftSplit, rightSplit);
 }
 
 void MainWindow::ParseFileInfo(const char* fileinfo, int Index)
 {
     QTableWidget* table = ui->tableWidgetFileInfo;
-    // Each key's value starts empty, so a missing key shows nothing rather
-    // than what the previous key left in the buffer.
-    char value[ValueBufferBytes];
-    const auto take = [&](const char* key) {
-        value[0] = '\0';
-        const int length = findSubString(fileinfo, value, key, ValueRight);
-        if (length > MaxValueLength) {
-            qDebug() << "camera file information value too long:" << key << length;
-        }
-    };
-
-    // Date: YYYYMMDDhhmmss becomes "YYYY-MM-DD  hh:mm:ss"; a shorter value
-    // shows the digits it has and nothing from past its end.
-    take(CreateLeft);
-    const int createLength = int(std::strlen(value));
-    const char* part[DatePartCount];
-    for (int i = 0; i < DatePartCount; ++i) {
-        part[i] = value + qMin(DateOffsets[i], createLength);
-    }
-    char date[DateTextBytes];
-    std::snprintf(date, sizeof date, "%.4s-%.2s-%.2s  %.2s:%.2s:%.2s", part[0], part[1], part[2],
-                  part[3], part[4], part[5]);
-    table->setItem(Index, DateColumn, grayItem(QString::fromUtf8(date), Qt::AlignCenter));
-
-    // Size: 64-bit, so recordings of 2 GiB and more read right.
-    take(SizeLeft);
-    const qint64 size = std::strtoll(value, nullptr, DecimalRadix);
-    QString sizeText;
-    if (size >= BytesPerMB) {
-        sizeText = QString("%1%2").arg(QString::number(size / BytesPerMB), QStringLiteral("MB"));
-    } else {
-        // Zero kilobytes (and a negative size) give no digits: "KB" alone.
-        char kilobytes[ValueBufferBytes] = {};
-        itoa(int(size / BytesPerKB), kilobytes, DecimalRadix);
-        sizeText = QString("%1%2").arg(QString::fromUtf8(kilobytes), QStringLiteral("KB"));
-    }
-    QTableWidgetItem* sizeItem = grayItem(sizeText, Qt::AlignRight | Qt::AlignVCenter);
+    const CardReply::FileInfoCells cells = CardReply::fileInfoCells(fileinfo);
+    table->setItem(Index, DateColumn, grayItem(cells.date, Qt::AlignCenter));
+    QTableWidgetItem* size = grayItem(cells.size, Qt::AlignRight | Qt::AlignVCenter);
     // The exact size, for telling whether the download folder holds the file.
-    if (value[0] != '\0') {
-        sizeItem->setData(SizeRole, size);
+    if (cells.bytes >= 0) {
+        size->setData(SizeRole, cells.bytes);
     }
-    table->setItem(Index, SizeColumn, sizeItem);
-
-    // Duration: the value as received, in seconds.
-    take(TimeLeft);
-    table->setItem(Index, DurationColumn,
-                   grayItem(QString("%1%2").arg(QString::fromUtf8(value), QStringLiteral("s")),
-                            Qt::AlignCenter));
+    table->setItem(Index, SizeColumn, size);
+    table->setItem(Index, DurationColumn, grayItem(cells.duration, Qt::AlignCenter));
 }
 
 // The browse runs its requests on a CardRequestThread: count, then list,
@@ -245,15 +151,10 @@ void MainWindow::browseReplied(int tag, bool ok, int status, QByteArray body)
 
     if (tag == CountRequestTag) {
         // A missing count counts 0.
-        char countText[ValueBufferBytes] = {};
-        if (findSubString(reply, countText, CountLeft, CountRight) > MaxValueLength) {
-            qDebug() << "camera file count too long";
-        }
-        // Read as atoi reads it, but without overflow.
-        browseCount =
-            int(qBound<long>(INT_MIN, std::strtol(countText, nullptr, DecimalRadix), INT_MAX));
+        const CardReply::Count count = CardReply::count(reply);
+        browseCount = count.value;
         browseCardCount = browseCount;
-        requests->get(ListRequestTag, CameraCgi::complete(getFileListUrl, QByteArray(countText)));
+        requests->get(ListRequestTag, CameraCgi::complete(getFileListUrl, count.text));
         return;
     }
 
@@ -293,34 +194,27 @@ int MainWindow::fillNameRows(const char* reply)
 
     // The list: entries "...PELAG/<name>;", over at a CR after an entry.
     fileNames.clear();
-    const char* scan = reply;
     int rows = 0;
-    while (*scan != '\r' && *scan != '\0') {
-        const QByteArray name = listedName(scan);
-        if (name.isEmpty()) {
+    for (const CardReply::ListEntry& entry : CardReply::listEntries(reply)) {
+        if (entry.length == 0) {
             qDebug() << "card list entry without a name";
-        } else if (name.size() > CardFileName::MaxLength) {
+        } else if (entry.length > CardFileName::MaxLength) {
             // Refused whole: cut down, it could name another file.
             qDebug() << "card file name refused: longer than" << CardFileName::MaxLength
-                     << "bytes:" << name.size();
-        } else if (!CardFileName::isSafe(name)) {
+                     << "bytes:" << entry.length;
+        } else if (!CardFileName::isSafe(entry.name)) {
             // Kept out of the table, so no such name reaches a path or a request.
-            qDebug() << "card file name refused:" << name;
+            qDebug() << "card file name refused:" << entry.name;
         } else if (rows == CardFileCapacity) {
             qDebug() << "card lists more than" << CardFileCapacity
                      << "files; the rest are not shown";
             break;
         } else {
-            fileNames.append(name);
+            fileNames.append(entry.name);
             table->insertRow(rows);
-            table->setItem(rows, NameColumn, new QTableWidgetItem(QString::fromUtf8(name)));
+            table->setItem(rows, NameColumn, new QTableWidgetItem(QString::fromUtf8(entry.name)));
             ++rows;
         }
-        const char* semicolon = std::strchr(scan, ';');
-        if (semicolon == nullptr) {
-            break;
-        }
-        scan = semicolon + 1;
     }
     return rows;
 }

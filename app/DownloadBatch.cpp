@@ -94,5 +94,5 @@ void MainWindow::updateDownloadFileProgress(qint64 bytesRead, qint64 totalBytes)
         divisor = totalBytes / INT_MAX + 1;
     }
     ui->progressBarDownLoad->setMaximum(int(qMax<qint64>(0, totalBytes / divisor)));
-    ui->progressBarDownLoad->setValue(int(qBound<qint64>(0, bytesRead / divisor, INT_MAX)));
+    ui->progressBarDownLoad->setValue(int(qBound(qint64(0), bytesRead / divisor, qint64(INT_MAX))));
 }

@@ -2,12 +2,14 @@
 
 #include "ControlClientThread.h"
 #include "GroundClientThread.h"
-#include "LinkProbeThread.h"
 #include "Settings.h"
 #include "ui_MainWindow.h"
 
 #include <QFont>
 #include <QLineEdit>
+#include <QSignalBlocker>
+#include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 // Longest wait for each host's probe connection.
@@ -19,6 +21,48 @@ constexpr const char* LinkedStyle = "border:1px;background:transparent;color:gre
 constexpr const char* UnlinkedStyle = "border:1px;background:transparent;color:red";
 constexpr const char* StatusFontFamily = "Timers";
 constexpr int StatusFontPointSize = 14;
+
+// How a host failed the click's probe.
+enum class ProbeFailure
+{
+    Refused,
+    NoAnswer, // nothing within ProbeTimeoutMs
+    Unreachable,
+};
+
+// The status bar's reason for "Link Fail!": which host, at which address,
+// and how it failed.
+QString probeFailureText(bool ground, const QString& host, ProbeFailure how)
+{
+    switch (how) {
+    case ProbeFailure::Refused:
+        return ground ? MainWindow::tr("The ground host %1 refused the connection.").arg(host)
+                      : MainWindow::tr("The control host %1 refused the connection.").arg(host);
+    case ProbeFailure::NoAnswer:
+        return ground ? MainWindow::tr("The ground host %1 did not answer within 1 s.").arg(host)
+                      : MainWindow::tr("The control host %1 did not answer within 1 s.").arg(host);
+    case ProbeFailure::Unreachable:
+        break;
+    }
+    return ground ? MainWindow::tr("The ground host %1 cannot be reached.").arg(host)
+                  : MainWindow::tr("The control host %1 cannot be reached.").arg(host);
+}
+
+// "address:port" of a vehicle host.
+QString hostText(bool ground)
+{
+    const Settings& settings = Settings::current();
+    return ground ? QString("%1:%2").arg(settings.groundAddress).arg(settings.groundPort)
+                  : QString("%1:%2").arg(settings.controlAddress).arg(settings.controlPort);
+}
+
+// Ends a probe connection, made or still being made, without the state
+// report: only an end that the window did not ask for is a probe's result.
+void abortQuietly(QTcpSocket* probe)
+{
+    const QSignalBlocker quiet(probe);
+    probe->abort();
+}
 
 // "v" and the number as printf's %g writes it: 1.23, 1.1, 3, 0.05.
 QString versionText(double number)
@@ -48,29 +92,94 @@ void MainWindow::on_pushButtonLinkKELPY_clicked()
     if (linkedFlag) {
         return;
     }
-    // The probes run on a thread of their own, so that the window stays live
-    // for the up to two seconds they may take. A click while they run is
-    // ignored: the first click's result is on its way.
-    if (findChild<LinkProbeThread*>(QString(), Qt::FindDirectChildrenOnly) != nullptr) {
+    // The probe waits on this thread's event loop, not in a blocking call,
+    // so that the window stays live for the up to two seconds it may take. A
+    // click while it runs is ignored: the first click's result is on its way.
+    if (probeTimer != nullptr && probeTimer->isActive()) {
         return;
     }
-    const Settings& settings = Settings::current();
+    if (probeTimer == nullptr) {
+        probeTimer = new QTimer(this);
+        probeTimer->setObjectName(QStringLiteral("linkProbeTimer"));
+        probeTimer->setSingleShot(true);
+        // Never before the limit, as a blocking wait would be.
+        probeTimer->setTimerType(Qt::PreciseTimer);
+        probeTimer->setInterval(ProbeTimeoutMs);
+        connect(probeTimer, SIGNAL(timeout()), this, SLOT(linkProbeTimedOut()));
+        groundProbe = new QTcpSocket(this);
+        groundProbe->setObjectName(QStringLiteral("groundProbe"));
+        controlProbe = new QTcpSocket(this);
+        controlProbe->setObjectName(QStringLiteral("controlProbe"));
+        for (QTcpSocket* probe : {groundProbe, controlProbe}) {
+            connect(probe, SIGNAL(stateChanged(QAbstractSocket::SocketState)), this,
+                    SLOT(linkProbeStateChanged(QAbstractSocket::SocketState)));
+        }
+    }
     // The ground host first; the control host only when the ground host
     // answers.
-    const QList<LinkProbeThread::Host> hosts = {
-        {settings.groundAddress.toLatin1(), settings.groundPort},
-        {settings.controlAddress.toLatin1(), settings.controlPort}};
-    auto* probe = new LinkProbeThread(hosts, ProbeTimeoutMs, this);
-    connect(probe, SIGNAL(probeFinished(bool)), this, SLOT(linkProbeFinished(bool)));
-    probe->start();
+    const Settings& settings = Settings::current();
+    startLinkProbe(groundProbe, settings.groundAddress, settings.groundPort);
 }
 
-// The click's result, once the probes are over.
-void MainWindow::linkProbeFinished(bool reachable)
+void MainWindow::startLinkProbe(QTcpSocket* probe, const QString& address, int port)
 {
-    // The probe has done its work; its destructor waits the moment it takes
-    // the thread to end.
-    delete qobject_cast<LinkProbeThread*>(sender());
+    // Started first: a refusal can be reported from within connectToHost,
+    // and only a running probe takes reports.
+    probeTimer->start();
+    probe->connectToHost(address, static_cast<quint16>(port), QIODevice::ReadWrite,
+                         QAbstractSocket::AnyIPProtocol);
+}
+
+void MainWindow::linkProbeStateChanged(QAbstractSocket::SocketState state)
+{
+    auto* probe = qobject_cast<QTcpSocket*>(sender());
+    if (probe == nullptr || probeTimer == nullptr || !probeTimer->isActive()) {
+        return;
+    }
+    if (state == QAbstractSocket::ConnectedState) {
+        // The host answered; the probe sends nothing and closes at once.
+        abortQuietly(probe);
+        if (probe == groundProbe) {
+            const Settings& settings = Settings::current();
+            startLinkProbe(controlProbe, settings.controlAddress, settings.controlPort);
+        } else {
+            finishLinkProbe(true);
+        }
+    } else if (state == QAbstractSocket::UnconnectedState) {
+        // Refused, unreachable or any other failure of the attempt.
+        const bool ground = probe == groundProbe;
+        const QString host = hostText(ground);
+        const ProbeFailure how = probe->error() == QAbstractSocket::ConnectionRefusedError
+                                     ? ProbeFailure::Refused
+                                     : ProbeFailure::Unreachable;
+        showStatus([ground, host, how] { return probeFailureText(ground, host, how); });
+        finishLinkProbe(false);
+    }
+}
+
+void MainWindow::linkProbeTimedOut()
+{
+    // The control host is probed only once the ground host has answered.
+    const bool ground = controlProbe->state() == QAbstractSocket::UnconnectedState;
+    const QString host = hostText(ground);
+    showStatus([ground, host] { return probeFailureText(ground, host, ProbeFailure::NoAnswer); });
+    finishLinkProbe(false);
+}
+
+void MainWindow::cancelLinkProbe()
+{
+    if (probeTimer == nullptr) {
+        return;
+    }
+    probeTimer->stop();
+    abortQuietly(groundProbe);
+    abortQuietly(controlProbe);
+}
+
+// The click's result, once the probe is over.
+void MainWindow::finishLinkProbe(bool reachable)
+{
+    cancelLinkProbe();
     if (!reachable) {
         linkedFlag = false;
         showLinkState();
@@ -78,6 +187,7 @@ void MainWindow::linkProbeFinished(bool reachable)
     }
     linkedFlag = true;
     showLinkState();
+    showStatus([] { return tr("Linked to the vehicle."); });
 
     // After a link loss the first pair is still reconnecting by itself; a
     // second pair would hold a second connection to each host. So a pair is
@@ -97,10 +207,15 @@ void MainWindow::linkProbeFinished(bool reachable)
 
 // True when a TCP connection to ip:port is made within timeout ms. The probe
 // sends nothing and closes the connection at once. It blocks its caller, so
-// the click runs the same probe on a LinkProbeThread instead.
+// the click makes the same attempts without blocking, on groundProbe and
+// controlProbe.
 bool MainWindow::IPLive(QString ip, int port, int timeout)
 {
-    return LinkProbeThread::reachable(ip.toLatin1(), port, timeout);
+    QTcpSocket socket;
+    socket.abort();
+    socket.connectToHost(ip, static_cast<quint16>(port), QIODevice::ReadWrite,
+                         QAbstractSocket::AnyIPProtocol);
+    return socket.waitForConnected(timeout);
 }
 
 // A report that arrives while the link is down (a reconnection before its
@@ -118,8 +233,22 @@ void MainWindow::VersionInfo(char hardType, int hardVer, int softVer, int Protoc
     ui->lineEditBootVer->setText(versionText(BootVer / VersionScale));
 }
 
+// The control link's report. A change of state is also said in the status
+// bar: a lost link names the control host, whose heartbeats it follows.
 void MainWindow::updateLinkedFlag(bool flag)
 {
+    const bool changed = flag != linkedFlag || !linkStateShown;
     linkedFlag = flag;
     showLinkState();
+    if (!changed) {
+        return;
+    }
+    if (flag) {
+        showStatus([] { return tr("Linked to the vehicle."); });
+    } else {
+        const QString host = hostText(false);
+        showStatus([host] {
+            return tr("The link to the control host %1 was lost; reconnecting…").arg(host);
+        });
+    }
 }

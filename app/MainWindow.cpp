@@ -51,6 +51,9 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    // A probe socket still connecting would report its end to this window
+    // while the children go, when the window is no longer one.
+    cancelLinkProbe();
     // The widgets are the window's children; only the form object is ours.
     delete ui;
 }

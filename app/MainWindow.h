@@ -3,6 +3,7 @@
 #include "HTTPClient.h"
 #include "RequestFault.h"
 
+#include <QAbstractSocket>
 #include <QByteArray>
 #include <QList>
 #include <QMainWindow>
@@ -16,6 +17,8 @@
 
 class CardRequestThread;
 class QLineEdit;
+class QTcpSocket;
+class QTimer;
 class QTranslator;
 class Ui_MainWindow;
 
@@ -87,8 +90,9 @@ private slots:
     // Link panel: the reachability probe and the control link's reports
     // (LinkPanel.cpp).
     bool IPLive(QString ip, int port, int timeout = 1000);
-    // The result of the click's probes (LinkPanel.cpp).
-    void linkProbeFinished(bool reachable);
+    // The click's probe, step by step: a probe socket's state, its time limit.
+    void linkProbeStateChanged(QAbstractSocket::SocketState state);
+    void linkProbeTimedOut();
     void VersionInfo(char hardType, int hardVer, int softVer, int ProtocolVer, int BootVer);
     void updateLinkedFlag(bool flag);
 
@@ -110,6 +114,12 @@ private:
     void showStatus(const StatusText& text);
     void clearStatus();
     void retranslateStatus();
+
+    // Link panel steps (LinkPanel.cpp).
+    void startLinkProbe(QTcpSocket* probe, const QString& address, int port);
+    void finishLinkProbe(bool reachable);
+    // Ends a probe in progress without a result (the window is closing).
+    void cancelLinkProbe();
 
     // Browse steps (CardBrowser.cpp).
     int fillNameRows(const char* reply);
@@ -138,6 +148,13 @@ private:
     QTranslator* translator;
     // The vehicle link is considered up.
     bool linkedFlag;
+    // The Link Device click's reachability probe, on this thread: one
+    // connection attempt to each host in turn, each within the time limit of
+    // probeTimer, which runs exactly while a probe does. Made at the first
+    // click.
+    QTcpSocket* groundProbe = nullptr;
+    QTcpSocket* controlProbe = nullptr;
+    QTimer* probeTimer = nullptr;
 
     // Whether the status field shows a link state yet.
     bool linkStateShown;

@@ -48,7 +48,8 @@ ModalCloseFilter::ModalCloseFilter(QWidget* window) : window(window)
     xcb_disconnect(connection);
 }
 
-bool ModalCloseFilter::nativeEventFilter(const QByteArray& eventType, void* message, long* result)
+bool ModalCloseFilter::nativeEventFilter(const QByteArray& eventType, void* message,
+                                         NativeEventResult* result)
 {
     Q_UNUSED(result);
     if (protocolsAtom == 0 || deleteWindowAtom == 0 || eventType != "xcb_generic_event_t") {

@@ -3,8 +3,16 @@
 #include <QAbstractNativeEventFilter>
 #include <QPointer>
 #include <QWidget>
+#include <QtGlobal>
 
 #include <cstdint>
+
+// The type of the filter's result argument: long in Qt 5, qintptr in Qt 6.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+using NativeEventResult = qintptr;
+#else
+using NativeEventResult = long;
+#endif
 
 // Lets a window manager close the window while a modal dialog (a message box)
 // is open over it. Qt drops a close request for a window that a modal dialog
@@ -17,7 +25,8 @@ class ModalCloseFilter : public QAbstractNativeEventFilter
 public:
     explicit ModalCloseFilter(QWidget* window);
 
-    bool nativeEventFilter(const QByteArray& eventType, void* message, long* result) override;
+    bool nativeEventFilter(const QByteArray& eventType, void* message,
+                           NativeEventResult* result) override;
 
 private:
     // Dismisses every open modal dialog, then closes the window.

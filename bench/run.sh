@@ -23,7 +23,7 @@ readonly idle_seconds=60
 readonly step_limit=600
 readonly server_wait=20
 
-# Goals of issue 8.
+# The goal each figure of the report is checked against.
 readonly goal_download_ratio=0.9
 readonly goal_growth_kB=4096
 readonly goal_browse_ratio=1.2

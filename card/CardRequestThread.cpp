@@ -3,36 +3,11 @@
 #include "HTTPClient.h"
 #include "HTTPSession.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-CardRequestThread::CardRequestThread(QObject* parent) : QThread(parent)
-{
-    if (::pipe2(cancelFds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        cancelFds[0] = cancelFds[1] = -1;
-    }
-}
+CardRequestThread::CardRequestThread(QObject* parent) : StoppableThread(parent) {}
 
 CardRequestThread::~CardRequestThread()
 {
-    requestInterruption();
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        stopping = true;
-        requests.clear();
-    }
-    queued.notify_all();
-    if (cancelFds[1] >= 0) {
-        const char byte = 1;
-        [[maybe_unused]] const ssize_t n = ::write(cancelFds[1], &byte, 1);
-    }
-    wait();
-    (void)runEnded.load(std::memory_order_acquire);
-    for (const int fd : cancelFds) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
+    stopAndWait();
 }
 
 void CardRequestThread::get(int tag, const QString& url, int idleTimeoutMs)
@@ -42,6 +17,16 @@ void CardRequestThread::get(int tag, const QString& url, int idleTimeoutMs)
         requests.push_back({tag, url.toStdString(), idleTimeoutMs});
     }
     queued.notify_one();
+}
+
+void CardRequestThread::wakeWork()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+        requests.clear();
+    }
+    queued.notify_all();
 }
 
 bool CardRequestThread::next(Request& request)
@@ -56,9 +41,10 @@ bool CardRequestThread::next(Request& request)
     return true;
 }
 
-void CardRequestThread::run()
+void CardRequestThread::work()
 {
-    HTTPSession::setThreadCancelDescriptor(cancelFds[0]);
+    // Every wait of the HTTP client on this thread ends once the thread is stopped.
+    HTTPSession::setThreadCancelDescriptor(wakeFd());
     // One set of records for every request, as the window kept them.
     HTTPClient client;
     HTTPRequest request;
@@ -72,12 +58,11 @@ void CardRequestThread::run()
         request.idleTimeoutMs = item.idleTimeoutMs;
         std::string body;
         const bool ok = client.get(request, response, body);
-        if (isInterruptionRequested()) {
+        if (stopRequested()) {
             break; // cancelled: nobody is left to tell
         }
         emit replied(item.tag, ok, int(response.statusCode),
                      QByteArray(body.data(), int(body.size())));
     }
     HTTPSession::setThreadCancelDescriptor(-1);
-    runEnded.store(true, std::memory_order_release);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "StoppableThread.h"
+
 #include <QByteArray>
 #include <QString>
-#include <QThread>
 
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -13,7 +13,7 @@
 // Makes the window's camera CGI requests on a thread of its own, one after
 // another in the order they were queued, and hands each reply back by a
 // queued signal, so that a slow camera never holds the window's thread.
-class CardRequestThread : public QThread
+class CardRequestThread : public StoppableThread
 {
     Q_OBJECT
 
@@ -35,7 +35,10 @@ signals:
     void replied(int tag, bool ok, int status, QByteArray body);
 
 protected:
-    void run() override;
+    void work() override;
+    // Drops the queue and wakes a worker waiting for the next request; the
+    // HTTP client's waits end through the wake descriptor.
+    void wakeWork() override;
 
 private:
     struct Request
@@ -52,10 +55,4 @@ private:
     std::condition_variable queued;
     std::deque<Request> requests;
     bool stopping = false;
-    // Written by the destructor to end the HTTP client's waits at once.
-    int cancelFds[2] = {-1, -1};
-    // Set as the last step of run() and read by the destructor after wait(),
-    // so that the end of run() is ordered before the object goes also for
-    // tools that cannot look inside QThread::wait (ThreadSanitizer).
-    std::atomic<bool> runEnded{false};
 };

@@ -1,14 +1,13 @@
 #include "HTTPSession.h"
 
+#include "SocketIo.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
+#include <cstddef>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,45 +22,12 @@ std::atomic<int> processIdleLimitMs{HTTPSession::DefaultIdleTimeoutMs};
 // Per thread: only the thread that asked for it is cancelled.
 thread_local int cancelFd = -1;
 
-using Clock = std::chrono::steady_clock;
-
-Clock::time_point deadlineAfter(int ms)
+// A raised cancel descriptor wins over a socket that is ready, not only over
+// one that makes the call wait: a cancelled thread stops at its next call.
+// Leaves errno at ECANCELED when true.
+bool cancelled()
 {
-    return Clock::now() + std::chrono::milliseconds(ms);
-}
-
-// Waits until `fd` is ready for `events` or reports an error or hang-up (the
-// next socket call then tells which). False with ETIMEDOUT when the deadline
-// passes first, with ECANCELED when the thread's cancel descriptor is
-// readable, with poll's errno when poll itself fails.
-bool waitReady(int fd, short events, Clock::time_point deadline)
-{
-    for (;;) {
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        pollfd entries[2] = {{fd, events, 0}, {cancelFd, POLLIN, 0}};
-        const int ready =
-            ::poll(entries, cancelFd >= 0 ? 2 : 1, static_cast<int>(std::max<long long>(left, 0)));
-        if (ready > 0 && entries[1].revents != 0) {
-            errno = ECANCELED;
-            return false;
-        }
-        if (ready > 0) {
-            return true;
-        }
-        if (ready == 0) {
-            errno = ETIMEDOUT;
-            return false;
-        }
-        if (errno != EINTR) {
-            return false;
-        }
-    }
-}
-
-bool wouldBlock(int error)
-{
-    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+    return cancelFd >= 0 && SocketIo::pause(cancelFd, 0) == IoResult::Woken;
 }
 
 } // namespace
@@ -107,8 +73,7 @@ HTTPSession::~HTTPSession()
 bool HTTPSession::initSocket()
 {
     if (socketFd == -1) {
-        // Close-on-exec, so that a child process never holds our connection open.
-        socketFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        socketFd = SocketIo::openStream();
         if (socketFd < 0) {
             socketFd = -1;
         }
@@ -132,26 +97,7 @@ bool HTTPSession::connect(unsigned int address, unsigned short port)
     peer.sin_family = AF_INET;
     peer.sin_port = port;
     peer.sin_addr.s_addr = address;
-
-    // Connect without blocking, so that the wait can be bounded, then give the
-    // socket back its blocking mode.
-    const int flags = ::fcntl(socketFd, F_GETFL, 0);
-    if (flags < 0 || ::fcntl(socketFd, F_SETFL, flags | O_NONBLOCK) < 0) {
-        return false;
-    }
-    bool connected = false;
-    if (::connect(socketFd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) {
-        connected = true;
-    } else if (errno == EINPROGRESS &&
-               waitReady(socketFd, POLLOUT, deadlineAfter(connectLimitMs))) {
-        int error = 0;
-        socklen_t size = sizeof error;
-        connected = ::getsockopt(socketFd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
-    }
-    const int saved = errno;
-    ::fcntl(socketFd, F_SETFL, flags);
-    errno = saved;
-    return connected;
+    return SocketIo::connectWithin(socketFd, peer, cancelFd, connectLimitMs) == IoResult::Ready;
 }
 
 int HTTPSession::send(const char* data, int length)
@@ -163,22 +109,13 @@ int HTTPSession::send(const char* data, int length)
     if (length <= 0) {
         return 0;
     }
-    const auto deadline = deadlineAfter(idleLimitMs());
-    for (;;) {
-        if (!waitReady(socketFd, POLLOUT, deadline)) {
-            return -1;
-        }
-        // Not waiting inside send: a blocking send would wait for room for every
-        // byte, past the idle limit. MSG_NOSIGNAL turns a broken pipe into EPIPE.
-        const ssize_t sent =
-            ::send(socketFd, data, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent >= 0) {
-            return static_cast<int>(sent);
-        }
-        if (!wouldBlock(errno)) {
-            return -1;
-        }
+    if (cancelled()) {
+        return -1;
     }
+    std::size_t sent = 0;
+    const IoResult result = SocketIo::sendSome(socketFd, data, static_cast<std::size_t>(length),
+                                               sent, cancelFd, idleLimitMs());
+    return result == IoResult::Ready ? static_cast<int>(sent) : -1;
 }
 
 int HTTPSession::read(char* buffer, int length)
@@ -195,19 +132,18 @@ int HTTPSession::readWithin(char* buffer, int length, int timeoutMs)
     if (length <= 0) {
         return 0;
     }
-    const auto deadline = deadlineAfter(timeoutMs);
-    for (;;) {
-        if (!waitReady(socketFd, POLLIN, deadline)) {
-            return -1;
-        }
-        const ssize_t received =
-            ::recv(socketFd, buffer, static_cast<size_t>(length), MSG_DONTWAIT);
-        if (received >= 0) {
-            return static_cast<int>(received);
-        }
-        if (!wouldBlock(errno)) {
-            return -1;
-        }
+    if (cancelled()) {
+        return -1;
+    }
+    std::size_t received = 0;
+    switch (SocketIo::receiveSome(socketFd, buffer, static_cast<std::size_t>(length), received,
+                                  cancelFd, timeoutMs)) {
+    case IoResult::Ready:
+        return static_cast<int>(received);
+    case IoResult::End:
+        return 0;
+    default:
+        return -1; // errno tells why
     }
 }
 

@@ -7,10 +7,10 @@
 // one byte per receive, so whatever follows a line's line feed is still in the
 // socket for the next read.
 //
-// Every wait is bounded. Connecting gives up after the connect limit; a send or
-// receive that makes no progress within the idle limit fails with ETIMEDOUT,
-// exactly as a socket error would. A send to a closed peer fails with EPIPE and
-// never raises SIGPIPE.
+// Every wait is bounded (the waits are those of SocketIo). Connecting gives up
+// after the connect limit; a send or receive that makes no progress within the
+// idle limit fails with ETIMEDOUT, exactly as a socket error would. A send to a
+// closed peer fails with EPIPE and never raises SIGPIPE.
 class HTTPSession
 {
 public:

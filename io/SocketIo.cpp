@@ -174,6 +174,7 @@ IoResult pause(int wakeFd, int ms)
             return IoResult::Woken;
         }
         if (ready == 0 || errno != EINTR) {
+            errno = ETIMEDOUT;
             return IoResult::TimedOut;
         }
     }

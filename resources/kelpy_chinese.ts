@@ -291,6 +291,38 @@
         <source>No recording selected: select the rows to download first.</source>
         <translation>未选择文件：请先选择要下载的行。</translation>
     </message>
+    <message>
+        <source>The ground host %1 refused the connection.</source>
+        <translation>地面主机 %1 拒绝连接。</translation>
+    </message>
+    <message>
+        <source>The control host %1 refused the connection.</source>
+        <translation>控制主机 %1 拒绝连接。</translation>
+    </message>
+    <message>
+        <source>The ground host %1 did not answer within 1 s.</source>
+        <translation>地面主机 %1 在 1 秒内无应答。</translation>
+    </message>
+    <message>
+        <source>The control host %1 did not answer within 1 s.</source>
+        <translation>控制主机 %1 在 1 秒内无应答。</translation>
+    </message>
+    <message>
+        <source>The ground host %1 cannot be reached.</source>
+        <translation>无法连接地面主机 %1。</translation>
+    </message>
+    <message>
+        <source>The control host %1 cannot be reached.</source>
+        <translation>无法连接控制主机 %1。</translation>
+    </message>
+    <message>
+        <source>Linked to the vehicle.</source>
+        <translation>已连接设备。</translation>
+    </message>
+    <message>
+        <source>The link to the control host %1 was lost; reconnecting…</source>
+        <translation>与控制主机 %1 的连接已断开，正在重新连接…</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

@@ -287,6 +287,38 @@
         <source>No recording selected: select the rows to download first.</source>
         <translation>No recording selected: select the rows to download first.</translation>
     </message>
+    <message>
+        <source>The ground host %1 refused the connection.</source>
+        <translation>The ground host %1 refused the connection.</translation>
+    </message>
+    <message>
+        <source>The control host %1 refused the connection.</source>
+        <translation>The control host %1 refused the connection.</translation>
+    </message>
+    <message>
+        <source>The ground host %1 did not answer within 1 s.</source>
+        <translation>The ground host %1 did not answer within 1 s.</translation>
+    </message>
+    <message>
+        <source>The control host %1 did not answer within 1 s.</source>
+        <translation>The control host %1 did not answer within 1 s.</translation>
+    </message>
+    <message>
+        <source>The ground host %1 cannot be reached.</source>
+        <translation>The ground host %1 cannot be reached.</translation>
+    </message>
+    <message>
+        <source>The control host %1 cannot be reached.</source>
+        <translation>The control host %1 cannot be reached.</translation>
+    </message>
+    <message>
+        <source>Linked to the vehicle.</source>
+        <translation>Linked to the vehicle.</translation>
+    </message>
+    <message>
+        <source>The link to the control host %1 was lost; reconnecting…</source>
+        <translation>The link to the control host %1 was lost; reconnecting…</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

@@ -7,6 +7,7 @@ packages=(
     cmake g++ make pkg-config
     clang libclang-rt-14-dev llvm
     qtbase5-dev qttools5-dev qttools5-dev-tools libxcb1-dev
+    qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     python3 python3-xlib
     xvfb xauth xdotool x11-utils x11-apps imagemagick
     desktop-file-utils

@@ -15,12 +15,9 @@ if [ "${1:-}" = "--long" ]; then
     seconds=${KELPY_FUZZ_SECONDS:-300}
 fi
 jobs=$(nproc 2>/dev/null || echo 2)
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_CXX_COMPILER=clang++ -DKELPY_FUZZ=ON \
-        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
-fi
-cmake --build "$build" --parallel "$jobs" --target kelpy_fuzzers
+KELPY_BUILD_DIR=$build "$root/scripts/build.sh" --target kelpy_fuzzers \
+    -DCMAKE_CXX_COMPILER=clang++ -DKELPY_FUZZ=ON \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 cd "$build"
 # Each target is bounded by its own time; the time-out only catches a fuzzer
 # that does not stop.

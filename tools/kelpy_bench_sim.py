@@ -16,15 +16,13 @@ import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from benchsim import vehicle  # noqa: E402
+from benchsim import faults, vehicle  # noqa: E402
 from benchsim.log import log, write_line  # noqa: E402
 
 LOOPBACK = ipaddress.IPv4Network("127.0.0.0/8")
 DEFAULT_ADDRESS = "127.0.0.1"
 DEFAULT_VERSIONS = "2,300,100,200,500"
-CAMERA_FAULTS = ("none", "no-length", "chunked", "cut", "404", "slow", "silent", "reset", "stall",
-                 "endless-header", "endless-chunk", "length-negative", "length-text",
-                 "length-huge", "length-twice", "error", "slow-format", "keep-open")
+CAMERA_FAULTS = faults.FAULTS
 PORT_MAX = 65535
 
 EXIT_USAGE = 2

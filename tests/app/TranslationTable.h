@@ -99,6 +99,15 @@ inline const QVector<Row>& rows()
         {71, "The files on the card were not deleted: %1.", "卡内文件未删除：%1。"},
         {72, "No recording selected: select the rows to download first.",
          "未选择文件：请先选择要下载的行。"},
+        {73, "The ground host %1 refused the connection.", "地面主机 %1 拒绝连接。"},
+        {74, "The control host %1 refused the connection.", "控制主机 %1 拒绝连接。"},
+        {75, "The ground host %1 did not answer within 1 s.", "地面主机 %1 在 1 秒内无应答。"},
+        {76, "The control host %1 did not answer within 1 s.", "控制主机 %1 在 1 秒内无应答。"},
+        {77, "The ground host %1 cannot be reached.", "无法连接地面主机 %1。"},
+        {78, "The control host %1 cannot be reached.", "无法连接控制主机 %1。"},
+        {79, "Linked to the vehicle.", "已连接设备。"},
+        {80, "The link to the control host %1 was lost; reconnecting…",
+         "与控制主机 %1 的连接已断开，正在重新连接…"},
     };
     return table;
 }

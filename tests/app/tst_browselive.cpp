@@ -2,7 +2,7 @@
 #include "CardWindow.h"
 #include "MainWindow.h"
 #include "MessageLog.h"
-#include "ScriptedCamera.h"
+#include "ScriptedHttpPeer.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
 
@@ -105,7 +105,7 @@ private:
     bool enabled(const char* name) const { return button(window, name)->isEnabled(); }
     QList<bool> filledRows() const;
 
-    ScriptedCamera camera;
+    ScriptedHttpPeer camera;
     ReplyGate gate;
     MainWindow* window = nullptr;
 };
@@ -113,22 +113,22 @@ private:
 void tst_BrowseLive::initTestCase()
 {
     QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
-    QVERIFY2(camera.start(), "the scripted camera could not listen");
+    QVERIFY2(camera.listening(), "the scripted camera could not listen");
     TestEnvironment::writeLoopbackSettings({camera.port(), 9, 9});
     QCOMPARE(Settings::current().cameraPort, camera.port());
-    camera.setScript([this](const QByteArray& target) {
+    camera.setResponder([this](const QByteArray& target) {
         gate.pass(target);
         if (target.startsWith(CountTarget)) {
-            return ScriptedCamera::ok("var count=\"3\";\r\n");
+            return ScriptedHttpPeer::ok("var count=\"3\";\r\n");
         }
         if (target.startsWith(ListTarget)) {
             QByteArray list;
             for (const QString& name : Names) {
                 list += "sd/DCIM/100PELAG/" + name.toLatin1() + ";";
             }
-            return ScriptedCamera::ok(list + "\r\n");
+            return ScriptedHttpPeer::ok(list + "\r\n");
         }
-        return ScriptedCamera::ok(InfoReply);
+        return ScriptedHttpPeer::ok(InfoReply);
     });
 }
 

@@ -1,7 +1,7 @@
 #include "CardWindow.h"
 #include "DownloadFileThread.h"
 #include "MainWindow.h"
-#include "ScriptedCamera.h"
+#include "ScriptedHttpPeer.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
 
@@ -46,11 +46,10 @@ QByteArray deleteOf(int i)
     return DeleteTarget + nameOf(i).toLatin1();
 }
 
-ScriptedCamera::Reply status404()
+ScriptedHttpPeer::Script status404()
 {
-    ScriptedCamera::Reply reply;
-    reply.bytes = "HTTP/1.1 404 Not Found\r\nContent-Length: 15\r\n\r\n404 Not Found\r\n";
-    return reply;
+    return ScriptedHttpPeer::reply(
+        "HTTP/1.1 404 Not Found\r\nContent-Length: 15\r\n\r\n404 Not Found\r\n");
 }
 
 // The camera's answer to a delete, delete all or format request, as a data row names it.
@@ -62,19 +61,19 @@ enum class Answer
     Text,
 };
 
-ScriptedCamera::Reply replyFor(Answer answer, const QByteArray& text)
+ScriptedHttpPeer::Script replyFor(Answer answer, const QByteArray& text)
 {
     switch (answer) {
     case Answer::Success:
-        return ScriptedCamera::ok(Success);
+        return ScriptedHttpPeer::ok(Success);
     case Answer::Dropped:
-        return ScriptedCamera::dropped();
+        return ScriptedHttpPeer::dropped();
     case Answer::NotFound:
         return status404();
     case Answer::Text:
         break;
     }
-    return ScriptedCamera::ok(text);
+    return ScriptedHttpPeer::ok(text);
 }
 
 // Files in the download folder: card file number and size on disk.
@@ -122,19 +121,19 @@ private slots:
 private:
     // Serves the card of CardFiles files; delete requests of the listed
     // rows, delete all and format get `answer`.
-    void serveCard(const QMap<QByteArray, ScriptedCamera::Reply>& answers = {});
+    void serveCard(const QMap<QByteArray, ScriptedHttpPeer::Script>& answers = {});
     void browseCard();
     void select(const QList<int>& rows);
     void click(const QByteArray& buttonName);
 
-    ScriptedCamera camera;
+    ScriptedHttpPeer camera;
     MainWindow* window = nullptr;
 };
 
 void tst_CardMaintenance::initTestCase()
 {
     QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
-    QVERIFY2(camera.start(), "the scripted camera could not listen");
+    QVERIFY2(camera.listening(), "the scripted camera could not listen");
     TestEnvironment::writeLoopbackSettings({camera.port(), 9, 9});
     QCOMPARE(Settings::current().cameraPort, camera.port());
 }
@@ -158,28 +157,28 @@ void tst_CardMaintenance::cleanup()
     window = nullptr;
 }
 
-void tst_CardMaintenance::serveCard(const QMap<QByteArray, ScriptedCamera::Reply>& answers)
+void tst_CardMaintenance::serveCard(const QMap<QByteArray, ScriptedHttpPeer::Script>& answers)
 {
-    camera.setScript([answers](const QByteArray& target) {
+    camera.setResponder([answers](const QByteArray& target) {
         if (answers.contains(target)) {
             return answers.value(target);
         }
         if (target == CountTarget) {
-            return ScriptedCamera::ok("var count=\"" + QByteArray::number(CardFiles) + "\";\r\n");
+            return ScriptedHttpPeer::ok("var count=\"" + QByteArray::number(CardFiles) + "\";\r\n");
         }
         if (target.startsWith(ListTarget)) {
             QByteArray list;
             for (int i = 0; i < CardFiles; ++i) {
                 list += "sd/DCIM/100PELAG/" + nameOf(i).toLatin1() + ";";
             }
-            return ScriptedCamera::ok(list + "\r\n");
+            return ScriptedHttpPeer::ok(list + "\r\n");
         }
         if (target.startsWith(InfoTarget)) {
             const int i = target.mid(InfoTarget.size() + 1).split('.').first().toInt();
-            return ScriptedCamera::ok("var create=\"20261218101530\";var size=\"" +
-                                      QByteArray::number(sizeOf(i)) + "\";var time=\"1\";\r\n");
+            return ScriptedHttpPeer::ok("var create=\"20261218101530\";var size=\"" +
+                                        QByteArray::number(sizeOf(i)) + "\";var time=\"1\";\r\n");
         }
-        return ScriptedCamera::ok(Success);
+        return ScriptedHttpPeer::ok(Success);
     });
 }
 
@@ -377,7 +376,7 @@ void tst_CardMaintenance::deleteSelected()
     QFETCH(QList<int>, left);
     QFETCH(QString, outcome);
 
-    QMap<QByteArray, ScriptedCamera::Reply> answers;
+    QMap<QByteArray, ScriptedHttpPeer::Script> answers;
     for (const int i : failing) {
         answers[deleteOf(i)] = replyFor(failure, failureText);
     }
@@ -415,7 +414,7 @@ void tst_CardMaintenance::deleteSelected()
 // nothing: the files after it are not asked for, and the message says so.
 void tst_CardMaintenance::noAnswerEndsTheRun()
 {
-    serveCard({{deleteOf(5), ScriptedCamera::dropped()}});
+    serveCard({{deleteOf(5), ScriptedHttpPeer::dropped()}});
     select({2, 5, 8});
     BoxAnswerer boxes(window, BoxAnswerer::Yes);
     click("pushButtonDeleteFile");

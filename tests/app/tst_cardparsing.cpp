@@ -1,13 +1,11 @@
 #include "CardWindow.h"
 #include "MainWindow.h"
-#include "ScriptedCamera.h"
+#include "ScriptedHttpPeer.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
 
 #include <QColor>
 #include <QtTest>
-
-#include <cstring>
 
 using namespace CardWindow;
 
@@ -16,9 +14,6 @@ const QByteArray CountTarget = "/cgi-bin/hi3510/getfilecount.cgi?";
 const QByteArray ListTarget = "/cgi-bin/hi3510/getfilelist.cgi?&-start=1&-end=";
 const QByteArray InfoTarget = "/cgi-bin/hi3510/getfileinfo.cgi?&-name=sd/DCIM/100PELAG/";
 const QByteArray InfoReply = "var create=\"20261218101530\";var size=\"2048\";var time=\"8\";\r\n";
-// Bytes written after the value buffer to catch a write past its end.
-constexpr int GuardBytes = 64;
-constexpr char GuardByte = '\x5A';
 
 QByteArray listOf(const QList<QByteArray>& names)
 {
@@ -39,8 +34,8 @@ QList<QByteArray> numberedNames(int count)
 }
 } // namespace
 
-// The camera's reply texts as the window takes them apart: the value
-// extraction, the cells of one file's information, and the count and list
+// The camera's reply texts in the window: the slots that take them apart, the
+// cells of one file's information in the table, and the count and list
 // replies of a browse against a scripted camera.
 class tst_CardParsing : public QObject
 {
@@ -51,8 +46,7 @@ private slots:
     void init();
     void cleanup();
 
-    void findSubString_data();
-    void findSubString();
+    void findSubStringSlot();
     void infoCells_data();
     void infoCells();
     void cellLooks();
@@ -64,14 +58,14 @@ private slots:
 private:
     int find(const char* text, char* buffer, const char* left, const char* right);
 
-    ScriptedCamera camera;
+    ScriptedHttpPeer camera;
     MainWindow* window = nullptr;
 };
 
 void tst_CardParsing::initTestCase()
 {
     QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
-    QVERIFY2(camera.start(), "the scripted camera could not listen");
+    QVERIFY2(camera.listening(), "the scripted camera could not listen");
     TestEnvironment::writeLoopbackSettings({camera.port(), 9, 9});
     QCOMPARE(Settings::current().cameraPort, camera.port());
 }
@@ -79,7 +73,7 @@ void tst_CardParsing::initTestCase()
 void tst_CardParsing::init()
 {
     camera.clear();
-    camera.setScript(nullptr);
+    camera.setResponder(nullptr);
     window = new MainWindow;
 }
 
@@ -99,58 +93,19 @@ int tst_CardParsing::find(const char* text, char* buffer, const char* left, cons
     return invoked ? length : -2;
 }
 
-void tst_CardParsing::findSubString_data()
+// The slot the form's meta-object offers gives what the card code gives; its
+// rules are pinned in tests/card/tst_cardreply.
+void tst_CardParsing::findSubStringSlot()
 {
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<QByteArray>("left");
-    QTest::addColumn<QByteArray>("right");
-    QTest::addColumn<int>("length");
-    QTest::addColumn<QByteArray>("buffer");
-
-    const QByteArray untouched = "untouched";
-    QTest::newRow("count") << QByteArray("var count=\"12\";\r\n") << QByteArray("=\"")
-                           << QByteArray("\";") << 2 << QByteArray("12");
-    QTest::newRow("first occurrence") << QByteArray("a=\"1\";b=\"2\";") << QByteArray("=\"")
-                                      << QByteArray("\";") << 1 << QByteArray("1");
-    QTest::newRow("right after left") << QByteArray("\";x=\"7\";") << QByteArray("=\"")
-                                      << QByteArray("\";") << 1 << QByteArray("7");
-    QTest::newRow("empty value") << QByteArray("time=\"\";") << QByteArray("time=\"")
-                                 << QByteArray("\";") << 0 << QByteArray("");
-    QTest::newRow("no left") << QByteArray("size=\"5\";") << QByteArray("time=\"")
-                             << QByteArray("\";") << 0 << untouched;
-    QTest::newRow("no right") << QByteArray("time=\"5") << QByteArray("time=\"")
-                              << QByteArray("\";") << 0 << untouched;
-    QTest::newRow("31 characters fit")
-        << QByteArray("v=\"" + QByteArray(31, '7') + "\";") << QByteArray("=\"")
-        << QByteArray("\";") << 31 << QByteArray(31, '7');
-    QTest::newRow("32 characters are not cut")
-        << QByteArray("v=\"" + QByteArray(32, '7') + "\";") << QByteArray("=\"")
-        << QByteArray("\";") << 32 << QByteArray("");
-    QTest::newRow("4000 characters")
-        << QByteArray("v=\"" + QByteArray(4000, 'x') + "\";") << QByteArray("=\"")
-        << QByteArray("\";") << 4000 << QByteArray("");
+    char buffer[MainWindow::ValueBufferBytes] = "untouched";
+    QCOMPARE(find("var count=\"12\";\r\n", buffer, "=\"", "\";"), 2);
+    QCOMPARE(QByteArray(buffer), QByteArray("12"));
+    QCOMPARE(find("var count=\"12", buffer, "=\"", "\";"), 0);
+    QCOMPARE(QByteArray(buffer), QByteArray("12"));
 }
 
-// A value that does not fit the 32-byte buffer is never cut down nor written
-// past the buffer: the whole length comes back and the buffer holds nothing.
-void tst_CardParsing::findSubString()
-{
-    QFETCH(QByteArray, text);
-    QFETCH(QByteArray, left);
-    QFETCH(QByteArray, right);
-    QFETCH(int, length);
-    QFETCH(QByteArray, buffer);
-
-    char memory[MainWindow::ValueBufferBytes + GuardBytes];
-    std::memset(memory, GuardByte, sizeof memory);
-    std::strcpy(memory, "untouched");
-    QCOMPARE(find(text.constData(), memory, left.constData(), right.constData()), length);
-    QCOMPARE(QByteArray(memory), buffer);
-    for (int i = MainWindow::ValueBufferBytes; i < int(sizeof memory); ++i) {
-        QVERIFY2(memory[i] == GuardByte, "a byte past the value buffer was written");
-    }
-}
-
+// The cells of row Index, replacing what an earlier reply left there; the
+// texts for every kind of reply are pinned in tests/card/tst_cardreply.
 void tst_CardParsing::infoCells_data()
 {
     QTest::addColumn<QByteArray>("reply");
@@ -158,70 +113,19 @@ void tst_CardParsing::infoCells_data()
     QTest::addColumn<QString>("size");
     QTest::addColumn<QString>("duration");
 
-    const auto info = [](const QByteArray& create, const QByteArray& size, const QByteArray& time) {
-        return "var create=\"" + create + "\";var size=\"" + size + "\";var time=\"" + time +
-               "\";\r\n";
-    };
-    const QByteArray create = "20261218101530";
-    const QString date = "2026-12-18  10:15:30";
-    QTest::newRow("1048576") << info(create, "1048576", "95") << date << "1MB"
+    QTest::newRow("1048576") << QByteArray("var create=\"20261218101530\";var size=\"1048576\";"
+                                           "var time=\"95\";\r\n")
+                             << "2026-12-18  10:15:30"
+                             << "1MB"
                              << "95s";
-    QTest::newRow("1048575") << info(create, "1048575", "95") << date << "1023KB"
-                             << "95s";
-    QTest::newRow("5000000") << info(create, "5000000", "20") << date << "4MB"
-                             << "20s";
-    QTest::newRow("2048") << info(create, "2048", "0") << date << "2KB"
-                          << "0s";
-    QTest::newRow("1500") << info(create, "1500", "0") << date << "1KB"
-                          << "0s";
-    QTest::newRow("1023") << info(create, "1023", "0") << date << "KB"
-                          << "0s";
-    QTest::newRow("0") << info(create, "0", "0") << date << "KB"
-                       << "0s";
-    QTest::newRow("3 GiB") << info(create, "3221225472", "12884") << date << "3072MB"
-                           << "12884s";
-    QTest::newRow("8 GiB + 1") << info(create, "8589934593", "1") << date << "8192MB"
-                               << "1s";
-    QTest::newRow("time empty") << info(create, "2048", "") << date << "2KB"
-                                << "s";
-    QTest::newRow("time holding %2") << info(create, "2048", "%2") << date << "2KB"
-                                     << "%2s";
-    QTest::newRow("other date") << info("19991231235958", "2048", "1") << "1999-12-31  23:59:58"
-                                << "2KB"
-                                << "1s";
     QTest::newRow("keys in another order with other text")
         << QByteArray("x;var time=\"7\";var size=\"4096\";var create=\"20260102030405\";y")
         << "2026-01-02  03:04:05"
         << "4KB"
         << "7s";
-    // A missing key shows nothing, not what the key before left behind.
-    QTest::newRow("time missing") << QByteArray("var create=\"20261218101530\";var size=\"2048\";")
-                                  << date << "2KB"
-                                  << "s";
-    QTest::newRow("create missing") << QByteArray("var size=\"2048\";var time=\"3\";") << "--  ::"
-                                    << "2KB"
-                                    << "3s";
-    QTest::newRow("size missing") << QByteArray("var create=\"20261218101530\";var time=\"3\";")
-                                  << date << "KB"
-                                  << "3s";
     QTest::newRow("nothing") << QByteArray("") << "--  ::"
                              << "KB"
                              << "s";
-    // A short date shows the digits it has, nothing from past its end.
-    QTest::newRow("create of 7 digits") << info("2026121", "2048", "1") << "2026-12-1  ::"
-                                        << "2KB"
-                                        << "1s";
-    QTest::newRow("create of 2 digits") << info("20", "2048", "1") << "20--  ::"
-                                        << "2KB"
-                                        << "1s";
-    // Values too long for the buffer count as missing.
-    QTest::newRow("time of 40 digits") << info(create, "2048", QByteArray(40, '9')) << date << "2KB"
-                                       << "s";
-    QTest::newRow("size of 40 digits") << info(create, QByteArray(40, '9'), "1") << date << "KB"
-                                       << "1s";
-    QTest::newRow("create of 40 digits") << info(QByteArray(40, '2'), "2048", "1") << "--  ::"
-                                         << "2KB"
-                                         << "1s";
 }
 
 void tst_CardParsing::infoCells()
@@ -251,14 +155,14 @@ void tst_CardParsing::infoCells()
 // at the right edge, date and duration centred.
 void tst_CardParsing::cellLooks()
 {
-    camera.setScript([](const QByteArray& target) {
+    camera.setResponder([](const QByteArray& target) {
         if (target.startsWith(CountTarget)) {
-            return ScriptedCamera::ok("var count=\"1\";\r\n");
+            return ScriptedHttpPeer::ok("var count=\"1\";\r\n");
         }
         if (target.startsWith(ListTarget)) {
-            return ScriptedCamera::ok(listOf({"A.MP4"}));
+            return ScriptedHttpPeer::ok(listOf({"A.MP4"}));
         }
-        return ScriptedCamera::ok(InfoReply);
+        return ScriptedHttpPeer::ok(InfoReply);
     });
     QVERIFY2(CardWindow::browse(window), "the browse did not end");
     QTableWidget* files = table(window);
@@ -342,14 +246,14 @@ void tst_CardParsing::countAndList()
     QFETCH(QStringList, rows);
     QFETCH(int, infoRequests);
 
-    camera.setScript([=](const QByteArray& target) {
+    camera.setResponder([=](const QByteArray& target) {
         if (target.startsWith(CountTarget)) {
-            return ScriptedCamera::ok(countReply);
+            return ScriptedHttpPeer::ok(countReply);
         }
         if (target.startsWith(ListTarget)) {
-            return ScriptedCamera::ok(listReply);
+            return ScriptedHttpPeer::ok(listReply);
         }
-        return ScriptedCamera::ok(InfoReply);
+        return ScriptedHttpPeer::ok(InfoReply);
     });
     fillRows(window, {"OLD1.MP4", "OLD2.MP4", "OLD3.MP4"});
     QVERIFY2(CardWindow::browse(window), "the browse did not end");
@@ -392,17 +296,17 @@ void tst_CardParsing::failedRequests()
     QFETCH(QStringList, rows);
     QFETCH(int, requests);
 
-    camera.setScript([=](const QByteArray& target) {
+    camera.setResponder([=](const QByteArray& target) {
         if (target.startsWith(failing)) {
-            return ScriptedCamera::dropped();
+            return ScriptedHttpPeer::dropped();
         }
         if (target.startsWith(CountTarget)) {
-            return ScriptedCamera::ok("var count=\"3\";\r\n");
+            return ScriptedHttpPeer::ok("var count=\"3\";\r\n");
         }
         if (target.startsWith(ListTarget)) {
-            return ScriptedCamera::ok(listOf({"A.MP4", "B.MP4", "C.MP4"}));
+            return ScriptedHttpPeer::ok(listOf({"A.MP4", "B.MP4", "C.MP4"}));
         }
-        return ScriptedCamera::ok(InfoReply);
+        return ScriptedHttpPeer::ok(InfoReply);
     });
     fillRows(window, {"OLD1.MP4", "OLD2.MP4"});
     QVERIFY2(CardWindow::browse(window), "the browse did not end");

@@ -1,6 +1,6 @@
 #include "CardWindow.h"
 #include "MainWindow.h"
-#include "ScriptedCamera.h"
+#include "ScriptedHttpPeer.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
 
@@ -43,14 +43,14 @@ private slots:
     void order();
 
 private:
-    ScriptedCamera camera;
+    ScriptedHttpPeer camera;
     MainWindow* window = nullptr;
 };
 
 void tst_DownloadOrder::initTestCase()
 {
     QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
-    QVERIFY2(camera.start(), "the scripted camera could not listen");
+    QVERIFY2(camera.listening(), "the scripted camera could not listen");
     TestEnvironment::writeLoopbackSettings({camera.port(), 9, 9});
     QCOMPARE(Settings::current().cameraPort, camera.port());
 }
@@ -94,15 +94,14 @@ void tst_DownloadOrder::order()
     QFETCH(QByteArray, lengthField);
 
     const QByteArray prefix = "http://127.0.0.1:" + QByteArray::number(camera.port()) + FilePath;
-    camera.setScript([=](const QByteArray& target) {
+    camera.setResponder([=](const QByteArray& target) {
         const QByteArray body = bodyOf(target.mid(prefix.size()));
-        ScriptedCamera::Reply reply;
-        reply.bytes = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\n";
+        QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\n";
         if (!lengthField.isEmpty()) {
-            reply.bytes += lengthField + QByteArray::number(body.size()) + "\r\n";
+            reply += lengthField + QByteArray::number(body.size()) + "\r\n";
         }
-        reply.bytes += "\r\n" + body;
-        return reply;
+        reply += "\r\n" + body;
+        return ScriptedHttpPeer::reply(reply);
     });
     QStringList names;
     for (int row = 0; row < Rows; ++row) {

@@ -1,7 +1,7 @@
 #include "CardFileName.h"
 #include "CardWindow.h"
 #include "MainWindow.h"
-#include "ScriptedCamera.h"
+#include "ScriptedHttpPeer.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
 
@@ -55,47 +55,45 @@ private:
     void browse();
     void verifyNoHostileBytes();
 
-    ScriptedCamera camera;
+    ScriptedHttpPeer camera;
     MainWindow* window = nullptr;
 };
 
 void tst_HostileNames::initTestCase()
 {
     QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
-    QVERIFY2(camera.start(), "the scripted camera could not listen");
+    QVERIFY2(camera.listening(), "the scripted camera could not listen");
     TestEnvironment::writeLoopbackSettings({camera.port(), 9, 9});
     QCOMPARE(Settings::current().cameraPort, camera.port());
 
     const int port = camera.port();
-    camera.setScript([port](const QByteArray& target) {
+    camera.setResponder([port](const QByteArray& target) {
         QList<QByteArray> listed = Hostile;
         listed.insert(2, Plain);
         listed << Odd;
         if (target == CountTarget) {
-            return ScriptedCamera::ok("var count=\"" + QByteArray::number(listed.size()) +
-                                      "\";\r\n");
+            return ScriptedHttpPeer::ok("var count=\"" + QByteArray::number(listed.size()) +
+                                        "\";\r\n");
         }
         if (target.startsWith(ListTarget)) {
             QByteArray list;
             for (const QByteArray& name : listed) {
                 list += "sd/DCIM/100PELAG/" + name + ";";
             }
-            return ScriptedCamera::ok(list + "\r\n");
+            return ScriptedHttpPeer::ok(list + "\r\n");
         }
         if (target.startsWith(InfoTarget)) {
-            return ScriptedCamera::ok(
+            return ScriptedHttpPeer::ok(
                 "var create=\"20261218101530\";var size=\"5\";var time=\"1\";");
         }
         if (target.startsWith(DeleteTarget)) {
-            return ScriptedCamera::ok("Success\r\n");
+            return ScriptedHttpPeer::ok("Success\r\n");
         }
         const QByteArray prefix = "http://127.0.0.1:" + QByteArray::number(port) + FilePath;
         if (target.startsWith(prefix)) {
-            return ScriptedCamera::ok("body of " + target.mid(prefix.size()));
+            return ScriptedHttpPeer::ok("body of " + target.mid(prefix.size()));
         }
-        ScriptedCamera::Reply missing;
-        missing.bytes = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
-        return missing;
+        return ScriptedHttpPeer::reply("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
     });
 }
 

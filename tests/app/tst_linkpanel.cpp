@@ -1,6 +1,5 @@
 #include "ControlClientThread.h"
 #include "GroundClientThread.h"
-#include "LinkProbeThread.h"
 #include "LinkTestHost.h"
 #include "MainWindow.h"
 #include "TestEnvironment.h"
@@ -9,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 // The Link Device button, the status field and the version fields, with the
@@ -145,9 +145,11 @@ void tst_LinkPanel::clickAndWaitForResult()
     QTRY_VERIFY2_WITH_TIMEOUT(!probing(), "the click's probes did not end", ProbeEndWaitMs);
 }
 
+// The probe's time limit runs exactly while the probe does.
 bool tst_LinkPanel::probing() const
 {
-    return window->findChild<LinkProbeThread*>() != nullptr;
+    const auto* timer = window->findChild<QTimer*>(QStringLiteral("linkProbeTimer"));
+    return timer != nullptr && timer->isActive();
 }
 
 void tst_LinkPanel::report(char hardType, int hardVer, int softVer, int protocolVer, int bootVer)

@@ -1,7 +1,6 @@
 #include "ControlClientThread.h"
 #include "GroundClientThread.h"
 #include "HangingPort.h"
-#include "LinkProbeThread.h"
 #include "LinkTestHost.h"
 #include "MainWindow.h"
 #include "TestEnvironment.h"
@@ -9,12 +8,18 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
 
-// The Link Device click while its probes wait: the ground host's port takes
+#ifndef KELPY_HANGING_HOST
+#error "KELPY_HANGING_HOST names the host that does not answer: ground or control"
+#endif
+
+// The Link Device click while its probe waits: one host's port takes
 // connection attempts but never completes them (a host that is switched
-// off), the control host answers.
+// off), the other answers. Built twice: the ground host hangs, or the ground
+// host answers and the control host hangs.
 class tst_LinkProbe : public QObject
 {
     Q_OBJECT
@@ -31,17 +36,22 @@ private slots:
 private:
     void click();
     bool probing() const;
+    QTimer* probeTimer() const;
     QString status() const;
 
-    HangingPort ground;
-    ScriptedHost control;
+    HangingPort hanging;
+    ScriptedHost answering;
     MainWindow* window = nullptr;
 };
 
 namespace {
-// The ground host's probe gives up after this long.
+const bool ControlHangs = QLatin1String(KELPY_HANGING_HOST) == QLatin1String("control");
+// Each host's probe gives up after this long.
 constexpr int ProbeTimeoutMs = 1000;
 constexpr int ResultWaitMs = 5000;
+constexpr int ConnectWaitMs = 5000;
+// How far into the probe the later clicks come.
+constexpr int LaterClickMs = 200;
 // The window's thread has other work while the probe waits.
 constexpr int TimerDuringProbeMs = 20;
 // Lets the control host's server notice a connection, had one been made.
@@ -54,11 +64,11 @@ void tst_LinkProbe::initTestCase()
 {
     QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
     LogCapture::install();
-    QVERIFY2(ground.open(), "no loopback port where connection attempts hang");
-    QVERIFY2(control.listen(), "the scripted control host needs a loopback port");
+    QVERIFY2(hanging.open(), "no loopback port where connection attempts hang");
+    QVERIFY2(answering.listen(), "the scripted host needs a loopback port");
     TestEnvironment::Peers peers;
-    peers.groundPort = ground.port();
-    peers.controlPort = control.port();
+    peers.groundPort = ControlHangs ? answering.port() : hanging.port();
+    peers.controlPort = ControlHangs ? hanging.port() : answering.port();
     TestEnvironment::writeLoopbackSettings(peers);
 }
 
@@ -74,7 +84,7 @@ void tst_LinkProbe::cleanup()
 {
     delete window;
     window = nullptr;
-    control.dropAll();
+    answering.dropAll();
 }
 
 void tst_LinkProbe::click()
@@ -84,9 +94,16 @@ void tst_LinkProbe::click()
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+QTimer* tst_LinkProbe::probeTimer() const
+{
+    return window->findChild<QTimer*>(QStringLiteral("linkProbeTimer"));
+}
+
+// The probe's time limit runs exactly while the probe does.
 bool tst_LinkProbe::probing() const
 {
-    return window->findChild<LinkProbeThread*>() != nullptr;
+    const QTimer* timer = probeTimer();
+    return timer != nullptr && timer->isActive();
 }
 
 QString tst_LinkProbe::status() const
@@ -98,27 +115,48 @@ void tst_LinkProbe::windowStaysLiveWhileProbing()
 {
     bool probeRanDuringTimer = false;
     QTimer::singleShot(TimerDuringProbeMs, this, [&] { probeRanDuringTimer = probing(); });
+    QElapsedTimer clock;
+    clock.start();
     click();
     QVERIFY2(probing(), "the click returned before its probe ended");
-    QVERIFY2(status().isEmpty(), "no result can be shown while the ground host is probed");
+    if (ControlHangs) {
+        QVERIFY2(answering.waitForConnection(ConnectWaitMs), "the ground host is probed first");
+        QVERIFY2(probing(), "the control host is probed once the ground host has answered");
+    }
+    QVERIFY2(status().isEmpty(), "no result can be shown while a host is probed");
 
     QTRY_COMPARE_WITH_TIMEOUT(status(), LinkFail, ResultWaitMs);
+    const qint64 took = clock.elapsed();
+    QVERIFY2(took >= ProbeTimeoutMs,
+             qPrintable(QStringLiteral("the probe gave up after %1 ms").arg(took)));
     QVERIFY2(probeRanDuringTimer, "the window's timer did not run while the probe waited");
     QCOMPARE(window->findChild<QLineEdit*>("lineEditLinkKELPY")->styleSheet(), RedStyle);
-    QVERIFY2(!probing(), "the probe is gone once its result is shown");
+    QVERIFY2(!probing(), "the probe is over once its result is shown");
     QCOMPARE(window->findChildren<ControlClientThread*>().size(), 0);
     QCOMPARE(window->findChildren<GroundClientThread*>().size(), 0);
-    QVERIFY2(!control.waitForConnection(AbsentConnectionWaitMs),
-             "the control host is not probed when the ground host does not answer");
+    if (!ControlHangs) {
+        QVERIFY2(!answering.waitForConnection(AbsentConnectionWaitMs),
+                 "the control host is not probed when the ground host does not answer");
+    }
 }
 
 void tst_LinkProbe::secondClickWhileProbingIsIgnored()
 {
     click();
     QVERIFY(probing());
+    // Part of the time limit gone, so that a limit started again would show.
+    QTRY_VERIFY_WITH_TIMEOUT(probeTimer()->remainingTime() < ProbeTimeoutMs - LaterClickMs,
+                             ResultWaitMs);
+    const int remaining = probeTimer()->remainingTime();
     click();
     click();
-    QCOMPARE(window->findChildren<LinkProbeThread*>().size(), 1);
+    QVERIFY2(probeTimer()->remainingTime() <= remaining,
+             "a click during the probe started its time limit again");
+    int attempts = 0;
+    for (const QTcpSocket* socket : window->findChildren<QTcpSocket*>()) {
+        attempts += socket->state() != QAbstractSocket::UnconnectedState ? 1 : 0;
+    }
+    QCOMPARE(attempts, 1);
 
     QTRY_COMPARE_WITH_TIMEOUT(status(), LinkFail, ResultWaitMs);
     // A probe started by a later click would still be waiting now.

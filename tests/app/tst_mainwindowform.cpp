@@ -447,7 +447,9 @@ void tst_MainWindowForm::resizing()
     QCOMPARE(label->width(), labelWidth);
     QVERIFY2(label->width() >= 140,
              qPrintable(QString("caption field is %1 px").arg(label->width())));
-    QCOMPARE(label->width(), label->sizeHint().width());
+    // A fixed field takes its hint, or its minimum width where the font
+    // makes the hint smaller.
+    QCOMPARE(label->width(), label->sizeHint().expandedTo(label->minimumSize()).width());
     QCOMPARE(version->height(), versionHeight);
     QCOMPARE(file->height(), fileHeight);
     QCOMPARE(table->height(), tableHeight + reached.height() - StartHeight);

@@ -216,7 +216,7 @@ void tst_PanelInit::tableSetUp()
     }
     QCOMPARE(header->defaultSectionSize(), 150);
     QVERIFY2(header->font().bold(), "header font is not bold");
-    QCOMPARE(header->font().weight(), 75);
+    QCOMPARE(int(header->font().weight()), int(QFont::Bold));
     QVERIFY2(!header->stretchLastSection(),
              "a stretched last section keeps its default width in a narrow window");
     for (int column = 0; column < 4; ++column) {

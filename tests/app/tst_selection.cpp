@@ -1,7 +1,7 @@
 #include "CardWindow.h"
 #include "DownloadFileThread.h"
 #include "MainWindow.h"
-#include "ScriptedCamera.h"
+#include "ScriptedHttpPeer.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
 
@@ -56,17 +56,17 @@ private:
     // Clicks Delete File, answers its question with Yes and waits for the run.
     void deleteSelected();
 
-    ScriptedCamera camera;
+    ScriptedHttpPeer camera;
     MainWindow* window = nullptr;
 };
 
 void tst_Selection::initTestCase()
 {
     QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
-    QVERIFY2(camera.start(), "the scripted camera could not listen");
+    QVERIFY2(camera.listening(), "the scripted camera could not listen");
     TestEnvironment::writeLoopbackSettings({camera.port(), 9, 9});
     QCOMPARE(Settings::current().cameraPort, camera.port());
-    camera.setScript([](const QByteArray&) { return ScriptedCamera::ok("Success\r\n"); });
+    camera.setResponder([](const QByteArray&) { return ScriptedHttpPeer::ok("Success\r\n"); });
 }
 
 void tst_Selection::init()

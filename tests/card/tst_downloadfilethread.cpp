@@ -1,5 +1,9 @@
+#include "CameraUrl.h"
 #include "DownloadFileThread.h"
-#include "ScriptedPeer.h"
+#include "ProgressThrottle.h"
+#include "ReplyReader.h"
+#include "ScriptedBody.h"
+#include "ScriptedHttpPeer.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
 
@@ -52,8 +56,6 @@ private slots:
     void init();
     void urlParts_data();
     void urlParts();
-    void headerParsing_data();
-    void headerParsing();
     void transfer_data();
     void transfer();
     void requestBytes();
@@ -68,7 +70,7 @@ private:
     QStringList dcimEntries() const;
     QByteArray urlOf(const QByteArray& name) const;
 
-    ScriptedPeer peer;
+    ScriptedHttpPeer peer;
     QString desktop;
     QString dcim;
 };
@@ -76,7 +78,7 @@ private:
 void tst_DownloadFileThread::initTestCase()
 {
     QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
-    QVERIFY2(peer.start(), "the loopback peer could not listen");
+    QVERIFY2(peer.listening(), "the loopback peer could not listen");
     TestEnvironment::writeLoopbackSettings({peer.port(), 9, 9});
     QCOMPARE(Settings::current().cameraPort, peer.port());
     desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
@@ -142,95 +144,8 @@ void tst_DownloadFileThread::urlParts_data()
 void tst_DownloadFileThread::urlParts()
 {
     QFETCH(int, port);
-    QTEST(DownloadFileThread::urlPrefix("127.0.0.1", port), "prefix");
-    QTEST(DownloadFileThread::hostValue("127.0.0.1", port), "host");
-}
-
-void tst_DownloadFileThread::headerParsing_data()
-{
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<int>("status");
-    QTest::addColumn<QByteArray>("type");
-    QTest::addColumn<qint64>("length");
-    QTest::addColumn<int>("state");
-    QTest::addColumn<int>("coding");
-
-    const int absent = resp_header::LengthAbsent;
-    const int valid = resp_header::LengthValid;
-    const int unusable = resp_header::LengthUnusable;
-    const int conflict = resp_header::LengthConflict;
-    const int identity = resp_header::CodingIdentity;
-    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
-
-    QTest::newRow("space after colon")
-        << ok + "Content-Type: video/mp4\r\nContent-Length: 10000\r\n\r\n"
-        << 200 << QByteArray("video/mp4") << qint64(10000) << valid << identity;
-    QTest::newRow("no space after colon")
-        << ok + "Content-Type:video/mp4\r\nContent-Length:10000\r\n\r\n"
-        << 200 << QByteArray("video/mp4") << qint64(10000) << valid << identity;
-    QTest::newRow("lower-case names")
-        << ok + "content-type: text/html\r\ncontent-length: 42\r\n\r\n"
-        << 200 << QByteArray("text/html") << qint64(42) << valid << identity;
-    QTest::newRow("tab and trailing blanks")
-        << ok + "CONTENT-LENGTH:\t7 \r\n\r\n"
-        << 200 << QByteArray() << qint64(7) << valid << identity;
-    QTest::newRow("bare LF lines") << QByteArray("HTTP/1.0 404 Not Found\nContent-Length: 9\n\n")
-                                   << 404 << QByteArray() << qint64(9) << valid << identity;
-    QTest::newRow("3 GiB") << ok + "Content-Length: 3221225472\r\n\r\n"
-                           << 200 << QByteArray() << qint64(3221225472LL) << valid << identity;
-    QTest::newRow("absent") << ok + "Server: x\r\n\r\n"
-                            << 200 << QByteArray() << qint64(0) << absent << identity;
-    QTest::newRow("negative") << ok + "Content-Length: -5\r\n\r\n"
-                              << 200 << QByteArray() << qint64(0) << unusable << identity;
-    QTest::newRow("garbage") << ok + "Content-Length: 12ab\r\n\r\n"
-                             << 200 << QByteArray() << qint64(0) << unusable << identity;
-    QTest::newRow("empty value") << ok + "Content-Length:\r\n\r\n"
-                                 << 200 << QByteArray() << qint64(0) << unusable << identity;
-    QTest::newRow("overflowing") << ok + "Content-Length: 99999999999999999999\r\n\r\n"
-                                 << 200 << QByteArray() << qint64(0) << unusable << identity;
-    QTest::newRow("duplicate, same") << ok + "Content-Length: 5\r\nContent-Length: 5\r\n\r\n"
-                                     << 200 << QByteArray() << qint64(5) << valid << identity;
-    QTest::newRow("list, same") << ok + "Content-Length: 5, 5\r\n\r\n"
-                                << 200 << QByteArray() << qint64(5) << valid << identity;
-    QTest::newRow("duplicate, conflicting")
-        << ok + "Content-Length: 5\r\nContent-Length: 6\r\n\r\n"
-        << 200 << QByteArray() << qint64(0) << conflict << identity;
-    QTest::newRow("duplicate, one garbage")
-        << ok + "Content-Length: 5\r\nContent-Length: x\r\n\r\n"
-        << 200 << QByteArray() << qint64(0) << conflict << identity;
-    QTest::newRow("space before colon is no field")
-        << ok + "Content-Length : 5\r\n\r\n"
-        << 200 << QByteArray() << qint64(0) << absent << identity;
-    QTest::newRow("name inside a value is no field")
-        << ok + "X-Note: Content-Length: 5\r\n\r\n"
-        << 200 << QByteArray() << qint64(0) << absent << identity;
-    QTest::newRow("chunked") << ok + "Transfer-Encoding: Chunked\r\nContent-Length: 5\r\n\r\n"
-                             << 200 << QByteArray() << qint64(5) << valid
-                             << int(resp_header::CodingChunked);
-    QTest::newRow("gzip") << ok + "Transfer-Encoding: gzip, chunked\r\n\r\n"
-                          << 200 << QByteArray() << qint64(0) << absent
-                          << int(resp_header::CodingUnsupported);
-    QTest::newRow("identity") << ok + "Transfer-Encoding: identity\r\n\r\n"
-                              << 200 << QByteArray() << qint64(0) << absent << identity;
-    QTest::newRow("no status line")
-        << QByteArray("hello\r\n\r\n") << 0 << QByteArray() << qint64(0) << absent << identity;
-    QTest::newRow("status not three digits") << QByteArray("HTTP/1.1 20000 OK\r\n\r\n") << 0
-                                             << QByteArray() << qint64(0) << absent << identity;
-    QTest::newRow("long type kept to 127 bytes")
-        << ok + "Content-Type: " + QByteArray(300, 't') + "\r\n\r\n"
-        << 200 << QByteArray(127, 't') << qint64(0) << absent << identity;
-}
-
-void tst_DownloadFileThread::headerParsing()
-{
-    QFETCH(QByteArray, text);
-    DownloadFileThread thread;
-    const resp_header h = thread.get_resp_header(text.data());
-    QTEST(h.status_code, "status");
-    QTEST(QByteArray(h.content_type), "type");
-    QTEST(h.content_length, "length");
-    QTEST(int(h.length_state), "state");
-    QTEST(int(h.coding), "coding");
+    QTEST(CameraUrl::urlPrefix("127.0.0.1", port), "prefix");
+    QTEST(CameraUrl::hostValue("127.0.0.1", port), "host");
 }
 
 void tst_DownloadFileThread::transfer_data()
@@ -305,7 +220,7 @@ void tst_DownloadFileThread::transfer_data()
     QTest::newRow("silent peer") << QByteArray() << true << StalledIdleMs << old << false
                                  << QByteArray() << qint64(-1);
     QTest::newRow("endless header")
-        << ok + "X-Pad: " + QByteArray(DownloadFileThread::MaxHeaderBytes * 2, 'a') << true
+        << ok + "X-Pad: " + QByteArray(ReplyReader::MaxHeaderBytes * 2, 'a') << true
         << StalledIdleMs << old << false << QByteArray() << qint64(-1);
 }
 
@@ -326,7 +241,8 @@ void tst_DownloadFileThread::transfer()
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(oldContent), qint64(oldContent.size()));
     }
-    peer.setReply({reply, holdOpen});
+    peer.setReply(holdOpen ? ScriptedHttpPeer::replyAndHold(reply)
+                           : ScriptedHttpPeer::reply(reply));
     const int before = peer.requests().size();
 
     const Outcome outcome = download("A.MP4", idleMs);
@@ -371,7 +287,7 @@ void tst_DownloadFileThread::transfer()
 
 void tst_DownloadFileThread::requestBytes()
 {
-    peer.setReply({"HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx", false});
+    peer.setReply(ScriptedHttpPeer::reply("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx"));
     const Outcome outcome = download("A.MP4");
     QCOMPARE(outcome.finished, 1);
     const QByteArray port = QByteArray::number(peer.port());
@@ -392,7 +308,7 @@ void tst_DownloadFileThread::requestBytes()
 void tst_DownloadFileThread::createsMissingFolder()
 {
     QVERIFY(QDir(desktop).removeRecursively());
-    peer.setReply({"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc", false});
+    peer.setReply(ScriptedHttpPeer::reply("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc"));
     QCOMPARE(download("20261218_101530.MP4").finished, 1);
     QVERIFY2(QFileInfo(dcim).isDir(), "the DCIM folder was not created");
     QFile file(dcim + "20261218_101530.MP4");
@@ -418,7 +334,7 @@ void tst_DownloadFileThread::refusesUnsafeNames()
     QVERIFY(QDir().mkpath(dcim));
     const QString home = qEnvironmentVariable("HOME");
     const QStringList before = tree(home);
-    peer.setReply({"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nevil", false});
+    peer.setReply(ScriptedHttpPeer::reply("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nevil"));
     const int requestsBefore = peer.requests().size();
 
     const Outcome outcome = download(name);
@@ -428,7 +344,7 @@ void tst_DownloadFileThread::refusesUnsafeNames()
 
     // The peer takes connections in order: had the refused name connected,
     // its request would come before the probe's.
-    peer.setReply({"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", false});
+    peer.setReply(ScriptedHttpPeer::reply("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));
     QCOMPARE(download("PROBE.MP4").finished, 1);
     const QList<QByteArray> requests = peer.requests();
     QVERIFY2(requests.size() == requestsBefore + 1, "a refused name opened a connection");
@@ -438,9 +354,9 @@ void tst_DownloadFileThread::refusesUnsafeNames()
 void tst_DownloadFileThread::destroyMidBodyIsPrompt()
 {
     const qint64 announced = 50LL * 1024 * 1024;
-    peer.setReply({"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(announced) +
-                       "\r\n\r\n" + pattern(64 * 1024),
-                   true});
+    peer.setReply(ScriptedHttpPeer::replyAndHold(
+        "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(announced) + "\r\n\r\n" +
+        pattern(64 * 1024)));
     QVERIFY(QDir().mkpath(dcim));
     {
         QFile old(dcim + "B.MP4");
@@ -488,11 +404,10 @@ void tst_DownloadFileThread::progressIsCoalesced()
 {
     // Far more blocks than the reports allowed, sent as fast as loopback goes.
     const int size = 64 * 1024 * 1024;
-    const int minBlocks = size / DownloadFileThread::BlockBytes;
+    const int minBlocks = size / ReplyReader::BlockBytes;
     const QByteArray body = pattern(size);
-    peer.setReply(
-        {"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(size) + "\r\n\r\n" + body,
-         false});
+    peer.setReply(ScriptedHttpPeer::reply(
+        "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(size) + "\r\n\r\n" + body));
     QElapsedTimer clock;
     clock.start();
     const Outcome outcome = download("C.MP4");
@@ -504,7 +419,7 @@ void tst_DownloadFileThread::progressIsCoalesced()
              "the last report must carry the exact total");
     // One per step of the total, one per interval, the first and the last.
     const qint64 allowed =
-        DownloadFileThread::ProgressStepDivisor + took / DownloadFileThread::ProgressIntervalMs + 2;
+        ProgressThrottle::ProgressStepDivisor + took / ProgressThrottle::ProgressIntervalMs + 2;
     QVERIFY2(outcome.progress.size() <= allowed,
              qPrintable(QStringLiteral("%1 reports for at least %2 blocks in %3 ms (at most %4)")
                             .arg(outcome.progress.size())

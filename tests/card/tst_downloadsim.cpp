@@ -1,3 +1,4 @@
+#include "CameraFaults.h"
 #include "DownloadFileThread.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
@@ -15,7 +16,7 @@ constexpr int RecordingBytes = 300 * 1000;
 } // namespace
 
 // The download thread against the bench simulator's camera, in each of the
-// camera's fault modes.
+// camera's fault modes: only a reply that carries the file whole is stored.
 class tst_DownloadSim : public QObject
 {
     Q_OBJECT
@@ -103,20 +104,12 @@ void tst_DownloadSim::faults_data()
 {
     QTest::addColumn<QByteArray>("fault");
     QTest::addColumn<bool>("stored");
-    QTest::newRow("none") << QByteArray("none") << true;
-    QTest::newRow("no-length") << QByteArray("no-length") << true;
-    QTest::newRow("chunked") << QByteArray("chunked") << true;
-    QTest::newRow("cut") << QByteArray("cut") << false;
-    QTest::newRow("404") << QByteArray("404") << false;
-    QTest::newRow("silent") << QByteArray("silent") << false;
-    QTest::newRow("reset") << QByteArray("reset") << false;
-    QTest::newRow("stall") << QByteArray("stall") << false;
-    QTest::newRow("endless-header") << QByteArray("endless-header") << false;
-    QTest::newRow("endless-chunk") << QByteArray("endless-chunk") << false;
-    QTest::newRow("length-negative") << QByteArray("length-negative") << false;
-    QTest::newRow("length-text") << QByteArray("length-text") << false;
-    QTest::newRow("length-huge") << QByteArray("length-huge") << false;
-    QTest::newRow("length-twice") << QByteArray("length-twice") << false;
+    const QList<CameraFaults::Fault> faults = CameraFaults::all();
+    QVERIFY2(!faults.isEmpty(), "no camera faults listed in tools/benchsim/camera_faults.txt");
+    for (const CameraFaults::Fault& fault : faults) {
+        QTest::newRow(fault.name.constData())
+            << fault.name << (fault.outcome == CameraFaults::Whole);
+    }
 }
 
 void tst_DownloadSim::faults()

@@ -96,13 +96,18 @@ class VirtualDisplay:
     """An Xvfb server on a free display number, reachable only through its
     local socket."""
 
+    # The screen's resolution is given: without it Xvfb reports 100 DPI, which
+    # Qt 5 takes for its fonts and Qt 6 ignores (96 unless Xft.dpi says
+    # otherwise), and the two builds would draw different windows.
+    DPI = 96
+
     def __init__(self, log_path, size=SCREEN_SIZE):
         read_end, write_end = os.pipe()
         self.log = open(log_path, "wb")
         try:
             self.process = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
-                 "-screen", "0", "%dx%dx24" % size],
+                 "-screen", "0", "%dx%dx24" % size, "-dpi", str(self.DPI)],
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL,
                 stdout=self.log, stderr=subprocess.STDOUT)
         finally:

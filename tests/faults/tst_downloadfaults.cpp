@@ -1,5 +1,6 @@
 #include "DownloadFileThread.h"
-#include "ScriptedPeer.h"
+#include "ScriptedBody.h"
+#include "ScriptedHttpPeer.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
 
@@ -73,7 +74,7 @@ private:
     int download();
     QStringList dcimEntries() const;
 
-    ScriptedPeer peer;
+    ScriptedHttpPeer peer;
     QString dcim;
     QByteArray body;
 };
@@ -81,7 +82,7 @@ private:
 void tst_DownloadFaults::initTestCase()
 {
     QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
-    QVERIFY2(peer.start(), "the loopback peer could not listen");
+    QVERIFY2(peer.listening(), "the loopback peer could not listen");
     TestEnvironment::writeLoopbackSettings({peer.port(), 9, 9});
     QCOMPARE(Settings::current().cameraPort, peer.port());
     dcim = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + "/DCIM/";
@@ -139,7 +140,7 @@ void tst_DownloadFaults::fullDisk()
         QVERIFY(old.open(QIODevice::WriteOnly));
         QCOMPARE(old.write("older copy"), qint64(10));
     }
-    peer.setReply({reply, false});
+    peer.setReply(ScriptedHttpPeer::reply(reply));
     {
         FullDisk full;
         QVERIFY2(full.active, "could not lower the file size limit");
@@ -190,7 +191,7 @@ void tst_DownloadFaults::destroyedWhileBusy()
         QVERIFY(old.open(QIODevice::WriteOnly));
         QCOMPARE(old.write("older copy"), qint64(10));
     }
-    peer.setReply({reply, true});
+    peer.setReply(ScriptedHttpPeer::replyAndHold(reply));
     const int requestsBefore = peer.requests().size();
     auto* owner = new QObject; // stands in for the window, the thread's parent
     auto* thread = new DownloadFileThread(owner);

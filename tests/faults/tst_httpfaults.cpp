@@ -1,4 +1,5 @@
 #include "BenchCamera.h"
+#include "CameraFaults.h"
 #include "HTTPClient.h"
 #include "TestEnvironment.h"
 
@@ -67,27 +68,22 @@ std::string tst_HTTPFaults::url(const QByteArray& path) const
 void tst_HTTPFaults::faults_data()
 {
     QTest::addColumn<QByteArray>("fault");
-    QTest::addColumn<bool>("ok");
-
-    QTest::newRow("none") << QByteArray("none") << true;
-    QTest::newRow("no-length") << QByteArray("no-length") << true;
-    QTest::newRow("chunked") << QByteArray("chunked") << true;
-    QTest::newRow("cut short") << QByteArray("cut") << false;
-    QTest::newRow("reset") << QByteArray("reset") << false;
-    QTest::newRow("stall in the body") << QByteArray("stall") << false;
-    QTest::newRow("silent") << QByteArray("silent") << false;
-    QTest::newRow("endless header") << QByteArray("endless-header") << false;
-    QTest::newRow("endless chunk-size line") << QByteArray("endless-chunk") << false;
-    QTest::newRow("Content-Length -6") << QByteArray("length-negative") << false;
-    QTest::newRow("Content-Length crap") << QByteArray("length-text") << false;
-    QTest::newRow("Content-Length 2^65") << QByteArray("length-huge") << false;
-    QTest::newRow("two Content-Length lines") << QByteArray("length-twice") << false;
+    QTest::addColumn<int>("outcome");
+    const QList<CameraFaults::Fault> faults = CameraFaults::all();
+    QVERIFY2(!faults.isEmpty(), "no camera faults listed in tools/benchsim/camera_faults.txt");
+    for (const CameraFaults::Fault& fault : faults) {
+        QTest::newRow(fault.name.constData()) << fault.name << int(fault.outcome);
+    }
 }
 
 void tst_HTTPFaults::faults()
 {
     QFETCH(QByteArray, fault);
-    QFETCH(bool, ok);
+    QFETCH(int, outcome);
+    // A complete reply is a successful get whatever its status; only a whole
+    // reply carries the file.
+    const bool ok = outcome != CameraFaults::Broken;
+    const bool whole = outcome == CameraFaults::Whole;
 
     QVERIFY2(camera.command("camera-fault " + fault), "the simulator did not take the fault");
     HTTPClient client;
@@ -99,13 +95,14 @@ void tst_HTTPFaults::faults()
     clock.start();
     const bool result = client.get(request, response, body);
     const qint64 took = clock.elapsed();
-    QVERIFY2(result == ok, ok ? "a sound reply was refused" : "a broken reply counted as success");
-    if (ok) {
+    QVERIFY2(result == ok,
+             ok ? "a complete reply was refused" : "a broken reply counted as success");
+    if (whole) {
         QVERIFY2(QByteArray::fromStdString(body) == recording, "the body differs from the file");
     } else {
         QVERIFY2(body.size() < size_t(recording.size()) ||
                      QByteArray::fromStdString(body) != recording,
-                 "a failed reply still delivered the whole file");
+                 "a reply without the file still delivered it");
     }
     // Never held longer than the idle limit after the last byte (plus slack
     // for a loaded machine), whatever the camera does.

@@ -1,10 +1,12 @@
-// The window's reading of the camera's reply texts: findSubString with every
-// pair of delimiters the window uses, and ParseFileInfo's cells, on any text.
+// The window's reading of the camera's reply texts (CardReply): findSubString
+// with every pair of delimiters the window uses, the count, the list's
+// entries and the information cells, on any text.
+#include "CardReply.h"
 #include "FuzzCheck.h"
-#include "MainWindow.h"
 
-#include <QApplication>
-#include <QTableWidget>
+#include <QString>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -15,9 +17,11 @@ void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 // The window's 32-byte value buffer, followed by guard bytes that no call may
 // touch.
-constexpr int ValueBytes = 32;
+constexpr int ValueBytes = CardReply::ValueBufferBytes;
 constexpr int GuardBytes = 64;
 constexpr char Guard = '\x5a';
+// "YYYY-MM-DD  hh:mm:ss" at most.
+constexpr int DateTextMax = 20;
 
 struct Delimiters
 {
@@ -29,20 +33,11 @@ const Delimiters Pairs[] = {
     {"=\"", "\";"}, {"PELAG/", ";"}, {"create=\"", "\";"}, {"size=\"", "\";"}, {"time=\"", "\";"},
 };
 
-MainWindow* window = nullptr;
-QTableWidget* table = nullptr;
-
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quiet);
-    new QApplication(*argc, *argv);
-    window = new MainWindow;
-    table = window->findChild<QTableWidget*>(QStringLiteral("tableWidgetFileInfo"));
-    FUZZ_CHECK(table != nullptr);
-    table->setRowCount(1);
     return 0;
 }
 
@@ -55,11 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Delimiters& pair : Pairs) {
         char buffer[ValueBytes + GuardBytes];
         std::memset(buffer, Guard, sizeof buffer);
-        int length = -1;
-        FUZZ_CHECK(QMetaObject::invokeMethod(
-            window, "findSubString", Qt::DirectConnection, Q_RETURN_ARG(int, length),
-            Q_ARG(const char*, text.data()), Q_ARG(char*, buffer), Q_ARG(const char*, pair.left),
-            Q_ARG(const char*, pair.right)));
+        const int length = CardReply::findSubString(text.data(), buffer, pair.left, pair.right);
         FUZZ_CHECK(length >= 0);
         for (int i = ValueBytes; i < ValueBytes + GuardBytes; ++i) {
             FUZZ_CHECK(buffer[i] == Guard);
@@ -73,17 +64,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    FUZZ_CHECK(QMetaObject::invokeMethod(window, "ParseFileInfo", Qt::DirectConnection,
-                                         Q_ARG(const char*, text.data()), Q_ARG(int, 0)));
-    for (int column = 1; column <= 3; ++column) {
-        FUZZ_CHECK(table->item(0, column) != nullptr);
+    const CardReply::Count count = CardReply::count(text.data());
+    FUZZ_CHECK(count.text.size() <= CardReply::MaxValueLength);
+
+    const QList<CardReply::ListEntry> entries = CardReply::listEntries(text.data());
+    // Each entry but the last ends at a ";" of its own.
+    FUZZ_CHECK(entries.size() <= int(std::count(text.begin(), text.end(), ';')) + 1);
+    for (const CardReply::ListEntry& entry : entries) {
+        FUZZ_CHECK(entry.length >= 0);
+        FUZZ_CHECK(entry.name.size() <= CardReply::MaxValueLength);
+        FUZZ_CHECK(entry.name.size() ==
+                   (entry.length <= CardReply::MaxValueLength ? entry.length : 0));
     }
-    const QString date = table->item(0, 1)->text();
-    const QString size_ = table->item(0, 2)->text();
-    const QString time = table->item(0, 3)->text();
-    // "YYYY-MM-DD  hh:mm:ss" at most, from a value of at most 31 characters.
-    FUZZ_CHECK(date.size() <= 20);
-    FUZZ_CHECK(size_.endsWith(QLatin1String("MB")) || size_.endsWith(QLatin1String("KB")));
-    FUZZ_CHECK(time.endsWith(QLatin1Char('s')));
+
+    const CardReply::FileInfoCells cells = CardReply::fileInfoCells(text.data());
+    FUZZ_CHECK(cells.date.size() <= DateTextMax);
+    FUZZ_CHECK(cells.size.endsWith(QLatin1String("MB")) ||
+               cells.size.endsWith(QLatin1String("KB")));
+    FUZZ_CHECK(cells.duration.endsWith(QLatin1Char('s')));
     return 0;
 }

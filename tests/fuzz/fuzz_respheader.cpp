@@ -1,30 +1,18 @@
-// DownloadFileThread::get_resp_header on any header text.
-#include "DownloadFileThread.h"
+// The download's header rules (ResponseHeader) on any header text, and its
+// chunk-size rule on any line.
 #include "FuzzCheck.h"
+#include "ResponseHeader.h"
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-namespace {
-
-void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    qInstallMessageHandler(quiet);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     // The thread's own header read never keeps a zero byte; the text ends at one.
     std::vector<char> text(data, data + size);
     text.push_back('\0');
-    static DownloadFileThread* thread = new DownloadFileThread;
-    const resp_header h = thread->get_resp_header(text.data());
+    const resp_header h = ResponseHeader::parse(text.data());
 
     FUZZ_CHECK(h.status_code >= 0 && h.status_code <= 999);
     FUZZ_CHECK(std::memchr(h.content_type, '\0', sizeof h.content_type) != nullptr);
@@ -34,6 +22,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Only a field of that name (any case) gives a length state.
         const QByteArray lower = QByteArray(text.data()).toLower();
         FUZZ_CHECK(lower.contains("content-length"));
+    }
+    if (ResponseHeader::framing(h) == ResponseHeader::Framing::Sized) {
+        FUZZ_CHECK(h.length_state == resp_header::LengthValid);
+    }
+
+    // A size that is read is the line's own hexadecimal number.
+    const QByteArray line(text.data(), int(size));
+    const qint64 chunk = ResponseHeader::chunkSize(line);
+    FUZZ_CHECK(chunk >= -1);
+    if (chunk >= 0) {
+        const int end = line.indexOf(';');
+        const QByteArray digits = (end < 0 ? line : line.left(end)).trimmed();
+        bool ok = false;
+        FUZZ_CHECK(digits.toLongLong(&ok, 16) == chunk && ok);
     }
     return 0;
 }

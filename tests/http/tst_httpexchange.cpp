@@ -1,5 +1,5 @@
 #include "HTTPClient.h"
-#include "ScriptedServer.h"
+#include "ScriptedHttpPeer.h"
 #include "TestEnvironment.h"
 
 #include <QElapsedTimer>
@@ -10,9 +10,9 @@
 // The exchange against a scripted loopback peer: what the client sends, how it
 // reads what comes back, and how it ends when the peer misbehaves.
 
-Q_DECLARE_METATYPE(ScriptedServer::Script)
+Q_DECLARE_METATYPE(ScriptedHttpPeer::Script)
 
-using S = ScriptedServer;
+using S = ScriptedHttpPeer;
 
 // Short enough to keep the silent-peer cases quick, long enough that the short
 // pauses of the scripted replies never reach it.
@@ -261,7 +261,7 @@ void tst_HTTPExchange::get()
     QFETCH(S::Script, script);
     QFETCH(QByteArray, bodyBefore);
 
-    ScriptedServer server(script);
+    ScriptedHttpPeer server(script);
     HTTPClient client;
     HTTPRequest request;
     HTTPResponse response;
@@ -277,7 +277,7 @@ void tst_HTTPExchange::get()
     QTEST(response.lastChunk, "lastChunk");
 
     QVERIFY2(server.waitFinished(FinishWaitMs), "get must close its connection before it returns");
-    QCOMPARE(bytes(server.received()), bytes(expectedBlock(HTTP_GET, request)));
+    QCOMPARE(server.received(), bytes(expectedBlock(HTTP_GET, request)));
 }
 
 void tst_HTTPExchange::silentPeerFreesCaller_data()
@@ -305,7 +305,7 @@ void tst_HTTPExchange::silentPeerFreesCaller()
     QFETCH(S::Script, script);
     QFETCH(QByteArray, body);
 
-    ScriptedServer server(script);
+    ScriptedHttpPeer server(script);
     HTTPClient client;
     HTTPRequest request;
     HTTPResponse response;
@@ -359,7 +359,7 @@ void tst_HTTPExchange::keptOpenBodyWithoutLength()
     QFETCH(int, atLeastMs);
 
     HTTPSession::setTimeLimits(0, 0);
-    ScriptedServer server(script);
+    ScriptedHttpPeer server(script);
     HTTPClient client;
     HTTPRequest request;
     HTTPResponse response;
@@ -388,7 +388,7 @@ void tst_HTTPExchange::requestOwnIdleLimit()
 {
     const int own = TestIdleLimitMs * 3;
     const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nSuccess\r\n";
-    ScriptedServer server(std::vector<S::Script>{
+    ScriptedHttpPeer server(std::vector<S::Script>{
         {S::readRequest(), S::pause(TestIdleLimitMs * 2), S::send(reply), S::silent()},
         {S::readRequest(), S::silent()}});
     HTTPClient client;
@@ -414,7 +414,7 @@ void tst_HTTPExchange::requestOwnIdleLimit()
 void tst_HTTPExchange::responseRecordIsReused()
 {
     const std::string ok = "HTTP/1.1 200 OK\r\n";
-    ScriptedServer server(std::vector<S::Script>{
+    ScriptedHttpPeer server(std::vector<S::Script>{
         {S::readRequest(),
          S::send(ok + "Transfer-Encoding: chunked\r\nX-First: 1\r\n\r\n3\r\nabc\r\n0\r\n\r\n"),
          S::silent()},
@@ -440,7 +440,7 @@ void tst_HTTPExchange::responseRecordIsReused()
              "headers of the first reply must go");
     QCOMPARE(bytes(response.headers.at("Content-Length")), QByteArray("4"));
     QVERIFY(server.waitFinished(FinishWaitMs));
-    QVERIFY(bytes(server.received(1)).startsWith("GET /b HTTP/1.1\r\n"));
+    QVERIFY(server.received(1).startsWith("GET /b HTTP/1.1\r\n"));
 }
 
 void tst_HTTPExchange::post_data()
@@ -480,7 +480,7 @@ void tst_HTTPExchange::post()
     QFETCH(S::Script, reply);
     QFETCH(QByteArray, body);
 
-    ScriptedServer server(reply);
+    ScriptedHttpPeer server(reply);
     HTTPClient client;
     HTTPRequest request;
     HTTPResponse response;
@@ -493,12 +493,12 @@ void tst_HTTPExchange::post()
     QVERIFY2(client.post(request, response, data.toStdString(), got), "post must send");
     QCOMPARE(bytes(got), body);
     QVERIFY2(server.waitFinished(FinishWaitMs), "post must close its connection");
-    QCOMPARE(bytes(server.received()), bytes(expectedBlock(HTTP_POST, request)) + data);
+    QCOMPARE(server.received(), bytes(expectedBlock(HTTP_POST, request)) + data);
 }
 
 void tst_HTTPExchange::threeStepGet()
 {
-    ScriptedServer server(S::Script{
+    ScriptedHttpPeer server(S::Script{
         S::readRequest(), S::send("HTTP/1.1 200 OK\r\nContent-Length: 6\r\nX-Id: 7\r\n\r\nabc"),
         S::pause(20), S::send("def"), S::silent()});
     HTTPClient client;
@@ -534,9 +534,9 @@ void tst_HTTPExchange::threeStepPost()
     std::string data;
     client.makeMultipartBody(multipart, data);
 
-    ScriptedServer server(S::Script{S::readRequest(),
-                                    S::send("HTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok"),
-                                    S::silent()});
+    ScriptedHttpPeer server(
+        S::Script{S::readRequest(), S::send("HTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok"),
+                  S::silent()});
     HTTPSession session;
     HTTPRequest request;
     HTTPResponse response;
@@ -554,7 +554,7 @@ void tst_HTTPExchange::threeStepPost()
     QCOMPARE(response.statusCode, 201);
     QCOMPARE(bytes(body), QByteArray("ok"));
     QVERIFY(server.waitFinished(FinishWaitMs));
-    QCOMPARE(bytes(server.received()), bytes(expectedBlock(HTTP_POST, request) + data));
+    QCOMPARE(server.received(), bytes(expectedBlock(HTTP_POST, request) + data));
 }
 
 void tst_HTTPExchange::closedPeerGivesNoSignal_data()
@@ -573,7 +573,7 @@ void tst_HTTPExchange::closedPeerGivesNoSignal()
     QFETCH(S::Script, script);
     QFETCH(int, dataSize);
 
-    ScriptedServer server(script);
+    ScriptedHttpPeer server(script);
     HTTPClient client;
     HTTPRequest request;
     HTTPResponse response;
@@ -602,7 +602,7 @@ void tst_HTTPExchange::refusedTargetMakesNoConnection()
 {
     QFETCH(QString, url);
 
-    ScriptedServer server(S::Script{S::readRequest(), S::silent()});
+    ScriptedHttpPeer server(S::Script{S::readRequest(), S::silent()});
     const std::string target = url.arg(server.port()).toStdString();
     HTTPClient client;
     HTTPResponse response;

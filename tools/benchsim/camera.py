@@ -4,7 +4,7 @@ serves a folder as the camera's memory card.
 It answers the six CGI scripts under /cgi-bin/hi3510/ with the reply texts the
 program parses, serves the recordings under /sd/DCIM/100PELAG/ (the request
 line may carry the absolute URL), really deletes files, and can misbehave the
-way cameras do (see FAULTS). Python standard library only.
+way cameras do (see camera_faults.txt). Python standard library only.
 
 Standalone, for trying it out without the rest of the simulator:
 
@@ -29,39 +29,13 @@ import threading
 import time
 import urllib.parse
 
+from . import faults as _faults
 from . import log as _log
 
 PART = "camera"
 
-# Fault switches: what a real camera's server may do.
-#   none       replies with Content-Length
-#   no-length  no Content-Length; the body ends when the connection closes
-#   chunked    Transfer-Encoding: chunked
-#   cut        announces the whole length, sends half, closes
-#   404        every request answered "404 Not Found"
-#   slow       pauses before the header and between small pieces of the body
-#   silent     takes the request and never answers
-#   reset      announces the whole length, sends half, aborts the connection (RST)
-#   stall      announces the whole length, sends half, then sends nothing more
-#              until the client closes
-#   endless-header   a header that never ends: one header line that grows until
-#              the client closes (at most ENDLESS_BYTES)
-#   endless-chunk    chunked, with a chunk-size line of "0"s that never ends
-#              (at most ENDLESS_BYTES)
-#   length-negative  Content-Length: -6, then the whole body, then closes
-#   length-text      Content-Length: crap, then the whole body, then closes
-#   length-huge      Content-Length: 36893488147419103232 (2^65), the body, closes
-#   length-twice     two Content-Length lines, the true one and half of it,
-#              then the whole body, then closes
-#   error      every CGI script answers "Error" CR LF (status 200) and changes
-#              nothing; recordings are served as usual
-#   slow-format      the format request is answered only after SLOW_FORMAT_S,
-#              then the card is formatted; everything else as "none"
-#   keep-open  no Content-Length, and the connection stays open after the body
-#              until the client closes
-FAULTS = ("none", "no-length", "chunked", "cut", "404", "slow", "silent", "reset", "stall",
-          "endless-header", "endless-chunk", "length-negative", "length-text", "length-huge",
-          "length-twice", "error", "slow-format", "keep-open")
+# Fault switches, what a real camera's server may do: camera_faults.txt.
+FAULTS = _faults.FAULTS
 # Content-Length values of the length-* faults (length-twice is computed).
 BAD_LENGTHS = {"length-negative": "-6", "length-text": "crap",
                "length-huge": "36893488147419103232"}
@@ -191,6 +165,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         card = camera.card_dir
 
         if path.startswith(CARD_PATH):
+            if fault == "keep-open":
+                fault = "none"  # only the CGI scripts keep the connection open
             name = path[len(CARD_PATH):]
             if not _safe_name(name) or name not in recordings(card):
                 return self._reply(404, b"404 Not Found\r\n", "text/plain", fault)

@@ -1,7 +1,6 @@
 #include "Settings.h"
 
 #include <QDebug>
-#include <QHostAddress>
 #include <QSettings>
 
 namespace {

@@ -1,0 +1,323 @@
+#include "ResponseHeader.h"
+
+#include <QtTest>
+
+#include <limits>
+
+Q_DECLARE_METATYPE(ResponseHeader::Framing)
+
+namespace {
+constexpr qint64 Max64 = std::numeric_limits<qint64>::max();
+} // namespace
+
+// The download's reading of a reply header and of its body's framing, on
+// plain text: every rule that decides whether a reply is stored, and where
+// its body ends.
+class tst_ResponseHeader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void statusCode_data();
+    void statusCode();
+    void lengthRules_data();
+    void lengthRules();
+    void decimalLength_data();
+    void decimalLength();
+    void coding_data();
+    void coding();
+    void framing_data();
+    void framing();
+    void headerEnd_data();
+    void headerEnd();
+    void chunkSize_data();
+    void chunkSize();
+};
+
+void tst_ResponseHeader::parse_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("coding");
+
+    const int absent = resp_header::LengthAbsent;
+    const int valid = resp_header::LengthValid;
+    const int unusable = resp_header::LengthUnusable;
+    const int conflict = resp_header::LengthConflict;
+    const int identity = resp_header::CodingIdentity;
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+
+    QTest::newRow("space after colon")
+        << ok + "Content-Type: video/mp4\r\nContent-Length: 10000\r\n\r\n"
+        << 200 << QByteArray("video/mp4") << qint64(10000) << valid << identity;
+    QTest::newRow("no space after colon")
+        << ok + "Content-Type:video/mp4\r\nContent-Length:10000\r\n\r\n"
+        << 200 << QByteArray("video/mp4") << qint64(10000) << valid << identity;
+    QTest::newRow("lower-case names")
+        << ok + "content-type: text/html\r\ncontent-length: 42\r\n\r\n"
+        << 200 << QByteArray("text/html") << qint64(42) << valid << identity;
+    QTest::newRow("tab and trailing blanks")
+        << ok + "CONTENT-LENGTH:\t7 \r\n\r\n"
+        << 200 << QByteArray() << qint64(7) << valid << identity;
+    QTest::newRow("bare LF lines") << QByteArray("HTTP/1.0 404 Not Found\nContent-Length: 9\n\n")
+                                   << 404 << QByteArray() << qint64(9) << valid << identity;
+    QTest::newRow("3 GiB") << ok + "Content-Length: 3221225472\r\n\r\n"
+                           << 200 << QByteArray() << qint64(3221225472LL) << valid << identity;
+    QTest::newRow("absent") << ok + "Server: x\r\n\r\n"
+                            << 200 << QByteArray() << qint64(0) << absent << identity;
+    QTest::newRow("negative") << ok + "Content-Length: -5\r\n\r\n"
+                              << 200 << QByteArray() << qint64(0) << unusable << identity;
+    QTest::newRow("garbage") << ok + "Content-Length: 12ab\r\n\r\n"
+                             << 200 << QByteArray() << qint64(0) << unusable << identity;
+    QTest::newRow("empty value") << ok + "Content-Length:\r\n\r\n"
+                                 << 200 << QByteArray() << qint64(0) << unusable << identity;
+    QTest::newRow("overflowing") << ok + "Content-Length: 99999999999999999999\r\n\r\n"
+                                 << 200 << QByteArray() << qint64(0) << unusable << identity;
+    QTest::newRow("duplicate, same") << ok + "Content-Length: 5\r\nContent-Length: 5\r\n\r\n"
+                                     << 200 << QByteArray() << qint64(5) << valid << identity;
+    QTest::newRow("list, same") << ok + "Content-Length: 5, 5\r\n\r\n"
+                                << 200 << QByteArray() << qint64(5) << valid << identity;
+    QTest::newRow("duplicate, conflicting")
+        << ok + "Content-Length: 5\r\nContent-Length: 6\r\n\r\n"
+        << 200 << QByteArray() << qint64(0) << conflict << identity;
+    QTest::newRow("duplicate, one garbage")
+        << ok + "Content-Length: 5\r\nContent-Length: x\r\n\r\n"
+        << 200 << QByteArray() << qint64(0) << conflict << identity;
+    QTest::newRow("space before colon is no field")
+        << ok + "Content-Length : 5\r\n\r\n"
+        << 200 << QByteArray() << qint64(0) << absent << identity;
+    QTest::newRow("name inside a value is no field")
+        << ok + "X-Note: Content-Length: 5\r\n\r\n"
+        << 200 << QByteArray() << qint64(0) << absent << identity;
+    QTest::newRow("folded line is no field")
+        << ok + "X-Note: a\r\n Content-Length: 5\r\n\r\n"
+        << 200 << QByteArray() << qint64(0) << absent << identity;
+    QTest::newRow("chunked") << ok + "Transfer-Encoding: Chunked\r\nContent-Length: 5\r\n\r\n"
+                             << 200 << QByteArray() << qint64(5) << valid
+                             << int(resp_header::CodingChunked);
+    QTest::newRow("gzip") << ok + "Transfer-Encoding: gzip, chunked\r\n\r\n"
+                          << 200 << QByteArray() << qint64(0) << absent
+                          << int(resp_header::CodingUnsupported);
+    QTest::newRow("codings over two fields")
+        << ok + "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n"
+        << 200 << QByteArray() << qint64(0) << absent << int(resp_header::CodingUnsupported);
+    QTest::newRow("identity") << ok + "Transfer-Encoding: identity\r\n\r\n"
+                              << 200 << QByteArray() << qint64(0) << absent << identity;
+    QTest::newRow("first type counts")
+        << ok + "Content-Type: video/mp4\r\nContent-Type: text/html\r\n\r\n"
+        << 200 << QByteArray("video/mp4") << qint64(0) << absent << identity;
+    QTest::newRow("type up to its first blank")
+        << ok + "Content-Type: text/html; charset=utf-8\r\n\r\n"
+        << 200 << QByteArray("text/html;") << qint64(0) << absent << identity;
+    QTest::newRow("no status line")
+        << QByteArray("hello\r\n\r\n") << 0 << QByteArray() << qint64(0) << absent << identity;
+    QTest::newRow("status not three digits") << QByteArray("HTTP/1.1 20000 OK\r\n\r\n") << 0
+                                             << QByteArray() << qint64(0) << absent << identity;
+    QTest::newRow("long type kept to 127 bytes")
+        << ok + "Content-Type: " + QByteArray(300, 't') + "\r\n\r\n"
+        << 200 << QByteArray(127, 't') << qint64(0) << absent << identity;
+}
+
+void tst_ResponseHeader::parse()
+{
+    QFETCH(QByteArray, text);
+    const resp_header h = ResponseHeader::parse(text.constData());
+    QTEST(h.status_code, "status");
+    QTEST(QByteArray(h.content_type), "type");
+    QTEST(h.content_length, "length");
+    QTEST(int(h.length_state), "state");
+    QTEST(int(h.coding), "coding");
+}
+
+void tst_ResponseHeader::statusCode_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("status");
+    QTest::newRow("404") << QByteArray("HTTP/1.1 404 Not Found\r\n") << 404;
+    QTest::newRow("without a reason") << QByteArray("HTTP/1.0 204") << 204;
+    QTest::newRow("blanks before the code") << QByteArray("HTTP/1.1 \t 200 OK") << 200;
+    QTest::newRow("first HTTP/ token counts")
+        << QByteArray("junk HTTP/1.1 301 x\r\nHTTP/1.1 200 OK") << 301;
+    QTest::newRow("two digits") << QByteArray("HTTP/1.1 20 OK") << 0;
+    QTest::newRow("four digits") << QByteArray("HTTP/1.1 2000 OK") << 0;
+    QTest::newRow("code on the next line") << QByteArray("HTTP/1.1\r\n200 OK") << 0;
+    QTest::newRow("sign") << QByteArray("HTTP/1.1 +200 OK") << 0;
+}
+
+void tst_ResponseHeader::statusCode()
+{
+    QFETCH(QByteArray, text);
+    QTEST(ResponseHeader::statusCode(text), "status");
+}
+
+void tst_ResponseHeader::lengthRules_data()
+{
+    QTest::addColumn<QByteArrayList>("values");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<qint64>("length");
+
+    const int valid = resp_header::LengthValid;
+    const int unusable = resp_header::LengthUnusable;
+    const int conflict = resp_header::LengthConflict;
+    QTest::newRow("no field") << QByteArrayList() << int(resp_header::LengthAbsent) << qint64(0);
+    QTest::newRow("one") << QByteArrayList{"5"} << valid << qint64(5);
+    QTest::newRow("zero") << QByteArrayList{"0"} << valid << qint64(0);
+    QTest::newRow("same in a list") << QByteArrayList{"5, 5,5"} << valid << qint64(5);
+    QTest::newRow("same in two fields") << QByteArrayList{"5", "5"} << valid << qint64(5);
+    QTest::newRow("leading zeros are the same number")
+        << QByteArrayList{"007", "7"} << valid << qint64(7);
+    QTest::newRow("disagreeing in a list") << QByteArrayList{"5, 6"} << conflict << qint64(0);
+    QTest::newRow("disagreeing in two fields") << QByteArrayList{"5", "6"} << conflict << qint64(0);
+    QTest::newRow("an empty item in a list") << QByteArrayList{"5,"} << conflict << qint64(0);
+    QTest::newRow("garbage beside a number") << QByteArrayList{"x", "5"} << conflict << qint64(0);
+    QTest::newRow("one garbage") << QByteArrayList{"x"} << unusable << qint64(0);
+    QTest::newRow("one empty") << QByteArrayList{""} << unusable << qint64(0);
+    QTest::newRow("largest") << QByteArrayList{"9223372036854775807"} << valid << Max64;
+    QTest::newRow("past 63 bits") << QByteArrayList{"9223372036854775808"} << unusable << qint64(0);
+}
+
+void tst_ResponseHeader::lengthRules()
+{
+    QFETCH(QByteArrayList, values);
+    qint64 length = -1;
+    QTEST(int(ResponseHeader::lengthState(values, length)), "state");
+    QTEST(length, "length");
+}
+
+void tst_ResponseHeader::decimalLength_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qint64>("value");
+    QTest::newRow("digits") << QByteArray("10000") << qint64(10000);
+    QTest::newRow("leading zeros") << QByteArray("0010") << qint64(10);
+    QTest::newRow("empty") << QByteArray() << qint64(-1);
+    QTest::newRow("sign") << QByteArray("+5") << qint64(-1);
+    QTest::newRow("negative") << QByteArray("-5") << qint64(-1);
+    QTest::newRow("blank inside") << QByteArray("1 0") << qint64(-1);
+    QTest::newRow("exponent") << QByteArray("1e3") << qint64(-1);
+    QTest::newRow("hexadecimal") << QByteArray("0x10") << qint64(-1);
+    QTest::newRow("largest") << QByteArray("9223372036854775807") << Max64;
+    QTest::newRow("one past the largest") << QByteArray("9223372036854775808") << qint64(-1);
+    QTest::newRow("far past") << QByteArray(40, '9') << qint64(-1);
+}
+
+void tst_ResponseHeader::decimalLength()
+{
+    QFETCH(QByteArray, text);
+    QTEST(ResponseHeader::decimalLength(text), "value");
+}
+
+void tst_ResponseHeader::coding_data()
+{
+    QTest::addColumn<QByteArrayList>("values");
+    QTest::addColumn<int>("coding");
+
+    const int identity = resp_header::CodingIdentity;
+    const int chunked = resp_header::CodingChunked;
+    const int unsupported = resp_header::CodingUnsupported;
+    QTest::newRow("no field") << QByteArrayList() << identity;
+    QTest::newRow("identity") << QByteArrayList{"identity"} << identity;
+    QTest::newRow("empty") << QByteArrayList{""} << identity;
+    QTest::newRow("chunked, any case") << QByteArrayList{"ChUnKeD"} << chunked;
+    QTest::newRow("identity beside chunked") << QByteArrayList{"identity, chunked"} << chunked;
+    QTest::newRow("empty field, then chunked") << QByteArrayList{"", "chunked"} << chunked;
+    QTest::newRow("gzip") << QByteArrayList{"gzip"} << unsupported;
+    QTest::newRow("gzip under chunked") << QByteArrayList{"gzip, chunked"} << unsupported;
+    QTest::newRow("chunked twice") << QByteArrayList{"chunked", "chunked"} << unsupported;
+}
+
+void tst_ResponseHeader::coding()
+{
+    QFETCH(QByteArrayList, values);
+    QTEST(int(ResponseHeader::coding(values)), "coding");
+}
+
+void tst_ResponseHeader::framing_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("coding");
+    QTest::addColumn<ResponseHeader::Framing>("framing");
+
+    using Framing = ResponseHeader::Framing;
+    const int identity = resp_header::CodingIdentity;
+    const int chunked = resp_header::CodingChunked;
+    const int unsupported = resp_header::CodingUnsupported;
+    QTest::newRow("length") << int(resp_header::LengthValid) << identity << Framing::Sized;
+    QTest::newRow("no length") << int(resp_header::LengthAbsent) << identity << Framing::ToEnd;
+    QTest::newRow("unusable length")
+        << int(resp_header::LengthUnusable) << identity << Framing::Unusable;
+    QTest::newRow("conflicting lengths")
+        << int(resp_header::LengthConflict) << identity << Framing::Unusable;
+    // Chunks say where the body ends, whatever the length fields say.
+    QTest::newRow("chunked over a length")
+        << int(resp_header::LengthValid) << chunked << Framing::Chunked;
+    QTest::newRow("chunked over conflicting lengths")
+        << int(resp_header::LengthConflict) << chunked << Framing::Chunked;
+    QTest::newRow("coding it cannot undo")
+        << int(resp_header::LengthValid) << unsupported << Framing::Unusable;
+}
+
+void tst_ResponseHeader::framing()
+{
+    QFETCH(int, state);
+    QFETCH(int, coding);
+    resp_header header;
+    header.length_state = resp_header::LengthState(state);
+    header.coding = resp_header::Coding(coding);
+    QTEST(ResponseHeader::framing(header), "framing");
+}
+
+void tst_ResponseHeader::headerEnd_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("CR LF CR LF") << QByteArray("HTTP/1.1 200 OK\r\n\r\n") << true;
+    QTest::newRow("LF LF") << QByteArray("HTTP/1.1 200 OK\n\n") << true;
+    QTest::newRow("LF CR LF") << QByteArray("HTTP/1.1 200 OK\n\r\n") << true;
+    QTest::newRow("CR LF LF") << QByteArray("HTTP/1.1 200 OK\r\n\n") << true;
+    QTest::newRow("one line end") << QByteArray("HTTP/1.1 200 OK\r\n") << false;
+    QTest::newRow("CR LF CR") << QByteArray("HTTP/1.1 200 OK\r\n\r") << false;
+    QTest::newRow("CR CR LF") << QByteArray("HTTP/1.1 200 OK\r\r\n") << false;
+    QTest::newRow("a single LF") << QByteArray("\n") << false;
+    QTest::newRow("nothing") << QByteArray() << false;
+}
+
+void tst_ResponseHeader::headerEnd()
+{
+    QFETCH(QByteArray, text);
+    QTEST(ResponseHeader::isComplete(text.constData(), text.size()), "complete");
+}
+
+void tst_ResponseHeader::chunkSize_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("last chunk") << QByteArray("0") << qint64(0);
+    QTest::newRow("lower case") << QByteArray("ff") << qint64(255);
+    QTest::newRow("upper case") << QByteArray("BB8") << qint64(3000);
+    QTest::newRow("leading zeros") << QByteArray("000a") << qint64(10);
+    QTest::newRow("extension") << QByteArray("1a;name=value") << qint64(26);
+    QTest::newRow("blanks around") << QByteArray(" \t10\t ;x") << qint64(16);
+    QTest::newRow("largest") << QByteArray("7fffffffffffffff") << Max64;
+    QTest::newRow("past 63 bits") << QByteArray("8000000000000000") << qint64(-1);
+    QTest::newRow("empty") << QByteArray() << qint64(-1);
+    QTest::newRow("extension only") << QByteArray(";x") << qint64(-1);
+    QTest::newRow("not hexadecimal") << QByteArray("zz") << qint64(-1);
+    QTest::newRow("negative") << QByteArray("-1") << qint64(-1);
+    QTest::newRow("prefix") << QByteArray("0x10") << qint64(-1);
+    QTest::newRow("blank inside") << QByteArray("1 0") << qint64(-1);
+}
+
+void tst_ResponseHeader::chunkSize()
+{
+    QFETCH(QByteArray, line);
+    QTEST(ResponseHeader::chunkSize(line), "size");
+}
+
+QTEST_GUILESS_MAIN(tst_ResponseHeader)
+#include "tst_responseheader.moc"
