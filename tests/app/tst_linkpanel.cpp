@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
 
@@ -39,6 +40,7 @@ private slots:
 
 private:
     QLineEdit* field(const char* name) const;
+    QString statusBar() const;
     QStringList versionFields() const;
     void click();
     // Clicks and waits until the click's probes are over and their result shown.
@@ -121,6 +123,11 @@ QLineEdit* tst_LinkPanel::field(const char* name) const
         qFatal("the form has no %s", name);
     }
     return edit;
+}
+
+QString tst_LinkPanel::statusBar() const
+{
+    return window->findChild<QStatusBar*>("statusBar")->currentMessage();
 }
 
 QStringList tst_LinkPanel::versionFields() const
@@ -212,15 +219,20 @@ void tst_LinkPanel::unreachableHostFails_data()
     QTest::addColumn<bool>("groundUp");
     QTest::addColumn<bool>("controlUp");
 
-    QTest::newRow("ground host refuses, control host up") << false << true;
-    QTest::newRow("ground host up, control host refuses") << true << false;
-    QTest::newRow("both refuse") << false << false;
+    QTest::addColumn<QString>("reason"); // %1: the ground host, %2: the control host
+
+    QTest::newRow("ground host refuses, control host up")
+        << false << true << "The ground host %1 refused the connection.";
+    QTest::newRow("ground host up, control host refuses")
+        << true << false << "The control host %2 refused the connection.";
+    QTest::newRow("both refuse") << false << false << "The ground host %1 refused the connection.";
 }
 
 void tst_LinkPanel::unreachableHostFails()
 {
     QFETCH(bool, groundUp);
     QFETCH(bool, controlUp);
+    QFETCH(QString, reason);
     if (!groundUp) {
         ground.refuse();
     }
@@ -231,6 +243,11 @@ void tst_LinkPanel::unreachableHostFails()
     clickAndWaitForResult();
 
     verifyStatus(false, LinkFail);
+    // The status bar says which host failed, at which address, and how.
+    const QString expected = reason.contains("%2")
+                                 ? reason.arg(QString("127.0.0.1:%1").arg(control.port()))
+                                 : reason.arg(QString("127.0.0.1:%1").arg(ground.port()));
+    QCOMPARE(statusBar(), expected);
     QCOMPARE(controlThreads(), 0);
     QCOMPARE(groundThreads(), 0);
     QVERIFY2(!takesVersions(), "a failed click leaves the link down");
@@ -257,6 +274,7 @@ void tst_LinkPanel::reachableHostsLink()
     }
 
     verifyStatus(true, LinkSuccess);
+    QCOMPARE(statusBar(), QString("Linked to the vehicle."));
     QCOMPARE(controlThreads(), 1);
     QCOMPARE(groundThreads(), 1);
     const auto* controlThread = window->findChild<ControlClientThread*>();
@@ -273,6 +291,9 @@ void tst_LinkPanel::reachableHostsLink()
     control.dropAll();
     QTRY_COMPARE_WITH_TIMEOUT(field("lineEditLinkKELPY")->text(), LinkFail, ReportWaitMs);
     verifyStatus(false, LinkFail);
+    QCOMPARE(statusBar(),
+             QString("The link to the control host 127.0.0.1:%1 was lost; reconnecting…")
+                 .arg(control.port()));
     QVERIFY2(!takesVersions(), "a reported loss takes the link down");
 }
 
@@ -294,6 +315,7 @@ void tst_LinkPanel::clickWhileLinkedChangesNothing()
 
     QVERIFY2(!probing(), "a click while linked probes nothing");
     verifyStatus(true, LinkSuccess);
+    QCOMPARE(statusBar(), QString("Linked to the vehicle."));
     QCOMPARE(controlThreads(), 1);
     QCOMPARE(groundThreads(), 1);
     QVERIFY(window->findChild<ControlClientThread*>() == controlThread);
