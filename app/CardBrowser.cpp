@@ -48,6 +48,16 @@ QTableWidgetItem* grayItem(const QString& text, Qt::Alignment alignment)
     return item;
 }
 
+bool anyName(const QList<CardReply::ListEntry>& entries)
+{
+    for (const CardReply::ListEntry& entry : entries) {
+        if (entry.length > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // What the status bar says once a browse has listed the card: how many
 // recordings, and whether the camera listed or described fewer than it counts.
 std::function<QString()> browseOutcome(int rows, int count, int infoFailures)
@@ -138,28 +148,32 @@ void MainWindow::browseReplied(int tag, bool ok, int status, QByteArray body)
     if (tag == CountRequestTag || tag == ListRequestTag) {
         // A failed count or list request leaves the table as it was, and
         // says so: an unchanged or empty table must not pass for the card.
-        if (kind != CgiReply::Answer) {
-            RequestFault fault;
-            fault.kind =
-                kind == CgiReply::NoAnswer ? RequestFault::NoAnswer : RequestFault::ErrorStatus;
-            fault.status = status;
+        // So does a reply that is no count (no count value in it) or no list
+        // (no name, and not the empty list's CR), such as "Error".
+        RequestFault fault;
+        fault.kind =
+            kind == CgiReply::NoAnswer ? RequestFault::NoAnswer : RequestFault::ErrorStatus;
+        fault.status = status;
+        const CardReply::Count count = CardReply::count(reply);
+        const QList<CardReply::ListEntry> entries = CardReply::listEntries(reply);
+        const bool understood =
+            tag == CountRequestTag ? !count.text.isEmpty() : reply[0] == '\r' || anyName(entries);
+        if (kind == CgiReply::Answer && !understood) {
+            fault.kind = RequestFault::UnexpectedAnswer;
+            fault.answer = CgiReply::quoted(body);
+        }
+        if (kind != CgiReply::Answer || !understood) {
             endBrowse(requests,
                       [fault] { return tr("The card was not read: %1.").arg(faultText(fault)); });
             return;
         }
-    }
-
-    if (tag == CountRequestTag) {
-        // A missing count counts 0.
-        const CardReply::Count count = CardReply::count(reply);
-        browseCount = count.value;
-        browseCardCount = browseCount;
-        requests->get(ListRequestTag, CameraCgi::complete(getFileListUrl, count.text));
-        return;
-    }
-
-    if (tag == ListRequestTag) {
-        const int rows = fillNameRows(reply);
+        if (tag == CountRequestTag) {
+            browseCount = count.value;
+            browseCardCount = browseCount;
+            requests->get(ListRequestTag, CameraCgi::complete(getFileListUrl, count.text));
+            return;
+        }
+        const int rows = fillNameRows(entries);
         cardListed = true;
         // Information for the listed names only, in row order.
         browseCount = qMin(browseCount, rows);
@@ -187,7 +201,7 @@ void MainWindow::browseReplied(int tag, bool ok, int status, QByteArray body)
 }
 
 // Empties the table and adds a row per listed name; the number of rows.
-int MainWindow::fillNameRows(const char* reply)
+int MainWindow::fillNameRows(const QList<CardReply::ListEntry>& entries)
 {
     QTableWidget* table = ui->tableWidgetFileInfo;
     table->setRowCount(0);
@@ -195,7 +209,7 @@ int MainWindow::fillNameRows(const char* reply)
     // The list: entries "...PELAG/<name>;", over at a CR after an entry.
     fileNames.clear();
     int rows = 0;
-    for (const CardReply::ListEntry& entry : CardReply::listEntries(reply)) {
+    for (const CardReply::ListEntry& entry : entries) {
         if (entry.length == 0) {
             qDebug() << "card list entry without a name";
         } else if (entry.length > CardFileName::MaxLength) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CardReply.h"
 #include "HTTPClient.h"
 #include "RequestFault.h"
 
@@ -122,7 +123,7 @@ private:
     void cancelLinkProbe();
 
     // Browse steps (CardBrowser.cpp).
-    int fillNameRows(const char* reply);
+    int fillNameRows(const QList<CardReply::ListEntry>& entries);
     void endBrowse(CardRequestThread* requests, const StatusText& outcome);
     // Enables the card buttons for the job that runs (CardBrowser.cpp).
     void updateCardButtons();
