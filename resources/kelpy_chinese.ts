@@ -245,7 +245,7 @@
     </message>
     <message>
         <source>%1 and %2 more</source>
-        <translation>%1 等，另有 %2 个</translation>
+        <translation>%1等，另有 %2 个</translation>
     </message>
     <message>
         <source>Deleted %1 of %2 recordings. Not deleted: %3.</source>

@@ -85,7 +85,7 @@ inline const QVector<Row>& rows()
         {58, "%1 was not deleted: %2.", "%1 未删除：%2。"},
         {59, "%1 (%2)", "%1（%2）"},
         {60, ", ", "、"},
-        {61, "%1 and %2 more", "%1 等，另有 %2 个"},
+        {61, "%1 and %2 more", "%1等，另有 %2 个"},
         {62, "Deleted %1 of %2 recordings. Not deleted: %3.",
          "已删除 %1 个文件（共 %2 个）。未删除：%3。"},
         {63, "Delete all files on the card?", "删除卡内所有文件？"},
