@@ -142,8 +142,12 @@ void tst_HostileNames::browseRefuses()
     QCOMPARE(targets.at(3), InfoTarget + OddInUrl);
     // The camera's port, not 80, so every request names it.
     const QByteArray host = "\r\nHost: 127.0.0.1:" + QByteArray::number(camera.port()) + "\r\n";
+    // Each asks the camera to close after its reply, so that its end is never
+    // guessed.
     for (const QByteArray& request : camera.requests()) {
         QVERIFY2(request.contains(host), request.constData());
+        QVERIFY2(request.contains("\r\nConnection: close\r\n") && !request.contains("Keep-Alive"),
+                 request.constData());
     }
     QCOMPARE(table(window)->item(1, 2)->text(), QString("KB"));
     verifyNoHostileBytes();
