@@ -1,7 +1,6 @@
 #pragma once
 
 #include "CardReply.h"
-#include "HTTPClient.h"
 #include "RequestFault.h"
 
 #include <QAbstractSocket>
@@ -14,7 +13,6 @@
 #include <QVector>
 
 #include <functional>
-#include <string>
 
 class CardRequestThread;
 class QLineEdit;
@@ -199,13 +197,6 @@ private:
     QString getFileInfoUrl;
     QString deleteAllFilesUrl;
     QString formatCardUrl;
-
-    // One set of HTTP records serves every CGI request, one after another on
-    // the GUI thread.
-    HTTPClient httpClient;
-    HTTPRequest httpRequest;
-    HTTPResponse httpResponse;
-    std::string httpBody;
 
     Ui_MainWindow* ui;
 };
