@@ -10,9 +10,18 @@
 # land in the DCIM folder on your desktop, as they always do.
 #
 # While the window is open the simulator takes commands from this terminal:
-# heartbeats off, heartbeats on, close, refuse on, camera-fault slow, status,
-# ... (see docs/bench-simulator.md). Ctrl-C stops the program and the simulator.
+# heartbeats off, heartbeats on, close, refuse on, camera-fault slow,
+# tether rate 1M, tether cut, tether restore, status, ... (see
+# docs/bench-simulator.md). Started without a terminal (a desktop launcher,
+# standard input closed or empty) the simulator serves until the window
+# closes all the same. Ctrl-C stops the program and the simulator.
 set -euo pipefail
+# A launcher may start us with standard input, output or error closed: the
+# next file opened would take its number, and a write to it would end the
+# demo. /dev/null stands in for each.
+if ! (exec 9<&0) 2>/dev/null; then exec </dev/null; fi
+if ! (exec 9>&1) 2>/dev/null; then exec >/dev/null; fi
+if ! (exec 9>&2); then exec 2>/dev/null; fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KELPY_BUILD_DIR:-$root/build}
 demo=${KELPY_DEMO_DIR:-$root/.demo}
@@ -54,13 +63,14 @@ trap 'stop_all; exit 130' INT TERM
 
 # The simulator reads its commands from this terminal (kept on descriptor 3:
 # a background job would otherwise get an empty standard input) and writes
-# its log to a file, from which the READY line gives the free ports.
+# its log to a file, from which the READY line gives the free ports. The end
+# of its input does not stop it: the window's end does.
 exec 3<&0
 python3 "$root/tools/kelpy_bench_sim.py" \
     --control-address 127.0.0.1 --control-port 0 \
     --ground-address 127.0.0.1 --ground-port 0 \
     --camera-address 127.0.0.1 --camera-port 0 \
-    --card "$demo/card" --make-samples "$samples" \
+    --card "$demo/card" --make-samples "$samples" --keep-serving \
     <&3 >"$log" 2>&1 &
 sim=$!
 exec 3<&-
@@ -112,7 +122,8 @@ ground $ground, camera $camera); its card is $demo/card.
 Click "Link Device", then "Browse Files in Card". Downloads go to
 $desktop/DCIM.
 Type simulator commands here (heartbeats off, heartbeats on, close,
-camera-fault slow, status, ...). Closing the window ends the demo.
+camera-fault slow, tether rate 1M, tether cut, tether restore, status, ...).
+Closing the window ends the demo.
 TEXT
 
 # The simulator's log, shown in this terminal as it grows.

@@ -18,12 +18,18 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from benchsim import faults, vehicle  # noqa: E402
 from benchsim.log import log, write_line  # noqa: E402
+from benchsim.tether import Tether  # noqa: E402
 
 LOOPBACK = ipaddress.IPv4Network("127.0.0.0/8")
 DEFAULT_ADDRESS = "127.0.0.1"
 DEFAULT_VERSIONS = "2,300,100,200,500"
 CAMERA_FAULTS = faults.FAULTS
+CAMERA_RANGE_MODES = ("honour", "ignore", "wrong")
 PORT_MAX = 65535
+# Bounds of the tether's settings; a rate takes a k or M suffix (1000, 1000000).
+TETHER_RATE_MAX = 10 ** 12
+TETHER_DELAY_MAX_MS = 600_000
+RATE_SUFFIXES = {"k": 1000, "m": 1000 ** 2}
 
 EXIT_USAGE = 2
 EXIT_FAILURE = 1
@@ -40,10 +46,19 @@ commands on standard input, one per line (each answers "ok: <command>"):
                                    same ports)
   camera-fault F                   switch the camera fault mode (values as
                                    --camera-fault)
+  camera-range M                   how recordings answer Range requests (values
+                                   as --camera-range)
+  tether rate N | tether rate off  everything the simulator sends goes at most
+                                   N bytes a second (k and M suffixes; 0 or off:
+                                   unlimited)
+  tether delay MS                  add MS milliseconds (0 or off: none) of
+                                   latency to what it sends and receives
+  tether cut | tether restore      silence both ways, nothing closed, nothing new
+                                   accepted (a pulled cable) / back as before
   status                           print one line with the switches and counts
   quit                             stop everything and exit 0
-The end of standard input quits too (unless --no-stdin; then SIGTERM or
-SIGINT quits).
+The end of standard input quits too, unless --keep-serving (or --no-stdin);
+SIGTERM or SIGINT always quits.
 
 When every part listens, one line "READY control=<port> ground=<port>
 camera=<port>" is printed ("-" for a part that does not run).
@@ -115,8 +130,16 @@ def build_parser() -> argparse.ArgumentParser:
                               metavar="F",
                               help="camera fault mode: " + " | ".join(CAMERA_FAULTS)
                                    + " (default %(default)s)")
+    camera_group.add_argument("--camera-range", choices=CAMERA_RANGE_MODES, default="honour",
+                              metavar="M",
+                              help="how recordings answer Range requests: honour (206, 416), "
+                                   "ignore (the whole file, 200) or wrong (206 from another "
+                                   "start than asked) (default %(default)s)")
     parser.add_argument("--no-stdin", action="store_true",
                         help="read no commands from standard input")
+    parser.add_argument("--keep-serving", action="store_true",
+                        help="the end of standard input does not quit (quit, SIGTERM or SIGINT "
+                             "do): for a demo started without a terminal")
     parser.add_argument("--allow-non-loopback", action="store_true",
                         help="allow addresses outside 127.0.0.0/8 (name one on purpose)")
     return parser
@@ -146,18 +169,20 @@ class Simulator:
         self.card_dir = None
         self.temporary_card = False
         self.fault = args.camera_fault
+        self.tether = Tether()
 
     def start(self):
         args = self.args
         if args.control_port is not None:
             self.control = vehicle.VehicleHost("control", args.control_address, args.control_port,
                                                vehicle.CONTROL_START, self.switches,
-                                               versions=args.versions)
+                                               versions=args.versions, tether=self.tether)
             self.control.start()
             self.hosts.append(self.control)
         if args.ground_port is not None:
             self.ground = vehicle.VehicleHost("ground", args.ground_address, args.ground_port,
-                                              vehicle.GROUND_START, self.switches)
+                                              vehicle.GROUND_START, self.switches,
+                                              tether=self.tether)
             self.ground.start()
             self.hosts.append(self.ground)
         if args.camera_port is not None:
@@ -169,7 +194,8 @@ class Simulator:
             if args.make_samples > 0:
                 self.camera_module.make_samples(self.card_dir, args.make_samples)
             self.camera = self.camera_module.CameraServer(
-                args.camera_address, args.camera_port, self.card_dir, args.camera_fault)
+                args.camera_address, args.camera_port, self.card_dir, args.camera_fault,
+                tether=self.tether, range_mode=args.camera_range)
             self.camera_port = self.camera.start()
             log("camera", f"card folder {self.card_dir}")
 
@@ -184,6 +210,7 @@ class Simulator:
             host.stop()
         if self.camera is not None:
             self.camera.stop()
+        self.tether.close()
         if self.temporary_card and self.card_dir:
             shutil.rmtree(self.card_dir, ignore_errors=True)
 
@@ -201,7 +228,9 @@ class Simulator:
         if self.camera is None:
             parts.append("camera=-")
         else:
-            parts.append(f"camera=listening:{self.camera_port}:fault={self.fault}")
+            parts.append(f"camera=listening:{self.camera_port}:fault={self.fault}"
+                         f":range={self.camera.range_mode}")
+        parts.append(f"tether={self.tether.state_text()}")
         return " ".join(parts)
 
     def command(self, line: str) -> bool:
@@ -238,6 +267,19 @@ class Simulator:
                 return True
             self.camera.set_fault(switch)
             self.fault = switch
+        elif name == "camera-range" and switch is not None:
+            if self.camera is None:
+                log("error", f"{text}: the camera does not run")
+                return True
+            if switch not in CAMERA_RANGE_MODES:
+                log("error", f"{text}: the mode is one of " + " | ".join(CAMERA_RANGE_MODES))
+                return True
+            self.camera.set_range_mode(switch)
+        elif name == "tether" and values:
+            problem = self.tether_command(values)
+            if problem:
+                log("error", f"{text}: {problem}")
+                return True
         elif name == "status" and not values:
             log("status", self.status_line())
         else:
@@ -245,6 +287,74 @@ class Simulator:
             return True
         log("ok", text)
         return True
+
+    def tether_command(self, values) -> str:
+        """Runs "tether ..." (values without the word tether); what is wrong, or ""."""
+        what, value = values[0], values[1] if len(values) == 2 else None
+        if what in ("cut", "restore") and len(values) == 1:
+            self.tether.set_cut(what == "cut")
+        elif what == "rate" and value is not None:
+            rate = rate_value(value)
+            if rate is None:
+                return f"a rate is 0..{TETHER_RATE_MAX} bytes a second (k, M suffixes) or off"
+            self.tether.set_rate(rate)
+        elif what == "delay" and value is not None:
+            delay = delay_value(value)
+            if delay is None:
+                return f"a delay is 0..{TETHER_DELAY_MAX_MS} milliseconds or off"
+            self.tether.set_delay(delay / 1000)
+        else:
+            return "give tether rate N, tether delay MS, tether cut or tether restore"
+        return ""
+
+
+def rate_value(text: str):
+    """Bytes a second from "off", "0", "250000", "500k", "10M"; None when not one."""
+    if text == "off":
+        return 0
+    factor = RATE_SUFFIXES.get(text[-1:].lower(), 1)
+    digits = text[:-1] if factor != 1 else text
+    if not (digits.isascii() and digits.isdigit()):
+        return None
+    rate = int(digits) * factor
+    return rate if rate <= TETHER_RATE_MAX else None
+
+
+def delay_value(text: str):
+    """Milliseconds from "off" or a number such as "40" or "2.5"; None when not one."""
+    if text == "off":
+        return 0.0
+    try:
+        delay = float(text)
+    except ValueError:
+        return None
+    return delay if 0 <= delay <= TETHER_DELAY_MAX_MS else None
+
+
+def next_command():
+    """The next line of standard input; "" at its end, and when there is no
+    standard input at all (closed) or it cannot be read."""
+    if sys.stdin is None:
+        return ""
+    try:
+        return sys.stdin.readline()
+    except (OSError, ValueError):
+        return ""
+
+
+def read_commands(sim) -> bool:
+    """Runs the commands on standard input; False when one was quit, True at
+    the end of the input."""
+    for line in iter(next_command, ""):
+        if not sim.command(line):
+            return False
+    return True
+
+
+def serve_until_signal():
+    forever = threading.Event()
+    while not forever.wait(3600):
+        pass
 
 
 def main(argv=None) -> int:
@@ -281,13 +391,10 @@ def main(argv=None) -> int:
             return EXIT_FAILURE
         write_line(sim.ready_line())
         if args.no_stdin:
-            forever = threading.Event()
-            while not forever.wait(3600):
-                pass
-        else:
-            for line in iter(sys.stdin.readline, ""):
-                if not sim.command(line):
-                    break
+            serve_until_signal()
+        elif read_commands(sim) and args.keep_serving:
+            log("input", "standard input ended; serving on until SIGTERM or SIGINT")
+            serve_until_signal()
     except Quit:
         pass
     finally:

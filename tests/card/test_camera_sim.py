@@ -13,10 +13,17 @@ import tempfile
 import time
 import unittest
 
-from benchsim import camera
+from benchsim import camera, tether
 
 IO_TIMEOUT_S = 10
 SILENT_CHECK_S = 0.5  # how long a silent server is listened to for a stray byte
+# A throttled download may take this much longer than size / rate on a loaded
+# machine, and may come ahead of the rate by the tether's burst and a piece.
+RATE_SLOWER_MAX = 1.3
+RATE_AHEAD_S = 0.05
+RATE_AHEAD_BYTES = 64 * 1024
+# What may still arrive after a cut: the piece on its way and kernel buffers.
+CUT_IN_FLIGHT_MAX = 16 * 1024
 CGI = "/cgi-bin/hi3510/"
 
 # The card used by most tests: three recordings with known bytes and times.
@@ -51,10 +58,12 @@ def exchange(port, request: bytes, timeout=IO_TIMEOUT_S) -> bytes:
             data += piece
 
 
-def get(port, target: str, host=None, timeout=IO_TIMEOUT_S) -> bytes:
-    host = host or f"127.0.0.1:{port}"
-    return exchange(port, f"GET {target} HTTP/1.1\r\nHost:{host}\r\nConnection:close\r\n\r\n".encode(),
-                    timeout)
+def request_bytes(target: str, host: str, extra: str = "") -> bytes:
+    return f"GET {target} HTTP/1.1\r\nHost:{host}\r\n{extra}Connection:close\r\n\r\n".encode()
+
+
+def get(port, target: str, host=None, extra: str = "", timeout=IO_TIMEOUT_S) -> bytes:
+    return exchange(port, request_bytes(target, host or f"127.0.0.1:{port}", extra), timeout)
 
 
 def split_reply(raw: bytes):
@@ -90,7 +99,8 @@ class CameraTest(unittest.TestCase):
                 f.write(data)
             os.utime(path, (mtime(when), mtime(when)))
         self.log = io.StringIO()
-        self.camera = camera.CameraServer("127.0.0.1", 0, self.card)
+        self.tether = tether.Tether()
+        self.camera = camera.CameraServer("127.0.0.1", 0, self.card, tether=self.tether)
         self.port = self.camera.start()
 
     def tearDown(self):
@@ -186,6 +196,166 @@ class CameraTest(unittest.TestCase):
         self.assertEqual(fields.get("content-length"), str(len(CARD[name][0])))
         self.assertEqual(body, CARD[name][0])
         self.assertIn(f"/sd/DCIM/100PELAG/{name} -> 200 {len(CARD[name][0])}\n", self.log.getvalue())
+
+    def ranged(self, name, header):
+        return self.reply("/sd/DCIM/100PELAG/" + name, extra=f"Range: {header}\r\n")
+
+    def test_ranges(self):
+        name = "20261218_101720.MP4"
+        data = CARD[name][0]
+        size = len(data)
+        # Range header, status, Content-Range, body.
+        rows = [
+            ("bytes=100-", 206, f"bytes 100-{size - 1}/{size}", data[100:]),
+            ("bytes=100-199", 206, f"bytes 100-199/{size}", data[100:200]),
+            ("bytes=0-0", 206, f"bytes 0-0/{size}", data[:1]),
+            (f"bytes={size - 1}-", 206, f"bytes {size - 1}-{size - 1}/{size}", data[-1:]),
+            ("bytes=70000-999999", 206, f"bytes 70000-{size - 1}/{size}", data[70000:]),
+            ("bytes=-50", 206, f"bytes {size - 50}-{size - 1}/{size}", data[-50:]),
+            ("BYTES = 10 - 19", 206, f"bytes 10-19/{size}", data[10:20]),
+            (f"bytes={size}-", 416, f"bytes */{size}", b""),
+            ("bytes=99999999999999999999-", 416, f"bytes */{size}", b""),
+            # Not one satisfiable byte range: ignored, the whole file.
+            ("bytes=0-1,5-6", 200, None, data),
+            ("items=0-5", 200, None, data),
+            ("bytes=200-100", 200, None, data),
+            ("bytes=-", 200, None, data),
+        ]
+        for header, status, content_range, body in rows:
+            with self.subTest(header):
+                line, fields, got = self.ranged(name, header)
+                self.assertEqual(line.split()[1], str(status), line)
+                self.assertEqual(fields.get("content-range"), content_range)
+                self.assertEqual(fields.get("content-length"), str(len(body)))
+                self.assertEqual(fields.get("accept-ranges"), "bytes")
+                self.assertEqual(got, body)
+        self.assertIn(f"-> 206 {size - 100}\n", self.log.getvalue())
+        self.assertEqual(self.ranged(name, f"bytes={size}-")[0], "HTTP/1.1 416 Range Not Satisfiable")
+        _, fields, _ = self.reply(CGI + "getfilecount.cgi?", extra="Range: bytes=2-\r\n")
+        self.assertNotIn("content-range", fields, "CGI replies are not ranged")
+
+    def test_range_modes(self):
+        name = "20261218_101720.MP4"
+        data = CARD[name][0]
+        size = len(data)
+        # Mode, Range header, status, Content-Range, body.
+        rows = [
+            ("ignore", "bytes=100-", 200, None, data),
+            ("ignore", f"bytes={size}-", 200, None, data),
+            ("wrong", "bytes=100-", 206, f"bytes 50-{size - 51}/{size}", data[50 : size - 50]),
+            ("wrong", "bytes=0-9", 206, f"bytes 1-10/{size}", data[1:11]),
+            ("wrong", f"bytes={size}-", 416, f"bytes */{size}", b""),
+            ("honour", "bytes=100-", 206, f"bytes 100-{size - 1}/{size}", data[100:]),
+        ]
+        for mode, header, status, content_range, body in rows:
+            with self.subTest(mode=mode, range=header):
+                self.camera.set_range_mode(mode)
+                line, fields, got = self.ranged(name, header)
+                self.assertEqual(line.split()[1], str(status), line)
+                self.assertEqual(fields.get("content-range"), content_range)
+                self.assertEqual(fields.get("content-length"), str(len(body)))
+                self.assertEqual(fields.get("accept-ranges"), None if mode == "ignore" else "bytes",
+                                 "a camera that ignores ranges does not offer them")
+                self.assertEqual(got, body)
+        with self.assertRaises(ValueError):
+            self.camera.set_range_mode("sometimes")
+
+    def add_recording(self, name, size) -> bytes:
+        data = os.urandom(size)
+        with open(os.path.join(self.card, name), "wb") as f:
+            f.write(data)
+        return data
+
+    def start_get(self, target, timeout=IO_TIMEOUT_S):
+        s = socket.create_connection(("127.0.0.1", self.port), timeout=timeout)
+        self.addCleanup(s.close)
+        s.sendall(request_bytes(target, "x"))
+        return s
+
+    def test_tether_rate_holds_piece_by_piece(self):
+        # Size, rate: a fast rate in big pieces, a slow one in the smallest.
+        for size, rate in [(4_000_000, 4_000_000), (100_000, 200_000)]:
+            with self.subTest(rate=rate):
+                data = self.add_recording("RATE.MP4", size)
+                self.tether.set_rate(rate)
+                with contextlib.redirect_stdout(self.log):
+                    started = time.monotonic()
+                    s = self.start_get("/sd/DCIM/100PELAG/RATE.MP4")
+                    got = b""
+                    while True:
+                        piece = s.recv(65536)
+                        if not piece:
+                            break
+                        got += piece
+                        elapsed = time.monotonic() - started
+                        ahead = len(got) - rate * elapsed
+                        self.assertLess(ahead, rate * RATE_AHEAD_S + RATE_AHEAD_BYTES,
+                                        f"{len(got)} B after {elapsed:.3f} s: ahead of the rate")
+                elapsed = time.monotonic() - started
+                self.assertEqual(split_reply(got)[2], data)
+                self.assertLess(elapsed, RATE_SLOWER_MAX * size / rate,
+                                f"{size} bytes at {rate} B/s took {elapsed:.3f} s")
+        self.tether.set_rate(0)
+        started = time.monotonic()
+        self.assertEqual(self.reply("/sd/DCIM/100PELAG/RATE.MP4")[2], data)
+        self.assertLess(time.monotonic() - started, size / rate, "rate 0 is unlimited")
+
+    def test_tether_cut_silences_and_restore_resumes(self):
+        data = self.add_recording("CUT.MP4", 600_000)
+        self.tether.set_rate(1_000_000)  # kernel buffers stay empty: the cut is sharp
+        with contextlib.redirect_stdout(self.log):
+            first = self.start_get("/sd/DCIM/100PELAG/CUT.MP4")
+            got = b""
+            while len(got) < 100_000:
+                piece = first.recv(65536)
+                self.assertTrue(piece, "the download ended early")
+                got += piece
+            self.tether.set_cut(True)
+            at_cut = len(got)
+            first.settimeout(SILENT_CHECK_S)
+            with self.assertRaises(socket.timeout, msg="bytes keep coming through a cut"):
+                while True:
+                    piece = first.recv(65536)
+                    self.assertTrue(piece, "a cut closed the connection")
+                    got += piece
+            self.assertLess(len(got) - at_cut, CUT_IN_FLIGHT_MAX, "bytes came through the cut")
+            # A new connection waits in the backlog: connected, but unanswered.
+            second = self.start_get(CGI + "getfilecount.cgi?", timeout=SILENT_CHECK_S)
+            with self.assertRaises(socket.timeout, msg="a cut camera answered a new connection"):
+                second.recv(1)
+
+            self.tether.set_cut(False)
+            first.settimeout(IO_TIMEOUT_S)
+            second.settimeout(IO_TIMEOUT_S)
+            while True:
+                piece = first.recv(65536)
+                if not piece:
+                    break
+                got += piece
+            reply = b""
+            while piece := second.recv(65536):
+                reply += piece
+        self.assertEqual(split_reply(got)[2], data, "the download resumed where it stopped")
+        self.assertEqual(split_reply(reply)[2], b'var count="4";\r\n')
+
+    def test_tether_delay_is_latency_not_a_slower_rate(self):
+        data = self.add_recording("DELAY.MP4", 1_000_000)
+        delay, rate = 0.2, 2_000_000
+        self.tether.set_delay(delay)
+        self.tether.set_rate(rate)
+        with contextlib.redirect_stdout(self.log):
+            started = time.monotonic()
+            s = self.start_get("/sd/DCIM/100PELAG/DELAY.MP4")
+            got = s.recv(65536)
+            first_byte = time.monotonic() - started
+            while piece := s.recv(65536):
+                got += piece
+        elapsed = time.monotonic() - started
+        self.assertEqual(split_reply(got)[2], data)
+        # The request is held one delay, the reply comes one delay late.
+        self.assertGreaterEqual(first_byte, 2 * delay * 0.95)
+        self.assertLess(elapsed, RATE_SLOWER_MAX * (len(data) / rate + 2 * delay),
+                        f"{elapsed:.3f} s: the delay slowed the transfer down")
 
     def test_names_cannot_leave_the_card(self):
         outside = os.path.join(self.tmp.name, "outside.txt")

@@ -1,6 +1,8 @@
 """The bench demo, scripts/run.sh, as a newcomer runs it: the window links to
 the simulator it started, the simulator takes commands from the terminal,
-closing the window ends both, and a second run works the same way."""
+closing the window ends both, and a second run works the same way. Started
+without standard input (a desktop launcher), it still serves until the
+window closes."""
 
 import os
 import re
@@ -17,6 +19,8 @@ from e2e_case import CLOSE_LIMIT_S, SHOW_S, TEXT_PIXELS, setUpModule  # noqa: F4
 DEMO_STOP_S = 10
 # The samples the demo writes to an empty card.
 DEMO_SAMPLES = 5
+# What the demo's simulator says when its input has ended.
+INPUT_ENDED = "input: standard input ended"
 READY = re.compile(r"^READY control=(\d+) ground=(\d+) camera=(\d+)$", re.M)
 
 
@@ -44,19 +48,24 @@ class DemoTest(unittest.TestCase):
         self.display = desktop.VirtualDisplay(os.path.join(self.home, "xvfb.log"))
         self.addCleanup(self.display.stop)
 
-    def run_demo(self, number):
-        """One run of the demo, closed by its window."""
+    def run_demo(self, number, terminal=True):
+        """One run of the demo, closed by its window; without terminal its
+        standard input is closed."""
         output_path = os.path.join(self.home, "run-%d.out" % number)
         env = dict(os.environ, HOME=self.home, DISPLAY=self.display.name,
                    KELPY_DEMO_DIR=self.demo, KELPY_SKIP_BUILD="1",
                    KELPY_BUILD_DIR=os.path.dirname(os.path.dirname(os.environ["KELPY_PROGRAM"])))
         env.pop("QT_QPA_PLATFORM", None)
         env.pop("XDG_CONFIG_HOME", None)
+        script = os.path.join(os.environ["KELPY_SOURCE_DIR"], "scripts", "run.sh")
         with open(output_path, "w") as output:
             # A pipe stands for the terminal the simulator reads.
+            command = ["bash", script]
+            if not terminal:
+                command = ["/bin/sh", "-c", 'exec bash "$0" <&-', script]
             demo = subprocess.Popen(
-                ["bash", os.path.join(os.environ["KELPY_SOURCE_DIR"], "scripts", "run.sh")],
-                stdin=subprocess.PIPE, stdout=output, stderr=subprocess.STDOUT, env=env, text=True)
+                command, stdin=subprocess.PIPE if terminal else subprocess.DEVNULL, stdout=output,
+                stderr=subprocess.STDOUT, env=env, text=True)
         self.addCleanup(lambda: demo.poll() is None and (demo.kill(), demo.wait()))
 
         def text():
@@ -80,6 +89,10 @@ class DemoTest(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(self.home, ".config", "KELPY")),
                          "the demo wrote the user's own settings")
 
+        if not terminal:
+            # The link is tried only once the simulator has met the end of its input.
+            self.assertTrue(desktop.wait_until(lambda: INPUT_ENDED in text(), SHOW_S),
+                            "the simulator did not see its input end:\n" + text())
         # Link Device turns green: the program reads the demo's settings.
         desktop.xtool(self.display.name, "xdotool", "windowfocus", "--sync", str(window))
         desktop.xtool(self.display.name, "xdotool", "key", "space")
@@ -89,11 +102,12 @@ class DemoTest(unittest.TestCase):
             SHOW_S)
         self.assertTrue(green, "run %d: Link Device did not turn green" % number)
 
-        # The terminal reaches the simulator.
-        demo.stdin.write("status\n")
-        demo.stdin.flush()
-        answered = desktop.wait_until(lambda: "ok: status" in text(), SHOW_S)
-        self.assertTrue(answered, "run %d: the simulator did not answer the terminal" % number)
+        if terminal:
+            # The terminal reaches the simulator.
+            demo.stdin.write("status\n")
+            demo.stdin.flush()
+            answered = desktop.wait_until(lambda: "ok: status" in text(), SHOW_S)
+            self.assertTrue(answered, "run %d: the simulator did not answer the terminal" % number)
 
         desktop.close_window(self.display.name, window)
         started = time.monotonic()
@@ -117,6 +131,9 @@ class DemoTest(unittest.TestCase):
                         if not n.startswith(".")]
                 self.assertEqual(len(card), DEMO_SAMPLES,
                                  "run %d: the demo card holds %d recordings" % (number, len(card)))
+
+    def test_demo_without_a_terminal_serves_until_the_window_closes(self):
+        self.run_demo(1, terminal=False)
 
 
 if __name__ == "__main__":

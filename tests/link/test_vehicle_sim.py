@@ -6,6 +6,7 @@ import signal
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import unittest
@@ -32,11 +33,14 @@ REPLY = bytes.fromhex("AA AF 04 01 01 5F")
 class Simulator:
     """One simulator process; its output lines are collected by a thread."""
 
-    def __init__(self, *options, stdin=True):
+    def __init__(self, *options, stdin=True, closed_stdin=False):
         env = dict(os.environ, PYTHONDONTWRITEBYTECODE="1")
         args = [sys.executable, SIMULATOR] + list(options)
         if not stdin:
             args.append("--no-stdin")
+        if closed_stdin:
+            # Started with no standard input at all, as from some launchers.
+            args = ["/bin/sh", "-c", 'exec "$@" <&-', "sh"] + args
         self.process = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True, env=env)
         self.lines = []
@@ -95,8 +99,8 @@ def receive_exactly(sock, count, timeout=FRAME_WAIT):
 
 class VehicleSimTest(unittest.TestCase):
 
-    def start(self, *options, stdin=True):
-        sim = Simulator(*options, stdin=stdin)
+    def start(self, *options, stdin=True, closed_stdin=False):
+        sim = Simulator(*options, stdin=stdin, closed_stdin=closed_stdin)
         self.addCleanup(sim.close)
         return sim
 
@@ -177,7 +181,8 @@ class VehicleSimTest(unittest.TestCase):
         self.assertEqual(sim.lines[i - 1],
                          f"status: heartbeats=on silent=off"
                          f" control=refusing:{ports['control']}:connections=0"
-                         f" ground=refusing:{ports['ground']}:connections=0 camera=-")
+                         f" ground=refusing:{ports['ground']}:connections=0 camera=-"
+                         f" tether=up:rate=off:delay=0ms")
 
         sim.command("refuse off")
         again = self.connect(ports["control"])
@@ -205,6 +210,93 @@ class VehicleSimTest(unittest.TestCase):
                 else:
                     sim.process.send_signal(signal.SIGTERM)
                 self.assertEqual(sim.process.wait(EXIT_WAIT), 0)
+
+    def test_keeps_serving_past_the_end_of_input(self):
+        # How the input ends, the signal that ends the simulator then.
+        cases = [("closed pipe", signal.SIGTERM), ("no standard input", signal.SIGINT)]
+        for how, stop in cases:
+            with self.subTest(how=how):
+                sim = self.start("--control-port", "0", "--keep-serving",
+                                 closed_stdin=how == "no standard input")
+                port = sim.ready_ports()["control"]
+                if how == "closed pipe":
+                    sim.process.stdin.close()
+                sim.wait_line(lambda l: l == "input: standard input ended;"
+                              " serving on until SIGTERM or SIGINT")
+                self.assertIsNone(sim.process.poll(), "the end of input stopped the simulator")
+                control = self.connect(port)
+                self.assertEqual(receive_exactly(control, 13)[:4], bytes.fromhex("AA 00 00 09"),
+                                 "a new connection is served after the end of input")
+                self.assertEqual(receive_exactly(control, 6), CONTROL_HEARTBEAT)
+                sim.process.send_signal(stop)
+                self.assertEqual(sim.process.wait(EXIT_WAIT), 0)
+
+    def test_tether_cut_holds_a_connection_open_and_silent(self):
+        sim = self.start("--control-port", "0")
+        port = sim.ready_ports()["control"]
+        control = self.connect(port)
+        # Cut just after the first heartbeat: the next is a second away.
+        self.assertEqual(len(receive_exactly(control, 13 + 6)), 13 + 6, "version and heartbeat")
+        sim.wait_line(lambda l: l.startswith("control: sent heartbeat"))
+
+        cut = sim.command("tether cut")
+        later = self.connect(port)  # waits in the backlog
+        control.sendall(REPLY)
+        control.settimeout(QUIET_WAIT)
+        with self.assertRaises(socket.timeout, msg="a heartbeat came through the cut"):
+            self.assertNotEqual(control.recv(100), b"", "the cut closed the connection")
+        later.settimeout(FRAME_WAIT - QUIET_WAIT)
+        with self.assertRaises(socket.timeout, msg="a connection was served during the cut"):
+            later.recv(100)
+        i = sim.command("status")
+        self.assertTrue(sim.lines[i - 1].endswith(" tether=cut:rate=off:delay=0ms"),
+                        sim.lines[i - 1])
+        self.assertEqual([l for l in sim.lines[cut:] if l.startswith("control: ")], [],
+                         "the host took a connection or read a reply during the cut")
+
+        restore = sim.command("tether restore")
+        sim.wait_line(lambda l: l == "control: received heartbeat reply AA AF 04 01 01 5F",
+                      start=restore)
+        self.assertEqual(receive_exactly(later, 13)[:4], bytes.fromhex("AA 00 00 09"),
+                         "the waiting connection is served after the restore")
+        self.assertEqual(receive_exactly(control, 6), CONTROL_HEARTBEAT,
+                         "heartbeats resume on the connection held through the cut")
+
+    def test_tether_and_camera_range_commands(self):
+        with tempfile.TemporaryDirectory(dir=os.environ.get("HOME")) as card:
+            with open(os.path.join(card, "A.MP4"), "wb") as f:
+                f.write(b"0123456789")
+            sim = self.start("--camera-port", "0", "--card", card)
+            port = int(sim.ready_ports()["camera"])
+            for command, state in [("tether rate 10M", "tether=up:rate=10000000:delay=0ms"),
+                                   ("tether delay 40", "tether=up:rate=10000000:delay=40ms"),
+                                   ("tether rate 2500k", "tether=up:rate=2500000:delay=40ms"),
+                                   ("tether rate off", "tether=up:rate=off:delay=40ms"),
+                                   ("tether delay 0", "tether=up:rate=off:delay=0ms")]:
+                with self.subTest(command):
+                    sim.command(command)
+                    i = sim.command("status")
+                    self.assertTrue(sim.lines[i - 1].endswith(" " + state), sim.lines[i - 1])
+            for wrong in ["tether rate fast", "tether rate -5", "tether rate 10G",
+                          "tether delay -1", "tether delay 600001", "tether", "tether cut now",
+                          "camera-range sometimes"]:
+                with self.subTest(wrong):
+                    start = len(sim.lines)
+                    sim.process.stdin.write(wrong + "\n")
+                    sim.process.stdin.flush()
+                    sim.wait_line(lambda l: l.startswith("error: ") and wrong in l, start=start)
+
+            def ranged():
+                with socket.create_connection((LOOPBACK, port), timeout=FRAME_WAIT) as s:
+                    s.sendall(b"GET /sd/DCIM/100PELAG/A.MP4 HTTP/1.1\r\nRange: bytes=4-\r\n"
+                              b"Connection: close\r\n\r\n")
+                    return receive_exactly(s, 1000).split(b"\r\n")[0]
+            self.assertEqual(ranged(), b"HTTP/1.1 206 Partial Content")
+            sim.command("camera-range ignore")
+            self.assertEqual(ranged(), b"HTTP/1.1 200 OK",
+                             "camera-range ignore sends the whole file")
+            i = sim.command("status")
+            self.assertIn(":fault=none:range=ignore ", sim.lines[i - 1])
 
     def test_refused_command_lines(self):
         cases = [

@@ -4,7 +4,9 @@ serves a folder as the camera's memory card.
 It answers the six CGI scripts under /cgi-bin/hi3510/ with the reply texts the
 program parses, serves the recordings under /sd/DCIM/100PELAG/ (the request
 line may carry the absolute URL), really deletes files, and can misbehave the
-way cameras do (see camera_faults.txt). Python standard library only.
+way cameras do (see camera_faults.txt). Recordings honour Range requests
+(see RANGE_MODES). Every connection goes through a tether (benchsim.tether),
+which throttles, delays or cuts it on command. Python standard library only.
 
 Standalone, for trying it out without the rest of the simulator:
 
@@ -19,6 +21,7 @@ import http.server
 import ipaddress
 import os
 import random
+import re
 import shutil
 import signal
 import socket
@@ -31,6 +34,7 @@ import urllib.parse
 
 from . import faults as _faults
 from . import log as _log
+from .tether import Tether
 
 PART = "camera"
 
@@ -39,6 +43,19 @@ FAULTS = _faults.FAULTS
 # Content-Length values of the length-* faults (length-twice is computed).
 BAD_LENGTHS = {"length-negative": "-6", "length-text": "crap",
                "length-huge": "36893488147419103232"}
+
+# How recordings answer a Range header:
+#   honour  206 with the asked bytes (416 for a start at or past the end)
+#   ignore  the whole file with 200, as a server without ranges does
+#   wrong   206 whose Content-Range (and body) start elsewhere than asked:
+#           at half the asked start, or at byte 1 when asked from 0
+RANGE_MODES = ("honour", "ignore", "wrong")
+# One range of bytes: "bytes=N-", "bytes=N-M" or the suffix "bytes=-K".
+# Anything else (several ranges, another unit) is ignored: the whole file.
+RANGE_PATTERN = re.compile(r"bytes\s*=\s*(\d*)\s*-\s*(\d*)", re.IGNORECASE)
+UNSATISFIABLE = "unsatisfiable"
+# Reason phrases where the library's differ from the current HTTP names.
+REASONS = {206: "Partial Content", 416: "Range Not Satisfiable"}
 
 CGI_PATH = "/cgi-bin/hi3510/"
 CARD_PATH = "/sd/DCIM/100PELAG/"
@@ -170,7 +187,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             name = path[len(CARD_PATH):]
             if not _safe_name(name) or name not in recordings(card):
                 return self._reply(404, b"404 Not Found\r\n", "text/plain", fault)
-            return self._reply(200, os.path.join(card, name), "video/mp4", fault)
+            return self._recording(os.path.join(card, name), fault)
 
         if not path.startswith(CGI_PATH):
             return self._reply(404, b"404 Not Found\r\n", "text/plain", fault)
@@ -218,23 +235,42 @@ class _Handler(http.server.BaseHTTPRequestHandler):
 
         return self._reply(404, b"404 Not Found\r\n", "text/plain", fault)
 
-    def _reply(self, status: int, body, content_type: str, fault: str):
-        """Sends one reply, bytes or a file's contents, framed as the fault says.
+    def _recording(self, path: str, fault: str):
+        """A recording, whole or the range asked for, as the range mode says."""
+        mode = self.server.camera.range_mode
+        size = os.path.getsize(path)
+        asked = None if mode == "ignore" else _parse_range(self.headers.get("Range"), size)
+        extra = [] if mode == "ignore" else ["Accept-Ranges: bytes"]
+        if asked is None:
+            return self._reply(200, path, "video/mp4", fault, extra)
+        if asked == UNSATISFIABLE:
+            extra.append(f"Content-Range: bytes */{size}")
+            return self._reply(416, b"", "text/plain", fault, extra)
+        first, last = asked
+        if mode == "wrong":
+            wrong = first // 2 if first else min(1, size - 1)
+            first, last = wrong, min(last - first + wrong, size - 1)
+        extra.append(f"Content-Range: bytes {first}-{last}/{size}")
+        return self._reply(206, path, "video/mp4", fault, extra, (first, last - first + 1))
+
+    def _reply(self, status: int, body, content_type: str, fault: str, extra=(), span=None):
+        """Sends one reply, bytes or a file's contents (the span (offset, length)
+        of it when given), with the extra header lines, framed as the fault says.
         Returns the status and the number of body bytes sent."""
         camera = self.server.camera
         if isinstance(body, bytes):
             size = len(body)
             pieces = _pieces_of_bytes(body)
         else:
-            size = os.path.getsize(body)
-            pieces = _pieces_of_file(body)
+            offset, size = span if span is not None else (0, os.path.getsize(body))
+            pieces = _pieces_of_file(body, offset, size)
         if fault in ("cut", "reset", "stall"):
             pieces = _first_bytes(pieces, size // 2)
         if fault == "slow":
             pieces = _split_small(pieces)
 
-        reason = self.responses.get(status, ("",))[0]
-        lines = [f"HTTP/1.1 {status} {reason}", f"Content-Type: {content_type}"]
+        reason = REASONS.get(status) or self.responses.get(status, ("",))[0]
+        lines = [f"HTTP/1.1 {status} {reason}", f"Content-Type: {content_type}", *extra]
         if fault in ("chunked", "endless-chunk"):
             lines.append("Transfer-Encoding: chunked")
         elif fault in BAD_LENGTHS:
@@ -274,6 +310,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(b"0\r\n\r\n")
         if fault == "reset":
             self.wfile.flush()
+            # A reset drops what the kernel has not sent yet.
+            self.connection.flush(camera.stopping)
             # A zero linger turns the close into a reset.
             self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
                                        struct.pack("ii", 1, 0))
@@ -327,13 +365,42 @@ def _pieces_of_bytes(body: bytes):
         yield body[at : at + BLOCK_BYTES]
 
 
-def _pieces_of_file(path: str):
+def _pieces_of_file(path: str, offset: int, length: int):
     with open(path, "rb") as f:
-        while True:
-            piece = f.read(BLOCK_BYTES)
+        f.seek(offset)
+        while length > 0:
+            piece = f.read(min(BLOCK_BYTES, length))
             if not piece:
                 return
+            length -= len(piece)
             yield piece
+
+
+def _parse_range(text, size: int):
+    """The Range header text against a file of size bytes: (first, last), the
+    bytes to send; UNSATISFIABLE; or None, the whole file (no Range, or one
+    that is malformed or not a single byte range)."""
+    if text is None:
+        return None
+    match = RANGE_PATTERN.fullmatch(text.strip())
+    if match is None:
+        return None
+    try:
+        first, last = (int(v) if v else None for v in match.groups())
+    except ValueError:  # more digits than the interpreter converts
+        return None
+    if first is None:
+        if last is None:
+            return None
+        # The last K bytes.
+        if last == 0 or size == 0:
+            return UNSATISFIABLE
+        return max(size - last, 0), size - 1
+    if last is not None and last < first:
+        return None
+    if first >= size:
+        return UNSATISFIABLE
+    return first, size - 1 if last is None else min(last, size - 1)
 
 
 def _first_bytes(pieces, limit: int):
@@ -369,6 +436,13 @@ class _Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
         socketserver.TCPServer.server_bind(self)
         self.server_name, self.server_port = self.server_address[:2]
 
+    def get_request(self):
+        # Nothing new is taken while the tether is cut: it waits in the backlog.
+        if not self.camera.tether.wait_up(abort=self.camera.stopping):
+            raise OSError("stopping")
+        sock, peer = self.socket.accept()
+        return self.camera.tether.wrap(sock), peer
+
     def process_request_thread(self, request, client_address):
         with self.camera.lock:
             self.camera.connections.add(request)
@@ -382,13 +456,16 @@ class _Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 class CameraServer:
     """The camera's HTTP server, serving card_dir as the memory card."""
 
-    def __init__(self, address: str, port: int, card_dir: str, fault: str = "none"):
+    def __init__(self, address: str, port: int, card_dir: str, fault: str = "none",
+                 tether=None, range_mode: str = "honour"):
         if fault not in FAULTS:
             raise ValueError(f"unknown camera fault {fault!r}; one of {', '.join(FAULTS)}")
         self.address = address
         self.port = port
         self.card_dir = card_dir
         self.fault = fault
+        self.tether = tether if tether is not None else Tether()
+        self.set_range_mode(range_mode)
         self.lock = threading.Lock()
         self.connections = set()
         self.stopping = threading.Event()
@@ -410,6 +487,11 @@ class CameraServer:
         if fault not in FAULTS:
             raise ValueError(f"unknown camera fault {fault!r}; one of {', '.join(FAULTS)}")
         self.fault = fault
+
+    def set_range_mode(self, mode: str) -> None:
+        if mode not in RANGE_MODES:
+            raise ValueError(f"unknown range mode {mode!r}; one of {', '.join(RANGE_MODES)}")
+        self.range_mode = mode
 
     def stop(self) -> None:
         """Closes the server and every open connection, and joins the threads."""
@@ -440,7 +522,8 @@ def main(argv=None) -> int:
     parser = argparse.ArgumentParser(
         prog="python3 -m benchsim.camera",
         description="The camera part of the bench simulator, on its own. "
-        "Commands on stdin: 'camera-fault F' (F one of " + ", ".join(FAULTS) + "), 'quit'.",
+        "Commands on stdin: 'camera-fault F' (F one of " + ", ".join(FAULTS) + "), "
+        "'camera-range M' (M one of " + ", ".join(RANGE_MODES) + "), 'quit'.",
     )
     parser.add_argument("--address", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=0, help="0 picks a free port")
@@ -467,6 +550,9 @@ def main(argv=None) -> int:
                 break
             if len(command) == 2 and command[0] == "camera-fault" and command[1] in FAULTS:
                 camera.set_fault(command[1])
+                _log.write_line(f"ok: {' '.join(command)}")
+            elif len(command) == 2 and command[0] == "camera-range" and command[1] in RANGE_MODES:
+                camera.set_range_mode(command[1])
                 _log.write_line(f"ok: {' '.join(command)}")
             elif command:
                 _log.write_line(f"unknown command: {line.strip()}")

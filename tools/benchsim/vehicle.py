@@ -12,6 +12,7 @@ import threading
 import time
 
 from benchsim.log import log
+from benchsim.tether import Tether
 
 CONTROL_START = 0xAA
 GROUND_START = 0xBB
@@ -88,13 +89,14 @@ class VehicleHost:
     """One vehicle host: the control host (with a version frame) or the ground host."""
 
     def __init__(self, part: str, address: str, port: int, start_byte: int,
-                 switches: Switches, versions=None):
+                 switches: Switches, versions=None, tether=None):
         self.part = part
         self.address = address
         self.port = port
         self.start_byte = start_byte
         self.switches = switches
         self.versions = versions
+        self.tether = tether if tether is not None else Tether()
         self._lock = threading.Lock()
         self._listener = None
         self._accept_thread = None
@@ -146,17 +148,20 @@ class VehicleHost:
 
     def _accept_loop(self, listener: socket.socket):
         while self._accepting:
+            # Nothing new is taken while the tether is cut: it waits in the backlog.
+            if not self.tether.wait_up(POLL_PERIOD):
+                continue
             ready, _, _ = select.select([listener], [], [], POLL_PERIOD)
-            if not ready or not self._accepting:
+            if not ready or not self._accepting or self.tether.cut:
                 continue
             try:
                 sock, peer = listener.accept()
             except OSError:
                 continue
-            conn = _Connection(sock, peer)
+            conn = _Connection(self.tether.wrap(sock), peer)
             with self._lock:
                 if self._stopping:
-                    sock.close()
+                    conn.sock.close()
                     continue
                 self._connections.append(conn)
             conn.thread = threading.Thread(
