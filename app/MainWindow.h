@@ -133,8 +133,8 @@ private:
     void deleteNextFile(CardRequestThread* requests);
     void endDeleteFiles(CardRequestThread* requests);
     void cardWideReplied(CardRequestThread* requests, bool ok, int status, const QByteArray& body);
-    // The link and the table's rows that a card action needs; false (and
-    // the status says why) when they are missing.
+    // The link that Download, Delete, Delete All and Format need; false, and
+    // the status bar says why, while it is down.
     bool linkedForCardAction();
     // How many of the rows' recordings are not in the download folder yet.
     int notDownloaded(const QList<int>& rows) const;
@@ -168,8 +168,8 @@ private:
     int browseInfoFailures;
     // Names listed by the last browse, slot r for table row r.
     QVector<QByteArray> fileNames;
-    // Whether the table shows the card as a browse listed it (false at start
-    // and after a browse failed before its list).
+    // Whether a browse has listed the card (or a delete all or format has
+    // emptied it): until then the table says nothing about what it holds.
     bool cardListed;
 
     CardJob cardJob;
