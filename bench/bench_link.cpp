@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 
 using namespace BenchSupport;
 using Clock = BenchHosts::Clock;
@@ -79,6 +80,15 @@ public:
     int failCount = 0;
 };
 
+// Before any window: the settings are read once.
+void startHosts(BenchHosts& hosts)
+{
+    if (!hosts.start()) {
+        fail(QStringLiteral("could not listen on loopback"));
+    }
+    writeSettings(9, hosts.controlPort(), hosts.groundPort());
+}
+
 void link(Panel& panel, BenchHosts& hosts)
 {
     panel.click();
@@ -86,6 +96,33 @@ void link(Panel& panel, BenchHosts& hosts)
         !waitUntil([&] { return hosts.linkedControlConnections() > 0; }, LinkWaitMs)) {
         fail(QStringLiteral("the window did not link to the bench hosts"));
     }
+}
+
+// LossRounds times: the control host loses the link (lose gives the moment),
+// each round at another phase of the window's one-second tick; restore lets
+// the link come back. Each time to "Link Fail!" is a result named name_N; the
+// worst is returned.
+double worstLoss(Panel& panel, const char* name, const std::function<Clock::time_point()>& lose,
+                 const std::function<void()>& restore, const QString& neverLost,
+                 const QString& neverBack)
+{
+    double worst = 0;
+    for (int round = 0; round < LossRounds; ++round) {
+        pause(SettleMs + round * PhaseStepMs);
+        const int before = panel.failCount;
+        const Clock::time_point lost = lose();
+        if (!waitUntil([&] { return panel.failCount > before; }, LossWaitMs)) {
+            fail(neverLost);
+        }
+        const double ms = msBetween(lost, panel.failShown);
+        result(qPrintable(QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(round + 1)), ms);
+        worst = std::max(worst, ms);
+        restore();
+        if (!panel.waitFor(LinkSuccess, LossWaitMs)) {
+            fail(neverBack);
+        }
+    }
+    return worst;
 }
 
 int probe()
@@ -115,44 +152,18 @@ int probe()
 int loss()
 {
     BenchHosts hosts;
-    if (!hosts.start()) {
-        fail(QStringLiteral("could not listen on loopback"));
-    }
-    writeSettings(9, hosts.controlPort(), hosts.groundPort());
+    startHosts(hosts);
     Panel panel;
     link(panel, hosts);
 
-    double silentWorst = 0;
-    for (int round = 0; round < LossRounds; ++round) {
-        pause(SettleMs + round * PhaseStepMs);
-        const int before = panel.failCount;
-        const Clock::time_point lastFrame = hosts.fallSilent();
-        if (!waitUntil([&] { return panel.failCount > before; }, LossWaitMs)) {
-            fail(QStringLiteral("a silent control host was never shown as lost"));
-        }
-        const double ms = msBetween(lastFrame, panel.failShown);
-        result(qPrintable(QStringLiteral("loss_silent_ms_%1").arg(round + 1)), ms);
-        silentWorst = std::max(silentWorst, ms);
-        hosts.speakAgain();
-        if (!panel.waitFor(LinkSuccess, LossWaitMs)) {
-            fail(QStringLiteral("the link did not come back after the host spoke again"));
-        }
-    }
-    double closeWorst = 0;
-    for (int round = 0; round < LossRounds; ++round) {
-        pause(SettleMs + round * PhaseStepMs);
-        const int before = panel.failCount;
-        const Clock::time_point closed = hosts.closeControl();
-        if (!waitUntil([&] { return panel.failCount > before; }, LossWaitMs)) {
-            fail(QStringLiteral("a closed control connection was never shown as lost"));
-        }
-        const double ms = msBetween(closed, panel.failShown);
-        result(qPrintable(QStringLiteral("loss_close_ms_%1").arg(round + 1)), ms);
-        closeWorst = std::max(closeWorst, ms);
-        if (!panel.waitFor(LinkSuccess, LossWaitMs)) {
-            fail(QStringLiteral("the link did not come back after the close"));
-        }
-    }
+    const double silentWorst = worstLoss(
+        panel, "loss_silent_ms", [&] { return hosts.fallSilent(); }, [&] { hosts.speakAgain(); },
+        QStringLiteral("a silent control host was never shown as lost"),
+        QStringLiteral("the link did not come back after the host spoke again"));
+    const double closeWorst = worstLoss(
+        panel, "loss_close_ms", [&] { return hosts.closeControl(); }, [] {},
+        QStringLiteral("a closed control connection was never shown as lost"),
+        QStringLiteral("the link did not come back after the close"));
     result("loss_silent_ms", silentWorst);
     result("loss_close_ms", closeWorst);
     return 0;
@@ -161,10 +172,7 @@ int loss()
 int idle(int seconds)
 {
     BenchHosts hosts;
-    if (!hosts.start()) {
-        fail(QStringLiteral("could not listen on loopback"));
-    }
-    writeSettings(9, hosts.controlPort(), hosts.groundPort());
+    startHosts(hosts);
     Panel panel;
     link(panel, hosts);
     hosts.refuseAll();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <optional>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -28,6 +29,23 @@ thread_local int cancelFd = -1;
 bool cancelled()
 {
     return cancelFd >= 0 && SocketIo::pause(cancelFd, 0) == IoResult::Woken;
+}
+
+// What send and read return without touching the socket, or nothing when
+// they go on: -1 (EBADF) with no socket, 0 for no bytes, -1 once cancelled.
+std::optional<int> beforeTransfer(int socketFd, int length)
+{
+    if (socketFd < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    if (length <= 0) {
+        return 0;
+    }
+    if (cancelled()) {
+        return -1;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -102,15 +120,8 @@ bool HTTPSession::connect(unsigned int address, unsigned short port)
 
 int HTTPSession::send(const char* data, int length)
 {
-    if (socketFd < 0) {
-        errno = EBADF;
-        return -1;
-    }
-    if (length <= 0) {
-        return 0;
-    }
-    if (cancelled()) {
-        return -1;
+    if (const std::optional<int> early = beforeTransfer(socketFd, length)) {
+        return *early;
     }
     std::size_t sent = 0;
     const IoResult result = SocketIo::sendSome(socketFd, data, static_cast<std::size_t>(length),
@@ -125,15 +136,8 @@ int HTTPSession::read(char* buffer, int length)
 
 int HTTPSession::readWithin(char* buffer, int length, int timeoutMs)
 {
-    if (socketFd < 0) {
-        errno = EBADF;
-        return -1;
-    }
-    if (length <= 0) {
-        return 0;
-    }
-    if (cancelled()) {
-        return -1;
+    if (const std::optional<int> early = beforeTransfer(socketFd, length)) {
+        return *early;
     }
     std::size_t received = 0;
     switch (SocketIo::receiveSome(socketFd, buffer, static_cast<std::size_t>(length), received,

@@ -61,6 +61,14 @@ inline bool setLinked(MainWindow* window, bool linked)
                                      Q_ARG(bool, linked));
 }
 
+// Shows the window and reports the link up, as the card operations that need
+// the link want it; false when the window is not exposed or takes no report.
+inline bool showLinked(MainWindow* window)
+{
+    window->show();
+    return QTest::qWaitForWindowExposed(window) && setLinked(window, true);
+}
+
 // Longest wait for a browse of the test cards.
 constexpr int BrowseWaitMs = 20000;
 

@@ -106,9 +106,7 @@ void tst_CardFaults::init()
     writeCard(CardNames);
     QDir(dcimFolder()).removeRecursively();
     window = new MainWindow;
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    QVERIFY(setLinked(window, true));
+    QVERIFY2(showLinked(window), "the window must show and take the link report");
     QVERIFY2(browse(window), "the browse did not end");
     QCOMPARE(rowNames(window), CardNames);
     camera.clear();

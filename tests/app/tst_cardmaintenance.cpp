@@ -144,9 +144,7 @@ void tst_CardMaintenance::init()
     QVERIFY(QDir().mkpath(dcimFolder()));
     serveCard();
     window = new MainWindow;
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    QVERIFY(setLinked(window, true));
+    QVERIFY2(showLinked(window), "the window must show and take the link report");
     browseCard();
     camera.clear();
 }

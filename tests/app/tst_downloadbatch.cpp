@@ -94,9 +94,7 @@ void tst_DownloadBatch::init()
     writeCard();
     QDir(dcimFolder()).removeRecursively();
     window = new MainWindow;
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    QVERIFY(setLinked(window, true));
+    QVERIFY2(showLinked(window), "the window must show and take the link report");
 }
 
 void tst_DownloadBatch::cleanup()

@@ -102,9 +102,7 @@ void tst_HostileNames::init()
     QDir(dcimFolder()).removeRecursively();
     camera.clear();
     window = new MainWindow;
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    QVERIFY(setLinked(window, true));
+    QVERIFY2(showLinked(window), "the window must show and take the link report");
 }
 
 void tst_HostileNames::cleanup()

@@ -1,5 +1,6 @@
 #include "ControlClientThread.h"
 #include "GroundClientThread.h"
+#include "LinkTestFrames.h"
 #include "LinkTestHost.h"
 #include "MainWindow.h"
 #include "TestEnvironment.h"
@@ -66,8 +67,7 @@ private:
 
 namespace {
 
-// Generous bounds for things that happen at once on loopback.
-constexpr int ConnectWaitMs = 5000;
+// Generous: a report reaches the window at once on loopback.
 constexpr int ReportWaitMs = 3000;
 // A probe connects before the click's result is shown, so a connection that
 // is not there by then never comes; this only lets the server notice it.
@@ -81,7 +81,6 @@ const QString LinkSuccess = QStringLiteral("Link Success!");
 const QString LinkFail = QStringLiteral("Link Fail!");
 const QString GreenStyle = QStringLiteral("border:1px;background:transparent;color:green");
 const QString RedStyle = QStringLiteral("border:1px;background:transparent;color:red");
-const QByteArray Heartbeat = hexBytes("AA 00 04 01 01 B0");
 
 const char* const VersionFieldNames[] = {"lineEditHardType", "lineEditHardVer", "lineEditSoftVer",
                                          "lineEditProtocolVer", "lineEditBootVer"};
@@ -209,7 +208,7 @@ void tst_LinkPanel::link(QTcpSocket*& controlLink, QTcpSocket*& groundLink)
     groundLink = ground.waitForConnection(ConnectWaitMs);
     controlLink = control.waitForConnection(ConnectWaitMs);
     QVERIFY2(groundLink && controlLink, "both link threads connect after the probes");
-    ScriptedHost::sendFrame(controlLink, Heartbeat);
+    ScriptedHost::sendFrame(controlLink, ControlHeartbeat);
     QVERIFY2(ScriptedHost::waitForBytes(controlLink, 6, ReportWaitMs),
              "the control thread answers the heartbeat");
 }
@@ -285,7 +284,7 @@ void tst_LinkPanel::reachableHostsLink()
     QVERIFY2(takesVersions(), "the window holds the link for up");
 
     // The control thread's reports reach the window.
-    ScriptedHost::sendFrame(controlLink, hexBytes("AA 00 00 09 02 01 2C 00 64 00 C8 01 F4"));
+    ScriptedHost::sendFrame(controlLink, VersionFrame);
     QTRY_COMPARE_WITH_TIMEOUT(versionFields(), QStringList({"v2", "v3", "v1", "v2", "v5"}),
                               ReportWaitMs);
     control.dropAll();
@@ -497,8 +496,8 @@ void tst_LinkPanel::closingStopsTheThreads()
     QVERIFY(
         LogCapture::waitFor(QStringLiteral("Ground host IP: 127.0.0.1 length: 9"), ReportWaitMs));
     if (state == QLatin1String("linked")) {
-        ScriptedHost::sendFrame(controlLink, Heartbeat);
-        ScriptedHost::sendFrame(groundLink, hexBytes("BB 00 04 01 01 C1"));
+        ScriptedHost::sendFrame(controlLink, ControlHeartbeat);
+        ScriptedHost::sendFrame(groundLink, GroundHeartbeat);
         QVERIFY(ScriptedHost::waitForBytes(controlLink, 6, ReportWaitMs));
         QVERIFY(ScriptedHost::waitForBytes(groundLink, 6, ReportWaitMs));
     } else if (state == QLatin1String("connecting")) {

@@ -1,5 +1,6 @@
 #include "CameraFaults.h"
 #include "DownloadFileThread.h"
+#include "ScriptedBody.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
 
@@ -44,14 +45,9 @@ void tst_DownloadSim::initTestCase()
 
     card = qEnvironmentVariable("HOME") + "/card";
     QVERIFY(QDir().mkpath(card));
-    recording.resize(RecordingBytes);
-    for (int i = 0; i < recording.size(); ++i) {
-        recording[i] = char((i * 7 + i / 1000) & 0xFF);
-    }
-    QFile file(card + "/20261218_101530.MP4");
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(recording), qint64(recording.size()));
-    file.close();
+    recording = ScriptedBody::pattern(RecordingBytes);
+    QVERIFY2(TestEnvironment::writeFile(card + "/20261218_101530.MP4", recording),
+             "the card's recording must be written");
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("PYTHONPATH", source + "/tools");

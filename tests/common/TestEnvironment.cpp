@@ -1,6 +1,7 @@
 #include "TestEnvironment.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 
 namespace TestEnvironment {
@@ -8,8 +9,8 @@ namespace TestEnvironment {
 bool isIsolated()
 {
     const QString home = qEnvironmentVariable("HOME");
-    return QDir(home).dirName().startsWith(QLatin1String("kelpy-test."))
-           && qEnvironmentVariable("XDG_CONFIG_HOME") == home + QLatin1String("/.config");
+    return QDir(home).dirName().startsWith(QLatin1String("kelpy-test.")) &&
+           qEnvironmentVariable("XDG_CONFIG_HOME") == home + QLatin1String("/.config");
 }
 
 QString settingsPath()
@@ -30,6 +31,12 @@ void writeLoopbackSettings(const Peers& peers)
     file.setValue(QStringLiteral("ground/address"), loopback);
     file.setValue(QStringLiteral("ground/port"), peers.groundPort);
     file.sync();
+}
+
+bool writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.flush();
 }
 
 } // namespace TestEnvironment

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Every test process runs under tests/isolate.sh with a temporary HOME. These
@@ -22,5 +23,8 @@ struct Peers
 
 // Points all three peers at 127.0.0.1 with the given ports.
 void writeLoopbackSettings(const Peers& peers);
+
+// Writes content to path whole (a card's recording, say), replacing any file there.
+bool writeFile(const QString& path, const QByteArray& content);
 
 } // namespace TestEnvironment

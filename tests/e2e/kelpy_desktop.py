@@ -442,6 +442,10 @@ class Shot:
             f.write(png)
 
 
+# How much of the program's own output a failure at start shows.
+LOG_TAIL_BYTES = 4000
+
+
 class ProgramWindow:
     """The program, started on the display with its own output in a log
     file, found by its window title."""
@@ -464,7 +468,11 @@ class ProgramWindow:
 
     def _find_window(self):
         if self.process.poll() is not None:
-            raise RuntimeError("the program ended at start with status %d" % self.process.returncode)
+            self.log.flush()
+            with open(self.log_path, "rb") as f:
+                tail = f.read()[-LOG_TAIL_BYTES:].decode("utf-8", "replace")
+            raise RuntimeError("the program ended at start with status %d; its output ends:\n%s"
+                               % (self.process.returncode, tail))
         found = find_windows(self.display, "^%s$" % WINDOW_TITLE)
         return found[0] if found else None
 

@@ -1,11 +1,11 @@
 #include "BenchCamera.h"
 #include "CameraFaults.h"
 #include "HTTPClient.h"
+#include "ScriptedBody.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QtTest>
 
 namespace {
@@ -43,14 +43,9 @@ void tst_HTTPFaults::initTestCase()
     QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
     const QString card = QDir::homePath() + "/card";
     QVERIFY(QDir().mkpath(card));
-    recording.resize(RecordingBytes);
-    for (int i = 0; i < recording.size(); ++i) {
-        recording[i] = char((i * 13 + i / 777) & 0xFF);
-    }
-    QFile file(card + "/" + Recording);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(recording), qint64(recording.size()));
-    file.close();
+    recording = ScriptedBody::pattern(RecordingBytes);
+    QVERIFY2(TestEnvironment::writeFile(card + "/" + Recording, recording),
+             "the card's recording must be written");
     QVERIFY2(camera.start(card), qPrintable(camera.error()));
     HTTPSession::setTimeLimits(TestConnectLimitMs, TestIdleLimitMs);
 }

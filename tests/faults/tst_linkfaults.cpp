@@ -1,7 +1,9 @@
 #include "ControlClientThread.h"
 #include "GroundClientThread.h"
 #include "LinkFrame.h"
+#include "LinkTestFrames.h"
 #include "LinkTestHost.h"
+#include "ReportRelay.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -22,22 +24,12 @@
 
 namespace {
 
-constexpr int ConnectWaitMs = 5000;
-constexpr int FrameWaitMs = 3000;
 constexpr int FlapCount = 100;
-// Stopping must not wait out the one-second receive bound.
-constexpr qint64 StopBoundMs = 500;
 // A flood big enough to fill every buffer between the host and the thread
 // many times over, when the host reads no reply.
 constexpr int FloodFrames = 20000;
 // A host write that cannot go on for this long means the thread stopped reading.
 constexpr int FloodStuckMs = 3000;
-
-const QByteArray ControlHeartbeat = hexBytes("AA 00 04 01 01 B0");
-const QByteArray GroundHeartbeat = hexBytes("BB 00 04 01 01 C1");
-const QByteArray VersionFrame = hexBytes("AA 00 00 09 02 01 2C 00 64 00 C8 01 F4");
-const QByteArray HeartbeatReply = hexBytes("AA AF 04 01 01 5F");
-const QString VersionText = QStringLiteral("version 2 300 100 200 500");
 
 int entriesOf(const char* folder)
 {
@@ -145,26 +137,6 @@ int unread(int fd)
 
 } // namespace
 
-class Relay : public QObject
-{
-    Q_OBJECT
-
-public:
-    QStringList events;
-
-public slots:
-    void VersionInfo(char hardType, int hardVer, int softVer, int ProtocolVer, int BootVer)
-    {
-        events << QStringLiteral("version %1 %2 %3 %4 %5")
-                      .arg(int(static_cast<signed char>(hardType)))
-                      .arg(hardVer)
-                      .arg(softVer)
-                      .arg(ProtocolVer)
-                      .arg(BootVer);
-    }
-    void updateLinkedFlag(bool flag) { events << (flag ? "linked true" : "linked false"); }
-};
-
 class tst_LinkFaults : public QObject
 {
     Q_OBJECT
@@ -182,12 +154,14 @@ private slots:
 
 private:
     void startControl();
+    void startGround();
+    void startLink(bool controlLink);
     // Waits for the next heartbeat reply on fd, reading and dropping what came before it.
     bool waitForReply(int fd, int timeoutMs);
 
     RawHost control;
     RawHost ground;
-    std::unique_ptr<Relay> relay;
+    std::unique_ptr<ReportRelay> relay;
     std::unique_ptr<ControlClientThread> controlThread;
     std::unique_ptr<GroundClientThread> groundThread;
 };
@@ -210,13 +184,25 @@ void tst_LinkFaults::cleanup()
 
 void tst_LinkFaults::startControl()
 {
-    relay.reset(new Relay);
+    relay.reset(new ReportRelay);
     controlThread.reset(new ControlClientThread);
-    QVERIFY(connect(controlThread.get(), SIGNAL(VersionInfo(char, int, int, int, int)), relay.get(),
-                    SLOT(VersionInfo(char, int, int, int, int))));
-    QVERIFY(connect(controlThread.get(), SIGNAL(updateLinkedFlag(bool)), relay.get(),
-                    SLOT(updateLinkedFlag(bool))));
+    QVERIFY(relay->listenTo(controlThread.get()));
     controlThread->start();
+}
+
+void tst_LinkFaults::startGround()
+{
+    groundThread.reset(new GroundClientThread);
+    groundThread->start();
+}
+
+void tst_LinkFaults::startLink(bool controlLink)
+{
+    if (controlLink) {
+        startControl();
+    } else {
+        startGround();
+    }
 }
 
 bool tst_LinkFaults::waitForReply(int fd, int timeoutMs)
@@ -251,8 +237,7 @@ void tst_LinkFaults::flappingHostsLeakNothing()
     const int fdsBefore = entriesOf("/proc/self/fd");
     const int tasksBefore = entriesOf("/proc/self/task");
     startControl();
-    groundThread.reset(new GroundClientThread);
-    groundThread->start();
+    startGround();
 
     int flaps[2] = {0, 0};
     RawHost* hosts[2] = {&control, &ground};
@@ -328,12 +313,7 @@ void tst_LinkFaults::splitFrames()
     QFETCH(QStringList, events);
 
     RawHost& host = controlLink ? control : ground;
-    if (controlLink) {
-        startControl();
-    } else {
-        groundThread.reset(new GroundClientThread);
-        groundThread->start();
-    }
+    startLink(controlLink);
     const int fd = host.accept(ConnectWaitMs);
     QVERIFY2(fd >= 0, "the link thread did not connect");
     const int one = 1;
@@ -450,12 +430,7 @@ void tst_LinkFaults::silentOpenConnectionIsGivenUp()
 {
     QFETCH(bool, controlLink);
     RawHost& host = controlLink ? control : ground;
-    if (controlLink) {
-        startControl();
-    } else {
-        groundThread.reset(new GroundClientThread);
-        groundThread->start();
-    }
+    startLink(controlLink);
     const int silent = host.accept(ConnectWaitMs);
     QVERIFY2(silent >= 0, "the link thread did not connect");
     // Six ticks, one receive bound and slack; the real timer, which needs

@@ -1,6 +1,8 @@
 #include "ControlClientThread.h"
 #include "GroundClientThread.h"
+#include "LinkTestFrames.h"
 #include "LinkTestHost.h"
+#include "ReportRelay.h"
 #include "TestEnvironment.h"
 
 #include <QElapsedTimer>
@@ -12,24 +14,14 @@
 
 namespace {
 
-// Generous bounds for things that happen at once on loopback.
-constexpr int ConnectWaitMs = 5000; // a refused attempt is retried about once a second
-constexpr int FrameWaitMs = 3000;
 // A receive waits about one tick; a silent link ends within one more.
 constexpr int SilentEndWaitMs = 3000;
 // Six real ticks, the last receive bound, and slack.
 constexpr int RealTimerLossWaitMs = 10000;
-// Stopping must not wait out the one-second receive or pacing bound.
-constexpr qint64 StopBoundMs = 500;
 // Ticks given while the thread is still connecting; more than the limit.
 constexpr int TicksWhileConnecting = 10;
 
-const QByteArray HeartbeatReply = hexBytes("AA AF 04 01 01 5F");
-const QByteArray VersionFrame = hexBytes("AA 00 00 09 02 01 2C 00 64 00 C8 01 F4");
-const QString VersionText = QStringLiteral("version 2 300 100 200 500");
-const QString VersionRow = QStringLiteral("AA 00 00 09 02 01 2C 00 64 00 C8 01 F4");
-const QString LinkedTrue = QStringLiteral("linked true");
-const QString LinkedFalse = QStringLiteral("linked false");
+const QString VersionRow = hexText(VersionFrame);
 
 // What tells the two links apart in these tests: the rows name a link by
 // its socket word.
@@ -50,34 +42,6 @@ const Link GroundLink = {"GroundClientThread", "ground", "Ground host IP: 127.0.
                          hexBytes("BB 00 04"), hexBytes("AA 00 04")};
 
 } // namespace
-
-// Stands in for the window: receives the control thread's reports queued, on
-// this thread, and keeps them in the order they arrive.
-class Relay : public QObject
-{
-    Q_OBJECT
-
-public:
-    QStringList events;
-    bool offThreadReport = false;
-
-public slots:
-    void VersionInfo(char hardType, int hardVer, int softVer, int ProtocolVer, int BootVer)
-    {
-        offThreadReport |= QThread::currentThread() != thread();
-        events << QStringLiteral("version %1 %2 %3 %4 %5")
-                      .arg(int(static_cast<signed char>(hardType)))
-                      .arg(hardVer)
-                      .arg(softVer)
-                      .arg(ProtocolVer)
-                      .arg(BootVer);
-    }
-    void updateLinkedFlag(bool flag)
-    {
-        offThreadReport |= QThread::currentThread() != thread();
-        events << (flag ? LinkedTrue : LinkedFalse);
-    }
-};
 
 // Both link threads against a scripted loopback host each: the loop they
 // share as rows per link, and what only the control thread reports (version
@@ -137,7 +101,7 @@ private:
     const Link* side = &ControlLink;
     // One per test: reports still queued from the thread of a finished test
     // die with it.
-    std::unique_ptr<Relay> relay;
+    std::unique_ptr<ReportRelay> relay;
     std::unique_ptr<QThread> thread;
 };
 
@@ -157,7 +121,7 @@ void tst_LinkClientThread::init()
     QVERIFY2(controlHost.listen() && groundHost.listen(),
              "the scripted hosts could not listen again on their ports");
     LogCapture::clear();
-    relay.reset(new Relay);
+    relay.reset(new ReportRelay);
     side = &ControlLink;
 }
 
@@ -190,10 +154,7 @@ void tst_LinkClientThread::startThread(Ticks ticks)
     if (onControl()) {
         auto* control = new ControlClientThread;
         thread.reset(control);
-        QVERIFY(connect(control, SIGNAL(VersionInfo(char, int, int, int, int)), relay.get(),
-                        SLOT(VersionInfo(char, int, int, int, int))));
-        QVERIFY(connect(control, SIGNAL(updateLinkedFlag(bool)), relay.get(),
-                        SLOT(updateLinkedFlag(bool))));
+        QVERIFY(relay->listenTo(control));
     } else {
         thread.reset(new GroundClientThread);
     }
