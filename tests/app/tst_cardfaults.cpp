@@ -24,7 +24,7 @@ constexpr int SlowFormatWaitMs = SlowFormatMs + 15000;
 constexpr qint64 CloseBoundMs = 1000;
 
 const QStringList CardNames{"A.MP4", "B.MP4", "C.MP4"};
-// 40 bytes, and the name of 33.
+// A name of 40 bytes, and one of 33 that a camera gives its survey dives.
 const QString FortyBytes = "DIVE_2026-12-18_reef_survey_A_camera.MP4";
 const QString LongName = "DIVE_2026-12-18_reef_survey_A.MP4";
 

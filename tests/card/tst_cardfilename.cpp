@@ -20,7 +20,7 @@ void tst_CardFileName::isSafe_data()
 
     QTest::newRow("camera name") << QByteArray("20261218_101530.MP4") << true;
     QTest::newRow("short") << QByteArray("A.MP4") << true;
-    QTest::newRow("issue's long name") << QByteArray("DIVE_2026-12-18_reef_survey_A.MP4") << true;
+    QTest::newRow("33-byte name") << QByteArray("DIVE_2026-12-18_reef_survey_A.MP4") << true;
     QTest::newRow("40 characters")
         << QByteArray("0123456789012345678901234567890123456789") << true;
     QTest::newRow("255 bytes") << QByteArray(255, 'a') << true;
