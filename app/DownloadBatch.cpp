@@ -20,7 +20,7 @@ constexpr unsigned long FilePauseUs = 200;
 
 void MainWindow::on_pushButtonDownloadFile_clicked()
 {
-    if (!linkedFlag) {
+    if (!linkedForCardAction()) {
         return;
     }
     GetSelectedFiles();
@@ -35,6 +35,7 @@ void MainWindow::on_pushButtonDownloadFile_clicked()
         }
     }
     if (names.isEmpty()) {
+        showStatus([] { return tr("No recording selected: select the rows to download first."); });
         return;
     }
     downloadNames = names;

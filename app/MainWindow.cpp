@@ -17,9 +17,11 @@ constexpr int ItoaBufferSize = 100;
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent), translator(nullptr), linkedFlag(false), fileInfoIndex(0),
-      browseCount(0), fileNames{}, selectedCursor(0), selectedCount(0), selectedRows{},
-      downloadCursor(0), getFileCountUrl(CameraCgi::url("/cgi-bin/hi3510/getfilecount.cgi?")),
+    : QMainWindow(parent), translator(nullptr), linkedFlag(false), linkStateShown(false),
+      fileInfoIndex(0), browseCount(0), browseCardCount(0), browseInfoFailures(0),
+      cardListed(false), cardJob(CardJob::None), deleteCursor(0), selectedCursor(0),
+      selectedCount(0), selectedRows{}, downloadCursor(0),
+      getFileCountUrl(CameraCgi::url("/cgi-bin/hi3510/getfilecount.cgi?")),
       getFileListUrl(CameraCgi::url("/cgi-bin/hi3510/getfilelist.cgi?&-start=1&-end=")),
       deleteFileUrl(CameraCgi::url("/cgi-bin/hi3510/deletefile.cgi?&-name=sd/DCIM/100PELAG/")),
       getFileInfoUrl(CameraCgi::url("/cgi-bin/hi3510/getfileinfo.cgi?&-name=sd/DCIM/100PELAG/")),

@@ -82,10 +82,14 @@ QList<ListEntry> listEntries(const char* reply)
     QList<ListEntry> entries;
     const char* scan = reply;
     while (*scan != '\r' && *scan != '\0') {
-        char name[ValueBufferBytes] = {};
         ListEntry entry;
-        entry.length = findSubString(scan, name, NameLeft, NameRight);
-        entry.name = QByteArray(name);
+        const char* left = std::strstr(scan, NameLeft);
+        const char* begin = left != nullptr ? left + std::strlen(NameLeft) : nullptr;
+        const char* end = begin != nullptr ? std::strstr(begin, NameRight) : nullptr;
+        if (end != nullptr) {
+            entry.name = QByteArray(begin, int(end - begin));
+            entry.length = entry.name.size();
+        }
         entries.append(entry);
         const char* semicolon = std::strchr(scan, ';');
         if (semicolon == nullptr) {
@@ -113,8 +117,11 @@ FileInfoCells fileInfoCells(const char* fileinfo)
     cells.date = QString::fromUtf8(date);
 
     // Size: 64-bit, so recordings of 2 GiB and more read right.
-    const qint64 size =
-        std::strtoll(infoValue(fileinfo, SizeLeft).constData(), nullptr, DecimalRadix);
+    const QByteArray sizeValue = infoValue(fileinfo, SizeLeft);
+    const qint64 size = std::strtoll(sizeValue.constData(), nullptr, DecimalRadix);
+    if (!sizeValue.isEmpty()) {
+        cells.bytes = size;
+    }
     if (size >= BytesPerMB) {
         cells.size = QString("%1%2").arg(QString::number(size / BytesPerMB), QStringLiteral("MB"));
     } else {

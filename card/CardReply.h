@@ -30,8 +30,9 @@ struct Count
 };
 Count count(const char* reply);
 
-// One entry of a list reply: the text from "PELAG/" to the next ";" (empty
-// when missing or too long) and the length found (0 when missing).
+// One entry of a list reply: the text from "PELAG/" to the next ";", at any
+// length (a name is not a value: the caller decides which lengths it takes),
+// and its length; empty, 0, when either is missing.
 struct ListEntry
 {
     QByteArray name;
@@ -44,9 +45,10 @@ QList<ListEntry> listEntries(const char* reply);
 // value shows as empty: Date "--  ::", Size "KB", Duration "s".
 struct FileInfoCells
 {
-    QString date;     // "YYYY-MM-DD  hh:mm:ss" from the "create" value
-    QString size;     // "NMB" from 1 MiB on, else "NKB", "KB" alone below 1 KiB
-    QString duration; // the "time" value and "s"
+    QString date;      // "YYYY-MM-DD  hh:mm:ss" from the "create" value
+    QString size;      // "NMB" from 1 MiB on, else "NKB", "KB" alone below 1 KiB
+    QString duration;  // the "time" value and "s"
+    qint64 bytes = -1; // the "size" value in bytes, -1 when missing
 };
 FileInfoCells fileInfoCells(const char* fileinfo);
 

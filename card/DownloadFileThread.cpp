@@ -3,6 +3,7 @@
 #include "CameraConnection.h"
 #include "CameraUrl.h"
 #include "CardFileName.h"
+#include "DownloadFolder.h"
 #include "PartFile.h"
 #include "ReplyReader.h"
 #include "ResponseHeader.h"
@@ -11,7 +12,6 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QStandardPaths>
 
 #include <cstdio>
 
@@ -90,11 +90,10 @@ TransferResult DownloadFileThread::transfer(const QByteArray& cardName, const QS
                                             PartFile& part)
 {
     const QByteArray url = fileUrlPrefix.toLatin1() + CardFileName::toUrl(cardName);
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (desktop.isEmpty()) {
+    const QString folder = DownloadFolder::path();
+    if (folder.isEmpty()) {
         return TransferResult::NoFolder; // never a DCIM folder at the file system's root
     }
-    const QString folder = desktop + QStringLiteral("/DCIM/");
     QDir().mkpath(folder);
     const QByteArray request = CameraUrl::requestText(
         url, CameraUrl::hostValue(QString::fromLatin1(hostAddress), hostPort));

@@ -13,6 +13,11 @@ constexpr char NameLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 constexpr int NameLetterCount = int(sizeof NameLetters) - 1;
 // The process's file-creation mask decides the file's final permissions.
 constexpr mode_t CreateMode = 0777;
+// Longest name of a file in a folder (NAME_MAX on Linux file systems).
+constexpr int FolderEntryBytes = 255;
+// What the hidden name adds to the target's: a dot before it, one before
+// the suffix, the suffix and ".part".
+constexpr int HiddenNameExtraBytes = 1 + 1 + PartFile::SuffixLength + 5;
 
 QString randomSuffix()
 {
@@ -35,8 +40,13 @@ PartFile::~PartFile()
 
 bool PartFile::create(const QString& folder, const QString& name)
 {
+    // A long card name leaves no room for the additions: its hidden file is
+    // named by the suffix alone.
+    const QString stem = QFile::encodeName(name).size() <= FolderEntryBytes - HiddenNameExtraBytes
+                             ? name
+                             : QString();
     for (int attempt = 0; attempt < NameTries; ++attempt) {
-        const QByteArray candidate = QFile::encodeName(folder + QLatin1Char('.') + name +
+        const QByteArray candidate = QFile::encodeName(folder + QLatin1Char('.') + stem +
                                                        QLatin1Char('.') + randomSuffix() + ".part");
         fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, CreateMode);
         if (fd >= 0) {

@@ -5,7 +5,8 @@
 #include <QtGlobal>
 
 // The hidden file beside the target that a body is written to, named
-// ".<name>.<six letters>.part". It replaces the target only by commit(), in
+// ".<name>.<six letters>.part" (".<six letters>.part" when the name is too
+// long for that to fit a folder entry). It replaces the target only by commit(), in
 // one rename, so a failed or stopped transfer never leaves a wrong file under
 // the recording's name nor touches an older copy of it; until then it is
 // removed by discard() or with the object. A committed file stays open for

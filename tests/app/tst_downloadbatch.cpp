@@ -260,8 +260,8 @@ void tst_DownloadBatch::batchKeepsItsNames()
     QSignalSpy counterSpy(field(window, "lineEditDownloadProgress"), &QLineEdit::textChanged);
     button(window, "pushButtonDownloadFile")->click();
 
-    // The delete runs before any event is handled, so before the first file's
-    // end; the browse's rows change while the batch runs, as its replies come.
+    // The rows change while the batch runs, as the browse's or the delete's
+    // replies come.
     if (meanwhile == "browse") {
         QVERIFY(QFile::remove(cardDir + "/" + nameOf(0)));
         QVERIFY(QFile::remove(cardDir + "/" + nameOf(2)));
@@ -270,7 +270,9 @@ void tst_DownloadBatch::batchKeepsItsNames()
     } else {
         table(window)->clearSelection();
         table(window)->selectRow(0);
+        CardWindow::BoxAnswerer boxes(window, CardWindow::BoxAnswerer::Yes);
         button(window, "pushButtonDeleteFile")->click();
+        QVERIFY2(CardWindow::waitForCard(window), "the delete did not end");
         QCOMPARE(table(window)->rowCount(), CardFiles - 1);
     }
     // The caption is set at the start of a batch and emptied at its end.
