@@ -2,13 +2,10 @@
 
 #include "CameraUrl.h"
 #include "CardFileName.h"
-#include "HTTPClient.h"
 #include "Settings.h"
 
 #include <QByteArray>
 #include <QString>
-
-#include <string>
 
 // The camera's CGI requests as the window makes them: every URL names the
 // camera from the settings, and every text the camera sent back enters a URL
@@ -31,17 +28,6 @@ inline QString url(const char* pathAndQuery)
 inline QString complete(const QString& url, const QByteArray& text)
 {
     return QString("%1%2").arg(url, QString::fromLatin1(CardFileName::toUrl(text)));
-}
-
-// One request: the request's url is set, the body emptied, and the reply's
-// body appended to it. True when the exchange succeeded; the status is not
-// looked at.
-inline bool get(HTTPClient& client, HTTPRequest& request, HTTPResponse& response, std::string& body,
-                const QString& url)
-{
-    request.url = url.toStdString();
-    body.clear();
-    return client.get(request, response, body);
 }
 
 } // namespace CameraCgi

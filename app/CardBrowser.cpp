@@ -5,6 +5,7 @@
 #include "CardReply.h"
 #include "CardRequestThread.h"
 #include "CardTable.h"
+#include "CgiReply.h"
 #include "ui_MainWindow.h"
 
 #include <QByteArray>
@@ -13,11 +14,13 @@
 #include <QDebug>
 #include <QList>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTableWidgetItem>
 #include <QTableWidgetSelectionRange>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -44,6 +47,46 @@ QTableWidgetItem* grayItem(const QString& text, Qt::Alignment alignment)
     return item;
 }
 
+bool anyName(const QList<CardReply::ListEntry>& entries)
+{
+    for (const CardReply::ListEntry& entry : entries) {
+        if (entry.length > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What the status bar says once a browse has listed the card: how many
+// recordings, and whether the camera listed or described fewer than it counts.
+std::function<QString()> browseOutcome(int rows, int count, int infoFailures)
+{
+    return [=] {
+        QString text;
+        if (rows < count) {
+            text = MainWindow::tr("Listed %1 of the %2 recordings the camera counts.")
+                       .arg(rows)
+                       .arg(count);
+        } else if (rows == 0) {
+            text = MainWindow::tr("The card holds no recordings.");
+        } else if (rows == 1) {
+            text = MainWindow::tr("1 recording on the card.");
+        } else {
+            text = MainWindow::tr("%1 recordings on the card.").arg(rows);
+        }
+        // Sentences join as the language writes them.
+        if (infoFailures == 1) {
+            text = MainWindow::tr("%1 %2").arg(
+                text, MainWindow::tr("The camera gave no details for 1 recording."));
+        } else if (infoFailures > 1) {
+            text = MainWindow::tr("%1 %2").arg(
+                text,
+                MainWindow::tr("The camera gave no details for %1 recordings.").arg(infoFailures));
+        }
+        return text;
+    };
+}
+
 } // namespace
 
 int MainWindow::findSubString(const char* string, char* strBuf, const char* leftSplit,
@@ -57,14 +100,18 @@ void MainWindow::ParseFileInfo(const char* fileinfo, int Index)
     QTableWidget* table = ui->tableWidgetFileInfo;
     const CardReply::FileInfoCells cells = CardReply::fileInfoCells(fileinfo);
     table->setItem(Index, DateColumn, grayItem(cells.date, Qt::AlignCenter));
-    table->setItem(Index, SizeColumn, grayItem(cells.size, Qt::AlignRight));
+    QTableWidgetItem* size = grayItem(cells.size, Qt::AlignRight | Qt::AlignVCenter);
+    // The exact size, for telling whether the download folder holds the file
+    // (the download and the delete's question).
+    if (cells.bytes >= 0) {
+        size->setData(CardTable::SizeRole, cells.bytes);
+    }
+    table->setItem(Index, SizeColumn, size);
     table->setItem(Index, DurationColumn, grayItem(cells.duration, Qt::AlignCenter));
-    // The download compares with the size and gives the stored file the date.
-    QTableWidgetItem* name = table->item(Index, NameColumn);
-    if (name != nullptr) {
-        name->setData(CardTable::SizeRole,
-                      cells.exactSize >= 0 ? QVariant(cells.exactSize) : QVariant());
-        name->setData(CardTable::RecordedRole, cells.recorded);
+    // The download gives the stored file this date.
+    QTableWidgetItem* date = table->item(Index, DateColumn);
+    if (date != nullptr) {
+        date->setData(CardTable::RecordedRole, cells.recorded);
     }
 }
 
@@ -79,75 +126,95 @@ void MainWindow::ParseFileInfo(const char* fileinfo, int Index)
 // the next button, where the next key press would start something else.
 void MainWindow::on_pushButtonEnterTFcard_clicked()
 {
-    if (findChild<CardRequestThread*>(QString(), Qt::FindDirectChildrenOnly) != nullptr) {
-        return; // a browse is running
+    if (cardJob != CardJob::None) {
+        return; // a browse is running (maintenance disables the button)
     }
-    auto* requests = new CardRequestThread(this);
+    cardJob = CardJob::Browse;
     updateCardButtons();
-    connect(requests, SIGNAL(replied(int, bool, QByteArray)), this,
-            SLOT(browseReplied(int, bool, QByteArray)));
+    showStatus([] { return tr("Reading the card…"); });
+    browseInfoFailures = 0;
+    browseCardCount = 0;
+    auto* requests = new CardRequestThread(this);
+    connect(requests, SIGNAL(replied(int, bool, int, QByteArray)), this,
+            SLOT(browseReplied(int, bool, int, QByteArray)));
     requests->get(CountRequestTag, getFileCountUrl);
     requests->start();
 }
 
-void MainWindow::browseReplied(int tag, bool ok, QByteArray body)
+void MainWindow::browseReplied(int tag, bool ok, int status, QByteArray body)
 {
     auto* requests = qobject_cast<CardRequestThread*>(sender());
     if (requests == nullptr) {
         return;
     }
     const char* reply = body.constData();
+    const CgiReply::Kind kind = CgiReply::kind(ok, status);
 
-    if (tag == CountRequestTag) {
-        // A failed count or list request leaves the table as it was.
-        if (!ok) {
-            endBrowse(requests);
-            return;
-        }
-        // A missing count counts 0.
+    if (tag == CountRequestTag || tag == ListRequestTag) {
+        // A failed count or list request leaves the table as it was, and
+        // says so: an unchanged or empty table must not pass for the card.
+        // So does a reply that is no count (no count value in it) or no list
+        // (no name, and not the empty list's CR), such as "Error".
+        RequestFault fault;
+        fault.kind =
+            kind == CgiReply::NoAnswer ? RequestFault::NoAnswer : RequestFault::ErrorStatus;
+        fault.status = status;
         const CardReply::Count count = CardReply::count(reply);
-        browseCount = count.value;
-        requests->get(ListRequestTag, CameraCgi::complete(getFileListUrl, count.text));
-        return;
-    }
-
-    if (tag == ListRequestTag) {
-        if (!ok) {
-            endBrowse(requests);
+        const QList<CardReply::ListEntry> entries = CardReply::listEntries(reply);
+        const bool understood =
+            tag == CountRequestTag ? !count.text.isEmpty() : reply[0] == '\r' || anyName(entries);
+        if (kind == CgiReply::Answer && !understood) {
+            fault.kind = RequestFault::UnexpectedAnswer;
+            fault.answer = CgiReply::quoted(body);
+        }
+        if (kind != CgiReply::Answer || !understood) {
+            endBrowse(requests,
+                      [fault] { return tr("The card was not read: %1.").arg(faultText(fault)); });
             return;
         }
-        const int rows = fillNameRows(reply);
+        if (tag == CountRequestTag) {
+            browseCount = count.value;
+            browseCardCount = browseCount;
+            requests->get(ListRequestTag, CameraCgi::complete(getFileListUrl, count.text));
+            return;
+        }
+        const int rows = fillNameRows(entries);
+        cardListed = true;
         // Information for the listed names only, in row order.
         browseCount = qMin(browseCount, rows);
         if (browseCount <= 0) {
-            endBrowse(requests);
+            endBrowse(requests, browseOutcome(rows, browseCardCount, 0));
             return;
         }
         for (int row = 0; row < browseCount; ++row) {
-            requests->get(row, CameraCgi::complete(getFileInfoUrl, QByteArray(fileNames[row])));
+            requests->get(row, CameraCgi::complete(getFileInfoUrl, fileNames.at(row)));
         }
         return;
     }
 
     // The information of row tag; a failed request leaves the name alone.
     fileInfoIndex = tag;
-    if (ok) {
+    if (kind == CgiReply::Answer) {
         ParseFileInfo(reply, fileInfoIndex);
+    } else {
+        ++browseInfoFailures;
     }
     if (fileInfoIndex + 1 >= browseCount) {
-        endBrowse(requests);
+        endBrowse(requests, browseOutcome(ui->tableWidgetFileInfo->rowCount(), browseCardCount,
+                                          browseInfoFailures));
     }
 }
 
 // Empties the table and adds a row per listed name; the number of rows.
-int MainWindow::fillNameRows(const char* reply)
+int MainWindow::fillNameRows(const QList<CardReply::ListEntry>& entries)
 {
     QTableWidget* table = ui->tableWidgetFileInfo;
     table->setRowCount(0);
 
     // The list: entries "...PELAG/<name>;", over at a CR after an entry.
+    fileNames.clear();
     int rows = 0;
-    for (const CardReply::ListEntry& entry : CardReply::listEntries(reply)) {
+    for (const CardReply::ListEntry& entry : entries) {
         if (entry.length == 0) {
             qDebug() << "card list entry without a name";
         } else if (entry.length > CardFileName::MaxLength) {
@@ -162,7 +229,7 @@ int MainWindow::fillNameRows(const char* reply)
                      << "files; the rest are not shown";
             break;
         } else {
-            std::memcpy(fileNames[rows], entry.name.constData(), size_t(entry.length) + 1);
+            fileNames.append(entry.name);
             table->insertRow(rows);
             table->setItem(rows, NameColumn, new QTableWidgetItem(QString::fromUtf8(entry.name)));
             ++rows;
@@ -171,21 +238,31 @@ int MainWindow::fillNameRows(const char* reply)
     return rows;
 }
 
-void MainWindow::endBrowse(CardRequestThread* requests)
+void MainWindow::endBrowse(CardRequestThread* requests, const StatusText& outcome)
 {
     // Idle now: its destructor ends the thread at once.
     delete requests;
+    cardJob = CardJob::None;
     updateCardButtons();
+    showStatus(outcome);
 }
 
+// While a browse runs, the operations that change the card wait; while one
+// of them runs, every other card button does; while a download batch runs,
+// nothing on the card may change under it. The button of the running job
+// stays enabled (a click on it is ignored), so that the keyboard focus stays
+// where the user left it.
 void MainWindow::updateCardButtons()
 {
-    const bool browsing =
-        findChild<CardRequestThread*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
-    const bool enabled = !browsing && !downloadRunning;
-    ui->pushButtonDeleteFile->setEnabled(enabled);
-    ui->pushButtonDeleteAllFiles->setEnabled(enabled);
-    ui->pushButtonFormatCard->setEnabled(enabled);
+    const bool idle = cardJob == CardJob::None;
+    const bool maintaining = !idle && cardJob != CardJob::Browse;
+    ui->pushButtonEnterTFcard->setEnabled(!maintaining);
+    ui->pushButtonDownloadFile->setEnabled(!maintaining && !downloadRunning);
+    ui->pushButtonDeleteFile->setEnabled((idle || cardJob == CardJob::DeleteFiles) &&
+                                         !downloadRunning);
+    ui->pushButtonDeleteAllFiles->setEnabled((idle || cardJob == CardJob::DeleteAll) &&
+                                             !downloadRunning);
+    ui->pushButtonFormatCard->setEnabled((idle || cardJob == CardJob::Format) && !downloadRunning);
 }
 
 void MainWindow::GetSelectedFiles()
@@ -222,5 +299,20 @@ void MainWindow::on_checkBoxSelectAllFiles_stateChanged(int arg1)
         ui->tableWidgetFileInfo->selectAll();
     } else {
         ui->tableWidgetFileInfo->clearSelection();
+    }
+}
+
+// After every change of the selection or of the rows: the box is ticked when
+// every row is selected (Ctrl+A, a Shift range over the whole table) and
+// unticked otherwise. It changes without its own slot running, so a single
+// row selected by hand stays selected.
+void MainWindow::syncSelectAll()
+{
+    QTableWidget* table = ui->tableWidgetFileInfo;
+    const int rows = table->rowCount();
+    const bool all = rows > 0 && table->selectionModel()->selectedRows().size() == rows;
+    if (ui->checkBoxSelectAllFiles->isChecked() != all) {
+        const QSignalBlocker blocker(ui->checkBoxSelectAllFiles);
+        ui->checkBoxSelectAllFiles->setChecked(all);
     }
 }

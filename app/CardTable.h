@@ -2,10 +2,10 @@
 
 #include <Qt>
 
-// Columns of the file table and what the window keeps on a row's Name item
-// beside its text: the browse stores the camera's size and date of the
-// recording, the download batch the reason a file failed (so the tooltip can
-// follow the language).
+// Columns of the file table and what the window keeps on a row's items beside
+// their texts: the browse stores the camera's size of the recording on its
+// Size item and its date on its Date item, the download batch the reason a
+// file failed on its Name item (so the tooltip can follow the language).
 namespace CardTable {
 
 constexpr int NameColumn = 0;
@@ -13,13 +13,15 @@ constexpr int DateColumn = 1;
 constexpr int SizeColumn = 2;
 constexpr int DurationColumn = 3;
 
-// qint64: the recording's size in bytes from the information reply.
+// qint64 on the Size item: the recording's size in bytes from the
+// information reply (absent when it gave none).
 constexpr int SizeRole = Qt::UserRole;
-// QDateTime: the recording's date from the information reply, local time.
+// QDateTime on the Date item: the recording's date from the information
+// reply, local time.
 constexpr int RecordedRole = Qt::UserRole + 1;
-// int: DownloadOutcome::Reason of the last failed download of the row.
+// int on the Name item: DownloadOutcome::Reason of the row's last failed download.
 constexpr int FailReasonRole = Qt::UserRole + 2;
-// int: its detail (the HTTP status, the errno).
+// int on the Name item: its detail (the HTTP status, the errno).
 constexpr int FailDetailRole = Qt::UserRole + 3;
 
 } // namespace CardTable

@@ -8,11 +8,9 @@
 #include <QColor>
 #include <QHash>
 #include <QLineEdit>
-#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
-#include <QStatusBar>
 #include <QTableWidget>
 #include <QTableWidgetItem>
 #include <QThread>
@@ -41,7 +39,7 @@ const char Separator[] = " \u00b7 ";
 
 void MainWindow::on_pushButtonDownloadFile_clicked()
 {
-    if (!linkedFlag || downloadRunning) {
+    if (downloadRunning || !linkedForCardAction()) {
         return;
     }
     GetSelectedFiles();
@@ -59,14 +57,22 @@ void MainWindow::on_pushButtonDownloadFile_clicked()
         taken.insert(cell->text());
         DownloadItem item;
         item.name = cell->text();
-        const QVariant size = cell->data(CardTable::SizeRole);
+        const int row = cell->row();
+        const QTableWidgetItem* sizeCell =
+            ui->tableWidgetFileInfo->item(row, CardTable::SizeColumn);
+        const QVariant size =
+            sizeCell != nullptr ? sizeCell->data(CardTable::SizeRole) : QVariant();
         item.size = size.isValid() ? size.toLongLong() : -1;
-        item.recorded = cell->data(CardTable::RecordedRole).toDateTime();
-        item.cell =
-            QPersistentModelIndex(ui->tableWidgetFileInfo->model()->index(cell->row(), NameColumn));
+        const QTableWidgetItem* dateCell =
+            ui->tableWidgetFileInfo->item(row, CardTable::DateColumn);
+        if (dateCell != nullptr) {
+            item.recorded = dateCell->data(CardTable::RecordedRole).toDateTime();
+        }
+        item.cell = QPersistentModelIndex(ui->tableWidgetFileInfo->model()->index(row, NameColumn));
         items << item;
     }
     if (items.isEmpty()) {
+        showStatus([] { return tr("No recording selected: select the rows to download first."); });
         return;
     }
     downloadItems = items;
@@ -188,34 +194,42 @@ void MainWindow::endDownloadBatch()
     ui->pushButtonDownloadFile->setEnabled(true);
     updateCardButtons();
 
-    // What is not on disk stays selected, so the next click on Download File
-    // fetches exactly that: the failed files, the cancelled one and the ones
-    // never started.
-    QHash<QString, int> rows;
-    QTableWidget* table = ui->tableWidgetFileInfo;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QTableWidgetItem* cell = table->item(row, NameColumn);
-        if (cell != nullptr && !rows.contains(cell->text())) {
-            rows.insert(cell->text(), row);
+    // When something is not on disk, exactly that stays selected, so the next
+    // click on Download File fetches it: the failed files, the cancelled one
+    // and the ones never started. A batch that stored everything leaves the
+    // selection as it was, for the Delete File that follows.
+    QList<int> left;
+    for (int i = 0; i < downloadItems.size(); ++i) {
+        const int result = downloadItems.at(i).result;
+        if (result != DownloadOutcome::Downloaded && result != DownloadOutcome::AlreadyDownloaded) {
+            left << i;
         }
     }
-    table->clearSelection();
-    for (DownloadItem& item : downloadItems) {
-        if (item.result == DownloadOutcome::Downloaded ||
-            item.result == DownloadOutcome::AlreadyDownloaded) {
-            continue;
+    if (!left.isEmpty()) {
+        QHash<QString, int> rows;
+        QTableWidget* table = ui->tableWidgetFileInfo;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QTableWidgetItem* cell = table->item(row, NameColumn);
+            if (cell != nullptr && !rows.contains(cell->text())) {
+                rows.insert(cell->text(), row);
+            }
         }
-        const int row = rows.value(item.name, -1);
-        if (row < 0) {
-            continue;
+        table->clearSelection();
+        for (const int i : left) {
+            DownloadItem& item = downloadItems[i];
+            const int row = rows.value(item.name, -1);
+            if (row < 0) {
+                continue;
+            }
+            // A browse during the batch made the rows anew: mark the new one.
+            if (!item.cell.isValid()) {
+                item.cell = QPersistentModelIndex(table->model()->index(row, NameColumn));
+                markDownloadRow(item);
+            }
+            table->selectionModel()->select(table->model()->index(row, NameColumn),
+                                            QItemSelectionModel::Select |
+                                                QItemSelectionModel::Rows);
         }
-        // A browse during the batch made the rows anew: mark the new one.
-        if (!item.cell.isValid()) {
-            item.cell = QPersistentModelIndex(table->model()->index(row, NameColumn));
-            markDownloadRow(item);
-        }
-        table->selectionModel()->select(table->model()->index(row, NameColumn),
-                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     showDownloadStatus();
 }
@@ -288,13 +302,10 @@ void MainWindow::showDownloadStatus()
     for (const DownloadItem& item : downloadItems) {
         failed = failed || item.result == DownloadOutcome::Failed;
     }
-    QStatusBar* bar = ui->statusBar;
-    QPalette palette = bar->palette();
-    palette.setColor(QPalette::WindowText,
-                     failed ? QColor(FailedColour)
-                            : ui->centralWidget->palette().color(QPalette::WindowText));
-    bar->setPalette(palette);
-    bar->showMessage(downloadRunning ? downloadProgressText() : downloadSummaryText());
+    // Worded from the batch as it stands whenever it is shown (a language
+    // switch included); each change of the batch shows it again.
+    showStatus([this] { return downloadRunning ? downloadProgressText() : downloadSummaryText(); },
+               failed);
 }
 
 QString MainWindow::downloadProgressText() const
@@ -400,6 +411,8 @@ QString MainWindow::downloadReasonText(int reason, int detail) const
         return tr("the folder cannot be written");
     case DownloadOutcome::NameRefused:
         return tr("the name is not allowed");
+    case DownloadOutcome::NoFreeName:
+        return tr("no free name is left in the folder");
     default:
         return tr("the file could not be written (error %1)").arg(detail);
     }

@@ -5,8 +5,9 @@
 #include <QStringList>
 #include <QTranslator>
 
-// Sets every text that follows the language. The window title, the combo box
-// items and whatever the display fields show are left alone.
+// Sets every text that follows the language, those that the link state, a
+// running download and the status bar show included. The window title, the
+// combo box items, the version fields and the table's cells are left alone.
 void MainWindow::translateLanguage()
 {
     ui->label_language->setText(tr("language:"));
@@ -33,9 +34,16 @@ void MainWindow::translateLanguage()
     labels << tr("Name") << tr("Date") << tr("Size") << tr("Duration");
     ui->tableWidgetFileInfo->setHorizontalHeaderLabels(labels);
 
-    // The download's status and the reasons on failed rows follow too.
+    // The texts that the link, the download and the status bar show now, and
+    // the reasons on the rows of failed downloads.
+    if (linkStateShown) {
+        showLinkState();
+    }
+    if (!ui->lineEditDownloadLabel->text().isEmpty()) {
+        ui->lineEditDownloadLabel->setText(tr("Download Progress:"));
+    }
     retranslateDownloadRows();
-    showDownloadStatus();
+    retranslateStatus();
 }
 
 // A load that fails leaves the translator empty (load() drops what it held

@@ -22,16 +22,38 @@ constexpr const char* UnlinkedStyle = "border:1px;background:transparent;color:r
 constexpr const char* StatusFontFamily = "Timers";
 constexpr int StatusFontPointSize = 14;
 
-void showLinkState(QLineEdit* field, bool linked)
+// How a host failed the click's probe.
+enum class ProbeFailure
 {
-    if (linked) {
-        field->setStyleSheet(LinkedStyle);
-        field->setText(MainWindow::tr("Link Success!"));
-    } else {
-        field->setStyleSheet(UnlinkedStyle);
-        field->setText(MainWindow::tr("Link Fail!"));
+    Refused,
+    NoAnswer, // nothing within ProbeTimeoutMs
+    Unreachable,
+};
+
+// The status bar's reason for "Link Fail!": which host, at which address,
+// and how it failed.
+QString probeFailureText(bool ground, const QString& host, ProbeFailure how)
+{
+    switch (how) {
+    case ProbeFailure::Refused:
+        return ground ? MainWindow::tr("The ground host %1 refused the connection.").arg(host)
+                      : MainWindow::tr("The control host %1 refused the connection.").arg(host);
+    case ProbeFailure::NoAnswer:
+        return ground ? MainWindow::tr("The ground host %1 did not answer within 1 s.").arg(host)
+                      : MainWindow::tr("The control host %1 did not answer within 1 s.").arg(host);
+    case ProbeFailure::Unreachable:
+        break;
     }
-    field->setFont(QFont(StatusFontFamily, StatusFontPointSize, QFont::Bold, false));
+    return ground ? MainWindow::tr("The ground host %1 cannot be reached.").arg(host)
+                  : MainWindow::tr("The control host %1 cannot be reached.").arg(host);
+}
+
+// "address:port" of a vehicle host.
+QString hostText(bool ground)
+{
+    const Settings& settings = Settings::current();
+    return ground ? QString("%1:%2").arg(settings.groundAddress).arg(settings.groundPort)
+                  : QString("%1:%2").arg(settings.controlAddress).arg(settings.controlPort);
 }
 
 // Ends a probe connection, made or still being made, without the state
@@ -48,6 +70,22 @@ QString versionText(double number)
     return QString("%1%2").arg("v").arg(number);
 }
 } // namespace
+
+// The status field for linkedFlag, in the window's language; set again on a
+// language switch.
+void MainWindow::showLinkState()
+{
+    QLineEdit* field = ui->lineEditLinkKELPY;
+    if (linkedFlag) {
+        field->setStyleSheet(LinkedStyle);
+        field->setText(tr("Link Success!"));
+    } else {
+        field->setStyleSheet(UnlinkedStyle);
+        field->setText(tr("Link Fail!"));
+    }
+    field->setFont(QFont(StatusFontFamily, StatusFontPointSize, QFont::Bold, false));
+    linkStateShown = true;
+}
 
 void MainWindow::on_pushButtonLinkKELPY_clicked()
 {
@@ -109,12 +147,22 @@ void MainWindow::linkProbeStateChanged(QAbstractSocket::SocketState state)
         }
     } else if (state == QAbstractSocket::UnconnectedState) {
         // Refused, unreachable or any other failure of the attempt.
+        const bool ground = probe == groundProbe;
+        const QString host = hostText(ground);
+        const ProbeFailure how = probe->error() == QAbstractSocket::ConnectionRefusedError
+                                     ? ProbeFailure::Refused
+                                     : ProbeFailure::Unreachable;
+        showStatus([ground, host, how] { return probeFailureText(ground, host, how); });
         finishLinkProbe(false);
     }
 }
 
 void MainWindow::linkProbeTimedOut()
 {
+    // The control host is probed only once the ground host has answered.
+    const bool ground = controlProbe->state() == QAbstractSocket::UnconnectedState;
+    const QString host = hostText(ground);
+    showStatus([ground, host] { return probeFailureText(ground, host, ProbeFailure::NoAnswer); });
     finishLinkProbe(false);
 }
 
@@ -133,11 +181,13 @@ void MainWindow::finishLinkProbe(bool reachable)
 {
     cancelLinkProbe();
     if (!reachable) {
-        showLinkState(ui->lineEditLinkKELPY, false);
         linkedFlag = false;
+        showLinkState();
         return;
     }
-    showLinkState(ui->lineEditLinkKELPY, true);
+    linkedFlag = true;
+    showLinkState();
+    showStatus([] { return tr("Linked to the vehicle."); });
 
     // After a link loss the first pair is still reconnecting by itself; a
     // second pair would hold a second connection to each host. So a pair is
@@ -153,7 +203,6 @@ void MainWindow::finishLinkProbe(bool reachable)
         auto* ground = new GroundClientThread(this);
         ground->start();
     }
-    linkedFlag = true;
 }
 
 // True when a TCP connection to ip:port is made within timeout ms. The probe
@@ -184,8 +233,22 @@ void MainWindow::VersionInfo(char hardType, int hardVer, int softVer, int Protoc
     ui->lineEditBootVer->setText(versionText(BootVer / VersionScale));
 }
 
+// The control link's report. A change of state is also said in the status
+// bar: a lost link names the control host, whose heartbeats it follows.
 void MainWindow::updateLinkedFlag(bool flag)
 {
+    const bool changed = flag != linkedFlag || !linkStateShown;
     linkedFlag = flag;
-    showLinkState(ui->lineEditLinkKELPY, flag);
+    showLinkState();
+    if (!changed) {
+        return;
+    }
+    if (flag) {
+        showStatus([] { return tr("Linked to the vehicle."); });
+    } else {
+        const QString host = hostText(false);
+        showStatus([host] {
+            return tr("The link to the control host %1 was lost; reconnecting…").arg(host);
+        });
+    }
 }

@@ -20,10 +20,12 @@ constexpr int ItoaBufferSize = 100;
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent), translator(nullptr), linkedFlag(false), fileInfoIndex(0),
-      browseCount(0), fileNames{}, selectedCursor(0), selectedCount(0), selectedRows{},
-      downloadCursor(0), downloadReported(0), downloadRunning(false), downloadCancelled(false),
-      downloadActive(-1), downloadStatusTimer(nullptr),
+    : QMainWindow(parent), translator(nullptr), linkedFlag(false), linkStateShown(false),
+      fileInfoIndex(0), browseCount(0), browseCardCount(0), browseInfoFailures(0),
+      cardListed(false), cardJob(CardJob::None), deleteCursor(0), statusAlert(false),
+      selectedCursor(0), selectedCount(0), selectedRows{}, downloadCursor(0), downloadReported(0),
+      downloadRunning(false), downloadCancelled(false), downloadActive(-1),
+      downloadStatusTimer(nullptr),
       getFileCountUrl(CameraCgi::url("/cgi-bin/hi3510/getfilecount.cgi?")),
       getFileListUrl(CameraCgi::url("/cgi-bin/hi3510/getfilelist.cgi?&-start=1&-end=")),
       deleteFileUrl(CameraCgi::url("/cgi-bin/hi3510/deletefile.cgi?&-name=sd/DCIM/100PELAG/")),

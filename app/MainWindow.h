@@ -1,18 +1,22 @@
 #pragma once
 
+#include "CardReply.h"
 #include "DownloadItem.h"
-#include "HTTPClient.h"
+#include "RequestFault.h"
 #include "TransferRate.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QList>
 #include <QMainWindow>
+#include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
-#include <string>
+#include <functional>
 
 class CardRequestThread;
 class QLineEdit;
@@ -31,10 +35,11 @@ class MainWindow : public QMainWindow
 public:
     // Capacity of the card tables: listed files and selected rows.
     static constexpr int CardFileCapacity = 9999;
-    // A listed name and its terminating zero.
-    static constexpr int NameSlotBytes = 30;
     // A value taken out of a camera reply and its terminating zero.
     static constexpr int ValueBufferBytes = 32;
+    // How long Delete All Files and Format Card wait for the camera's answer:
+    // a camera may take many seconds to wipe a large card.
+    static constexpr int CardWideReplyWaitMs = 60000;
 
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -59,7 +64,7 @@ private slots:
     void on_pushButtonEnterTFcard_clicked();
     void ParseFileInfo(const char* fileinfo, int Index);
     // Each reply of the running browse, in the order of its requests.
-    void browseReplied(int tag, bool ok, QByteArray body);
+    void browseReplied(int tag, bool ok, int status, QByteArray body);
 
     // Download batch (DownloadBatch.cpp).
     void on_pushButtonDownloadFile_clicked();
@@ -80,9 +85,13 @@ private slots:
     void DeleteFile(QString fileName);
     void on_pushButtonDeleteAllFiles_clicked();
     void on_pushButtonFormatCard_clicked();
+    // Each reply of the running delete, delete all or format.
+    void maintenanceReplied(int tag, bool ok, int status, QByteArray body);
 
     // Card browser: selection and reply parsing (CardBrowser.cpp).
     void on_checkBoxSelectAllFiles_stateChanged(int arg1);
+    // Ticks Select All exactly when every row is selected.
+    void syncSelectAll();
     void GetSelectedFiles();
     int findSubString(const char* string, char* strBuf, const char* leftSplit,
                       const char* rightSplit);
@@ -97,6 +106,26 @@ private slots:
     void updateLinkedFlag(bool flag);
 
 private:
+    // What the camera card requests are busy with; one job at a time.
+    enum class CardJob
+    {
+        None,
+        Browse,
+        DeleteFiles,
+        DeleteAll,
+        Format,
+    };
+
+    // Status bar (StatusText.cpp): a text that is built again by its
+    // function on every language switch, so it is always in the window's
+    // language. A text built from tr() calls and data captured by value (the
+    // download batch reads its own items, which it shows again on each change).
+    using StatusText = std::function<QString()>;
+    // With alert the text is shown in red: something failed.
+    void showStatus(const StatusText& text, bool alert = false);
+    void clearStatus();
+    void retranslateStatus();
+
     // Link panel steps (LinkPanel.cpp).
     void startLinkProbe(QTcpSocket* probe, const QString& address, int port);
     void finishLinkProbe(bool reachable);
@@ -104,11 +133,29 @@ private:
     void cancelLinkProbe();
 
     // Browse steps (CardBrowser.cpp).
-    int fillNameRows(const char* reply);
-    void endBrowse(CardRequestThread* requests);
-    // Delete File, Delete All Files and Format Card work only while neither a
-    // browse nor a download batch runs.
+    int fillNameRows(const QList<CardReply::ListEntry>& entries);
+    void endBrowse(CardRequestThread* requests, const StatusText& outcome);
+    // Enables the card buttons for the job that runs (CardBrowser.cpp):
+    // Delete File, Delete All Files and Format Card also wait for a running
+    // download batch.
     void updateCardButtons();
+
+    // Card maintenance steps (CardMaintenance.cpp).
+    CardRequestThread* startCardJob(CardJob job);
+    void endCardJob(CardRequestThread* requests);
+    bool askFirst(const QString& title, const QString& question);
+    void deleteNextFile(CardRequestThread* requests);
+    void endDeleteFiles(CardRequestThread* requests);
+    void cardWideReplied(CardRequestThread* requests, bool ok, int status, const QByteArray& body);
+    // The link that Download, Delete, Delete All and Format need; false, and
+    // the status bar says why, while it is down.
+    bool linkedForCardAction();
+    // How many of the rows' recordings are not in the download folder yet.
+    int notDownloaded(const QList<int>& rows) const;
+    static QString faultText(const RequestFault& fault);
+
+    // The window's text for the link state on show (LinkPanel.cpp).
+    void showLinkState();
 
     // Download batch steps (DownloadBatch.cpp).
     int batchIndexOf(QObject* thread) const;
@@ -138,12 +185,33 @@ private:
     QTcpSocket* controlProbe = nullptr;
     QTimer* probeTimer = nullptr;
 
+    // Whether the status field shows a link state yet.
+    bool linkStateShown;
+
     // Row, and name slot, whose information the browse is fetching.
     int fileInfoIndex;
     // The running browse's count, then the number of its information requests.
     int browseCount;
+    // The running browse's count as the camera gave it, and how many of its
+    // information requests failed.
+    int browseCardCount;
+    int browseInfoFailures;
     // Names listed by the last browse, slot r for table row r.
-    char fileNames[CardFileCapacity][NameSlotBytes];
+    QVector<QByteArray> fileNames;
+    // Whether a browse has listed the card (or a delete all or format has
+    // emptied it): until then the table says nothing about what it holds.
+    bool cardListed;
+
+    CardJob cardJob;
+    // The running delete: the names taken at the click, the next to ask for,
+    // and the names that failed with their reasons.
+    QStringList deleteNames;
+    int deleteCursor;
+    QList<QPair<QString, RequestFault>> deleteFailures;
+    // The status bar's text, built again on a language switch, and whether
+    // it reports a failure.
+    StatusText statusText;
+    bool statusAlert;
     // The selection, highest row first, as GetSelectedFiles collects it.
     int selectedCursor;
     int selectedCount;
@@ -173,13 +241,6 @@ private:
     QString getFileInfoUrl;
     QString deleteAllFilesUrl;
     QString formatCardUrl;
-
-    // One set of HTTP records serves every CGI request, one after another on
-    // the GUI thread.
-    HTTPClient httpClient;
-    HTTPRequest httpRequest;
-    HTTPResponse httpResponse;
-    std::string httpBody;
 
     Ui_MainWindow* ui;
 };

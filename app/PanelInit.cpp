@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPalette>
 #include <QStringList>
 
@@ -55,7 +56,9 @@ void MainWindow::TableWidgetItemInit()
     QFont font = header->font();
     font.setBold(true);
     header->setFont(font);
-    header->setStretchLastSection(true);
+    // Every column stretches alike; a stretched last section would keep at
+    // least the default width while the others shrink below it.
+    header->setStretchLastSection(false);
     header->setSectionResizeMode(QHeaderView::Stretch);
 
     table->verticalHeader()->setDefaultSectionSize(RowHeight);
@@ -75,4 +78,12 @@ void MainWindow::TableWidgetItemInit()
     table->setStyleSheet("selection-background-color:rgb(89,153,247);");
     header->setStyleSheet("QHeaderView::section{background:rgb(231,228,229);}");
     header->setHighlightSections(false);
+
+    // Select All follows the selection and the rows.
+    connect(table->selectionModel(), SIGNAL(selectionChanged(QItemSelection, QItemSelection)), this,
+            SLOT(syncSelectAll()));
+    connect(table->model(), SIGNAL(rowsInserted(QModelIndex, int, int)), this,
+            SLOT(syncSelectAll()));
+    connect(table->model(), SIGNAL(rowsRemoved(QModelIndex, int, int)), this,
+            SLOT(syncSelectAll()));
 }

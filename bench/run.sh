@@ -21,6 +21,8 @@ readonly small_bytes=$((8 * 1024 * 1024))
 readonly tether_bytes=$((128 * 1024 * 1024))
 readonly tether_rate=10000000
 readonly browse_files=1000
+readonly delete_files=302
+readonly silent_seconds=5
 readonly idle_seconds=60
 # Upper bounds for each step, so the whole run stays bounded in time.
 readonly step_limit=600
@@ -51,7 +53,7 @@ fi
 # The normal release build, as scripts/build.sh makes it.
 KELPY_BUILD_DIR=$build "$root/scripts/build.sh" >/dev/null
 bench=$build/bench
-for program in bench_download bench_browse bench_link; do
+for program in bench_download bench_browse bench_link bench_maintenance; do
     [ -x "$bench/$program" ] || { say "missing $bench/$program"; exit 1; }
 done
 
@@ -78,7 +80,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 dcim=$HOME/Desktop/DCIM
 
 say "Preparing the cards in $work"
-mkdir -p "$work/card" "$work/card1000"
+mkdir -p "$work/card" "$work/card1000" "$work/card302"
 head -c "$big_bytes" /dev/urandom >"$work/card/BIG.MP4"
 head -c "$small_bytes" /dev/urandom >"$work/card/SMALL.MP4"
 head -c "$tether_bytes" /dev/urandom >"$work/card/TETHER.MP4"
@@ -124,6 +126,8 @@ exec 3<>"$work/control"
 python3 "$root/tools/kelpy_bench_sim.py" --keep-serving --camera-address 127.0.0.1 \
     --camera-port 0 --card "$work/card" <&3 >"$work/steered.log" 2>&1 &
 servers+=("$!")
+start_server camera302 "${sim[@]}" --card "$work/card302"
+start_server silent "${sim[@]}" --card "$work/card" --camera-fault silent
 # python3's own server on a folder where both request forms find the card:
 # curl asks for /sd/DCIM/100PELAG/<name>, the program for the absolute URL,
 # which this server maps to http:/127.0.0.1:<port>/sd/DCIM/100PELAG/<name>.
@@ -134,6 +138,8 @@ start_server stock python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$wo
 camera_port=$(port_of camera '^READY .*camera=([0-9]+).*')
 camera1000_port=$(port_of camera1000 '^READY .*camera=([0-9]+).*')
 steered_port=$(port_of steered '^READY .*camera=([0-9]+).*')
+camera302_port=$(port_of camera302 '^READY .*camera=([0-9]+).*')
+silent_port=$(port_of silent '^READY .*camera=([0-9]+).*')
 stock_port=$(port_of stock '^Serving HTTP on 127\.0\.0\.1 port ([0-9]+).*')
 ln -s .. "$work/www/http:/127.0.0.1:$stock_port"
 
@@ -288,6 +294,32 @@ for run in $(seq 1 "$runs"); do
     say "  run $run: program $(value "$log" browse_s) s"
 done
 
+say "Deleting $delete_files files, $runs runs"
+delete_ours=
+delete_stalls=
+for run in $(seq 1 "$runs"); do
+    python3 - "$work/card302" "$delete_files" <<'PY'
+import os, sys
+folder, count = sys.argv[1], int(sys.argv[2])
+for i in range(count):
+    with open(os.path.join(folder, f"20261218_{i:06d}.MP4"), "wb") as f:
+        f.write(os.urandom(1024 + i))
+PY
+    log=$work/delete-$run.txt
+    timeout "$step_limit" "$bench/bench_maintenance" "$camera302_port" delete "$delete_files" \
+        >"$log" 2>"$log.err" || { say "bench_maintenance delete failed:"; cat "$log" "$log.err" >&2; exit 1; }
+    [ -z "$(ls -A "$work/card302")" ] || { say "the delete left files on the card"; exit 1; }
+    delete_ours+="$(value "$log" delete_s) "
+    delete_stalls+="$(value "$log" stall_ms) "
+    say "  run $run: program $(value "$log" delete_s) s"
+done
+
+say "Format Card with a camera that does not answer ($silent_seconds s)"
+silent_log=$work/format-silent.txt
+timeout "$step_limit" "$bench/bench_maintenance" "$silent_port" format-silent "$silent_seconds" \
+    >"$silent_log" 2>"$silent_log.err" || {
+    say "bench_maintenance format-silent failed:"; cat "$silent_log" "$silent_log.err" >&2; exit 1; }
+
 say "Link Device with hosts that do not answer"
 probe_log=$work/probe.txt
 timeout "$step_limit" "$bench/bench_link" probe >"$probe_log" 2>"$probe_log.err" || {
@@ -325,6 +357,9 @@ resume_limit=$(calc "$big_bytes / 2 + $goal_resume_extra * $big_bytes")
 tether_ideal=$(calc "$tether_bytes / $tether_rate")
 tether_ratio=$(calc "$tether_s / $tether_ideal")
 stall_browse=$(printf '%s\n' $browse_stalls | largest)
+d_ours=$(printf '%s\n' $delete_ours | median)
+stall_delete=$(printf '%s\n' $delete_stalls | largest)
+stall_silent=$(value "$silent_log" stall_ms)
 stall_probe=$(value "$probe_log" probe_stall_ms)
 probe_result=$(value "$probe_log" probe_result_ms)
 loss_silent=$(value "$loss_log" loss_silent_ms)
@@ -385,6 +420,11 @@ row() { printf '| %s | %s | %s | %s | %s | %s |\n' "$@"; }
         "≤ $goal_stall_ms ms" "$(met "$stall_download <= $goal_stall_ms")"
     row "Longest GUI stall during the browse of $browse_files files" "$(r1 "$stall_browse") ms" \
         "—" "—" "≤ $goal_stall_ms ms" "$(met "$stall_browse <= $goal_stall_ms")"
+    row "Longest GUI stall during Delete File of $delete_files files" "$(r1 "$stall_delete") ms" \
+        "—" "—" "≤ $goal_stall_ms ms" "$(met "$stall_delete <= $goal_stall_ms")"
+    row "Longest GUI stall while Format Card waits for a silent camera ($silent_seconds s)" \
+        "$(r1 "$stall_silent") ms" "—" "—" "≤ $goal_stall_ms ms" \
+        "$(met "$stall_silent <= $goal_stall_ms")"
     row "Longest GUI stall during a Link Device click, hosts not answering" \
         "$(r1 "$stall_probe") ms" "—" "—" "≤ $goal_stall_ms ms" \
         "$(met "$stall_probe <= $goal_stall_ms")"
@@ -397,11 +437,13 @@ row() { printf '| %s | %s | %s | %s | %s | %s |\n' "$@"; }
     echo
     echo "Also seen: the first browsed row showed its cells after $(r1 "$b_first") ms; the"
     echo "Link Device click with hosts that do not answer showed \"Link Fail!\" after"
-    echo "$(r1 "$probe_result") ms."
+    echo "$(r1 "$probe_result") ms; deleting $delete_files files took $(r2 "$d_ours") s."
     echo
     echo "Downloads and browses are the median of $runs runs (the second download, the"
     echo "resume and the tether: one run each), stalls the largest of all runs, link"
     echo "loss the largest of three rounds."
+    echo "Downloads, browses and deletes are the median of $runs runs, stalls the"
+    echo "largest of all runs, link loss the largest of three rounds."
     echo
     echo "<!-- bench/run.sh writes everything above this line and keeps what follows. -->"
     if [ -f "$report" ] && grep -q '^<!-- bench/run.sh writes' "$report"; then

@@ -9,10 +9,10 @@
 class CardFileName
 {
 public:
-    // Longest name accepted, in bytes: the window keeps each listed name in a
-    // slot of 30 bytes with its terminating zero. A longer name is refused as
-    // a whole, never cut down, so it can never turn into another file's name.
-    static constexpr int MaxLength = 29;
+    // Longest name accepted, in bytes: the longest name a file system holds
+    // in a folder. A longer name is refused as a whole, never cut down, so it
+    // can never turn into another file's name.
+    static constexpr int MaxLength = 255;
 
     // False for a name that could leave the DCIM folder or break a request:
     // empty, ".", "..", longer than MaxLength, or holding "/", "\\", a control

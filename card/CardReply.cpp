@@ -85,10 +85,14 @@ QList<ListEntry> listEntries(const char* reply)
     QList<ListEntry> entries;
     const char* scan = reply;
     while (*scan != '\r' && *scan != '\0') {
-        char name[ValueBufferBytes] = {};
         ListEntry entry;
-        entry.length = findSubString(scan, name, NameLeft, NameRight);
-        entry.name = QByteArray(name);
+        const char* left = std::strstr(scan, NameLeft);
+        const char* begin = left != nullptr ? left + std::strlen(NameLeft) : nullptr;
+        const char* end = begin != nullptr ? std::strstr(begin, NameRight) : nullptr;
+        if (end != nullptr) {
+            entry.name = QByteArray(begin, int(end - begin));
+            entry.length = entry.name.size();
+        }
         entries.append(entry);
         const char* semicolon = std::strchr(scan, ';');
         if (semicolon == nullptr) {
@@ -154,7 +158,7 @@ FileInfoCells fileInfoCells(const char* fileinfo)
     // Size: 64-bit, so recordings of 2 GiB and more read right.
     const QByteArray sizeText = infoValue(fileinfo, SizeLeft);
     const qint64 size = std::strtoll(sizeText.constData(), nullptr, DecimalRadix);
-    cells.exactSize = exactSize(sizeText);
+    cells.bytes = exactSize(sizeText);
     if (size >= BytesPerMB) {
         cells.size = QString("%1%2").arg(QString::number(size / BytesPerMB), QStringLiteral("MB"));
     } else {

@@ -31,8 +31,9 @@ struct Count
 };
 Count count(const char* reply);
 
-// One entry of a list reply: the text from "PELAG/" to the next ";" (empty
-// when missing or too long) and the length found (0 when missing).
+// One entry of a list reply: the text from "PELAG/" to the next ";", at any
+// length (a name is not a value: the caller decides which lengths it takes),
+// and its length; empty, 0, when either is missing.
 struct ListEntry
 {
     QByteArray name;
@@ -49,9 +50,10 @@ struct FileInfoCells
     QString size;     // "NMB" from 1 MiB on, else "NKB", "KB" alone below 1 KiB
     QString duration; // the "time" value and "s"
     // What the download compares with and stamps on the stored file: the
-    // "size" value when it is plain digits (else -1), and the "create" value
-    // as local time when it is 14 digits of a real moment (else invalid).
-    qint64 exactSize = -1;
+    // "size" value in bytes when it is plain digits (else -1), and the
+    // "create" value as local time when it is 14 digits of a real moment
+    // (else invalid).
+    qint64 bytes = -1;
     QDateTime recorded;
 };
 FileInfoCells fileInfoCells(const char* fileinfo);

@@ -10,11 +10,11 @@ CardRequestThread::~CardRequestThread()
     stopAndWait();
 }
 
-void CardRequestThread::get(int tag, const QString& url)
+void CardRequestThread::get(int tag, const QString& url, int idleTimeoutMs)
 {
     {
         std::lock_guard<std::mutex> lock(mutex);
-        requests.emplace_back(tag, url.toStdString());
+        requests.push_back({tag, url.toStdString(), idleTimeoutMs});
     }
     queued.notify_one();
 }
@@ -29,7 +29,7 @@ void CardRequestThread::wakeWork()
     queued.notify_all();
 }
 
-bool CardRequestThread::next(std::pair<int, std::string>& request)
+bool CardRequestThread::next(Request& request)
 {
     std::unique_lock<std::mutex> lock(mutex);
     queued.wait(lock, [this] { return stopping || !requests.empty(); });
@@ -48,16 +48,21 @@ void CardRequestThread::work()
     // One set of records for every request, as the window kept them.
     HTTPClient client;
     HTTPRequest request;
+    // Each reply ends with its connection, so an embedded server that would
+    // keep it open closes it and the body's end is never guessed.
+    request.headers["Connection"] = "close";
     HTTPResponse response;
-    std::pair<int, std::string> item;
+    Request item;
     while (next(item)) {
-        request.url = item.second;
+        request.url = item.url;
+        request.idleTimeoutMs = item.idleTimeoutMs;
         std::string body;
         const bool ok = client.get(request, response, body);
         if (stopRequested()) {
             break; // cancelled: nobody is left to tell
         }
-        emit replied(item.first, ok, QByteArray(body.data(), int(body.size())));
+        emit replied(item.tag, ok, int(response.statusCode),
+                     QByteArray(body.data(), int(body.size())));
     }
     HTTPSession::setThreadCancelDescriptor(-1);
 }

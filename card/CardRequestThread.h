@@ -9,7 +9,6 @@
 #include <deque>
 #include <mutex>
 #include <string>
-#include <utility>
 
 // Makes the window's camera CGI requests on a thread of its own, one after
 // another in the order they were queued, and hands each reply back by a
@@ -24,14 +23,16 @@ public:
     // reports), then waits for the thread: prompt, whatever the camera does.
     ~CardRequestThread() override;
 
-    // Queues a GET of url; tag comes back with its reply. Callable from any
-    // thread, before or after start().
-    void get(int tag, const QString& url);
+    // Queues a GET of url; tag comes back with its reply. idleTimeoutMs is
+    // the longest wait for the camera during this request (0: the HTTP
+    // client's usual limit). Callable from any thread, before or after start().
+    void get(int tag, const QString& url, int idleTimeoutMs = 0);
 
 signals:
     // Once per request, in the order queued: ok is the HTTP client's result
-    // (the reply's body was read to its end), body the reply's bytes.
-    void replied(int tag, bool ok, QByteArray body);
+    // (the reply's body was read to its end), status the reply's status code
+    // (0 without one), body the reply's bytes.
+    void replied(int tag, bool ok, int status, QByteArray body);
 
 protected:
     void work() override;
@@ -40,11 +41,18 @@ protected:
     void wakeWork() override;
 
 private:
+    struct Request
+    {
+        int tag = 0;
+        std::string url;
+        int idleTimeoutMs = 0;
+    };
+
     // The next request, or false once the thread is asked to stop.
-    bool next(std::pair<int, std::string>& request);
+    bool next(Request& request);
 
     std::mutex mutex;
     std::condition_variable queued;
-    std::deque<std::pair<int, std::string>> requests;
+    std::deque<Request> requests;
     bool stopping = false;
 };

@@ -3,6 +3,7 @@
 #include "CameraConnection.h"
 #include "CameraUrl.h"
 #include "CardFileName.h"
+#include "DownloadFolder.h"
 #include "DownloadOutcome.h"
 #include "DownloadTarget.h"
 #include "PartFile.h"
@@ -58,7 +59,7 @@ DownloadFileThread::DownloadFileThread(QObject* parent)
     hostAddress = settings.cameraAddress.toLatin1();
     hostPort = settings.cameraPort;
     fileUrlPrefix = CameraUrl::urlPrefix(settings.cameraAddress, settings.cameraPort);
-    downloadFolder = settings.downloadFolder;
+    downloadFolder = DownloadFolder::path();
     qDebug() << "DownloadFileThread build";
 }
 
@@ -240,7 +241,8 @@ TransferResult DownloadFileThread::transfer(const QByteArray& cardName, PartFile
     if (downloadFolder.isEmpty()) {
         return TransferResult::NoFolder; // never a DCIM folder at the file system's root
     }
-    folder = downloadFolder + QLatin1Char('/');
+    folder = downloadFolder.endsWith(QLatin1Char('/')) ? downloadFolder
+                                                       : downloadFolder + QLatin1Char('/');
     if (!QDir().mkpath(folder)) {
         return TransferResult::NoFolder;
     }

@@ -52,7 +52,7 @@ public:
     // The recording's date from its information reply (local time), or invalid.
     QDateTime recordedAt;
     QString fileUrlPrefix;
-    // The folder the file is stored in (the download/folder setting).
+    // The folder the file is stored in (DownloadFolder::path()).
     QString downloadFolder;
     resp_header header;
     // Idle time-out of this thread's socket.

@@ -11,8 +11,9 @@
 // it and asks only for the rest. A part of another size is another
 // recording's and is never touched. Without a known size the part is
 // ".<card name>.<six letters>.part", private to one transfer and removed when
-// it fails. A card name too long for either is replaced by its SHA-1. The part becomes the stored
-// file only by store(), which flushes it to disk first and never replaces a file that is there.
+// it fails. A card name too long for either is replaced by its SHA-1. The
+// part becomes the stored file only by store(), which flushes it to disk
+// first and never replaces a file that is there.
 class PartFile
 {
 public:

@@ -265,6 +265,9 @@ bool HTTPClient::sendHeader(HTTP_REQ_TYPE& type, HTTPSession& session, HTTPReque
     if (address == 0 || address == INADDR_NONE) {
         return false;
     }
+    if (request.idleTimeoutMs > 0) {
+        session.setIdleTimeout(request.idleTimeoutMs);
+    }
     if (!session.connect(address, htons(request.port))) {
         return false;
     }
@@ -326,13 +329,15 @@ bool HTTPClient::readHeader(HTTPSession& session, HTTPResponse& response)
 bool HTTPClient::readBody(HTTPSession& session, HTTPResponse& response, std::string& body)
 {
     if (!response.chunked) {
-        // Without a length the end of the connection delimits the body; with
-        // one, an end before that many bytes cuts the body short.
+        // Without a length the end of the connection, or a quiet spell of
+        // UndelimitedQuietMs, delimits the body; with one, an end before that
+        // many bytes cuts the body short.
         const bool delimited = response.headers.count(ContentLengthName) != 0;
         if (delimited && response.receivedLength >= response.contentLength) {
             return true;
         }
         char buffer[BodyReadSize + 1];
+        const int quietMs = std::min(UndelimitedQuietMs, session.idleLimitMs());
         for (;;) {
             // Never past the announced length: what follows is not this body.
             int wanted = BodyReadSize;
@@ -340,9 +345,12 @@ bool HTTPClient::readBody(HTTPSession& session, HTTPResponse& response, std::str
                 wanted = static_cast<int>(std::min<std::uint32_t>(
                     BodyReadSize, response.contentLength - response.receivedLength));
             }
-            const int received = session.read(buffer, wanted);
+            const int received = delimited ? session.read(buffer, wanted)
+                                           : session.readWithin(buffer, wanted, quietMs);
             if (received < 0) {
-                return false;
+                // Quiet for long enough: the peer kept the connection open
+                // after the whole body.
+                return !delimited && errno == ETIMEDOUT;
             }
             if (received == 0) {
                 return !delimited;

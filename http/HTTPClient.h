@@ -21,6 +21,10 @@ public:
     static constexpr int HeaderBlockLimit = 262144;
     static constexpr int ChunkLineLimit = 1024;
     static constexpr int BodyReadSize = 10240;
+    // A body without a length or chunks ends with its connection; a peer that
+    // keeps the connection open after it (embedded servers do) has sent it
+    // all once this long has passed without a byte.
+    static constexpr int UndelimitedQuietMs = 2000;
 
     // True when the reply's body was read to its end; the status is not looked at.
     bool get(HTTPRequest& request, HTTPResponse& response, std::string& body);

@@ -17,6 +17,9 @@ struct HTTPRequest
     std::string host;
     std::uint16_t port = DefaultPort;
     std::string path = "/";
+    // Longest wait for the peer during this exchange, for a request that the
+    // peer takes long to answer; 0: the session's idle limit.
+    int idleTimeoutMs = 0;
     // Written in map order, not in the order of adding.
     HTTPHeaderMap headers = {
         {"Accept", "*/*"},

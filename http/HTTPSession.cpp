@@ -18,7 +18,7 @@ namespace {
 constexpr int ReadLimitPiece = 1024;
 
 std::atomic<int> connectLimitMs{HTTPSession::DefaultConnectTimeoutMs};
-std::atomic<int> idleLimitMs{HTTPSession::DefaultIdleTimeoutMs};
+std::atomic<int> processIdleLimitMs{HTTPSession::DefaultIdleTimeoutMs};
 
 // Per thread: only the thread that asked for it is cancelled.
 thread_local int cancelFd = -1;
@@ -53,7 +53,7 @@ std::optional<int> beforeTransfer(int socketFd, int length)
 void HTTPSession::setTimeLimits(int connectTimeoutMs, int idleTimeoutMs)
 {
     connectLimitMs = connectTimeoutMs > 0 ? connectTimeoutMs : DefaultConnectTimeoutMs;
-    idleLimitMs = idleTimeoutMs > 0 ? idleTimeoutMs : DefaultIdleTimeoutMs;
+    processIdleLimitMs = idleTimeoutMs > 0 ? idleTimeoutMs : DefaultIdleTimeoutMs;
 }
 
 void HTTPSession::setThreadCancelDescriptor(int fd)
@@ -68,7 +68,17 @@ int HTTPSession::connectTimeoutMs()
 
 int HTTPSession::idleTimeoutMs()
 {
-    return idleLimitMs;
+    return processIdleLimitMs;
+}
+
+void HTTPSession::setIdleTimeout(int ms)
+{
+    ownIdleLimitMs = ms > 0 ? ms : 0;
+}
+
+int HTTPSession::idleLimitMs() const
+{
+    return ownIdleLimitMs > 0 ? ownIdleLimitMs : idleTimeoutMs();
 }
 
 HTTPSession::HTTPSession() : socketFd(-1) {}
@@ -115,18 +125,23 @@ int HTTPSession::send(const char* data, int length)
     }
     std::size_t sent = 0;
     const IoResult result = SocketIo::sendSome(socketFd, data, static_cast<std::size_t>(length),
-                                               sent, cancelFd, idleLimitMs);
+                                               sent, cancelFd, idleLimitMs());
     return result == IoResult::Ready ? static_cast<int>(sent) : -1;
 }
 
 int HTTPSession::read(char* buffer, int length)
+{
+    return readWithin(buffer, length, idleLimitMs());
+}
+
+int HTTPSession::readWithin(char* buffer, int length, int timeoutMs)
 {
     if (const std::optional<int> early = beforeTransfer(socketFd, length)) {
         return *early;
     }
     std::size_t received = 0;
     switch (SocketIo::receiveSome(socketFd, buffer, static_cast<std::size_t>(length), received,
-                                  cancelFd, idleLimitMs)) {
+                                  cancelFd, timeoutMs)) {
     case IoResult::Ready:
         return static_cast<int>(received);
     case IoResult::End:

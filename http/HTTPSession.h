@@ -22,6 +22,11 @@ public:
     // The limits in force for every session of the process. Tests shorten them;
     // values of 0 or less restore the defaults.
     static void setTimeLimits(int connectTimeoutMs, int idleTimeoutMs);
+    // This session's own idle limit, for an exchange whose peer is known to
+    // think for long before it answers; 0 or less: the process's limit.
+    void setIdleTimeout(int ms);
+    // The idle limit in force for this session.
+    int idleLimitMs() const;
 
     // A descriptor that, once readable, makes every wait of the calling
     // thread's sessions fail at once with ECANCELED, as a socket error would;
@@ -45,6 +50,8 @@ public:
     int send(const char* data, int length);
     // One receive; bytes received, 0 at end of stream, < 0 on error.
     int read(char* buffer, int length);
+    // The same, waiting at most timeoutMs for the first byte (ETIMEDOUT after).
+    int readWithin(char* buffer, int length, int timeoutMs);
     // One line into `line` (emptied first), line feed kept. Stops after
     // `maxLength` bytes when that is above 0. The bytes read, or -1 when an
     // error came before any byte.
@@ -56,4 +63,8 @@ public:
 
     // -1 when the session has no socket. The session owns the descriptor.
     int socketFd;
+
+private:
+    // 0: the process's idle limit.
+    int ownIdleLimitMs = 0;
 };

@@ -96,6 +96,234 @@
         <translation>口</translation>
     </message>
     <message>
+        <source>Listed %1 of the %2 recordings the camera counts.</source>
+        <translation>相机记录了 %2 个文件，只列出了 %1 个。</translation>
+    </message>
+    <message>
+        <source>The card holds no recordings.</source>
+        <translation>卡内没有文件。</translation>
+    </message>
+    <message>
+        <source>1 recording on the card.</source>
+        <translation>卡内有 1 个文件。</translation>
+    </message>
+    <message>
+        <source>%1 recordings on the card.</source>
+        <translation>卡内有 %1 个文件。</translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <translation>%1%2</translation>
+    </message>
+    <message>
+        <source>The camera gave no details for 1 recording.</source>
+        <translation>相机未提供 1 个文件的信息。</translation>
+    </message>
+    <message>
+        <source>The camera gave no details for %1 recordings.</source>
+        <translation>相机未提供 %1 个文件的信息。</translation>
+    </message>
+    <message>
+        <source>Reading the card…</source>
+        <translation>正在读取相机卡…</translation>
+    </message>
+    <message>
+        <source>The card was not read: %1.</source>
+        <translation>未能读取相机卡：%1。</translation>
+    </message>
+    <message>
+        <source>Its recordings are not known: the card has not been browsed.</source>
+        <translation>尚未浏览相机卡，卡内文件未知。</translation>
+    </message>
+    <message>
+        <source>The last browse listed no recordings on it.</source>
+        <translation>上次浏览时卡内没有文件。</translation>
+    </message>
+    <message>
+        <source>Its one recording is downloaded already.</source>
+        <translation>卡内唯一的文件已下载。</translation>
+    </message>
+    <message>
+        <source>Its one recording is not downloaded yet.</source>
+        <translation>卡内唯一的文件尚未下载。</translation>
+    </message>
+    <message>
+        <source>All of its %1 recordings are downloaded already.</source>
+        <translation>卡内 %1 个文件均已下载。</translation>
+    </message>
+    <message>
+        <source>1 of its %1 recordings is not downloaded yet.</source>
+        <translation>卡内 %1 个文件中有 1 个尚未下载。</translation>
+    </message>
+    <message>
+        <source>%1 of its %2 recordings are not downloaded yet.</source>
+        <translation>卡内 %2 个文件中有 %1 个尚未下载。</translation>
+    </message>
+    <message>
+        <source>It is downloaded already.</source>
+        <translation>该文件已下载。</translation>
+    </message>
+    <message>
+        <source>It is not downloaded yet.</source>
+        <translation>该文件尚未下载。</translation>
+    </message>
+    <message>
+        <source>All of them are downloaded already.</source>
+        <translation>这些文件均已下载。</translation>
+    </message>
+    <message>
+        <source>1 of them is not downloaded yet.</source>
+        <translation>其中 1 个尚未下载。</translation>
+    </message>
+    <message>
+        <source>%1 of them are not downloaded yet.</source>
+        <translation>其中 %1 个尚未下载。</translation>
+    </message>
+    <message>
+        <source>the camera answered with HTTP status %1</source>
+        <translation>相机返回 HTTP 状态 %1</translation>
+    </message>
+    <message>
+        <source>the camera sent an empty answer</source>
+        <translation>相机返回了空应答</translation>
+    </message>
+    <message>
+        <source>the camera answered "%1"</source>
+        <translation>相机返回“%1”</translation>
+    </message>
+    <message>
+        <source>not sent, the camera had stopped answering</source>
+        <translation>未发送，相机已停止应答</translation>
+    </message>
+    <message>
+        <source>a name the program does not send</source>
+        <translation>程序不发送此文件名</translation>
+    </message>
+    <message>
+        <source>the camera did not answer</source>
+        <translation>相机无应答</translation>
+    </message>
+    <message>
+        <source>Not linked to the vehicle: click Link Device first.</source>
+        <translation>未连接设备：请先单击“连接设备”。</translation>
+    </message>
+    <message>
+        <source>No recording selected: select the rows to delete first.</source>
+        <translation>未选择文件：请先选择要删除的行。</translation>
+    </message>
+    <message>
+        <source>Delete the selected recording?</source>
+        <translation>删除选中的文件？</translation>
+    </message>
+    <message>
+        <source>Delete the %1 selected recordings?</source>
+        <translation>删除选中的 %1 个文件？</translation>
+    </message>
+    <message>
+        <source>Deleting recording %1 of %2…</source>
+        <translation>正在删除第 %1 个文件（共 %2 个）…</translation>
+    </message>
+    <message>
+        <source>Deleted 1 recording.</source>
+        <translation>已删除 1 个文件。</translation>
+    </message>
+    <message>
+        <source>Deleted %1 recordings.</source>
+        <translation>已删除 %1 个文件。</translation>
+    </message>
+    <message>
+        <source>%1 was not deleted: %2.</source>
+        <translation>%1 未删除：%2。</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1（%2）</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>、</translation>
+    </message>
+    <message>
+        <source>%1 and %2 more</source>
+        <translation>%1等，另有 %2 个</translation>
+    </message>
+    <message>
+        <source>Deleted %1 of %2 recordings. Not deleted: %3.</source>
+        <translation>已删除 %1 个文件（共 %2 个）。未删除：%3。</translation>
+    </message>
+    <message>
+        <source>Delete all files on the card?</source>
+        <translation>删除卡内所有文件？</translation>
+    </message>
+    <message>
+        <source>Deleting all files on the card…</source>
+        <translation>正在删除卡内所有文件…</translation>
+    </message>
+    <message>
+        <source>Format the card?</source>
+        <translation>格式化卡？</translation>
+    </message>
+    <message>
+        <source>Formatting the card…</source>
+        <translation>正在格式化卡…</translation>
+    </message>
+    <message>
+        <source>The card has been formatted.</source>
+        <translation>格式化卡成功</translation>
+    </message>
+    <message>
+        <source>All files on the card have been deleted.</source>
+        <translation>已删除卡内所有文件</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>单击消息</translation>
+    </message>
+    <message>
+        <source>The card was not formatted: %1.</source>
+        <translation>卡未格式化：%1。</translation>
+    </message>
+    <message>
+        <source>The files on the card were not deleted: %1.</source>
+        <translation>卡内文件未删除：%1。</translation>
+    </message>
+    <message>
+        <source>No recording selected: select the rows to download first.</source>
+        <translation>未选择文件：请先选择要下载的行。</translation>
+    </message>
+    <message>
+        <source>The ground host %1 refused the connection.</source>
+        <translation>地面主机 %1 拒绝连接。</translation>
+    </message>
+    <message>
+        <source>The control host %1 refused the connection.</source>
+        <translation>控制主机 %1 拒绝连接。</translation>
+    </message>
+    <message>
+        <source>The ground host %1 did not answer within 1 s.</source>
+        <translation>地面主机 %1 在 1 秒内无应答。</translation>
+    </message>
+    <message>
+        <source>The control host %1 did not answer within 1 s.</source>
+        <translation>控制主机 %1 在 1 秒内无应答。</translation>
+    </message>
+    <message>
+        <source>The ground host %1 cannot be reached.</source>
+        <translation>无法连接地面主机 %1。</translation>
+    </message>
+    <message>
+        <source>The control host %1 cannot be reached.</source>
+        <translation>无法连接控制主机 %1。</translation>
+    </message>
+    <message>
+        <source>Linked to the vehicle.</source>
+        <translation>已连接设备。</translation>
+    </message>
+    <message>
+        <source>The link to the control host %1 was lost; reconnecting…</source>
+        <translation>与控制主机 %1 的连接已断开，正在重新连接…</translation>
+    </message>
+    <message>
         <source>Cancel</source>
         <translation>取消</translation>
     </message>
@@ -152,14 +380,6 @@
         <translation>已取消：%1 个未下载</translation>
     </message>
     <message>
-        <source>%1 (%2)</source>
-        <translation>%1（%2）</translation>
-    </message>
-    <message>
-        <source>, </source>
-        <translation>、</translation>
-    </message>
-    <message>
         <source>and %1 more</source>
         <translation>另有 %1 个</translation>
     </message>
@@ -202,6 +422,25 @@
     <message>
         <source>the file could not be written (error %1)</source>
         <translation>文件无法写入（错误 %1）</translation>
+    </message>
+    <message>
+        <source>no free name is left in the folder</source>
+        <translation>文件夹中已没有可用的文件名</translation>
+    </message>
+</context>
+<context>
+    <name>QPlatformTheme</name>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>&amp;Yes</source>
+        <translation>是(&amp;Y)</translation>
+    </message>
+    <message>
+        <source>&amp;No</source>
+        <translation>否(&amp;N)</translation>
     </message>
 </context>
 </TS>

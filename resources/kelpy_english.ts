@@ -92,6 +92,234 @@
         <translation>Download Progress:</translation>
     </message>
     <message>
+        <source>Listed %1 of the %2 recordings the camera counts.</source>
+        <translation>Listed %1 of the %2 recordings the camera counts.</translation>
+    </message>
+    <message>
+        <source>The card holds no recordings.</source>
+        <translation>The card holds no recordings.</translation>
+    </message>
+    <message>
+        <source>1 recording on the card.</source>
+        <translation>1 recording on the card.</translation>
+    </message>
+    <message>
+        <source>%1 recordings on the card.</source>
+        <translation>%1 recordings on the card.</translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <translation>%1 %2</translation>
+    </message>
+    <message>
+        <source>The camera gave no details for 1 recording.</source>
+        <translation>The camera gave no details for 1 recording.</translation>
+    </message>
+    <message>
+        <source>The camera gave no details for %1 recordings.</source>
+        <translation>The camera gave no details for %1 recordings.</translation>
+    </message>
+    <message>
+        <source>Reading the card…</source>
+        <translation>Reading the card…</translation>
+    </message>
+    <message>
+        <source>The card was not read: %1.</source>
+        <translation>The card was not read: %1.</translation>
+    </message>
+    <message>
+        <source>Its recordings are not known: the card has not been browsed.</source>
+        <translation>Its recordings are not known: the card has not been browsed.</translation>
+    </message>
+    <message>
+        <source>The last browse listed no recordings on it.</source>
+        <translation>The last browse listed no recordings on it.</translation>
+    </message>
+    <message>
+        <source>Its one recording is downloaded already.</source>
+        <translation>Its one recording is downloaded already.</translation>
+    </message>
+    <message>
+        <source>Its one recording is not downloaded yet.</source>
+        <translation>Its one recording is not downloaded yet.</translation>
+    </message>
+    <message>
+        <source>All of its %1 recordings are downloaded already.</source>
+        <translation>All of its %1 recordings are downloaded already.</translation>
+    </message>
+    <message>
+        <source>1 of its %1 recordings is not downloaded yet.</source>
+        <translation>1 of its %1 recordings is not downloaded yet.</translation>
+    </message>
+    <message>
+        <source>%1 of its %2 recordings are not downloaded yet.</source>
+        <translation>%1 of its %2 recordings are not downloaded yet.</translation>
+    </message>
+    <message>
+        <source>It is downloaded already.</source>
+        <translation>It is downloaded already.</translation>
+    </message>
+    <message>
+        <source>It is not downloaded yet.</source>
+        <translation>It is not downloaded yet.</translation>
+    </message>
+    <message>
+        <source>All of them are downloaded already.</source>
+        <translation>All of them are downloaded already.</translation>
+    </message>
+    <message>
+        <source>1 of them is not downloaded yet.</source>
+        <translation>1 of them is not downloaded yet.</translation>
+    </message>
+    <message>
+        <source>%1 of them are not downloaded yet.</source>
+        <translation>%1 of them are not downloaded yet.</translation>
+    </message>
+    <message>
+        <source>the camera answered with HTTP status %1</source>
+        <translation>the camera answered with HTTP status %1</translation>
+    </message>
+    <message>
+        <source>the camera sent an empty answer</source>
+        <translation>the camera sent an empty answer</translation>
+    </message>
+    <message>
+        <source>the camera answered "%1"</source>
+        <translation>the camera answered "%1"</translation>
+    </message>
+    <message>
+        <source>not sent, the camera had stopped answering</source>
+        <translation>not sent, the camera had stopped answering</translation>
+    </message>
+    <message>
+        <source>a name the program does not send</source>
+        <translation>a name the program does not send</translation>
+    </message>
+    <message>
+        <source>the camera did not answer</source>
+        <translation>the camera did not answer</translation>
+    </message>
+    <message>
+        <source>Not linked to the vehicle: click Link Device first.</source>
+        <translation>Not linked to the vehicle: click Link Device first.</translation>
+    </message>
+    <message>
+        <source>No recording selected: select the rows to delete first.</source>
+        <translation>No recording selected: select the rows to delete first.</translation>
+    </message>
+    <message>
+        <source>Delete the selected recording?</source>
+        <translation>Delete the selected recording?</translation>
+    </message>
+    <message>
+        <source>Delete the %1 selected recordings?</source>
+        <translation>Delete the %1 selected recordings?</translation>
+    </message>
+    <message>
+        <source>Deleting recording %1 of %2…</source>
+        <translation>Deleting recording %1 of %2…</translation>
+    </message>
+    <message>
+        <source>Deleted 1 recording.</source>
+        <translation>Deleted 1 recording.</translation>
+    </message>
+    <message>
+        <source>Deleted %1 recordings.</source>
+        <translation>Deleted %1 recordings.</translation>
+    </message>
+    <message>
+        <source>%1 was not deleted: %2.</source>
+        <translation>%1 was not deleted: %2.</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>%1 and %2 more</source>
+        <translation>%1 and %2 more</translation>
+    </message>
+    <message>
+        <source>Deleted %1 of %2 recordings. Not deleted: %3.</source>
+        <translation>Deleted %1 of %2 recordings. Not deleted: %3.</translation>
+    </message>
+    <message>
+        <source>Delete all files on the card?</source>
+        <translation>Delete all files on the card?</translation>
+    </message>
+    <message>
+        <source>Deleting all files on the card…</source>
+        <translation>Deleting all files on the card…</translation>
+    </message>
+    <message>
+        <source>Format the card?</source>
+        <translation>Format the card?</translation>
+    </message>
+    <message>
+        <source>Formatting the card…</source>
+        <translation>Formatting the card…</translation>
+    </message>
+    <message>
+        <source>The card has been formatted.</source>
+        <translation>The card has been formatted.</translation>
+    </message>
+    <message>
+        <source>All files on the card have been deleted.</source>
+        <translation>All files on the card have been deleted.</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Message</translation>
+    </message>
+    <message>
+        <source>The card was not formatted: %1.</source>
+        <translation>The card was not formatted: %1.</translation>
+    </message>
+    <message>
+        <source>The files on the card were not deleted: %1.</source>
+        <translation>The files on the card were not deleted: %1.</translation>
+    </message>
+    <message>
+        <source>No recording selected: select the rows to download first.</source>
+        <translation>No recording selected: select the rows to download first.</translation>
+    </message>
+    <message>
+        <source>The ground host %1 refused the connection.</source>
+        <translation>The ground host %1 refused the connection.</translation>
+    </message>
+    <message>
+        <source>The control host %1 refused the connection.</source>
+        <translation>The control host %1 refused the connection.</translation>
+    </message>
+    <message>
+        <source>The ground host %1 did not answer within 1 s.</source>
+        <translation>The ground host %1 did not answer within 1 s.</translation>
+    </message>
+    <message>
+        <source>The control host %1 did not answer within 1 s.</source>
+        <translation>The control host %1 did not answer within 1 s.</translation>
+    </message>
+    <message>
+        <source>The ground host %1 cannot be reached.</source>
+        <translation>The ground host %1 cannot be reached.</translation>
+    </message>
+    <message>
+        <source>The control host %1 cannot be reached.</source>
+        <translation>The control host %1 cannot be reached.</translation>
+    </message>
+    <message>
+        <source>Linked to the vehicle.</source>
+        <translation>Linked to the vehicle.</translation>
+    </message>
+    <message>
+        <source>The link to the control host %1 was lost; reconnecting…</source>
+        <translation>The link to the control host %1 was lost; reconnecting…</translation>
+    </message>
+    <message>
         <source>Cancel</source>
         <translation>Cancel</translation>
     </message>
@@ -148,14 +376,6 @@
         <translation>cancelled: %1 not downloaded</translation>
     </message>
     <message>
-        <source>%1 (%2)</source>
-        <translation>%1 (%2)</translation>
-    </message>
-    <message>
-        <source>, </source>
-        <translation>, </translation>
-    </message>
-    <message>
         <source>and %1 more</source>
         <translation>and %1 more</translation>
     </message>
@@ -198,6 +418,25 @@
     <message>
         <source>the file could not be written (error %1)</source>
         <translation>the file could not be written (error %1)</translation>
+    </message>
+    <message>
+        <source>no free name is left in the folder</source>
+        <translation>no free name is left in the folder</translation>
+    </message>
+</context>
+<context>
+    <name>QPlatformTheme</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>&amp;Yes</source>
+        <translation>&amp;Yes</translation>
+    </message>
+    <message>
+        <source>&amp;No</source>
+        <translation>&amp;No</translation>
     </message>
 </context>
 </TS>

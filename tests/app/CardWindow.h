@@ -11,9 +11,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QStringList>
 #include <QTableWidget>
 #include <QTest>
@@ -70,10 +72,22 @@ inline bool showLinked(MainWindow* window)
 // Longest wait for a browse of the test cards.
 constexpr int BrowseWaitMs = 20000;
 
-// Whether a browse is running: its request thread lives until the last reply.
+// Whether a browse, a delete, a delete all or a format is running: its
+// request thread lives until the last reply.
 inline bool browsing(MainWindow* window)
 {
     return window->findChild<CardRequestThread*>() != nullptr;
+}
+
+// Waits until the card's requests are over.
+inline bool waitForCard(MainWindow* window, int timeoutMs = BrowseWaitMs)
+{
+    return QTest::qWaitFor([window] { return !browsing(window); }, timeoutMs);
+}
+
+inline QString status(MainWindow* window)
+{
+    return window->findChild<QStatusBar*>("statusBar")->currentMessage();
 }
 
 // Clicks Browse and waits until the browse is over.
@@ -173,6 +187,96 @@ private:
 
     QTimer timer;
     std::function<void(QMessageBox*)> onSeen;
+};
+
+// Answers every message box that comes up while it exists: a question (a box
+// with a Yes button) with the given answer, any other box with Ok. It keeps
+// what each box showed. Start it before the action, as MessageBoxCloser.
+class BoxAnswerer : public QObject
+{
+public:
+    enum Answer
+    {
+        Yes,
+        No,
+        Escape, // the Escape key, as a user dismisses a box
+    };
+    struct Seen
+    {
+        QMessageBox::Icon icon;
+        QString title;
+        QString text;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton;
+        QMessageBox::StandardButton escapeButton;
+        QWidget* parent;
+        // Texts of the box's buttons, in the order of their standard values.
+        QStringList buttonTexts;
+        // Table rows when the box was seen.
+        int rows;
+    };
+
+    BoxAnswerer(MainWindow* window, Answer answer) : window(window), answer(answer)
+    {
+        connect(&timer, &QTimer::timeout, this, &BoxAnswerer::check);
+        timer.start(MessageBoxCloser::PollMs);
+    }
+
+    QList<Seen> seen;
+
+    // The boxes that were questions, and the others.
+    QList<Seen> questions() const { return filtered(true); }
+    QList<Seen> messages() const { return filtered(false); }
+
+private:
+    QList<Seen> filtered(bool question) const
+    {
+        QList<Seen> out;
+        for (const Seen& box : seen) {
+            if (box.buttons.testFlag(QMessageBox::Yes) == question) {
+                out << box;
+            }
+        }
+        return out;
+    }
+
+    void check()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible() || box == answered) {
+            return;
+        }
+        answered = box;
+        Seen s;
+        s.icon = box->icon();
+        s.title = box->windowTitle();
+        s.text = box->text();
+        s.buttons = box->standardButtons();
+        s.defaultButton = box->defaultButton() != nullptr
+                              ? box->standardButton(box->defaultButton())
+                              : QMessageBox::NoButton;
+        s.escapeButton = box->escapeButton() != nullptr ? box->standardButton(box->escapeButton())
+                                                        : QMessageBox::NoButton;
+        s.parent = box->parentWidget();
+        for (QAbstractButton* button : box->buttons()) {
+            s.buttonTexts << button->text();
+        }
+        s.buttonTexts.sort();
+        s.rows = table(window)->rowCount();
+        seen << s;
+        if (!s.buttons.testFlag(QMessageBox::Yes)) {
+            box->button(QMessageBox::Ok)->click();
+        } else if (answer == Escape) {
+            QTest::keyClick(box, Qt::Key_Escape);
+        } else {
+            box->button(answer == Yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        }
+    }
+
+    MainWindow* window;
+    Answer answer;
+    QPointer<QMessageBox> answered;
+    QTimer timer;
 };
 
 } // namespace CardWindow

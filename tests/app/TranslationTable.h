@@ -14,9 +14,10 @@ struct Row
     const char* chinese;
 };
 
-// Rows 1 to 19 are the texts that follow the language at once, 20 to 22 are
-// set later by the link panel and the download, 23 is the form's title, 24 on
-// are the Cancel button and the download's status and reason texts.
+// Rows 1 to 19 are the captions, 20 to 22 the link state and the download's
+// caption, 23 is the form's title, and rows from 24 on are the texts of the
+// status bar and the message boxes, with the pieces they are made of, then
+// the Cancel button and the download's progress, summary and reason texts.
 inline const QVector<Row>& rows()
 {
     static const QVector<Row> table = {
@@ -43,33 +44,97 @@ inline const QVector<Row>& rows()
         {21, "Link Fail!", "连接失败！"},
         {22, "Download Progress:", "下载进度："},
         {23, "MainWindow", "口"},
-        {24, "Cancel", "取消"},
-        {25, "Cancelling: %1", "正在取消：%1"},
-        {26, "file %1 of %2", "第 %1 个，共 %2 个"},
-        {27, "%1 of %2", "%1 / %2"},
-        {28, "%1/s", "%1/秒"},
-        {29, "%1 left", "剩余 %1"},
-        {30, "%1 s", "%1 秒"},
-        {31, "%1 min %2 s", "%1 分 %2 秒"},
-        {32, "%1 h %2 min", "%1 小时 %2 分"},
-        {33, "Downloaded %1 of %2", "已下载 %1 个（共 %2 个）"},
-        {34, "%1 already downloaded", "%1 个此前已下载"},
-        {35, "%1 stored under a new name: %2", "%1 个以新名称保存：%2"},
-        {36, "%1 failed: %2", "%1 个失败：%2"},
-        {37, "cancelled: %1 not downloaded", "已取消：%1 个未下载"},
-        {38, "%1 (%2)", "%1（%2）"},
-        {39, ", ", "、"},
-        {40, "and %1 more", "另有 %1 个"},
-        {41, "Download failed: %1", "下载失败：%1"},
-        {42, "the camera answered %1", "相机应答 %1"},
-        {43, "the camera stopped sending", "相机停止发送数据"},
-        {44, "the connection was lost", "连接已断开"},
-        {45, "the camera could not be reached", "无法连接相机"},
-        {46, "the camera's reply could not be read", "无法读取相机的应答"},
-        {47, "the disk is full", "磁盘已满"},
-        {48, "the folder cannot be written", "文件夹无法写入"},
-        {49, "the name is not allowed", "文件名不允许"},
-        {50, "the file could not be written (error %1)", "文件无法写入（错误 %1）"},
+        {24, "Listed %1 of the %2 recordings the camera counts.",
+         "相机记录了 %2 个文件，只列出了 %1 个。"},
+        {25, "The card holds no recordings.", "卡内没有文件。"},
+        {26, "1 recording on the card.", "卡内有 1 个文件。"},
+        {27, "%1 recordings on the card.", "卡内有 %1 个文件。"},
+        {28, "%1 %2", "%1%2"},
+        {29, "The camera gave no details for 1 recording.", "相机未提供 1 个文件的信息。"},
+        {30, "The camera gave no details for %1 recordings.", "相机未提供 %1 个文件的信息。"},
+        {31, "Reading the card…", "正在读取相机卡…"},
+        {32, "The card was not read: %1.", "未能读取相机卡：%1。"},
+        {33, "Its recordings are not known: the card has not been browsed.",
+         "尚未浏览相机卡，卡内文件未知。"},
+        {34, "The last browse listed no recordings on it.", "上次浏览时卡内没有文件。"},
+        {35, "Its one recording is downloaded already.", "卡内唯一的文件已下载。"},
+        {36, "Its one recording is not downloaded yet.", "卡内唯一的文件尚未下载。"},
+        {37, "All of its %1 recordings are downloaded already.", "卡内 %1 个文件均已下载。"},
+        {38, "1 of its %1 recordings is not downloaded yet.", "卡内 %1 个文件中有 1 个尚未下载。"},
+        {39, "%1 of its %2 recordings are not downloaded yet.",
+         "卡内 %2 个文件中有 %1 个尚未下载。"},
+        {40, "It is downloaded already.", "该文件已下载。"},
+        {41, "It is not downloaded yet.", "该文件尚未下载。"},
+        {42, "All of them are downloaded already.", "这些文件均已下载。"},
+        {43, "1 of them is not downloaded yet.", "其中 1 个尚未下载。"},
+        {44, "%1 of them are not downloaded yet.", "其中 %1 个尚未下载。"},
+        {45, "the camera answered with HTTP status %1", "相机返回 HTTP 状态 %1"},
+        {46, "the camera sent an empty answer", "相机返回了空应答"},
+        {47, "the camera answered \"%1\"", "相机返回“%1”"},
+        {48, "not sent, the camera had stopped answering", "未发送，相机已停止应答"},
+        {49, "a name the program does not send", "程序不发送此文件名"},
+        {50, "the camera did not answer", "相机无应答"},
+        {51, "Not linked to the vehicle: click Link Device first.",
+         "未连接设备：请先单击“连接设备”。"},
+        {52, "No recording selected: select the rows to delete first.",
+         "未选择文件：请先选择要删除的行。"},
+        {53, "Delete the selected recording?", "删除选中的文件？"},
+        {54, "Delete the %1 selected recordings?", "删除选中的 %1 个文件？"},
+        {55, "Deleting recording %1 of %2…", "正在删除第 %1 个文件（共 %2 个）…"},
+        {56, "Deleted 1 recording.", "已删除 1 个文件。"},
+        {57, "Deleted %1 recordings.", "已删除 %1 个文件。"},
+        {58, "%1 was not deleted: %2.", "%1 未删除：%2。"},
+        {59, "%1 (%2)", "%1（%2）"},
+        {60, ", ", "、"},
+        {61, "%1 and %2 more", "%1等，另有 %2 个"},
+        {62, "Deleted %1 of %2 recordings. Not deleted: %3.",
+         "已删除 %1 个文件（共 %2 个）。未删除：%3。"},
+        {63, "Delete all files on the card?", "删除卡内所有文件？"},
+        {64, "Deleting all files on the card…", "正在删除卡内所有文件…"},
+        {65, "Format the card?", "格式化卡？"},
+        {66, "Formatting the card…", "正在格式化卡…"},
+        {67, "The card has been formatted.", "格式化卡成功"},
+        {68, "All files on the card have been deleted.", "已删除卡内所有文件"},
+        {69, "Message", "单击消息"},
+        {70, "The card was not formatted: %1.", "卡未格式化：%1。"},
+        {71, "The files on the card were not deleted: %1.", "卡内文件未删除：%1。"},
+        {72, "No recording selected: select the rows to download first.",
+         "未选择文件：请先选择要下载的行。"},
+        {73, "The ground host %1 refused the connection.", "地面主机 %1 拒绝连接。"},
+        {74, "The control host %1 refused the connection.", "控制主机 %1 拒绝连接。"},
+        {75, "The ground host %1 did not answer within 1 s.", "地面主机 %1 在 1 秒内无应答。"},
+        {76, "The control host %1 did not answer within 1 s.", "控制主机 %1 在 1 秒内无应答。"},
+        {77, "The ground host %1 cannot be reached.", "无法连接地面主机 %1。"},
+        {78, "The control host %1 cannot be reached.", "无法连接控制主机 %1。"},
+        {79, "Linked to the vehicle.", "已连接设备。"},
+        {80, "The link to the control host %1 was lost; reconnecting…",
+         "与控制主机 %1 的连接已断开，正在重新连接…"},
+        {81, "Cancel", "取消"},
+        {82, "Cancelling: %1", "正在取消：%1"},
+        {83, "file %1 of %2", "第 %1 个，共 %2 个"},
+        {84, "%1 of %2", "%1 / %2"},
+        {85, "%1/s", "%1/秒"},
+        {86, "%1 left", "剩余 %1"},
+        {87, "%1 s", "%1 秒"},
+        {88, "%1 min %2 s", "%1 分 %2 秒"},
+        {89, "%1 h %2 min", "%1 小时 %2 分"},
+        {90, "Downloaded %1 of %2", "已下载 %1 个（共 %2 个）"},
+        {91, "%1 already downloaded", "%1 个此前已下载"},
+        {92, "%1 stored under a new name: %2", "%1 个以新名称保存：%2"},
+        {93, "%1 failed: %2", "%1 个失败：%2"},
+        {94, "cancelled: %1 not downloaded", "已取消：%1 个未下载"},
+        {95, "and %1 more", "另有 %1 个"},
+        {96, "Download failed: %1", "下载失败：%1"},
+        {97, "the camera answered %1", "相机应答 %1"},
+        {98, "the camera stopped sending", "相机停止发送数据"},
+        {99, "the connection was lost", "连接已断开"},
+        {100, "the camera could not be reached", "无法连接相机"},
+        {101, "the camera's reply could not be read", "无法读取相机的应答"},
+        {102, "the disk is full", "磁盘已满"},
+        {103, "the folder cannot be written", "文件夹无法写入"},
+        {104, "the name is not allowed", "文件名不允许"},
+        {105, "the file could not be written (error %1)", "文件无法写入（错误 %1）"},
+        {106, "no free name is left in the folder", "文件夹中已没有可用的文件名"},
     };
     return table;
 }
@@ -82,6 +147,29 @@ inline QString source(int number)
 inline QString chinese(int number)
 {
     return QString::fromUtf8(rows().at(number - 1).chinese);
+}
+
+// The row of a source text, or 0.
+inline int numberOf(const QString& source)
+{
+    for (const Row& row : rows()) {
+        if (QString::fromUtf8(row.source) == source) {
+            return row.number;
+        }
+    }
+    return 0;
+}
+
+// Qt's own texts of the message boxes' standard buttons, context
+// "QPlatformTheme", which the translation files carry as well.
+inline const QVector<Row>& buttonRows()
+{
+    static const QVector<Row> table = {
+        {1, "OK", "确定"},
+        {2, "&Yes", "是(&Y)"},
+        {3, "&No", "否(&N)"},
+    };
+    return table;
 }
 
 } // namespace TranslationTable

@@ -5,34 +5,94 @@
 #include "Settings.h"
 #include "TestEnvironment.h"
 
+#include <QComboBox>
 #include <QtTest>
 
 using namespace CardWindow;
 
 namespace {
+const QByteArray CountTarget = "/cgi-bin/hi3510/getfilecount.cgi?";
+const QByteArray ListTarget = "/cgi-bin/hi3510/getfilelist.cgi?&-start=1&-end=";
+const QByteArray InfoTarget = "/cgi-bin/hi3510/getfileinfo.cgi?&-name=sd/DCIM/100PELAG/";
 const QByteArray DeleteTarget = "/cgi-bin/hi3510/deletefile.cgi?&-name=sd/DCIM/100PELAG/";
 const QByteArray DeleteAllTarget = "/cgi-bin/hi3510/deleteallfiles.cgi?";
 const QByteArray FormatTarget = "/cgi-bin/hi3510/sdcommand.cgi?-format&-partition=1";
 const QByteArray Success = "Success\r\n";
 
+constexpr int CardFiles = 10;
+
+// F0.MP4 to F9.MP4, file i of 1000 + i bytes.
+QString nameOf(int i)
+{
+    return QString("F%1.MP4").arg(i);
+}
+
+qint64 sizeOf(int i)
+{
+    return 1000 + i;
+}
+
 QStringList namesOf(int count)
 {
     QStringList names;
     for (int i = 0; i < count; ++i) {
-        names << QString("F%1.MP4").arg(i);
+        names << nameOf(i);
     }
     return names;
 }
 
-QByteArray deleteOf(int row)
+QByteArray deleteOf(int i)
 {
-    return DeleteTarget + "F" + QByteArray::number(row) + ".MP4";
+    return DeleteTarget + nameOf(i).toLatin1();
+}
+
+ScriptedHttpPeer::Script status404()
+{
+    return ScriptedHttpPeer::reply(
+        "HTTP/1.1 404 Not Found\r\nContent-Length: 15\r\n\r\n404 Not Found\r\n");
+}
+
+// The camera's answer to a delete, delete all or format request, as a data row names it.
+enum class Answer
+{
+    Success,
+    Dropped,
+    NotFound,
+    Text,
+};
+
+ScriptedHttpPeer::Script replyFor(Answer answer, const QByteArray& text)
+{
+    switch (answer) {
+    case Answer::Success:
+        return ScriptedHttpPeer::ok(Success);
+    case Answer::Dropped:
+        return ScriptedHttpPeer::dropped();
+    case Answer::NotFound:
+        return status404();
+    case Answer::Text:
+        break;
+    }
+    return ScriptedHttpPeer::ok(text);
+}
+
+// Files in the download folder: card file number and size on disk.
+using Sizes = QMap<int, qint64>;
+
+void writeFile(const QString& path, qint64 size)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(QByteArray(int(size), 'x')) == size);
 }
 } // namespace
 
-// Delete, delete all and format against a scripted camera: what is asked for,
-// in which order, and what the table, the delete button and the message box
-// show afterwards, for answers and for failures.
+Q_DECLARE_METATYPE(Answer)
+Q_DECLARE_METATYPE(Sizes)
+
+// Delete, delete all and format against a scripted camera: the question
+// first, what is asked for and in which order, and what the table, the
+// boxes and the status bar show afterwards, for answers and for failures.
 class tst_CardMaintenance : public QObject
 {
     Q_OBJECT
@@ -42,15 +102,29 @@ private slots:
     void init();
     void cleanup();
 
+    void question_data();
+    void question();
+    void questionCountsNotDownloaded_data();
+    void questionCountsNotDownloaded();
     void deleteSelected_data();
     void deleteSelected();
+    void noAnswerEndsTheRun();
     void cardWide_data();
     void cardWide();
+    void chineseWindow_data();
+    void chineseWindow();
     void nothingWithoutLink_data();
     void nothingWithoutLink();
+    void nothingSelected_data();
+    void nothingSelected();
 
 private:
+    // Serves the card of CardFiles files; delete requests of the listed
+    // rows, delete all and format get `answer`.
+    void serveCard(const QMap<QByteArray, ScriptedHttpPeer::Script>& answers = {});
+    void browseCard();
     void select(const QList<int>& rows);
+    void click(const QByteArray& buttonName);
 
     ScriptedHttpPeer camera;
     MainWindow* window = nullptr;
@@ -66,16 +140,50 @@ void tst_CardMaintenance::initTestCase()
 
 void tst_CardMaintenance::init()
 {
-    camera.clear();
-    camera.setResponder([](const QByteArray&) { return ScriptedHttpPeer::ok(Success); });
+    QDir(dcimFolder()).removeRecursively();
+    QVERIFY(QDir().mkpath(dcimFolder()));
+    serveCard();
     window = new MainWindow;
     QVERIFY2(showLinked(window), "the window must show and take the link report");
+    browseCard();
+    camera.clear();
 }
 
 void tst_CardMaintenance::cleanup()
 {
     delete window;
     window = nullptr;
+}
+
+void tst_CardMaintenance::serveCard(const QMap<QByteArray, ScriptedHttpPeer::Script>& answers)
+{
+    camera.setResponder([answers](const QByteArray& target) {
+        if (answers.contains(target)) {
+            return answers.value(target);
+        }
+        if (target == CountTarget) {
+            return ScriptedHttpPeer::ok("var count=\"" + QByteArray::number(CardFiles) + "\";\r\n");
+        }
+        if (target.startsWith(ListTarget)) {
+            QByteArray list;
+            for (int i = 0; i < CardFiles; ++i) {
+                list += "sd/DCIM/100PELAG/" + nameOf(i).toLatin1() + ";";
+            }
+            return ScriptedHttpPeer::ok(list + "\r\n");
+        }
+        if (target.startsWith(InfoTarget)) {
+            const int i = target.mid(InfoTarget.size() + 1).split('.').first().toInt();
+            return ScriptedHttpPeer::ok("var create=\"20261218101530\";var size=\"" +
+                                        QByteArray::number(sizeOf(i)) + "\";var time=\"1\";\r\n");
+        }
+        return ScriptedHttpPeer::ok(Success);
+    });
+}
+
+void tst_CardMaintenance::browseCard()
+{
+    QVERIFY2(CardWindow::browse(window), "the browse did not end");
+    QCOMPARE(rowNames(window), namesOf(CardFiles));
 }
 
 void tst_CardMaintenance::select(const QList<int>& rows)
@@ -85,145 +193,360 @@ void tst_CardMaintenance::select(const QList<int>& rows)
     }
 }
 
+// Clicks and waits until the camera's requests are over (and every box is
+// answered).
+void tst_CardMaintenance::click(const QByteArray& buttonName)
+{
+    button(window, buttonName.constData())->click();
+    QVERIFY2(waitForCard(window), "the card's requests did not end");
+}
+
+void tst_CardMaintenance::question_data()
+{
+    QTest::addColumn<QByteArray>("buttonName");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("answer");
+
+    const struct
+    {
+        const char* tag;
+        QByteArray button;
+        QString title;
+        QString text;
+    } actions[] = {
+        {"delete", "pushButtonDeleteFile", "Delete File",
+         "Delete the 2 selected recordings? 2 of them are not downloaded yet."},
+        {"delete all", "pushButtonDeleteAllFiles", "Delete All Files",
+         "Delete all files on the card? 10 of its 10 recordings are not downloaded yet."},
+        {"format", "pushButtonFormatCard", "Format Card",
+         "Format the card? 10 of its 10 recordings are not downloaded yet."},
+    };
+    for (const auto& action : actions) {
+        QTest::newRow(QByteArray(action.tag) + ", No")
+            << action.button << action.title << action.text << int(BoxAnswerer::No);
+        QTest::newRow(QByteArray(action.tag) + ", Escape")
+            << action.button << action.title << action.text << int(BoxAnswerer::Escape);
+    }
+}
+
+// Every action asks first, Yes or No with No the default and the Escape
+// answer; anything but Yes sends nothing and changes nothing.
+void tst_CardMaintenance::question()
+{
+    QFETCH(QByteArray, buttonName);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(int, answer);
+
+    select({3, 5});
+    BoxAnswerer boxes(window, BoxAnswerer::Answer(answer));
+    click(buttonName);
+
+    QCOMPARE(boxes.seen.size(), 1);
+    const BoxAnswerer::Seen& box = boxes.seen.first();
+    QCOMPARE(box.icon, QMessageBox::Question);
+    QCOMPARE(box.title, title);
+    QCOMPARE(box.text, text);
+    QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(box.defaultButton, QMessageBox::No);
+    QCOMPARE(box.escapeButton, QMessageBox::No);
+    QCOMPARE(box.buttonTexts, QStringList({"&No", "&Yes"}));
+    QCOMPARE(box.parent, window);
+
+    QVERIFY2(camera.targets().isEmpty(), "a request went out although the answer was not Yes");
+    QCOMPARE(rowNames(window), namesOf(CardFiles));
+}
+
+void tst_CardMaintenance::questionCountsNotDownloaded_data()
+{
+    QTest::addColumn<Sizes>("downloaded"); // file, size on disk
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<QString>("deleteText");
+    QTest::addColumn<QString>("formatText");
+
+    const QString all = "Format the card? All of its 10 recordings are downloaded already.";
+    Sizes everything;
+    for (int i = 0; i < CardFiles; ++i) {
+        everything[i] = sizeOf(i);
+    }
+    Sizes allButOne = everything;
+    allButOne.remove(4);
+
+    QTest::newRow("nothing downloaded, one selected")
+        << Sizes{} << QList<int>{2} << "Delete the selected recording? It is not downloaded yet."
+        << "Format the card? 10 of its 10 recordings are not downloaded yet.";
+    // The camera's exact size counts: a file one byte short is not the recording.
+    QTest::newRow("one exact, one a byte short")
+        << Sizes{{1, sizeOf(1)}, {2, sizeOf(2) - 1}} << QList<int>{1, 2}
+        << "Delete the 2 selected recordings? 1 of them is not downloaded yet."
+        << "Format the card? 9 of its 10 recordings are not downloaded yet.";
+    QTest::newRow("the selected one downloaded")
+        << Sizes{{7, sizeOf(7)}} << QList<int>{7}
+        << "Delete the selected recording? It is downloaded already."
+        << "Format the card? 9 of its 10 recordings are not downloaded yet.";
+    QTest::newRow("all but one")
+        << allButOne << QList<int>{0, 4, 9}
+        << "Delete the 3 selected recordings? 1 of them is not downloaded yet."
+        << "Format the card? 1 of its 10 recordings is not downloaded yet.";
+    QTest::newRow("everything") << everything << QList<int>{3, 8}
+                                << "Delete the 2 selected recordings? All of them are downloaded "
+                                   "already."
+                                << all;
+}
+
+// The question says how many of the recordings it would remove are not in
+// the download folder yet: a file of the name with the camera's size.
+void tst_CardMaintenance::questionCountsNotDownloaded()
+{
+    QFETCH(Sizes, downloaded);
+    QFETCH(QList<int>, selected);
+    QFETCH(QString, deleteText);
+    QFETCH(QString, formatText);
+
+    for (auto it = downloaded.begin(); it != downloaded.end(); ++it) {
+        writeFile(dcimFolder() + nameOf(it.key()), it.value());
+    }
+    // A file of the right size elsewhere on the desktop does not count.
+    writeFile(dcimFolder() + "../" + nameOf(5), sizeOf(5));
+    select(selected);
+    BoxAnswerer boxes(window, BoxAnswerer::No);
+    click("pushButtonDeleteFile");
+    click("pushButtonFormatCard");
+
+    QCOMPARE(boxes.questions().size(), 2);
+    QCOMPARE(boxes.questions().at(0).text, deleteText);
+    QCOMPARE(boxes.questions().at(1).text, formatText);
+}
+
 void tst_CardMaintenance::deleteSelected_data()
 {
     QTest::addColumn<QList<int>>("selected");
     QTest::addColumn<QList<int>>("failing");
+    QTest::addColumn<Answer>("failure");
+    QTest::addColumn<QByteArray>("failureText");
     QTest::addColumn<QList<int>>("order");
     QTest::addColumn<QList<int>>("left");
+    QTest::addColumn<QString>("outcome");
 
-    QTest::newRow("rows 3 and 8") << QList<int>{3, 8} << QList<int>{} << QList<int>{8, 3}
-                                  << QList<int>{0, 1, 2, 4, 5, 6, 7, 9};
-    // A failed request keeps its row; the run goes on with the next file.
-    QTest::newRow("middle of three fails")
-        << QList<int>{6, 1, 4} << QList<int>{4} << QList<int>{6, 4, 1}
-        << QList<int>{0, 2, 3, 4, 5, 7, 8, 9};
-    QTest::newRow("only file fails") << QList<int>{5} << QList<int>{5} << QList<int>{5}
-                                     << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-    QTest::newRow("last of two fails") << QList<int>{2, 7} << QList<int>{2} << QList<int>{7, 2}
-                                       << QList<int>{0, 1, 2, 3, 4, 5, 6, 8, 9};
-    QTest::newRow("all fail") << QList<int>{0, 9} << QList<int>{0, 9} << QList<int>{9, 0}
-                              << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    QTest::newRow("rows 3 and 8") << QList<int>{3, 8} << QList<int>{} << Answer::Success
+                                  << QByteArray() << QList<int>{8, 3}
+                                  << QList<int>{0, 1, 2, 4, 5, 6, 7, 9} << "Deleted 2 recordings.";
+    QTest::newRow("one row") << QList<int>{0} << QList<int>{} << Answer::Success << QByteArray()
+                             << QList<int>{0} << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}
+                             << "Deleted 1 recording.";
+    // A file the camera did not delete keeps its row; the run goes on.
+    QTest::newRow("middle of three: 404")
+        << QList<int>{6, 1, 4} << QList<int>{4} << Answer::NotFound << QByteArray()
+        << QList<int>{6, 4, 1} << QList<int>{0, 2, 3, 4, 5, 7, 8, 9}
+        << "Deleted 2 of 3 recordings. Not deleted: F4.MP4 (the camera answered with HTTP "
+           "status 404).";
+    QTest::newRow("only file: Error")
+        << QList<int>{5} << QList<int>{5} << Answer::Text << QByteArray("Error\r\n")
+        << QList<int>{5} << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}
+        << "F5.MP4 was not deleted: the camera answered \"Error\".";
+    QTest::newRow("Success without CR LF")
+        << QList<int>{2, 7} << QList<int>{2} << Answer::Text << QByteArray("Success")
+        << QList<int>{7, 2} << QList<int>{0, 1, 2, 3, 4, 5, 6, 8, 9}
+        << "Deleted 1 of 2 recordings. Not deleted: F2.MP4 (the camera answered \"Success\").";
+    QTest::newRow("empty answers")
+        << QList<int>{0, 9} << QList<int>{0, 9} << Answer::Text << QByteArray() << QList<int>{9, 0}
+        << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}
+        << "Deleted 0 of 2 recordings. Not deleted: F9.MP4 (the camera sent an empty answer), "
+           "F0.MP4 (the camera sent an empty answer).";
+    QTest::newRow("seven fail: five named")
+        << QList<int>{0, 1, 2, 3, 4, 5, 6} << QList<int>{0, 1, 2, 3, 4, 5, 6} << Answer::NotFound
+        << QByteArray() << QList<int>{6, 5, 4, 3, 2, 1, 0}
+        << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}
+        << "Deleted 0 of 7 recordings. Not deleted: F6.MP4 (the camera answered with HTTP status "
+           "404), F5.MP4 (the camera answered with HTTP status 404), F4.MP4 (the camera answered "
+           "with HTTP status 404), F3.MP4 (the camera answered with HTTP status 404), F2.MP4 (the "
+           "camera answered with HTTP status 404) and 2 more.";
 }
 
 void tst_CardMaintenance::deleteSelected()
 {
     QFETCH(QList<int>, selected);
     QFETCH(QList<int>, failing);
+    QFETCH(Answer, failure);
+    QFETCH(QByteArray, failureText);
     QFETCH(QList<int>, order);
     QFETCH(QList<int>, left);
+    QFETCH(QString, outcome);
 
-    QSet<QByteArray> failingTargets;
-    for (const int row : failing) {
-        failingTargets << deleteOf(row);
+    QMap<QByteArray, ScriptedHttpPeer::Script> answers;
+    for (const int i : failing) {
+        answers[deleteOf(i)] = replyFor(failure, failureText);
     }
-    camera.setResponder([failingTargets](const QByteArray& target) {
-        return failingTargets.contains(target) ? ScriptedHttpPeer::dropped()
-                                               : ScriptedHttpPeer::ok("anything");
-    });
-    const QStringList names = namesOf(10);
-    fillRows(window, names);
+    serveCard(answers);
     select(selected);
-    button(window, "pushButtonDeleteFile")->click();
+    BoxAnswerer boxes(window, BoxAnswerer::Yes);
+    click("pushButtonDeleteFile");
 
     QList<QByteArray> expected;
-    for (const int row : order) {
-        expected << deleteOf(row);
+    for (const int i : order) {
+        expected << deleteOf(i);
     }
     QCOMPARE(camera.targets(), expected);
     QStringList expectedRows;
-    for (const int row : left) {
-        expectedRows << names.at(row);
+    for (const int i : left) {
+        expectedRows << nameOf(i);
     }
     QCOMPARE(rowNames(window), expectedRows);
-    // Whatever the last request did, the button works for the next run.
+    QCOMPARE(status(window), outcome);
+    // A failure is also a warning; a complete run shows no box beyond its question.
+    QCOMPARE(boxes.questions().size(), 1);
+    if (failing.isEmpty()) {
+        QVERIFY2(boxes.messages().isEmpty(), "a box came after a delete that went through");
+    } else {
+        QCOMPARE(boxes.messages().size(), 1);
+        QCOMPARE(boxes.messages().first().icon, QMessageBox::Warning);
+        QCOMPARE(boxes.messages().first().title, QString("Delete File"));
+        QCOMPARE(boxes.messages().first().text, outcome);
+    }
     QVERIFY2(button(window, "pushButtonDeleteFile")->isEnabled(),
              "the delete button stays disabled after the run");
+}
 
-    // And the next run goes out.
-    camera.clear();
-    camera.setResponder([](const QByteArray&) { return ScriptedHttpPeer::ok(Success); });
-    table(window)->clearSelection();
-    select({0});
-    button(window, "pushButtonDeleteFile")->click();
-    QCOMPARE(camera.targets(), QList<QByteArray>{DeleteTarget + names.at(left.first()).toLatin1()});
+// A camera that does not answer at all makes the rest of the run wait for
+// nothing: the files after it are not asked for, and the message says so.
+void tst_CardMaintenance::noAnswerEndsTheRun()
+{
+    serveCard({{deleteOf(5), ScriptedHttpPeer::dropped()}});
+    select({2, 5, 8});
+    BoxAnswerer boxes(window, BoxAnswerer::Yes);
+    click("pushButtonDeleteFile");
+
+    QCOMPARE(camera.targets(), QList<QByteArray>({deleteOf(8), deleteOf(5)}));
+    QCOMPARE(rowNames(window), QStringList({nameOf(0), nameOf(1), nameOf(2), nameOf(3), nameOf(4),
+                                            nameOf(5), nameOf(6), nameOf(7), nameOf(9)}));
+    const QString outcome = "Deleted 1 of 3 recordings. Not deleted: F5.MP4 (the camera did "
+                            "not answer), F2.MP4 (not sent, the camera had stopped answering).";
+    QCOMPARE(status(window), outcome);
+    QCOMPARE(boxes.messages().size(), 1);
+    QCOMPARE(boxes.messages().first().text, outcome);
 }
 
 void tst_CardMaintenance::cardWide_data()
 {
     QTest::addColumn<QByteArray>("buttonName");
     QTest::addColumn<QByteArray>("target");
-    QTest::addColumn<bool>("fails");
-    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("message");
 
-    const QString deleted = QString::fromUtf8("已删除卡内所有文件");
-    const QString formatted = QString::fromUtf8("格式化卡成功");
     const struct
     {
         const char* tag;
         QByteArray button;
         QByteArray target;
-        QString message;
+        QString operation;
+        QString done;
+        QString failed;
     } operations[] = {
-        {"delete all", "pushButtonDeleteAllFiles", DeleteAllTarget, deleted},
-        {"format", "pushButtonFormatCard", FormatTarget, formatted},
+        {"delete all", "pushButtonDeleteAllFiles", DeleteAllTarget, "Delete All Files",
+         "All files on the card have been deleted.", "The files on the card were not deleted: %1."},
+        {"format", "pushButtonFormatCard", FormatTarget, "Format Card",
+         "The card has been formatted.", "The card was not formatted: %1."},
     };
     for (const auto& op : operations) {
         const QByteArray tag(op.tag);
         QTest::newRow(tag + ", success")
-            << op.button << op.target << false << Success << op.message;
-        // Any other answer: no message, the table is emptied all the same.
+            << op.button << op.target << Answer::Success << QByteArray() << "Message" << op.done;
+        // Anything but the exact success reply is a failure, said with its reason.
         QTest::newRow(tag + ", no CR LF")
-            << op.button << op.target << false << QByteArray("Success") << QString();
+            << op.button << op.target << Answer::Text << QByteArray("Success") << op.operation
+            << op.failed.arg("the camera answered \"Success\"");
         QTest::newRow(tag + ", more after it")
-            << op.button << op.target << false << QByteArray("Success\r\nSuccess\r\n") << QString();
-        QTest::newRow(tag + ", failure text")
-            << op.button << op.target << false << QByteArray("Failed\r\n") << QString();
+            << op.button << op.target << Answer::Text << QByteArray("Success\r\nSuccess\r\n")
+            << op.operation << op.failed.arg("the camera answered \"Success\"");
+        QTest::newRow(tag + ", Error")
+            << op.button << op.target << Answer::Text << QByteArray("Error\r\n") << op.operation
+            << op.failed.arg("the camera answered \"Error\"");
         QTest::newRow(tag + ", empty")
-            << op.button << op.target << false << QByteArray() << QString();
-        // A failed request changes nothing.
-        QTest::newRow(tag + ", request fails")
-            << op.button << op.target << true << QByteArray() << QString();
+            << op.button << op.target << Answer::Text << QByteArray() << op.operation
+            << op.failed.arg("the camera sent an empty answer");
+        QTest::newRow(tag + ", 404")
+            << op.button << op.target << Answer::NotFound << QByteArray() << op.operation
+            << op.failed.arg("the camera answered with HTTP status 404");
+        QTest::newRow(tag + ", no answer")
+            << op.button << op.target << Answer::Dropped << QByteArray() << op.operation
+            << op.failed.arg("the camera did not answer");
     }
 }
 
+// Only the success reply empties the table, before its box shows; any other
+// reply keeps the table and warns, naming the operation and the reason.
 void tst_CardMaintenance::cardWide()
 {
     QFETCH(QByteArray, buttonName);
     QFETCH(QByteArray, target);
-    QFETCH(bool, fails);
-    QFETCH(QByteArray, reply);
+    QFETCH(Answer, answer);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, title);
     QFETCH(QString, message);
 
-    camera.setResponder([=](const QByteArray&) {
-        return fails ? ScriptedHttpPeer::dropped() : ScriptedHttpPeer::ok(reply);
-    });
-    fillRows(window, namesOf(4));
-
-    QString title;
-    QString text;
-    QWidget* parent = nullptr;
-    int rowsWhenShown = -1;
-    MessageBoxCloser closer([&](QMessageBox* box) {
-        title = box->windowTitle();
-        text = box->text();
-        parent = box->parentWidget();
-        rowsWhenShown = table(window)->rowCount();
-    });
-    button(window, buttonName.constData())->click();
+    serveCard({{target, replyFor(answer, text)}});
+    BoxAnswerer boxes(window, BoxAnswerer::Yes);
+    click(buttonName);
 
     QCOMPARE(camera.targets(), QList<QByteArray>{target});
-    if (message.isEmpty()) {
-        QCOMPARE(closer.closed, 0);
-    } else {
-        QCOMPARE(closer.closed, 1);
-        QCOMPARE(title, QString::fromUtf8("单击消息"));
-        QCOMPARE(text, message);
-        QCOMPARE(parent, window);
-        QVERIFY2(rowsWhenShown == 4, "the table was emptied before the message was closed");
-    }
-    QCOMPARE(table(window)->rowCount(), fails ? 4 : 0);
+    QCOMPARE(boxes.messages().size(), 1);
+    const BoxAnswerer::Seen box = boxes.messages().first();
+    const bool success = answer == Answer::Success;
+    QCOMPARE(box.icon, success ? QMessageBox::Information : QMessageBox::Warning);
+    QCOMPARE(box.title, title);
+    QCOMPARE(box.text, message);
+    QCOMPARE(box.parent, window);
+    QCOMPARE(box.buttonTexts, QStringList{"OK"});
+    QVERIFY2(box.rows == (success ? 0 : CardFiles),
+             success ? "the deleted rows still showed behind the box"
+                     : "the table changed although the camera did not confirm");
+    QCOMPARE(rowNames(window), success ? QStringList() : namesOf(CardFiles));
+    QCOMPARE(status(window), message);
+}
+
+void tst_CardMaintenance::chineseWindow_data()
+{
+    QTest::addColumn<QByteArray>("buttonName");
+    QTest::addColumn<QString>("questionTitle");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("delete all") << QByteArray("pushButtonDeleteAllFiles")
+                                << QString::fromUtf8("删除卡内所有文件")
+                                << QString::fromUtf8(
+                                       "删除卡内所有文件？卡内 10 个文件中有 10 个尚未下载。")
+                                << QString::fromUtf8("已删除卡内所有文件");
+    QTest::newRow("format") << QByteArray("pushButtonFormatCard") << QString::fromUtf8("格式化卡")
+                            << QString::fromUtf8("格式化卡？卡内 10 个文件中有 10 个尚未下载。")
+                            << QString::fromUtf8("格式化卡成功");
+}
+
+// In the Chinese window the question is Chinese, and the success boxes keep
+// their titles and texts exactly.
+void tst_CardMaintenance::chineseWindow()
+{
+    QFETCH(QByteArray, buttonName);
+    QFETCH(QString, questionTitle);
+    QFETCH(QString, question);
+    QFETCH(QString, text);
+
+    auto* combo = window->findChild<QComboBox*>("comboBox");
+    combo->setCurrentIndex(combo->findText("Chinese"));
+    BoxAnswerer boxes(window, BoxAnswerer::Yes);
+    click(buttonName);
+
+    QCOMPARE(boxes.questions().size(), 1);
+    QCOMPARE(boxes.questions().first().title, questionTitle);
+    QCOMPARE(boxes.questions().first().text, question);
+    QCOMPARE(boxes.questions().first().buttonTexts,
+             QStringList({QString::fromUtf8("否(&N)"), QString::fromUtf8("是(&Y)")}));
+    QCOMPARE(boxes.messages().size(), 1);
+    QCOMPARE(boxes.messages().first().title, QString::fromUtf8("单击消息"));
+    QCOMPARE(boxes.messages().first().text, text);
+    QCOMPARE(boxes.messages().first().buttonTexts, QStringList{QString::fromUtf8("确定")});
 }
 
 void tst_CardMaintenance::nothingWithoutLink_data()
@@ -235,21 +558,46 @@ void tst_CardMaintenance::nothingWithoutLink_data()
     QTest::newRow("download") << QByteArray("pushButtonDownloadFile");
 }
 
+// Without the link nothing is asked and nothing is sent, and the status bar
+// says why the click did nothing.
 void tst_CardMaintenance::nothingWithoutLink()
 {
     QFETCH(QByteArray, buttonName);
 
-    fillRows(window, namesOf(4));
     select({1, 2});
     QVERIFY(setLinked(window, false));
-    MessageBoxCloser closer([](QMessageBox*) {});
-    button(window, buttonName.constData())->click();
+    BoxAnswerer boxes(window, BoxAnswerer::Yes);
+    click(buttonName);
 
     QVERIFY2(camera.targets().isEmpty(), "a request went out while the link was down");
-    QCOMPARE(closer.closed, 0);
-    QCOMPARE(rowNames(window), namesOf(4));
+    QVERIFY2(boxes.seen.isEmpty(), "a box came up while the link was down");
+    QCOMPARE(rowNames(window), namesOf(CardFiles));
     QVERIFY(window->findChildren<DownloadFileThread*>().isEmpty());
     QVERIFY(button(window, buttonName.constData())->isEnabled());
+    QCOMPARE(status(window), QString("Not linked to the vehicle: click Link Device first."));
+}
+
+void tst_CardMaintenance::nothingSelected_data()
+{
+    QTest::addColumn<QByteArray>("buttonName");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("delete") << QByteArray("pushButtonDeleteFile")
+                            << "No recording selected: select the rows to delete first.";
+    QTest::newRow("download") << QByteArray("pushButtonDownloadFile")
+                              << "No recording selected: select the rows to download first.";
+}
+
+void tst_CardMaintenance::nothingSelected()
+{
+    QFETCH(QByteArray, buttonName);
+    QFETCH(QString, why);
+
+    BoxAnswerer boxes(window, BoxAnswerer::Yes);
+    click(buttonName);
+    QVERIFY2(camera.targets().isEmpty(), "a request went out with nothing selected");
+    QVERIFY2(boxes.seen.isEmpty(), "a box came up with nothing selected");
+    QVERIFY(window->findChildren<DownloadFileThread*>().isEmpty());
+    QCOMPARE(status(window), why);
 }
 
 QTEST_MAIN(tst_CardMaintenance)

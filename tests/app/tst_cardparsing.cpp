@@ -54,6 +54,8 @@ private slots:
     void countAndList();
     void failedRequests_data();
     void failedRequests();
+    void notACountOrList_data();
+    void notACountOrList();
 
 private:
     int find(const char* text, char* buffer, const char* left, const char* right);
@@ -171,7 +173,9 @@ void tst_CardParsing::cellLooks()
     const QTableWidgetItem* name = files->item(0, 0);
     QVERIFY2(!name->data(Qt::ForegroundRole).isValid(), "the name got a colour of its own");
     QVERIFY2(!name->data(Qt::TextAlignmentRole).isValid(), "the name got an alignment");
-    const int alignments[] = {Qt::AlignCenter, Qt::AlignRight, Qt::AlignCenter};
+    // All three centred vertically, so the Size sits on the same line as its
+    // neighbours.
+    const int alignments[] = {Qt::AlignCenter, Qt::AlignRight | Qt::AlignVCenter, Qt::AlignCenter};
     for (int column = 1; column <= 3; ++column) {
         const QTableWidgetItem* item = files->item(0, column);
         QVERIFY2(item != nullptr, "an information cell is missing");
@@ -210,8 +214,6 @@ void tst_CardParsing::countAndList_data()
     QTest::newRow("count above the list")
         << QByteArray("var count=\"5\";\r\n") << listOf({"A.MP4", "B.MP4"}) << QByteArray("5")
         << QStringList{"A.MP4", "B.MP4"} << 2;
-    QTest::newRow("count missing") << QByteArray("nothing here\r\n") << listOf({"A.MP4"})
-                                   << QByteArray() << QStringList{"A.MP4"} << 0;
     QTest::newRow("count not a number") << QByteArray("var count=\"x\";") << listOf({"A.MP4"})
                                         << QByteArray("x") << QStringList{"A.MP4"} << 0;
     // A count text cannot add a parameter to the list request.
@@ -221,9 +223,6 @@ void tst_CardParsing::countAndList_data()
     QTest::newRow("count beyond int")
         << QByteArray("var count=\"99999999999\";") << listOf({"A.MP4", "B.MP4"})
         << QByteArray("99999999999") << QStringList{"A.MP4", "B.MP4"} << 2;
-    QTest::newRow("count too long")
-        << QByteArray("var count=\"" + QByteArray(40, '1') + "\";") << listOf({"A.MP4"})
-        << QByteArray() << QStringList{"A.MP4"} << 0;
     QTest::newRow("last entry without CR") << QByteArray("var count=\"2\";")
                                            << QByteArray("sd/DCIM/100PELAG/A.MP4;"
                                                          "sd/DCIM/100PELAG/B.MP4;")
@@ -276,27 +275,42 @@ void tst_CardParsing::countAndList()
 void tst_CardParsing::failedRequests_data()
 {
     QTest::addColumn<QByteArray>("failing");
+    QTest::addColumn<bool>("notFound"); // a 404 reply, else no reply at all
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<int>("requests");
+    QTest::addColumn<QString>("status");
 
     const QStringList old{"OLD1.MP4", "OLD2.MP4"};
-    // A failed count or list request leaves the table as it was.
-    QTest::newRow("count") << CountTarget << old << 1;
-    QTest::newRow("list") << ListTarget << old << 2;
+    const QStringList listed{"A.MP4", "B.MP4", "C.MP4"};
+    // A failed count or list request leaves the table as it was, and says so.
+    const QString silent = "The card was not read: the camera did not answer.";
+    const QString notFound = "The card was not read: the camera answered with HTTP status 404.";
+    QTest::newRow("count, no answer") << CountTarget << false << old << 1 << silent;
+    QTest::newRow("count, 404") << CountTarget << true << old << 1 << notFound;
+    QTest::newRow("list, no answer") << ListTarget << false << old << 2 << silent;
+    QTest::newRow("list, 404") << ListTarget << true << old << 2 << notFound;
     // A failed information request leaves its row with the name alone.
-    QTest::newRow("info of B") << InfoTarget + "B.MP4" << QStringList{"A.MP4", "B.MP4", "C.MP4"}
-                               << 5;
+    QTest::newRow("info of B, no answer")
+        << InfoTarget + "B.MP4" << false << listed << 5
+        << "3 recordings on the card. The camera gave no details for 1 recording.";
+    QTest::newRow("info of B, 404")
+        << InfoTarget + "B.MP4" << true << listed << 5
+        << "3 recordings on the card. The camera gave no details for 1 recording.";
 }
 
 void tst_CardParsing::failedRequests()
 {
     QFETCH(QByteArray, failing);
+    QFETCH(bool, notFound);
     QFETCH(QStringList, rows);
     QFETCH(int, requests);
+    QFETCH(QString, status);
 
     camera.setResponder([=](const QByteArray& target) {
         if (target.startsWith(failing)) {
-            return ScriptedHttpPeer::dropped();
+            return notFound ? ScriptedHttpPeer::reply(
+                                  "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found")
+                            : ScriptedHttpPeer::dropped();
         }
         if (target.startsWith(CountTarget)) {
             return ScriptedHttpPeer::ok("var count=\"3\";\r\n");
@@ -318,6 +332,58 @@ void tst_CardParsing::failedRequests()
         QVERIFY2((files->item(row, 1) != nullptr) == !(failed || old),
                  "a row's information cells do not match its request");
     }
+    QCOMPARE(CardWindow::status(window), status);
+}
+
+void tst_CardParsing::notACountOrList_data()
+{
+    QTest::addColumn<QByteArray>("countReply");
+    QTest::addColumn<QByteArray>("listReply");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<QString>("status");
+
+    const QByteArray count = "var count=\"2\";\r\n";
+    QTest::newRow("count: Error") << QByteArray("Error\r\n") << listOf({"A.MP4"}) << 1
+                                  << "The card was not read: the camera answered \"Error\".";
+    QTest::newRow("count: no value") << QByteArray("nothing here\r\n") << listOf({"A.MP4"}) << 1
+                                     << "The card was not read: the camera answered \"nothing "
+                                        "here\".";
+    QTest::newRow("count: value too long")
+        << QByteArray("var count=\"" + QByteArray(40, '1') + "\";") << listOf({"A.MP4"})
+        << 1
+        // Quoted up to 40 bytes.
+        << "The card was not read: the camera answered \"var count=\"" + QString(29, '1') + "…\".";
+    QTest::newRow("count: empty") << QByteArray() << listOf({"A.MP4"}) << 1
+                                  << "The card was not read: the camera sent an empty answer.";
+    QTest::newRow("list: Error") << count << QByteArray("Error\r\n") << 2
+                                 << "The card was not read: the camera answered \"Error\".";
+    QTest::newRow("list: empty") << count << QByteArray() << 2
+                                 << "The card was not read: the camera sent an empty answer.";
+}
+
+// An answer that holds no count, or no list, is not taken for an empty card:
+// the table keeps its rows and the status bar quotes the camera.
+void tst_CardParsing::notACountOrList()
+{
+    QFETCH(QByteArray, countReply);
+    QFETCH(QByteArray, listReply);
+    QFETCH(int, requests);
+    QFETCH(QString, status);
+
+    camera.setResponder([=](const QByteArray& target) {
+        if (target.startsWith(CountTarget)) {
+            return ScriptedHttpPeer::ok(countReply);
+        }
+        if (target.startsWith(ListTarget)) {
+            return ScriptedHttpPeer::ok(listReply);
+        }
+        return ScriptedHttpPeer::ok(InfoReply);
+    });
+    fillRows(window, {"OLD1.MP4", "OLD2.MP4"});
+    QVERIFY2(CardWindow::browse(window), "the browse did not end");
+    QCOMPARE(camera.targets().size(), requests);
+    QCOMPARE(rowNames(window), QStringList({"OLD1.MP4", "OLD2.MP4"}));
+    QCOMPARE(CardWindow::status(window), status);
 }
 
 QTEST_MAIN(tst_CardParsing)

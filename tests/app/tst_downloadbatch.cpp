@@ -274,8 +274,8 @@ void tst_DownloadBatch::batchKeepsItsNames()
     QSignalSpy counterSpy(field(window, "lineEditDownloadProgress"), &QLineEdit::textChanged);
     button(window, "pushButtonDownloadFile")->click();
 
-    // The delete runs before any event is handled, so before the first file's
-    // end; the browse's rows change while the batch runs, as its replies come.
+    // The rows change while the batch runs, as the browse's or the delete's
+    // replies come.
     if (meanwhile == "browse") {
         QVERIFY(QFile::remove(cardDir + "/" + nameOf(0)));
         QVERIFY(QFile::remove(cardDir + "/" + nameOf(2)));

@@ -535,6 +535,8 @@ void tst_DownloadOutcomes::modeAndDate()
     browseAndSelect({2, 7});
     QVERIFY2(runBatch(), "the batch did not end");
     QCOMPARE(status(), QString("Downloaded 2 of 2"));
+    // All on disk: the selection stays for the Delete File that follows.
+    QCOMPARE(selectedRows(), QList<int>({2, 7}));
     const mode_t mask = ::umask(0);
     ::umask(mask);
     for (const int row : {2, 7}) {

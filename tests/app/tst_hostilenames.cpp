@@ -26,7 +26,7 @@ const QList<QByteArray> Hostile = {
     "evil\r\nX-Injected: 1",
     "back\\slash",
     "del\x7f",
-    QByteArray(36, 'L') + ".MP4", // 40 characters
+    QByteArray(252, 'L') + ".MP4", // 256 bytes, one more than a folder entry holds
 };
 // Names that pass: the plain one byte for byte, the other encoded.
 const QByteArray Plain = "GOOD_1-a.MP4";
@@ -140,8 +140,12 @@ void tst_HostileNames::browseRefuses()
     QCOMPARE(targets.at(3), InfoTarget + OddInUrl);
     // The camera's port, not 80, so every request names it.
     const QByteArray host = "\r\nHost: 127.0.0.1:" + QByteArray::number(camera.port()) + "\r\n";
+    // Each asks the camera to close after its reply, so that its end is never
+    // guessed.
     for (const QByteArray& request : camera.requests()) {
         QVERIFY2(request.contains(host), request.constData());
+        QVERIFY2(request.contains("\r\nConnection: close\r\n") && !request.contains("Keep-Alive"),
+                 request.constData());
     }
     QCOMPARE(table(window)->item(1, 2)->text(), QString("KB"));
     verifyNoHostileBytes();
@@ -189,7 +193,9 @@ void tst_HostileNames::deleteAsksForListedNamesOnly()
     browse();
     selectAll(window)->setChecked(true);
     camera.clear();
+    BoxAnswerer boxes(window, BoxAnswerer::Yes);
     button(window, "pushButtonDeleteFile")->click();
+    QVERIFY2(waitForCard(window), "the delete run did not end");
     QCOMPARE(camera.targets(), QList<QByteArray>({DeleteTarget + OddInUrl, DeleteTarget + Plain}));
     QCOMPARE(table(window)->rowCount(), 0);
     verifyNoHostileBytes();

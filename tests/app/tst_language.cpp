@@ -8,6 +8,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTranslator>
 #include <QtTest>
@@ -17,8 +19,9 @@
 int qInitResources_resource();
 int qCleanupResources_resource();
 
-// Switching the language: exactly the texts of rows 1 to 19 follow the combo
-// box, everything else on the window stays as it was.
+// Switching the language: the captions, the link state, the download's
+// caption and the status bar follow the combo box; everything else on the
+// window stays as it was.
 class tst_Language : public QObject
 {
     Q_OBJECT
@@ -50,7 +53,7 @@ private:
 
 namespace {
 
-// Where each of rows 1 to 19 (and the Cancel button's, row 24) appears, as
+// Where each of rows 1 to 19 (and the Cancel button's, row 81) appears, as
 // keys of snapshot().
 const QMap<QString, int> RowOf = {
     {"label_language.text", 1},
@@ -66,13 +69,17 @@ const QMap<QString, int> RowOf = {
     {"pushButtonDeleteAllFiles.text", 11},
     {"pushButtonFormatCard.text", 12},
     {"checkBoxSelectAllFiles.text", 13},
-    {"pushButtonCancelDownload.text", 24},
+    {"pushButtonCancelDownload.text", 81},
     {"groupBoxFile.title", 14},
     {"groupBoxVersionInfo.title", 15},
     {"header.0", 16},
     {"header.1", 17},
     {"header.2", 18},
     {"header.3", 19},
+    {"lineEditLinkKELPY.text", 21},
+    {"lineEditDownloadLabel.text", 22},
+    {"statusBar.message",
+     TranslationTable::numberOf("Not linked to the vehicle: click Link Device first.")},
 };
 
 const QString Title = QStringLiteral("KELPY-DownLoad");
@@ -118,8 +125,11 @@ void tst_Language::init()
 {
     window = new MainWindow;
     window->setWindowTitle(Title); // as main() does
-    // Texts that other parts of the program put on the window meanwhile.
-    window->findChild<QLineEdit*>("lineEditLinkKELPY")->setText("Link Fail!");
+    // Texts that other parts of the program put on the window meanwhile: a
+    // link loss, versions, a download under way, and the status bar's answer
+    // to a click on Delete File while the link is down.
+    QVERIFY(QMetaObject::invokeMethod(window, "updateLinkedFlag", Q_ARG(bool, false)));
+    window->findChild<QPushButton*>("pushButtonDeleteFile")->click();
     window->findChild<QLineEdit*>("lineEditHardType")->setText("A");
     window->findChild<QLineEdit*>("lineEditHardVer")->setText("v1.02");
     window->findChild<QLineEdit*>("lineEditDownloadLabel")->setText("Download Progress:");
@@ -179,6 +189,7 @@ tst_Language::Texts tst_Language::snapshot() const
     for (int column = 0; column < table->columnCount(); ++column) {
         texts[QString("header.%1").arg(column)] = table->horizontalHeaderItem(column)->text();
     }
+    texts["statusBar.message"] = window->findChild<QStatusBar*>("statusBar")->currentMessage();
     for (int row = 0; row < table->rowCount(); ++row) {
         for (int column = 0; column < table->columnCount(); ++column) {
             texts[QString("cell.%1.%2").arg(row).arg(column)] = table->item(row, column)->text();
@@ -199,13 +210,11 @@ tst_Language::Texts tst_Language::english()
     texts["window.title"] = Title;
     texts["comboBox.item0"] = "English";
     texts["comboBox.item1"] = "Chinese";
-    texts["lineEditLinkKELPY.text"] = "Link Fail!";
     texts["lineEditHardType.text"] = "A";
     texts["lineEditHardVer.text"] = "v1.02";
     texts["lineEditSoftVer.text"] = "";
     texts["lineEditProtocolVer.text"] = "";
     texts["lineEditBootVer.text"] = "";
-    texts["lineEditDownloadLabel.text"] = "Download Progress:";
     texts["lineEditDownloadProgress.text"] = "1/3";
     for (int row = 0; row < 2; ++row) {
         for (int column = 0; column < 4; ++column) {
@@ -217,7 +226,7 @@ tst_Language::Texts tst_Language::english()
     return texts;
 }
 
-// The same window in Chinese: rows 1 to 19 change, nothing else.
+// The same window in Chinese: the texts of RowOf change, nothing else.
 tst_Language::Texts tst_Language::chinese()
 {
     Texts texts = english();

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
 
@@ -34,12 +35,13 @@ private slots:
     void versionsWhileUnlinkedAreIgnored();
     void statusLook_data();
     void statusLook();
-    void statusFollowsLanguageAtNextReport();
+    void statusFollowsLanguage();
     void closingStopsTheThreads_data();
     void closingStopsTheThreads();
 
 private:
     QLineEdit* field(const char* name) const;
+    QString statusBar() const;
     QStringList versionFields() const;
     void click();
     // Clicks and waits until the click's probes are over and their result shown.
@@ -120,6 +122,11 @@ QLineEdit* tst_LinkPanel::field(const char* name) const
         qFatal("the form has no %s", name);
     }
     return edit;
+}
+
+QString tst_LinkPanel::statusBar() const
+{
+    return window->findChild<QStatusBar*>("statusBar")->currentMessage();
 }
 
 QStringList tst_LinkPanel::versionFields() const
@@ -211,15 +218,20 @@ void tst_LinkPanel::unreachableHostFails_data()
     QTest::addColumn<bool>("groundUp");
     QTest::addColumn<bool>("controlUp");
 
-    QTest::newRow("ground host refuses, control host up") << false << true;
-    QTest::newRow("ground host up, control host refuses") << true << false;
-    QTest::newRow("both refuse") << false << false;
+    QTest::addColumn<QString>("reason"); // %1: the ground host, %2: the control host
+
+    QTest::newRow("ground host refuses, control host up")
+        << false << true << "The ground host %1 refused the connection.";
+    QTest::newRow("ground host up, control host refuses")
+        << true << false << "The control host %2 refused the connection.";
+    QTest::newRow("both refuse") << false << false << "The ground host %1 refused the connection.";
 }
 
 void tst_LinkPanel::unreachableHostFails()
 {
     QFETCH(bool, groundUp);
     QFETCH(bool, controlUp);
+    QFETCH(QString, reason);
     if (!groundUp) {
         ground.refuse();
     }
@@ -230,6 +242,11 @@ void tst_LinkPanel::unreachableHostFails()
     clickAndWaitForResult();
 
     verifyStatus(false, LinkFail);
+    // The status bar says which host failed, at which address, and how.
+    const QString expected = reason.contains("%2")
+                                 ? reason.arg(QString("127.0.0.1:%1").arg(control.port()))
+                                 : reason.arg(QString("127.0.0.1:%1").arg(ground.port()));
+    QCOMPARE(statusBar(), expected);
     QCOMPARE(controlThreads(), 0);
     QCOMPARE(groundThreads(), 0);
     QVERIFY2(!takesVersions(), "a failed click leaves the link down");
@@ -256,6 +273,7 @@ void tst_LinkPanel::reachableHostsLink()
     }
 
     verifyStatus(true, LinkSuccess);
+    QCOMPARE(statusBar(), QString("Linked to the vehicle."));
     QCOMPARE(controlThreads(), 1);
     QCOMPARE(groundThreads(), 1);
     const auto* controlThread = window->findChild<ControlClientThread*>();
@@ -272,6 +290,9 @@ void tst_LinkPanel::reachableHostsLink()
     control.dropAll();
     QTRY_COMPARE_WITH_TIMEOUT(field("lineEditLinkKELPY")->text(), LinkFail, ReportWaitMs);
     verifyStatus(false, LinkFail);
+    QCOMPARE(statusBar(),
+             QString("The link to the control host 127.0.0.1:%1 was lost; reconnecting…")
+                 .arg(control.port()));
     QVERIFY2(!takesVersions(), "a reported loss takes the link down");
 }
 
@@ -293,6 +314,7 @@ void tst_LinkPanel::clickWhileLinkedChangesNothing()
 
     QVERIFY2(!probing(), "a click while linked probes nothing");
     verifyStatus(true, LinkSuccess);
+    QCOMPARE(statusBar(), QString("Linked to the vehicle."));
     QCOMPARE(controlThreads(), 1);
     QCOMPARE(groundThreads(), 1);
     QVERIFY(window->findChild<ControlClientThread*>() == controlThread);
@@ -425,24 +447,29 @@ void tst_LinkPanel::statusLook()
     QVERIFY2(!field("lineEditLinkKELPY")->isEnabled(), "the status field stays a display field");
 }
 
-void tst_LinkPanel::statusFollowsLanguageAtNextReport()
+// The status field follows a switch at once, in either state, and each
+// later report is in the language then chosen.
+void tst_LinkPanel::statusFollowsLanguage()
 {
     auto* combo = window->findChild<QComboBox*>("comboBox");
     QVERIFY(combo);
+    // Nothing shown yet: a switch shows nothing either.
+    combo->setCurrentIndex(combo->findText("Chinese"));
+    QVERIFY2(field("lineEditLinkKELPY")->text().isEmpty(), "a switch showed a link state");
+    combo->setCurrentIndex(combo->findText("English"));
+
     reportLinked(true);
     combo->setCurrentIndex(combo->findText("Chinese"));
     QCOMPARE(window->findChild<QPushButton*>("pushButtonLinkKELPY")->text(),
              QStringLiteral("连接设备"));
-    // The switch does not touch the status field; the next report does.
-    verifyStatus(true, LinkSuccess);
-    reportLinked(true);
     verifyStatus(true, QStringLiteral("连接成功！"));
     reportLinked(false);
     verifyStatus(false, QStringLiteral("连接失败！"));
 
     combo->setCurrentIndex(combo->findText("English"));
-    reportLinked(false);
     verifyStatus(false, LinkFail);
+    reportLinked(true);
+    verifyStatus(true, LinkSuccess);
 }
 
 void tst_LinkPanel::closingStopsTheThreads_data()

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
@@ -132,6 +133,11 @@ void tst_LinkProbe::windowStaysLiveWhileProbing()
     QVERIFY2(probeRanDuringTimer, "the window's timer did not run while the probe waited");
     QCOMPARE(window->findChild<QLineEdit*>("lineEditLinkKELPY")->styleSheet(), RedStyle);
     QVERIFY2(!probing(), "the probe is over once its result is shown");
+    // The status bar names the host that did not answer.
+    const QString host = QString("127.0.0.1:%1").arg(hanging.port());
+    QCOMPARE(window->findChild<QStatusBar*>("statusBar")->currentMessage(),
+             ControlHangs ? QString("The control host %1 did not answer within 1 s.").arg(host)
+                          : QString("The ground host %1 did not answer within 1 s.").arg(host));
     QCOMPARE(window->findChildren<ControlClientThread*>().size(), 0);
     QCOMPARE(window->findChildren<GroundClientThread*>().size(), 0);
     if (!ControlHangs) {

@@ -217,7 +217,8 @@ void tst_PanelInit::tableSetUp()
     QCOMPARE(header->defaultSectionSize(), 150);
     QVERIFY2(header->font().bold(), "header font is not bold");
     QCOMPARE(int(header->font().weight()), int(QFont::Bold));
-    QVERIFY(header->stretchLastSection());
+    QVERIFY2(!header->stretchLastSection(),
+             "a stretched last section keeps its default width in a narrow window");
     for (int column = 0; column < 4; ++column) {
         QCOMPARE(header->sectionResizeMode(column), QHeaderView::Stretch);
     }
@@ -349,6 +350,9 @@ void tst_PanelInit::tableColumnsShareWidth_data()
     QTest::newRow("start") << 795;
     QTest::newRow("wide") << 1600;
     QTest::newRow("narrow") << 700;
+    // Narrower than four columns of the default 150 px.
+    QTest::newRow("below four default columns") << 560;
+    QTest::newRow("as narrow as it goes") << 200;
 }
 
 void tst_PanelInit::tableColumnsShareWidth()

@@ -47,10 +47,14 @@ private slots:
     void clicks();
     void selectAllTicked();
     void untickingClears();
+    void selectAllReflectsSelection_data();
+    void selectAllReflectsSelection();
     void emptyTableCollectsNothing();
 
 private:
     QList<int> deletedRows() const;
+    // Clicks Delete File, answers its question with Yes and waits for the run.
+    void deleteSelected();
 
     ScriptedHttpPeer camera;
     MainWindow* window = nullptr;
@@ -76,6 +80,13 @@ void tst_Selection::cleanup()
 {
     delete window;
     window = nullptr;
+}
+
+void tst_Selection::deleteSelected()
+{
+    BoxAnswerer boxes(window, BoxAnswerer::Yes);
+    button(window, "pushButtonDeleteFile")->click();
+    QVERIFY2(waitForCard(window), "the delete run did not end");
 }
 
 // Rows whose files the delete click asked for, in request order.
@@ -131,7 +142,7 @@ void tst_Selection::clicks()
     for (const Click& click : clicks) {
         clickRow(window, click.row, click.modifiers);
     }
-    button(window, "pushButtonDeleteFile")->click();
+    deleteSelected();
 
     QCOMPARE(deletedRows(), order);
     // Every deleted row is gone and the others keep their order.
@@ -147,7 +158,7 @@ void tst_Selection::selectAllTicked()
     fillRows(window, namesOf(5));
     selectAll(window)->setChecked(true);
     QCOMPARE(table(window)->selectionModel()->selectedRows().size(), 5);
-    button(window, "pushButtonDeleteFile")->click();
+    deleteSelected();
     QCOMPARE(deletedRows(), QList<int>({4, 3, 2, 1, 0}));
     QCOMPARE(table(window)->rowCount(), 0);
 }
@@ -156,20 +167,70 @@ void tst_Selection::untickingClears()
 {
     fillRows(window, namesOf(5));
     selectAll(window)->setChecked(true);
-    clickRow(window, 3, Qt::ControlModifier); // a change by hand leaves the box ticked
-    QVERIFY(selectAll(window)->isChecked());
     selectAll(window)->setChecked(false);
     QVERIFY2(table(window)->selectedRanges().isEmpty(), "unticking left rows selected");
-    button(window, "pushButtonDeleteFile")->click();
+    deleteSelected();
     QVERIFY2(camera.targets().isEmpty(), "a delete was sent with nothing selected");
     QCOMPARE(rowNames(window), namesOf(5));
+}
+
+void tst_Selection::selectAllReflectsSelection_data()
+{
+    QTest::addColumn<bool>("tickFirst");
+    QTest::addColumn<Clicks>("clicks");
+    QTest::addColumn<bool>("keyA"); // Ctrl+A after the clicks
+    QTest::addColumn<bool>("ticked");
+
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    QTest::newRow("Select All, then one row") << true << Clicks{{2, none}} << false << false;
+    QTest::newRow("Select All, then Ctrl-click drops one")
+        << true << Clicks{{3, ctrl}} << false << false;
+    QTest::newRow("Ctrl+A") << false << Clicks{} << true << true;
+    QTest::newRow("one row, then Ctrl+A") << false << Clicks{{2, none}} << true << true;
+    QTest::newRow("Shift range over every row")
+        << false << Clicks{{0, none}, {4, shift}} << false << true;
+    QTest::newRow("Shift range over all but one")
+        << false << Clicks{{0, none}, {3, shift}} << false << false;
+    QTest::newRow("every row by Ctrl")
+        << false << Clicks{{0, ctrl}, {1, ctrl}, {2, ctrl}, {3, ctrl}, {4, ctrl}} << false << true;
+}
+
+// The box is ticked exactly when every row is selected, however the
+// selection was made; a row picked by hand after Select All unticks it and
+// stays the only selected row.
+void tst_Selection::selectAllReflectsSelection()
+{
+    QFETCH(bool, tickFirst);
+    QFETCH(Clicks, clicks);
+    QFETCH(bool, keyA);
+    QFETCH(bool, ticked);
+
+    fillRows(window, namesOf(5));
+    if (tickFirst) {
+        selectAll(window)->setChecked(true);
+    }
+    for (const Click& click : clicks) {
+        clickRow(window, click.row, click.modifiers);
+    }
+    if (keyA) {
+        QTest::keyClick(table(window), Qt::Key_A, Qt::ControlModifier);
+    }
+    QCOMPARE(selectAll(window)->isChecked(), ticked);
+    if (tickFirst && clicks.first().modifiers == Qt::NoModifier) {
+        QCOMPARE(table(window)->selectionModel()->selectedRows().size(), 1);
+    }
+    // Deleting the selected rows leaves no row selected: the box goes off.
+    deleteSelected();
+    QVERIFY2(!selectAll(window)->isChecked(), "Select All stayed ticked with no row selected");
 }
 
 void tst_Selection::emptyTableCollectsNothing()
 {
     QCOMPARE(table(window)->rowCount(), 0);
     selectAll(window)->setChecked(true);
-    button(window, "pushButtonDeleteFile")->click();
+    deleteSelected();
     button(window, "pushButtonDownloadFile")->click();
     QVERIFY2(camera.targets().isEmpty(), "a request was sent for an empty table");
     QVERIFY2(window->findChildren<DownloadFileThread*>().isEmpty(), "a download was started");

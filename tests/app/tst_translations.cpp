@@ -1,7 +1,9 @@
 #include "TestEnvironment.h"
 #include "TranslationTable.h"
 
+#include <QDir>
 #include <QImage>
+#include <QRegularExpression>
 #include <QResource>
 #include <QTranslator>
 #include <QtEndian>
@@ -24,6 +26,9 @@ private slots:
     void chinese();
     void languageAndPluralRule_data();
     void languageAndPluralRule();
+    void buttons_data();
+    void buttons();
+    void everyTextIsInTheTable();
     void icon();
 
 private:
@@ -36,8 +41,8 @@ const char* const Context = "MainWindow";
 const QString EnglishFile = QStringLiteral(":/translation/kelpy_english.qm");
 const QString ChineseFile = QStringLiteral(":/translation/kelpy_chinese.qm");
 const QString IconFile = QStringLiteral(":/Images/appicon.png");
-
-// The form's title, the one row the English file leaves out.
+const char* const ButtonContext = "QPlatformTheme";
+// The form's title: the English file has no entry for it.
 constexpr int TitleRow = 23;
 
 constexpr int IconWidth = 2517;
@@ -125,8 +130,8 @@ void tst_Translations::english_data()
     addRows();
 }
 
-// Every row is translated to itself but the form's title (row 23), which has
-// no entry, so the English file never turns "MainWindow" into anything else.
+// Every row but the form's title is translated to itself; the title has no
+// entry, so the English file never turns "MainWindow" into anything else.
 void tst_Translations::english()
 {
     QFETCH(int, number);
@@ -193,6 +198,58 @@ void tst_Translations::languageAndPluralRule()
         translated += translator.translate(Context, row.source).isEmpty() ? 0 : 1;
     }
     QCOMPARE(translated, messages);
+}
+
+void tst_Translations::buttons_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("chinese");
+    QTest::newRow("english") << EnglishFile << false;
+    QTest::newRow("chinese") << ChineseFile << true;
+}
+
+// The message boxes' standard buttons take Qt's own texts, which the files
+// translate too, so a box is in the window's language to its buttons.
+void tst_Translations::buttons()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, chinese);
+    QTranslator translator;
+    QVERIFY(translator.load(path));
+    for (const TranslationTable::Row& row : TranslationTable::buttonRows()) {
+        QCOMPARE(translator.translate(ButtonContext, row.source),
+                 QString::fromUtf8(chinese ? row.chinese : row.source));
+    }
+}
+
+// Every text that the window's code passes to tr() is a row of the table, so
+// the checks above cover each one of them in both files.
+void tst_Translations::everyTextIsInTheTable()
+{
+    const QString source = qEnvironmentVariable("KELPY_SOURCE_DIR");
+    QVERIFY2(!source.isEmpty(), "KELPY_SOURCE_DIR is not set");
+    const QDir app(source + "/app");
+    const QStringList files = app.entryList({"*.cpp"}, QDir::Files);
+    QVERIFY2(!files.isEmpty(), qPrintable("no sources in " + app.path()));
+    // tr("...") with the literal's escaped quotes and backslashes.
+    const QRegularExpression call(R"re(\btr\(\s*"((?:[^"\\]|\\.)*)")re");
+    QStringList missing;
+    int found = 0;
+    for (const QString& name : files) {
+        QFile file(app.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto it = call.globalMatch(text); it.hasNext();) {
+            QString literal = it.next().captured(1);
+            literal.replace("\\\"", "\"").replace("\\\\", "\\");
+            ++found;
+            if (TranslationTable::numberOf(literal) == 0) {
+                missing << name + ": " + literal;
+            }
+        }
+    }
+    QVERIFY2(found > TitleRow, "the sources' tr() calls were not found");
+    QVERIFY2(missing.isEmpty(), qPrintable("not in the table: " + missing.join("; ")));
 }
 
 void tst_Translations::icon()

@@ -46,9 +46,9 @@ def mtime(parts):
     return time.mktime(parts + (0, 0, -1))
 
 
-def exchange(port, request: bytes) -> bytes:
+def exchange(port, request: bytes, timeout=IO_TIMEOUT_S) -> bytes:
     """Sends one request and reads until the server closes the connection."""
-    with socket.create_connection(("127.0.0.1", port), timeout=IO_TIMEOUT_S) as s:
+    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
         s.sendall(request)
         data = b""
         while True:
@@ -62,8 +62,8 @@ def request_bytes(target: str, host: str, extra: str = "") -> bytes:
     return f"GET {target} HTTP/1.1\r\nHost:{host}\r\n{extra}Connection:close\r\n\r\n".encode()
 
 
-def get(port, target: str, host=None, extra: str = "") -> bytes:
-    return exchange(port, request_bytes(target, host or f"127.0.0.1:{port}", extra))
+def get(port, target: str, host=None, extra: str = "", timeout=IO_TIMEOUT_S) -> bytes:
+    return exchange(port, request_bytes(target, host or f"127.0.0.1:{port}", extra), timeout)
 
 
 def split_reply(raw: bytes):
@@ -461,6 +461,64 @@ class CameraTest(unittest.TestCase):
                     self.assertEqual(end, "endless")
                     self.assertIn(b"Transfer-Encoding: chunked", got)
                     self.assertEqual(got.partition(b"\r\n\r\n")[2].strip(b"0"), b"")
+
+    def test_error_answers_every_script_and_changes_nothing(self):
+        self.camera.set_fault("error")
+        for target in [CGI + "getfilecount.cgi?", CGI + "deleteallfiles.cgi?",
+                       CGI + "sdcommand.cgi?-format&-partition=1",
+                       CGI + "deletefile.cgi?&-name=sd/DCIM/100PELAG/A.MP4"]:
+            with self.subTest(target):
+                status, fields, body = self.reply(target)
+                self.assertEqual(status, "HTTP/1.1 200 OK")
+                self.assertEqual(body, b"Error\r\n")
+        self.assertEqual(len(camera.recordings(self.card)), 3)
+        # The recordings themselves are served as usual.
+        self.assertEqual(self.reply("/sd/DCIM/100PELAG/A.MP4")[2], CARD["A.MP4"][0])
+
+    def test_slow_format_answers_late_and_formats(self):
+        self.camera.set_fault("slow-format")
+        started = time.monotonic()
+        status, _, body = self.reply(CGI + "sdcommand.cgi?-format&-partition=1",
+                                     timeout=camera.SLOW_FORMAT_S + IO_TIMEOUT_S)
+        took = time.monotonic() - started
+        self.assertEqual((status, body), ("HTTP/1.1 200 OK", b"Success\r\n"))
+        self.assertGreaterEqual(took, camera.SLOW_FORMAT_S - 0.1)
+        self.assertEqual(camera.recordings(self.card), [])
+        # Only the format is slow.
+        started = time.monotonic()
+        self.assertEqual(self.reply(CGI + "getfilecount.cgi?")[2], b'var count="0";\r\n')
+        self.assertLess(time.monotonic() - started, 1)
+
+    def test_keep_open_sends_no_length_and_keeps_the_connection(self):
+        self.camera.set_fault("keep-open")
+        s = socket.create_connection(("127.0.0.1", self.port), timeout=SILENT_CHECK_S)
+        self.addCleanup(s.close)
+        with contextlib.redirect_stdout(self.log):
+            s.sendall(b"GET /cgi-bin/hi3510/getfilecount.cgi? HTTP/1.1\r\nHost:x\r\n"
+                      b"Connection:close\r\n\r\n")
+            got = b""
+            while not got.endswith(b'var count="3";\r\n'):
+                piece = s.recv(4096)
+                self.assertTrue(piece, "the camera closed the connection")
+                got += piece
+            with self.assertRaises(socket.timeout, msg="the camera sent more or closed"):
+                s.recv(1)
+        status, fields, _ = split_reply(got)
+        self.assertEqual(status, "HTTP/1.1 200 OK")
+        self.assertNotIn("content-length", fields)
+        self.assertNotIn("connection", fields)
+
+    def test_long_names_are_served(self):
+        name = "DIVE_2026-12-18_reef_survey_" + "A" * 200 + ".MP4"
+        self.assertEqual(len(name), 232)
+        with open(os.path.join(self.card, name), "wb") as f:
+            f.write(b"long")
+        self.assertIn(b"sd/DCIM/100PELAG/" + name.encode() + b";",
+                      self.reply(CGI + "getfilelist.cgi?&-start=1&-end=4")[2])
+        self.assertEqual(self.reply("/sd/DCIM/100PELAG/" + name)[2], b"long")
+        self.assertEqual(
+            self.reply(CGI + "deletefile.cgi?&-name=sd/DCIM/100PELAG/" + name)[2], b"Success\r\n")
+        self.assertNotIn(name, camera.recordings(self.card))
 
     def test_silent_answers_nothing_and_stop_ends_it(self):
         self.camera.set_fault("silent")

@@ -20,10 +20,11 @@ void tst_CardFileName::isSafe_data()
 
     QTest::newRow("camera name") << QByteArray("20261218_101530.MP4") << true;
     QTest::newRow("short") << QByteArray("A.MP4") << true;
-    QTest::newRow("29 bytes") << QByteArray(29, 'a') << true;
-    QTest::newRow("30 bytes") << QByteArray(30, 'a') << false;
+    QTest::newRow("33-byte name") << QByteArray("DIVE_2026-12-18_reef_survey_A.MP4") << true;
     QTest::newRow("40 characters")
-        << QByteArray("0123456789012345678901234567890123456789") << false;
+        << QByteArray("0123456789012345678901234567890123456789") << true;
+    QTest::newRow("255 bytes") << QByteArray(255, 'a') << true;
+    QTest::newRow("256 bytes") << QByteArray(256, 'a') << false;
     QTest::newRow("space, ampersand") << QByteArray("A B&C.MP4") << true;
     QTest::newRow("UTF-8") << QByteArray("\xe6\xb5\xb7.MP4") << true;
     QTest::newRow("hidden") << QByteArray(".A.MP4") << true;

@@ -134,8 +134,11 @@ void tst_CardReply::listEntries_data()
         << marker + "A.MP4;" + marker + "B.M" << QStringList{"A.MP4/5", "/0"};
     QTest::newRow("CR right after an entry ends the list")
         << marker + "A.MP4;\r" + marker + "B.MP4;" << QStringList{"A.MP4/5"};
-    QTest::newRow("name too long for its buffer")
-        << marker + QByteArray(40, 'n') + ";" << QStringList{"/40"};
+    // Names are not values: they come whole at any length.
+    QTest::newRow("40-byte name") << marker + QByteArray(40, 'n') + ";"
+                                  << QStringList{QString(40, 'n') + "/40"};
+    QTest::newRow("256-byte name")
+        << marker + QByteArray(256, 'n') + ";" << QStringList{QString(256, 'n') + "/256"};
 }
 
 void tst_CardReply::listEntries()
@@ -154,6 +157,7 @@ void tst_CardReply::fileInfoCells_data()
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("size");
     QTest::addColumn<QString>("duration");
+    QTest::addColumn<qint64>("bytes");
 
     const auto info = [](const QByteArray& create, const QByteArray& size, const QByteArray& time) {
         return "var create=\"" + create + "\";var size=\"" + size + "\";var time=\"" + time +
@@ -162,63 +166,63 @@ void tst_CardReply::fileInfoCells_data()
     const QByteArray create = "20261218101530";
     const QString date = "2026-12-18  10:15:30";
     QTest::newRow("1048576") << info(create, "1048576", "95") << date << "1MB"
-                             << "95s";
+                             << "95s" << qint64(1048576);
     QTest::newRow("1048575") << info(create, "1048575", "95") << date << "1023KB"
-                             << "95s";
+                             << "95s" << qint64(1048575);
     QTest::newRow("5000000") << info(create, "5000000", "20") << date << "4MB"
-                             << "20s";
+                             << "20s" << qint64(5000000);
     QTest::newRow("2048") << info(create, "2048", "0") << date << "2KB"
-                          << "0s";
+                          << "0s" << qint64(2048);
     QTest::newRow("1500") << info(create, "1500", "0") << date << "1KB"
-                          << "0s";
+                          << "0s" << qint64(1500);
     QTest::newRow("1023") << info(create, "1023", "0") << date << "KB"
-                          << "0s";
+                          << "0s" << qint64(1023);
     QTest::newRow("0") << info(create, "0", "0") << date << "KB"
-                       << "0s";
+                       << "0s" << qint64(0);
     QTest::newRow("3 GiB") << info(create, "3221225472", "12884") << date << "3072MB"
-                           << "12884s";
+                           << "12884s" << qint64(3221225472);
     QTest::newRow("8 GiB + 1") << info(create, "8589934593", "1") << date << "8192MB"
-                               << "1s";
+                               << "1s" << qint64(8589934593);
     QTest::newRow("time empty") << info(create, "2048", "") << date << "2KB"
-                                << "s";
+                                << "s" << qint64(2048);
     QTest::newRow("time holding %2") << info(create, "2048", "%2") << date << "2KB"
-                                     << "%2s";
+                                     << "%2s" << qint64(2048);
     QTest::newRow("other date") << info("19991231235958", "2048", "1") << "1999-12-31  23:59:58"
                                 << "2KB"
-                                << "1s";
+                                << "1s" << qint64(2048);
     QTest::newRow("keys in another order with other text")
         << QByteArray("x;var time=\"7\";var size=\"4096\";var create=\"20260102030405\";y")
         << "2026-01-02  03:04:05"
         << "4KB"
-        << "7s";
+        << "7s" << qint64(4096);
     // A missing key shows nothing, not what the key before left behind.
     QTest::newRow("time missing") << QByteArray("var create=\"20261218101530\";var size=\"2048\";")
                                   << date << "2KB"
-                                  << "s";
+                                  << "s" << qint64(2048);
     QTest::newRow("create missing") << QByteArray("var size=\"2048\";var time=\"3\";") << "--  ::"
                                     << "2KB"
-                                    << "3s";
+                                    << "3s" << qint64(2048);
     QTest::newRow("size missing") << QByteArray("var create=\"20261218101530\";var time=\"3\";")
                                   << date << "KB"
-                                  << "3s";
+                                  << "3s" << qint64(-1);
     QTest::newRow("nothing") << QByteArray("") << "--  ::"
                              << "KB"
-                             << "s";
+                             << "s" << qint64(-1);
     // A short date shows the digits it has, nothing from past its end.
     QTest::newRow("create of 7 digits") << info("2026121", "2048", "1") << "2026-12-1  ::"
                                         << "2KB"
-                                        << "1s";
+                                        << "1s" << qint64(2048);
     QTest::newRow("create of 2 digits") << info("20", "2048", "1") << "20--  ::"
                                         << "2KB"
-                                        << "1s";
+                                        << "1s" << qint64(2048);
     // Values too long for the buffer count as missing.
     QTest::newRow("time of 40 digits") << info(create, "2048", QByteArray(40, '9')) << date << "2KB"
-                                       << "s";
+                                       << "s" << qint64(2048);
     QTest::newRow("size of 40 digits") << info(create, QByteArray(40, '9'), "1") << date << "KB"
-                                       << "1s";
+                                       << "1s" << qint64(-1);
     QTest::newRow("create of 40 digits") << info(QByteArray(40, '2'), "2048", "1") << "--  ::"
                                          << "2KB"
-                                         << "1s";
+                                         << "1s" << qint64(2048);
 }
 
 void tst_CardReply::fileInfoCells()
@@ -228,6 +232,7 @@ void tst_CardReply::fileInfoCells()
     QTEST(cells.date, "date");
     QTEST(cells.size, "size");
     QTEST(cells.duration, "duration");
+    QTEST(cells.bytes, "bytes");
 }
 
 QTEST_GUILESS_MAIN(tst_CardReply)

@@ -350,7 +350,7 @@ void tst_DownloadFileThread::refusesUnsafeNames_data()
     QTest::newRow("parent") << "../x";
     QTest::newRow("slash") << "a/b";
     QTest::newRow("CR LF") << "a\r\nb";
-    QTest::newRow("40 characters") << QString(40, 'N');
+    QTest::newRow("256 bytes") << QString(256, 'N');
     QTest::newRow("empty") << QString();
     QTest::newRow("dot dot") << "..";
     QTest::newRow("backslash") << "a\\b";

@@ -20,8 +20,10 @@ DOWNLOAD_S = 60
 CLOSE_LIMIT_S = 2.0
 # At least this many pixels of a colour make a text in it.
 TEXT_PIXELS = 40
-# The message box of Delete All and Format.
-MESSAGE_TITLE = "单击消息"
+# The boxes of Delete All (the English window): its question, then the
+# message that it is done.
+QUESTION_TITLE = "Delete All Files"
+MESSAGE_TITLE = "Message"
 # Lines in the program's output that mean it did not end cleanly.
 UNCLEAN_OUTPUT = ("Destroyed while thread", "QThread: Destroyed", "Segmentation", "Aborted",
                   "terminate called")
@@ -122,13 +124,19 @@ class E2ECase(unittest.TestCase):
         return self.wait_shot(lambda s: s.table_rows() == [False] * count, SHOW_S,
                               "the table does not show the card's %d files" % count)
 
-    def wait_message_box(self):
+    def wait_message_box(self, title=MESSAGE_TITLE):
         boxes = desktop.wait_until(
-            lambda: desktop.find_windows(self.session.display.name, "^%s$" % MESSAGE_TITLE),
-            SHOW_S)
+            lambda: desktop.find_windows(self.session.display.name, "^%s$" % title), SHOW_S)
         if not boxes:
-            self.fail_here("no message box appeared")
+            self.fail_here("no box titled %s appeared" % title)
         return boxes[0]
+
+    def answer_yes(self):
+        """Answers the question box that is up with Yes: the key Y, since
+        Return would take its default answer, No."""
+        box = self.wait_message_box(QUESTION_TITLE)
+        desktop.xtool(self.session.display.name, "xdotool", "windowfocus", "--sync", str(box))
+        self.program.keys("y")
 
     def close_and_expect_clean_exit(self):
         """Closes the window as a window manager does; the process must end

@@ -96,6 +96,9 @@ class VirtualDisplay:
     """An Xvfb server on a free display number, reachable only through its
     local socket."""
 
+    # -noreset: by default the server resets whenever its last client goes,
+    # and a client that connects during the reset (the program starting
+    # right after an xdotool call) is refused, which ends it at start.
     # The screen's resolution is given: without it Xvfb reports 100 DPI, which
     # Qt 5 takes for its fonts and Qt 6 ignores (96 unless Xft.dpi says
     # otherwise), and the two builds would draw different windows.
@@ -106,7 +109,7 @@ class VirtualDisplay:
         self.log = open(log_path, "wb")
         try:
             self.process = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
+                ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset",
                  "-screen", "0", "%dx%dx24" % size, "-dpi", str(self.DPI)],
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL,
                 stdout=self.log, stderr=subprocess.STDOUT)

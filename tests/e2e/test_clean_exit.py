@@ -57,6 +57,7 @@ def with_message_box_open(case):
     """Delete All has shown its message box, which waits for Ok."""
     case.browse()
     case.program.press("delete_all")
+    case.answer_yes()
     case.wait_message_box()
 
 

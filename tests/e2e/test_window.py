@@ -5,8 +5,8 @@ and the files on disk."""
 import unittest
 
 import kelpy_desktop as desktop
-from e2e_case import (DOWNLOAD_S, LINK_LOSS_S, MESSAGE_TITLE, SHOW_S, TEXT_PIXELS, E2ECase,
-                      setUpModule)  # noqa: F401  (setUpModule runs for this module)
+from e2e_case import (DOWNLOAD_S, LINK_LOSS_S, MESSAGE_TITLE, QUESTION_TITLE, SHOW_S,  # noqa: F401
+                      TEXT_PIXELS, E2ECase, setUpModule)  # (setUpModule runs for this module)
 
 INFO_REQUEST = r"^camera: GET /cgi-bin/hi3510/getfileinfo\.cgi\?&-name=sd/DCIM/100PELAG/%s -> 200 "
 
@@ -80,10 +80,21 @@ class CardTest(E2ECase):
                                             + name.replace(".", r"\.") + r" -> 200 ") == 1,
                        "%s was not fetched exactly once" % name)
 
-    def test_delete_all_empties_table_and_card_after_the_message(self):
+    def test_delete_all_asks_then_empties_table_and_card(self):
         self.link()
         self.browse()
         self.program.press("delete_all")
+        box = self.wait_message_box(QUESTION_TITLE)
+        # Return takes the default answer, No: nothing is deleted.
+        desktop.xtool(self.session.display.name, "xdotool", "windowfocus", "--sync", str(box))
+        self.program.keys("Return")
+        gone = desktop.wait_until(
+            lambda: not desktop.find_windows(self.session.display.name, "^%s$" % QUESTION_TITLE),
+            SHOW_S)
+        self.check(gone, "the question did not close on Return")
+        self.check(len(self.session.card_files()) == self.samples, "No deleted files")
+        self.program.press("delete_all")
+        self.answer_yes()
         box = self.wait_message_box()
         self.check(self.simulator.wait_for(lambda line: line == "camera: deleted all", SHOW_S)
                    is not None, "the camera was not asked to delete all files")

@@ -70,11 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QList<CardReply::ListEntry> entries = CardReply::listEntries(text.data());
     // Each entry but the last ends at a ";" of its own.
     FUZZ_CHECK(entries.size() <= int(std::count(text.begin(), text.end(), ';')) + 1);
+    // A name comes whole, at any length: the text between a "PELAG/" of the
+    // reply and the ";" after it.
     for (const CardReply::ListEntry& entry : entries) {
         FUZZ_CHECK(entry.length >= 0);
-        FUZZ_CHECK(entry.name.size() <= CardReply::MaxValueLength);
-        FUZZ_CHECK(entry.name.size() ==
-                   (entry.length <= CardReply::MaxValueLength ? entry.length : 0));
+        FUZZ_CHECK(entry.name.size() == entry.length);
+        FUZZ_CHECK(!entry.name.contains(';') && !entry.name.contains('\0'));
+        if (entry.length > 0) {
+            FUZZ_CHECK(std::strstr(text.data(), ("PELAG/" + entry.name + ";").constData()) !=
+                       nullptr);
+        }
     }
 
     const CardReply::FileInfoCells cells = CardReply::fileInfoCells(text.data());

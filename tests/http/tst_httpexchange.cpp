@@ -60,6 +60,9 @@ private slots:
     void get();
     void silentPeerFreesCaller_data();
     void silentPeerFreesCaller();
+    void keptOpenBodyWithoutLength_data();
+    void keptOpenBodyWithoutLength();
+    void requestOwnIdleLimit();
     void responseRecordIsReused();
     void post_data();
     void post();
@@ -291,8 +294,6 @@ void tst_HTTPExchange::silentPeerFreesCaller_data()
     QTest::newRow("silent in the body")
         << S::Script{S::readRequest(), S::send(ok + "Content-Length: 10\r\n\r\nabc"), S::silent()}
         << QByteArray("abc");
-    QTest::newRow("silent body without length")
-        << S::Script{S::readRequest(), S::send(ok + "\r\nabc"), S::silent()} << QByteArray("abc");
     QTest::newRow("silent in a chunk")
         << S::Script{S::readRequest(), S::send(ok + "Transfer-Encoding: chunked\r\n\r\n5\r\nab"),
                      S::silent()}
@@ -322,6 +323,92 @@ void tst_HTTPExchange::silentPeerFreesCaller()
     QVERIFY2(elapsed < HTTPSession::DefaultIdleTimeoutMs,
              qPrintable(QStringLiteral("held the caller for %1 ms").arg(elapsed)));
     QVERIFY2(server.waitFinished(FinishWaitMs), "the connection must be closed");
+}
+
+void tst_HTTPExchange::keptOpenBodyWithoutLength_data()
+{
+    QTest::addColumn<S::Script>("script");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("atLeastMs");
+
+    const std::string ok = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n";
+    const int quiet = HTTPClient::UndelimitedQuietMs;
+    // What an embedded camera server does: the reply, then the connection
+    // stays open.
+    QTest::newRow("the reply, then silence")
+        << S::Script{S::readRequest(), S::send(ok + "var count=\"4\";\r\n"), S::silent()}
+        << QByteArray("var count=\"4\";\r\n") << quiet;
+    QTest::newRow("no body, then silence")
+        << S::Script{S::readRequest(), S::send(ok), S::silent()} << QByteArray() << quiet;
+    // Pauses shorter than the quiet spell do not end the body, however long
+    // it takes as a whole.
+    QTest::newRow("a body that keeps coming")
+        << S::Script{S::readRequest(), S::send(ok + "one;"),    S::pause(quiet * 3 / 4),
+                     S::send("two;"),  S::pause(quiet * 3 / 4), S::send("three;"),
+                     S::silent()}
+        << QByteArray("one;two;three;") << quiet * 3 / 2 + quiet;
+}
+
+// A reply without Content-Length or chunks on a connection the peer keeps
+// open is complete once the peer has been quiet for a while; the limits in
+// force are the built-in ones, as in the program.
+void tst_HTTPExchange::keptOpenBodyWithoutLength()
+{
+    QFETCH(S::Script, script);
+    QFETCH(QByteArray, body);
+    QFETCH(int, atLeastMs);
+
+    HTTPSession::setTimeLimits(0, 0);
+    ScriptedHttpPeer server(script);
+    HTTPClient client;
+    HTTPRequest request;
+    HTTPResponse response;
+    request.url = server.url(CountPath);
+    std::string got;
+
+    QElapsedTimer timer;
+    timer.start();
+    const bool ok = client.get(request, response, got);
+    const qint64 elapsed = timer.elapsed();
+    HTTPSession::setTimeLimits(TestConnectLimitMs, TestIdleLimitMs);
+
+    QVERIFY2(ok, "a complete reply on a connection left open is a success");
+    QCOMPARE(bytes(got), body);
+    QCOMPARE(int(response.statusCode), 200);
+    QVERIFY2(elapsed >= atLeastMs - 50,
+             qPrintable(QStringLiteral("took the body as complete after %1 ms").arg(elapsed)));
+    QVERIFY2(elapsed < atLeastMs + HTTPClient::UndelimitedQuietMs,
+             qPrintable(QStringLiteral("held the caller for %1 ms").arg(elapsed)));
+    QVERIFY2(server.waitFinished(FinishWaitMs), "get must close its connection");
+}
+
+// A request may wait longer than the process's idle limit (a camera that
+// formats its card before it answers); the next request has the usual limit.
+void tst_HTTPExchange::requestOwnIdleLimit()
+{
+    const int own = TestIdleLimitMs * 3;
+    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nSuccess\r\n";
+    ScriptedHttpPeer server(std::vector<S::Script>{
+        {S::readRequest(), S::pause(TestIdleLimitMs * 2), S::send(reply), S::silent()},
+        {S::readRequest(), S::silent()}});
+    HTTPClient client;
+    HTTPResponse response;
+    std::string body;
+
+    HTTPRequest slow;
+    slow.url = server.url("/format");
+    slow.idleTimeoutMs = own;
+    QVERIFY2(client.get(slow, response, body), "the answer came within the request's own limit");
+    QCOMPARE(bytes(body), QByteArray("Success\r\n"));
+
+    HTTPRequest usual;
+    usual.url = server.url("/count");
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY2(!client.get(usual, response, body), "a silent peer is a failure");
+    QVERIFY2(timer.elapsed() < own - 200,
+             qPrintable(QStringLiteral("the next request waited %1 ms").arg(timer.elapsed())));
+    QVERIFY(server.waitFinished(FinishWaitMs));
 }
 
 void tst_HTTPExchange::responseRecordIsReused()

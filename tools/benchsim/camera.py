@@ -62,6 +62,7 @@ CARD_PATH = "/sd/DCIM/100PELAG/"
 # How the CGI scripts name a file: the card's folder without the leading "/".
 CARD_NAME_PREFIX = "sd/DCIM/100PELAG/"
 SUCCESS = b"Success\r\n"
+ERROR = b"Error\r\n"  # what a camera answers when a script fails
 
 BLOCK_BYTES = 64 * 1024  # pieces (and chunks) in which a body is sent
 SLOW_PIECE_BYTES = 4096  # piece size of a slow reply
@@ -70,7 +71,8 @@ SILENT_POLL_S = 0.2  # how often a silent connection checks for the stop
 ENDLESS_BYTES = 16 * 1024 * 1024  # an endless header or size line stops here
 ENDLESS_PIECE_BYTES = 4096
 STOP_POLL_S = 0.05  # how often the accepting loop checks for the stop
-MAX_NAME_BYTES = 29  # the program's name slots hold 29 bytes
+SLOW_FORMAT_S = 15  # how long a slow-format camera takes to format its card
+MAX_NAME_BYTES = 255  # the longest name a folder entry holds
 # Duration shown for a recording: its length at about 2 Mbit/s.
 BYTES_PER_SECOND = 250_000
 
@@ -180,6 +182,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         card = camera.card_dir
 
         if path.startswith(CARD_PATH):
+            if fault == "keep-open":
+                fault = "none"  # only the CGI scripts keep the connection open
             name = path[len(CARD_PATH):]
             if not _safe_name(name) or name not in recordings(card):
                 return self._reply(404, b"404 Not Found\r\n", "text/plain", fault)
@@ -189,6 +193,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             return self._reply(404, b"404 Not Found\r\n", "text/plain", fault)
         script = path[len(CGI_PATH):]
         names = recordings(card)
+        if fault == "error":
+            return self._reply(200, ERROR, "text/plain", fault)
 
         if script == "getfilecount.cgi":
             return self._reply(200, f'var count="{len(names)}";\r\n'.encode(), "text/plain", fault)
@@ -219,6 +225,10 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             return self._reply(200, SUCCESS, "text/plain", fault)
 
         if script == "sdcommand.cgi" and "-format" in params:
+            if fault == "slow-format":
+                _log.log(PART, f"formatting slowly ({SLOW_FORMAT_S} s)")
+                if camera.stopping.wait(SLOW_FORMAT_S):
+                    raise OSError("stopping")
             _empty_folder(card)
             _log.log(PART, "formatted")
             return self._reply(200, SUCCESS, "text/plain", fault)
@@ -268,10 +278,11 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         elif fault == "length-twice":
             lines.append(f"Content-Length: {size}")
             lines.append(f"Content-Length: {size // 2}")
-        elif fault not in ("no-length", "endless-header"):
+        elif fault not in ("no-length", "endless-header", "keep-open"):
             lines.append(f"Content-Length: {size}")
         closes = ("no-length", "cut", "reset", "stall", "length-twice") + tuple(BAD_LENGTHS)
-        if fault in closes or self.close_connection:
+        # A keep-open camera ignores the client's "Connection: close".
+        if (fault in closes or self.close_connection) and fault != "keep-open":
             self.close_connection = True
             lines.append("Connection: close")
         header = ("\r\n".join(lines) + "\r\n\r\n").encode("latin-1")
@@ -308,7 +319,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             # the descriptor goes once the handler's files are closed.
             self.connection.close()
             self.close_connection = True
-        if fault == "stall":
+        if fault in ("stall", "keep-open"):
             self.wfile.flush()
             self._stay_silent()
         return status, sent

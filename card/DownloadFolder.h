@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// The folder where downloaded recordings go: the download/folder setting, by
+// default "DCIM" on the user's desktop.
+class DownloadFolder
+{
+public:
+    // The folder's path with a trailing "/", or empty when there is none (no
+    // desktop and no setting: never a DCIM folder at the file system's root).
+    static QString path();
+    // True when the folder holds the recording, as the download sees it: a
+    // file of that name, or of a numbered name beside it, with exactly the
+    // camera's size in bytes (DownloadTarget). A size below 0 (not known)
+    // never matches.
+    static bool holds(const QString& name, qint64 size);
+};
