@@ -6,8 +6,8 @@
 //
 //   bench_download <camera port> <file name> <expected bytes> [cut]
 //
-// The row carries the camera's size as a browse leaves it, so a file already
-// downloaded is not fetched again. With "cut" the transfer is expected to
+// The row carries the camera's size on its Size cell as a browse leaves it,
+// so a file already downloaded is not fetched again. With "cut" the transfer is expected to
 // fail (the camera cuts it): the time and stalls are still printed.
 #include "BenchSupport.h"
 #include "CardTable.h"
@@ -58,9 +58,10 @@ int main(int argc, char* argv[])
     QMetaObject::invokeMethod(&window, "updateLinkedFlag", Qt::DirectConnection, Q_ARG(bool, true));
     table->setRowCount(0);
     table->insertRow(0);
-    auto* item = new QTableWidgetItem(name);
-    item->setData(CardTable::SizeRole, expected);
-    table->setItem(0, 0, item);
+    table->setItem(0, CardTable::NameColumn, new QTableWidgetItem(name));
+    auto* sizeCell = new QTableWidgetItem;
+    sizeCell->setData(CardTable::SizeRole, expected);
+    table->setItem(0, CardTable::SizeColumn, sizeCell);
     table->selectRow(0);
     pause(SettleMs);
 

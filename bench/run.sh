@@ -192,10 +192,13 @@ steer() {
     done
 }
 
-# Body bytes the steered camera sent for name since line $2 of its log.
+# Body bytes the steered camera sent for name since line $2 of its log (a
+# request whose reply was cut off by the client counts its whole file: its
+# log line does not say how much went out).
 sent_since() {
     tail -n +"$(($2 + 1))" "$work/steered.log" |
-        awk -v n="$1" '$1 == "camera:" && $2 == "GET" && index($3, n) && $4 == "->" { s += $6 } END { print s + 0 }'
+        awk -v n="$1" -v whole="$3" '$1 == "camera:" && $2 == "GET" && index($3, n) && $4 == "->" {
+            s += ($6 ~ /^[0-9]+$/) ? $6 : whole } END { print s + 0 }'
 }
 log_lines() { wc -l <"$work/steered.log"; }
 
@@ -231,7 +234,7 @@ mark=$(log_lines)
 timeout "$step_limit" "$bench/bench_download" "$steered_port" BIG.MP4 "$big_bytes" >"$log" 2>"$log.err" || {
     say "bench_download failed:"; cat "$log" "$log.err" >&2; exit 1; }
 again_s=$(value "$log" download_s)
-again_bytes=$(sent_since BIG.MP4 "$mark")
+again_bytes=$(sent_since BIG.MP4 "$mark" "$big_bytes")
 again_stalls+="$(value "$log" stall_ms) "
 
 say "Resuming 1 GiB after the camera cut it at half"
@@ -248,7 +251,7 @@ log=$work/download-resume.txt
 timeout "$step_limit" "$bench/bench_download" "$steered_port" BIG.MP4 "$big_bytes" >"$log" 2>"$log.err" || {
     say "bench_download failed:"; cat "$log" "$log.err" >&2; exit 1; }
 cmp -s "$work/card/BIG.MP4" "$dcim/BIG.MP4" || { say "the resumed copy differs"; exit 1; }
-resume_bytes=$(sent_since BIG.MP4 "$mark")
+resume_bytes=$(sent_since BIG.MP4 "$mark" "$big_bytes")
 again_stalls+="$(value "$log" stall_ms) "
 
 say "Downloading 128 MiB through a tether of $tether_rate bytes a second"
@@ -439,11 +442,9 @@ row() { printf '| %s | %s | %s | %s | %s | %s |\n' "$@"; }
     echo "Link Device click with hosts that do not answer showed \"Link Fail!\" after"
     echo "$(r1 "$probe_result") ms; deleting $delete_files files took $(r2 "$d_ours") s."
     echo
-    echo "Downloads and browses are the median of $runs runs (the second download, the"
-    echo "resume and the tether: one run each), stalls the largest of all runs, link"
-    echo "loss the largest of three rounds."
-    echo "Downloads, browses and deletes are the median of $runs runs, stalls the"
-    echo "largest of all runs, link loss the largest of three rounds."
+    echo "Downloads, browses and deletes are the median of $runs runs (the second"
+    echo "download, the resume and the tether: one run each), stalls the largest of"
+    echo "all runs, link loss the largest of three rounds."
     echo
     echo "<!-- bench/run.sh writes everything above this line and keeps what follows. -->"
     if [ -f "$report" ] && grep -q '^<!-- bench/run.sh writes' "$report"; then
