@@ -297,7 +297,6 @@ void MainWindow::showDownloadStatus()
     if (downloadItems.isEmpty()) {
         return;
     }
-    downloadStatusShown.start();
     bool failed = false;
     for (const DownloadItem& item : downloadItems) {
         failed = failed || item.result == DownloadOutcome::Failed;
@@ -306,6 +305,9 @@ void MainWindow::showDownloadStatus()
     // switch included); each change of the batch shows it again.
     showStatus([this] { return downloadRunning ? downloadProgressText() : downloadSummaryText(); },
                failed);
+    // Counted from when the text is up, so that however late this ran, two
+    // texts are never closer than StatusIntervalMs on screen.
+    downloadStatusShown.start();
 }
 
 QString MainWindow::downloadProgressText() const

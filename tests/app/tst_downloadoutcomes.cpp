@@ -482,7 +482,9 @@ void tst_DownloadOutcomes::progressText()
         QVERIFY2(progress.match(texts.at(i)).hasMatch(), qPrintable(texts.at(i)));
         withSpeed += texts.at(i).endsWith(" left") ? 1 : 0;
         QVERIFY2(shownAt.at(i) - last >= StatusGapMs,
-                 qPrintable(QString("two updates %1 ms apart").arg(shownAt.at(i) - last)));
+                 qPrintable(QString("two updates %1 ms apart: \"%2\", then \"%3\"")
+                                .arg(shownAt.at(i) - last)
+                                .arg(i > 0 ? texts.at(i - 1) : QString(), texts.at(i))));
         last = shownAt.at(i);
     }
     QVERIFY2(withSpeed > 0, "the speed and the time left were never shown");
