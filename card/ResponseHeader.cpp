@@ -248,15 +248,15 @@ bool contentRange(const QByteArray& value, qint64& first, qint64& last, qint64& 
     if (!value.startsWith(unit)) {
         return false;
     }
-    const QByteArray spec = value.mid(unit.size());
-    const int dash = spec.indexOf('-');
-    const int slash = spec.indexOf('/');
+    const QByteArray range = value.mid(unit.size());
+    const int dash = range.indexOf('-');
+    const int slash = range.indexOf('/');
     if (dash <= 0 || slash <= dash + 1) {
         return false;
     }
-    const qint64 from = decimalLength(spec.left(dash));
-    const qint64 to = decimalLength(spec.mid(dash + 1, slash - dash - 1));
-    const QByteArray totalText = spec.mid(slash + 1);
+    const qint64 from = decimalLength(range.left(dash));
+    const qint64 to = decimalLength(range.mid(dash + 1, slash - dash - 1));
+    const QByteArray totalText = range.mid(slash + 1);
     const qint64 whole = totalText == "*" ? -1 : decimalLength(totalText);
     if (from < 0 || to < from || (whole < 0 && totalText != "*") || (whole >= 0 && to >= whole)) {
         return false;
