@@ -86,11 +86,9 @@ private:
 void tst_CardFaults::initTestCase()
 {
     QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
-    cardDir = qEnvironmentVariable("HOME") + "/card";
-    QVERIFY(QDir().mkpath(cardDir));
-    QVERIFY2(camera.start(cardDir), qPrintable(camera.error()));
-    TestEnvironment::writeLoopbackSettings({camera.port(), 9, 9});
-    QCOMPARE(Settings::current().cameraPort, camera.port());
+    QString why;
+    cardDir = startCardCamera(camera, why);
+    QVERIFY2(!cardDir.isEmpty(), qPrintable(why));
     HTTPSession::setTimeLimits(0, TestIdleLimitMs);
 }
 
