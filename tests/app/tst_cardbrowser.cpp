@@ -12,9 +12,6 @@
 using namespace CardWindow;
 
 namespace {
-const QByteArray CountTarget = "/cgi-bin/hi3510/getfilecount.cgi?";
-const QByteArray ListTarget = "/cgi-bin/hi3510/getfilelist.cgi?&-start=1&-end=";
-const QByteArray InfoTarget = "/cgi-bin/hi3510/getfileinfo.cgi?&-name=sd/DCIM/100PELAG/";
 // More rows than a signed byte counts.
 constexpr int ManyFiles = 130;
 

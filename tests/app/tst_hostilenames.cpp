@@ -12,10 +12,6 @@ using namespace CardWindow;
 namespace {
 constexpr int BatchWaitMs = 20000;
 
-const QByteArray CountTarget = "/cgi-bin/hi3510/getfilecount.cgi?";
-const QByteArray ListTarget = "/cgi-bin/hi3510/getfilelist.cgi?&-start=1&-end=";
-const QByteArray InfoTarget = "/cgi-bin/hi3510/getfileinfo.cgi?&-name=sd/DCIM/100PELAG/";
-const QByteArray DeleteTarget = "/cgi-bin/hi3510/deletefile.cgi?&-name=sd/DCIM/100PELAG/";
 const QByteArray FilePath = "/sd/DCIM/100PELAG/";
 
 // Names that must never reach a path or a request.

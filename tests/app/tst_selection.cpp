@@ -10,7 +10,6 @@
 using namespace CardWindow;
 
 namespace {
-const QByteArray DeleteTarget = "/cgi-bin/hi3510/deletefile.cgi?&-name=sd/DCIM/100PELAG/";
 
 struct Click
 {

@@ -13,12 +13,6 @@ using namespace CardWindow;
 using Peer = ScriptedHttpPeer;
 
 namespace {
-const QByteArray CountTarget = "/cgi-bin/hi3510/getfilecount.cgi?";
-const QByteArray ListTarget = "/cgi-bin/hi3510/getfilelist.cgi?&-start=1&-end=";
-const QByteArray InfoTarget = "/cgi-bin/hi3510/getfileinfo.cgi?&-name=sd/DCIM/100PELAG/";
-const QByteArray DeleteTarget = "/cgi-bin/hi3510/deletefile.cgi?&-name=sd/DCIM/100PELAG/";
-const QByteArray DeleteAllTarget = "/cgi-bin/hi3510/deleteallfiles.cgi?";
-const QByteArray FormatTarget = "/cgi-bin/hi3510/sdcommand.cgi?-format&-partition=1";
 const QByteArray InfoReply = "var create=\"20261218101530\";var size=\"2048\";var time=\"8\";\r\n";
 const QByteArray NotFound = "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found";
 constexpr int CardFiles = 8;
