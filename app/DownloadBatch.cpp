@@ -200,8 +200,7 @@ void MainWindow::endDownloadBatch()
     // selection as it was, for the Delete File that follows.
     QList<int> left;
     for (int i = 0; i < downloadItems.size(); ++i) {
-        const int result = downloadItems.at(i).result;
-        if (result != DownloadOutcome::Downloaded && result != DownloadOutcome::AlreadyDownloaded) {
+        if (!DownloadOutcome::isStored(downloadItems.at(i).result)) {
             left << i;
         }
     }
@@ -315,8 +314,7 @@ QString MainWindow::downloadProgressText() const
     qint64 done = 0;
     qint64 total = 0;
     for (const DownloadItem& item : downloadItems) {
-        const bool stored = item.result == DownloadOutcome::Downloaded ||
-                            item.result == DownloadOutcome::AlreadyDownloaded;
+        const bool stored = DownloadOutcome::isStored(item.result);
         const qint64 size = item.size >= 0 ? item.size : item.received;
         total += size;
         done += stored ? size : qMin(item.received, size);
@@ -465,8 +463,7 @@ void MainWindow::markDownloadRow(const DownloadItem& item)
         cell->setData(CardTable::FailDetailRole, item.detail);
         cell->setToolTip(
             tr("Download failed: %1").arg(downloadReasonText(item.reason, item.detail)));
-    } else if (item.result == DownloadOutcome::Downloaded ||
-               item.result == DownloadOutcome::AlreadyDownloaded) {
+    } else if (DownloadOutcome::isStored(item.result)) {
         cell->setData(Qt::ForegroundRole, QVariant());
         cell->setData(CardTable::FailReasonRole, QVariant());
         cell->setData(CardTable::FailDetailRole, QVariant());

@@ -28,4 +28,10 @@ enum Reason
     NoFreeName         // every numbered name beside namesakes is taken
 };
 
+// The file is on disk, whether fetched now or found there.
+inline bool isStored(int result)
+{
+    return result == Downloaded || result == AlreadyDownloaded;
+}
+
 } // namespace DownloadOutcome
