@@ -135,14 +135,14 @@ void MainWindow::on_pushButtonEnterTFcard_clicked()
     browseInfoFailures = 0;
     browseCardCount = 0;
     auto* requests = new CardRequestThread(this);
-    connect(requests, SIGNAL(replied(int, bool, int, QByteArray)), this,
-            SLOT(browseReplied(int, bool, int, QByteArray)));
+    connect(requests, &CardRequestThread::replied, this, &MainWindow::browseReplied);
     requests->get(CountRequestTag, getFileCountUrl);
     requests->start();
 }
 
-void MainWindow::browseReplied(int tag, bool ok, int status, QByteArray body)
+void MainWindow::browseReplied(int tag, bool ok, int status, QByteArray body, bool timedOut)
 {
+    Q_UNUSED(timedOut);
     auto* requests = qobject_cast<CardRequestThread*>(sender());
     if (requests == nullptr) {
         return;

@@ -25,8 +25,11 @@ constexpr int FormatTag = -2;
 // Names a message about failed deletes lists before it counts the rest.
 constexpr int ListedFailures = 5;
 
-// Whether a reply is the camera's success reply, and if not, why.
-bool succeeded(bool ok, int status, const QByteArray& body, RequestFault& fault)
+// Whether a request did its work, and if not, why. A delete counts by its
+// request alone: a complete reply with a 2xx status, whatever its body says.
+// Delete all and format also need the camera's exact success reply.
+bool succeeded(bool ok, int status, const QByteArray& body, bool needsSuccessText,
+               RequestFault& fault)
 {
     switch (CgiReply::kind(ok, status)) {
     case CgiReply::NoAnswer:
@@ -39,7 +42,7 @@ bool succeeded(bool ok, int status, const QByteArray& body, RequestFault& fault)
     case CgiReply::Answer:
         break;
     }
-    if (CgiReply::isSuccess(body)) {
+    if (!needsSuccessText || CgiReply::isSuccess(body)) {
         return true;
     }
     fault.kind = RequestFault::UnexpectedAnswer;
@@ -172,8 +175,7 @@ CardRequestThread* MainWindow::startCardJob(CardJob job)
     cardJob = job;
     updateCardButtons();
     auto* requests = new CardRequestThread(this);
-    connect(requests, SIGNAL(replied(int, bool, int, QByteArray)), this,
-            SLOT(maintenanceReplied(int, bool, int, QByteArray)));
+    connect(requests, &CardRequestThread::replied, this, &MainWindow::maintenanceReplied);
     return requests;
 }
 
@@ -257,7 +259,7 @@ void MainWindow::DeleteFile(QString fileName)
     requests->get(deleteCursor, CameraCgi::complete(deleteFileUrl, name));
 }
 
-void MainWindow::maintenanceReplied(int tag, bool ok, int status, QByteArray body)
+void MainWindow::maintenanceReplied(int tag, bool ok, int status, QByteArray body, bool timedOut)
 {
     auto* requests = qobject_cast<CardRequestThread*>(sender());
     if (requests == nullptr) {
@@ -272,15 +274,18 @@ void MainWindow::maintenanceReplied(int tag, bool ok, int status, QByteArray bod
     }
     const QString name = deleteNames.at(deleteCursor);
     RequestFault fault;
-    if (succeeded(ok, status, body, fault)) {
+    if (succeeded(ok, status, body, false, fault)) {
         const int row = rowOf(ui->tableWidgetFileInfo, name);
         if (row >= 0) {
             ui->tableWidgetFileInfo->removeRow(row);
         }
     } else {
         deleteFailures << qMakePair(name, fault);
-        if (fault.kind == RequestFault::NoAnswer) {
-            // The rest would wait as long for nothing: they are not sent.
+        // A refused, reset or cut connection, or an error status, concerns
+        // this file: the run goes on. A camera that said nothing for the whole
+        // time limit would make each of the rest wait as long for nothing:
+        // they are not sent.
+        if (fault.kind == RequestFault::NoAnswer && timedOut) {
             RequestFault notSent;
             notSent.kind = RequestFault::NotSent;
             for (int i = deleteCursor + 1; i < deleteNames.size(); ++i) {
@@ -382,7 +387,7 @@ void MainWindow::cardWideReplied(CardRequestThread* requests, bool ok, int statu
     const bool format = cardJob == CardJob::Format;
     endCardJob(requests);
     RequestFault fault;
-    if (succeeded(ok, status, body, fault)) {
+    if (succeeded(ok, status, body, true, fault)) {
         // Emptied before the box, which must not show the gone rows behind it.
         ui->tableWidgetFileInfo->setRowCount(0);
         fileNames.clear();

@@ -14,6 +14,7 @@
 namespace {
 // Longest wait for each host's probe connection.
 constexpr int ProbeTimeoutMs = 1000;
+constexpr int MsPerSecond = 1000;
 // Version numbers are counts of hundredths.
 constexpr float VersionScale = 100.0f;
 
@@ -39,8 +40,12 @@ QString probeFailureText(bool ground, const QString& host, ProbeFailure how)
         return ground ? MainWindow::tr("The ground host %1 refused the connection.").arg(host)
                       : MainWindow::tr("The control host %1 refused the connection.").arg(host);
     case ProbeFailure::NoAnswer:
-        return ground ? MainWindow::tr("The ground host %1 did not answer within 1 s.").arg(host)
-                      : MainWindow::tr("The control host %1 did not answer within 1 s.").arg(host);
+        return ground ? MainWindow::tr("The ground host %1 did not answer within %2 s.")
+                            .arg(host)
+                            .arg(ProbeTimeoutMs / MsPerSecond)
+                      : MainWindow::tr("The control host %1 did not answer within %2 s.")
+                            .arg(host)
+                            .arg(ProbeTimeoutMs / MsPerSecond);
     case ProbeFailure::Unreachable:
         break;
     }

@@ -64,7 +64,7 @@ private slots:
     void on_pushButtonEnterTFcard_clicked();
     void ParseFileInfo(const char* fileinfo, int Index);
     // Each reply of the running browse, in the order of its requests.
-    void browseReplied(int tag, bool ok, int status, QByteArray body);
+    void browseReplied(int tag, bool ok, int status, QByteArray body, bool timedOut);
 
     // Download batch (DownloadBatch.cpp).
     void on_pushButtonDownloadFile_clicked();
@@ -86,7 +86,7 @@ private slots:
     void on_pushButtonDeleteAllFiles_clicked();
     void on_pushButtonFormatCard_clicked();
     // Each reply of the running delete, delete all or format.
-    void maintenanceReplied(int tag, bool ok, int status, QByteArray body);
+    void maintenanceReplied(int tag, bool ok, int status, QByteArray body, bool timedOut);
 
     // Card browser: selection and reply parsing (CardBrowser.cpp).
     void on_checkBoxSelectAllFiles_stateChanged(int arg1);

@@ -62,7 +62,7 @@ void CardRequestThread::work()
             break; // cancelled: nobody is left to tell
         }
         emit replied(item.tag, ok, int(response.statusCode),
-                     QByteArray(body.data(), int(body.size())));
+                     QByteArray(body.data(), int(body.size())), response.timedOut);
     }
     HTTPSession::setThreadCancelDescriptor(-1);
 }

@@ -31,8 +31,10 @@ public:
 signals:
     // Once per request, in the order queued: ok is the HTTP client's result
     // (the reply's body was read to its end), status the reply's status code
-    // (0 without one), body the reply's bytes.
-    void replied(int tag, bool ok, int status, QByteArray body);
+    // (0 without one), body the reply's bytes, and timedOut whether a failed
+    // request gave up because the camera said nothing for the whole time
+    // limit (as opposed to a refused, reset or cut connection).
+    void replied(int tag, bool ok, int status, QByteArray body, bool timedOut);
 
 protected:
     void work() override;

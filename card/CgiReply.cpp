@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <cstring>
-
 namespace {
 constexpr int FirstSuccessStatus = 200;
 constexpr int LastSuccessStatus = 299;
@@ -16,7 +14,7 @@ CgiReply::Kind CgiReply::kind(bool ok, int status)
     if (!ok) {
         return NoAnswer;
     }
-    if (status != 0 && (status < FirstSuccessStatus || status > LastSuccessStatus)) {
+    if (status < FirstSuccessStatus || status > LastSuccessStatus) {
         return ErrorStatus;
     }
     return Answer;
@@ -24,7 +22,7 @@ CgiReply::Kind CgiReply::kind(bool ok, int status)
 
 bool CgiReply::isSuccess(const QByteArray& body)
 {
-    return std::strcmp(body.constData(), SuccessText) == 0;
+    return body == QByteArray(SuccessText, int(sizeof SuccessText) - 1);
 }
 
 QString CgiReply::quoted(const QByteArray& body)

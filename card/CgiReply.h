@@ -21,11 +21,11 @@ public:
     // The most of an unexpected answer that a message quotes.
     static constexpr int QuotedBytes = 40;
 
-    // ok and status as the request thread reports them. A status of 0 (a
-    // status line without a reason text, which the HTTP client does not read)
-    // is no error: the body decides.
+    // ok and status as the request thread reports them: an answer is a
+    // complete reply with a 2xx status.
     static Kind kind(bool ok, int status);
-    // Exactly the success text; the reply ends at its first zero byte.
+    // Exactly the success text, byte for byte and no byte more (a zero byte
+    // and whatever follows it included).
     static bool isSuccess(const QByteArray& body);
     // The first line of an unexpected answer as a message may quote it:
     // control bytes dropped, at most QuotedBytes bytes (cut on a character

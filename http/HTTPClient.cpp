@@ -17,8 +17,11 @@ constexpr const char* ContentLengthName = "Content-Length";
 constexpr const char* TransferEncodingName = "Transfer-Encoding";
 constexpr const char* ChunkedCoding = "chunked";
 constexpr const char* CrLf = "\r\n";
-// A chunk size with its highest bit set counts as negative and is ignored.
+constexpr const char* StatusLinePrefix = "HTTP/";
+constexpr const char* OldVersion = "HTTP/1.0";
+// The largest chunk the record's 32-bit counts hold; a larger size fails the reply.
 constexpr unsigned long long LargestChunk = 0x7FFFFFFFULL;
+constexpr int StatusCodeDigits = 3;
 
 const char* methodText(HTTP_REQ_TYPE type)
 {
@@ -93,11 +96,113 @@ bool endsWithLineFeed(const std::string& line)
     return !line.empty() && line.back() == '\n';
 }
 
-// Chunk size as "%x" reads it: blanks skipped, optional sign and 0x, digits up to
-// the first other character, 0 without digits.
-unsigned long long chunkSize(const std::string& line)
+int hexDigit(char c)
 {
-    return std::strtoull(line.c_str(), nullptr, 16);
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// A chunk-size line: hex digits, then an extension after blanks or ";", then
+// CR LF. False for a line without digits, with anything else after them, or
+// with a size over LargestChunk: such a reply's framing is lost.
+bool chunkSize(const std::string& line, unsigned long long& size)
+{
+    size = 0;
+    size_t at = 0;
+    for (; at < line.size() && hexDigit(line[at]) >= 0; ++at) {
+        size = size * 16 + unsigned(hexDigit(line[at]));
+        if (size > LargestChunk) {
+            return false;
+        }
+    }
+    if (at == 0) {
+        return false;
+    }
+    const std::string rest = line.substr(at);
+    return rest == CrLf || rest[0] == ';' || isBlank(rest[0]);
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// A status line: "HTTP/", the version's digits and dot, one blank, three
+// digits, then anything (a reason, a tab, nothing). The code, or -1 for a line
+// that is no status line.
+int statusCodeOf(const std::string& line)
+{
+    const size_t prefix = std::strlen(StatusLinePrefix);
+    if (line.compare(0, prefix, StatusLinePrefix) != 0) {
+        return -1;
+    }
+    size_t at = prefix;
+    const size_t versionStart = at;
+    while (at < line.size() && (isDigit(line[at]) || line[at] == '.')) {
+        ++at;
+    }
+    if (at == versionStart || at >= line.size() || line[at] != ' ') {
+        return -1;
+    }
+    ++at;
+    int code = 0;
+    for (int i = 0; i < StatusCodeDigits; ++i, ++at) {
+        if (at >= line.size() || !isDigit(line[at])) {
+            return -1;
+        }
+        code = code * 10 + (line[at] - '0');
+    }
+    if (at < line.size() && isDigit(line[at])) {
+        return -1;
+    }
+    return code;
+}
+
+char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool equalsIgnoringCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return lowerAscii(x) == lowerAscii(y);
+           });
+}
+
+// Whether a Connection header's list of options holds `option`, in any case.
+bool connectionHas(const HTTPHeaderMap& headers, const char* option)
+{
+    for (const auto& [name, value] : headers) {
+        if (!equalsIgnoringCase(name, "Connection")) {
+            continue;
+        }
+        size_t start = 0;
+        while (start <= value.size()) {
+            size_t end = value.find(',', start);
+            if (end == std::string::npos) {
+                end = value.size();
+            }
+            std::string token = value.substr(start, end - start);
+            const size_t first = token.find_first_not_of(" \t");
+            const size_t last = token.find_last_not_of(" \t");
+            token =
+                first == std::string::npos ? std::string() : token.substr(first, last - first + 1);
+            if (equalsIgnoringCase(token, option)) {
+                return true;
+            }
+            start = end + 1;
+        }
+    }
+    return false;
 }
 
 bool isAsciiLetter(char c)
@@ -137,14 +242,21 @@ bool HTTPClient::get(HTTPRequest& request, HTTPResponse& response, std::string& 
     }
     HTTPSession session;
     HTTP_REQ_TYPE type = HTTP_GET;
-    if (!sendHeader(type, session, request)) {
-        return false;
-    }
     // A reply whose header never ended has no body to trust.
-    if (!readHeader(session, response)) {
-        return false;
+    bool ok = sendHeader(type, session, request) && readHeader(session, response);
+    if (ok) {
+        noteRequestClose(request, response);
+        ok = readBody(session, response, body);
     }
-    return readBody(session, response, body);
+    response.timedOut = !ok && session.timedOut();
+    return ok;
+}
+
+void HTTPClient::noteRequestClose(const HTTPRequest& request, HTTPResponse& response)
+{
+    if (connectionHas(request.headers, "close")) {
+        response.endsWithConnection = true;
+    }
 }
 
 bool HTTPClient::post(HTTPRequest& request, HTTPResponse& response, const std::string& data,
@@ -173,7 +285,11 @@ bool HTTPClient::startGet(HTTPSession& session, HTTPResponse& response, HTTPRequ
     if (!sendHeader(type, session, request)) {
         return false;
     }
-    return readHeader(session, response);
+    if (!readHeader(session, response)) {
+        return false;
+    }
+    noteRequestClose(request, response);
+    return true;
 }
 
 bool HTTPClient::getData(HTTPSession& session, HTTPResponse& response, std::string& body)
@@ -281,6 +397,8 @@ bool HTTPClient::readHeader(HTTPSession& session, HTTPResponse& response)
     int blockBytes = 0;
     bool lengthSeen = false;
     bool lengthUsable = true;
+    bool statusRead = false;
+    bool oldVersion = false;
     for (;;) {
         const int count = session.readLine(line, HeaderLineLimit);
         if (count <= 0) {
@@ -294,7 +412,24 @@ bool HTTPClient::readHeader(HTTPSession& session, HTTPResponse& response)
             // that does not end: nothing after it can be trusted.
             return false;
         }
+        if (!statusRead) {
+            // The first line is the status line, read by its code alone; a
+            // reply that starts otherwise is no reply to trust.
+            const int code = statusCodeOf(line);
+            if (code < 0) {
+                return false;
+            }
+            response.statusCode = code;
+            oldVersion = line.compare(0, std::strlen(OldVersion), OldVersion) == 0;
+            statusRead = true;
+            continue;
+        }
         if (line == CrLf) {
+            // A body without a length ends with the connection when the peer
+            // said so, or speaks HTTP/1.0 without keep-alive.
+            response.endsWithConnection =
+                connectionHas(response.headers, "close") ||
+                (oldVersion && !connectionHas(response.headers, "keep-alive"));
             // A length that cannot be read, or two that disagree, leaves the end
             // of the body unknown: no body is taken from such a reply.
             return lengthUsable;
@@ -302,13 +437,6 @@ bool HTTPClient::readHeader(HTTPSession& session, HTTPResponse& response)
         std::string name;
         std::string value;
         parseLine(line, name, value);
-        if (name.compare(0, 4, "HTTP") == 0) {
-            const size_t blank = value.find(' ');
-            if (blank != std::string::npos) {
-                response.statusCode = decimalValue(value.substr(0, blank));
-            }
-            continue;
-        }
         response.headers[name] = value;
         if (name == TransferEncodingName && value == ChunkedCoding) {
             response.chunked = true;
@@ -329,15 +457,18 @@ bool HTTPClient::readHeader(HTTPSession& session, HTTPResponse& response)
 bool HTTPClient::readBody(HTTPSession& session, HTTPResponse& response, std::string& body)
 {
     if (!response.chunked) {
-        // Without a length the end of the connection, or a quiet spell of
-        // UndelimitedQuietMs, delimits the body; with one, an end before that
-        // many bytes cuts the body short.
+        // With a length, an end before that many bytes cuts the body short.
+        // Without one, the end of the connection ends the body; only on a
+        // connection both sides keep open does a quiet spell of
+        // UndelimitedQuietMs after its first byte end it too. Until that
+        // byte, and on a connection that closes, the wait is the idle limit.
         const bool delimited = response.headers.count(ContentLengthName) != 0;
         if (delimited && response.receivedLength >= response.contentLength) {
             return true;
         }
         char buffer[BodyReadSize + 1];
         const int quietMs = std::min(UndelimitedQuietMs, session.idleLimitMs());
+        const bool quietEnds = !delimited && !response.endsWithConnection;
         for (;;) {
             // Never past the announced length: what follows is not this body.
             int wanted = BodyReadSize;
@@ -345,12 +476,13 @@ bool HTTPClient::readBody(HTTPSession& session, HTTPResponse& response, std::str
                 wanted = static_cast<int>(std::min<std::uint32_t>(
                     BodyReadSize, response.contentLength - response.receivedLength));
             }
-            const int received = delimited ? session.read(buffer, wanted)
-                                           : session.readWithin(buffer, wanted, quietMs);
+            const bool waitQuiet = quietEnds && response.receivedLength > 0;
+            const int received = waitQuiet ? session.readWithin(buffer, wanted, quietMs)
+                                           : session.read(buffer, wanted);
             if (received < 0) {
-                // Quiet for long enough: the peer kept the connection open
-                // after the whole body.
-                return !delimited && errno == ETIMEDOUT;
+                // Quiet for long enough after the body: the peer kept the
+                // connection open after the whole of it.
+                return waitQuiet && errno == ETIMEDOUT;
             }
             if (received == 0) {
                 return !delimited;
@@ -388,9 +520,10 @@ bool HTTPClient::readBody(HTTPSession& session, HTTPResponse& response, std::str
         if (piece == CrLf) {
             continue;
         }
-        const unsigned long long size = chunkSize(piece);
-        if (size > LargestChunk) {
-            continue;
+        unsigned long long size = 0;
+        if (!chunkSize(piece, size)) {
+            // Skipping it would take whatever follows for the body.
+            return false;
         }
         response.chunkRemaining = static_cast<std::uint32_t>(size);
         if (size == 0) {

@@ -21,12 +21,14 @@ public:
     static constexpr int HeaderBlockLimit = 262144;
     static constexpr int ChunkLineLimit = 1024;
     static constexpr int BodyReadSize = 10240;
-    // A body without a length or chunks ends with its connection; a peer that
-    // keeps the connection open after it (embedded servers do) has sent it
-    // all once this long has passed without a byte.
+    // A body without a length or chunks ends with its connection. On a
+    // connection that both sides keep open (embedded servers leave it open
+    // after such a reply), the peer has sent it all once this long has passed
+    // without a byte after the body's first one.
     static constexpr int UndelimitedQuietMs = 2000;
 
-    // True when the reply's body was read to its end; the status is not looked at.
+    // True when the reply's status line was read and its body read to its
+    // end; the status code is the caller's to judge.
     bool get(HTTPRequest& request, HTTPResponse& response, std::string& body);
     // True when the request header and `data` were sent.
     bool post(HTTPRequest& request, HTTPResponse& response, const std::string& data,
@@ -47,6 +49,9 @@ public:
     bool sendHeader(HTTP_REQ_TYPE& type, HTTPSession& session, HTTPRequest& request);
     bool readHeader(HTTPSession& session, HTTPResponse& response);
     bool readBody(HTTPSession& session, HTTPResponse& response, std::string& body);
+    // After readHeader: a request that said "Connection: close" has its
+    // length-less body end with the connection, whatever the reply said.
+    void noteRequestClose(const HTTPRequest& request, HTTPResponse& response);
     bool sendBody(HTTPSession& session, const std::string& data);
 
     // Text only, no socket.

@@ -14,6 +14,13 @@ struct HTTPResponse
     std::uint32_t contentLength = 0;
     std::uint32_t receivedLength = 0;
     std::uint32_t chunkRemaining = 0;
+    // A body without a length or chunks ends only with the connection: the
+    // request or the reply said "Connection: close", or the reply is HTTP/1.0
+    // without keep-alive.
+    bool endsWithConnection = false;
+    // Set by HTTPClient::get when it failed because the peer said nothing
+    // within a time limit (connecting, sending or receiving).
+    bool timedOut = false;
     // Every header line by name; the status line is not among them.
     HTTPHeaderMap headers;
 };

@@ -48,6 +48,13 @@ std::optional<int> beforeTransfer(int socketFd, int length)
     return std::nullopt;
 }
 
+// result, after noting in timedOut whether it is a time limit that ran out.
+IoResult noted(bool& timedOut, IoResult result)
+{
+    timedOut = result == IoResult::TimedOut;
+    return result;
+}
+
 } // namespace
 
 void HTTPSession::setTimeLimits(int connectTimeoutMs, int idleTimeoutMs)
@@ -115,7 +122,8 @@ bool HTTPSession::connect(unsigned int address, unsigned short port)
     peer.sin_family = AF_INET;
     peer.sin_port = port;
     peer.sin_addr.s_addr = address;
-    return SocketIo::connectWithin(socketFd, peer, cancelFd, connectLimitMs) == IoResult::Ready;
+    return noted(lastTimedOut, SocketIo::connectWithin(socketFd, peer, cancelFd, connectLimitMs)) ==
+           IoResult::Ready;
 }
 
 int HTTPSession::send(const char* data, int length)
@@ -124,8 +132,9 @@ int HTTPSession::send(const char* data, int length)
         return *early;
     }
     std::size_t sent = 0;
-    const IoResult result = SocketIo::sendSome(socketFd, data, static_cast<std::size_t>(length),
-                                               sent, cancelFd, idleLimitMs());
+    const IoResult result =
+        noted(lastTimedOut, SocketIo::sendSome(socketFd, data, static_cast<std::size_t>(length),
+                                               sent, cancelFd, idleLimitMs()));
     return result == IoResult::Ready ? static_cast<int>(sent) : -1;
 }
 
@@ -140,8 +149,9 @@ int HTTPSession::readWithin(char* buffer, int length, int timeoutMs)
         return *early;
     }
     std::size_t received = 0;
-    switch (SocketIo::receiveSome(socketFd, buffer, static_cast<std::size_t>(length), received,
-                                  cancelFd, timeoutMs)) {
+    switch (noted(lastTimedOut,
+                  SocketIo::receiveSome(socketFd, buffer, static_cast<std::size_t>(length),
+                                        received, cancelFd, timeoutMs))) {
     case IoResult::Ready:
         return static_cast<int>(received);
     case IoResult::End:

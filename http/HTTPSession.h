@@ -60,6 +60,10 @@ public:
     // ended or failed; never negative.
     int readLimit(std::string& data, int length);
     void closeSession();
+    // Whether the last connect, send or receive failed because its time limit
+    // ran out without progress (errno alone cannot tell: other calls leave
+    // ETIMEDOUT behind).
+    bool timedOut() const { return lastTimedOut; }
 
     // -1 when the session has no socket. The session owns the descriptor.
     int socketFd;
@@ -67,4 +71,5 @@ public:
 private:
     // 0: the process's idle limit.
     int ownIdleLimitMs = 0;
+    bool lastTimedOut = false;
 };

@@ -300,12 +300,12 @@
         <translation>控制主机 %1 拒绝连接。</translation>
     </message>
     <message>
-        <source>The ground host %1 did not answer within 1 s.</source>
-        <translation>地面主机 %1 在 1 秒内无应答。</translation>
+        <source>The ground host %1 did not answer within %2 s.</source>
+        <translation>地面主机 %1 在 %2 秒内无应答。</translation>
     </message>
     <message>
-        <source>The control host %1 did not answer within 1 s.</source>
-        <translation>控制主机 %1 在 1 秒内无应答。</translation>
+        <source>The control host %1 did not answer within %2 s.</source>
+        <translation>控制主机 %1 在 %2 秒内无应答。</translation>
     </message>
     <message>
         <source>The ground host %1 cannot be reached.</source>

@@ -296,12 +296,12 @@
         <translation>The control host %1 refused the connection.</translation>
     </message>
     <message>
-        <source>The ground host %1 did not answer within 1 s.</source>
-        <translation>The ground host %1 did not answer within 1 s.</translation>
+        <source>The ground host %1 did not answer within %2 s.</source>
+        <translation>The ground host %1 did not answer within %2 s.</translation>
     </message>
     <message>
-        <source>The control host %1 did not answer within 1 s.</source>
-        <translation>The control host %1 did not answer within 1 s.</translation>
+        <source>The control host %1 did not answer within %2 s.</source>
+        <translation>The control host %1 did not answer within %2 s.</translation>
     </message>
     <message>
         <source>The ground host %1 cannot be reached.</source>

@@ -64,6 +64,7 @@ private slots:
 
     void failedActions_data();
     void failedActions();
+    void deleteCountsTheRequest();
     void silentCameraDuringDelete();
     void silentCameraDuringFormat();
     void slowFormatTakenAsDone();
@@ -161,9 +162,12 @@ void tst_CardFaults::failedActions_data()
     } modes[] = {{"404", notFound}, {"error", error}};
     for (const auto& m : modes) {
         const QByteArray tag(m.mode);
-        QTest::newRow(tag + ", delete")
-            << tag << QByteArray("pushButtonDeleteFile") << "Delete File"
-            << QString("B.MP4 was not deleted: %1.").arg(m.reason);
+        // A delete's "Error" is a complete 200 reply: see deleteCountsTheRequest.
+        if (tag != "error") {
+            QTest::newRow(tag + ", delete")
+                << tag << QByteArray("pushButtonDeleteFile") << "Delete File"
+                << QString("B.MP4 was not deleted: %1.").arg(m.reason);
+        }
         QTest::newRow(tag + ", delete all")
             << tag << QByteArray("pushButtonDeleteAllFiles") << "Delete All Files"
             << QString("The files on the card were not deleted: %1.").arg(m.reason);
@@ -195,6 +199,22 @@ void tst_CardFaults::failedActions()
     QCOMPARE(status(window), message);
     QCOMPARE(rowNames(window), CardNames);
     QCOMPARE(cardFiles(), CardNames);
+}
+
+// A delete counts by its request alone: a complete 200 reply removes the row
+// whatever its text, while delete all and format need the success reply.
+void tst_CardFaults::deleteCountsTheRequest()
+{
+    clickRow(window, 1, Qt::NoModifier);
+    QVERIFY(fault("error"));
+    BoxAnswerer boxes(window, BoxAnswerer::Yes);
+    clickAndWait("pushButtonDeleteFile");
+
+    QVERIFY2(boxes.messages().isEmpty(), "a warning came after a delete the camera answered");
+    QCOMPARE(status(window), QString("Deleted 1 recording."));
+    QStringList left = CardNames;
+    left.removeAt(1);
+    QCOMPARE(rowNames(window), left);
 }
 
 // A silent camera holds no click: the window answers while the delete waits,

@@ -1,5 +1,6 @@
 #include "CardWindow.h"
 #include "DownloadFileThread.h"
+#include "HTTPSession.h"
 #include "MainWindow.h"
 #include "ScriptedHttpPeer.h"
 #include "Settings.h"
@@ -14,6 +15,8 @@ namespace {
 const QByteArray Success = "Success\r\n";
 
 constexpr int CardFiles = 10;
+// The camera's time limit in the test of a silent camera.
+constexpr int ShortIdleMs = 1500;
 
 // F0.MP4 to F9.MP4, file i of 1000 + i bytes.
 QString nameOf(int i)
@@ -51,8 +54,11 @@ enum class Answer
 {
     Success,
     Dropped,
+    Reset,
+    Cut,
     NotFound,
-    Text,
+    Text, // a 200 with this body
+    Raw,  // these bytes as the whole reply
 };
 
 ScriptedHttpPeer::Script replyFor(Answer answer, const QByteArray& text)
@@ -62,8 +68,14 @@ ScriptedHttpPeer::Script replyFor(Answer answer, const QByteArray& text)
         return ScriptedHttpPeer::ok(Success);
     case Answer::Dropped:
         return ScriptedHttpPeer::dropped();
+    case Answer::Reset:
+        return {ScriptedHttpPeer::reset()};
+    case Answer::Cut:
+        return ScriptedHttpPeer::reply("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nSucc");
     case Answer::NotFound:
         return status404();
+    case Answer::Raw:
+        return ScriptedHttpPeer::reply(text);
     case Answer::Text:
         break;
     }
@@ -102,7 +114,7 @@ private slots:
     void questionCountsNotDownloaded();
     void deleteSelected_data();
     void deleteSelected();
-    void noAnswerEndsTheRun();
+    void silenceEndsTheRun();
     void cardWide_data();
     void cardWide();
     void chineseWindow_data();
@@ -335,19 +347,29 @@ void tst_CardMaintenance::deleteSelected_data()
         << QList<int>{6, 4, 1} << QList<int>{0, 2, 3, 4, 5, 7, 8, 9}
         << "Deleted 2 of 3 recordings. Not deleted: F4.MP4 (the camera answered with HTTP "
            "status 404).";
-    QTest::newRow("only file: Error")
+    // A delete counts by its request: any complete 2xx reply, whatever its body.
+    QTest::newRow("only file: a 200 saying Error")
         << QList<int>{5} << QList<int>{5} << Answer::Text << QByteArray("Error\r\n")
-        << QList<int>{5} << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}
-        << "F5.MP4 was not deleted: the camera answered \"Error\".";
+        << QList<int>{5} << QList<int>{0, 1, 2, 3, 4, 6, 7, 8, 9} << "Deleted 1 recording.";
     QTest::newRow("Success without CR LF")
         << QList<int>{2, 7} << QList<int>{2} << Answer::Text << QByteArray("Success")
-        << QList<int>{7, 2} << QList<int>{0, 1, 2, 3, 4, 5, 6, 8, 9}
-        << "Deleted 1 of 2 recordings. Not deleted: F2.MP4 (the camera answered \"Success\").";
-    QTest::newRow("empty answers")
+        << QList<int>{7, 2} << QList<int>{0, 1, 3, 4, 5, 6, 8, 9} << "Deleted 2 recordings.";
+    QTest::newRow("empty 200 answers")
         << QList<int>{0, 9} << QList<int>{0, 9} << Answer::Text << QByteArray() << QList<int>{9, 0}
-        << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}
-        << "Deleted 0 of 2 recordings. Not deleted: F9.MP4 (the camera sent an empty answer), "
-           "F0.MP4 (the camera sent an empty answer).";
+        << QList<int>{1, 2, 3, 4, 5, 6, 7, 8} << "Deleted 2 recordings.";
+    // A connection refused, reset or cut for one file: the run goes on.
+    QTest::newRow("middle of three: closed without a reply")
+        << QList<int>{6, 1, 4} << QList<int>{4} << Answer::Dropped << QByteArray()
+        << QList<int>{6, 4, 1} << QList<int>{0, 2, 3, 4, 5, 7, 8, 9}
+        << "Deleted 2 of 3 recordings. Not deleted: F4.MP4 (the camera did not answer).";
+    QTest::newRow("middle of three: reset")
+        << QList<int>{6, 1, 4} << QList<int>{4} << Answer::Reset << QByteArray()
+        << QList<int>{6, 4, 1} << QList<int>{0, 2, 3, 4, 5, 7, 8, 9}
+        << "Deleted 2 of 3 recordings. Not deleted: F4.MP4 (the camera did not answer).";
+    QTest::newRow("first of two: reply cut short")
+        << QList<int>{3, 8} << QList<int>{8} << Answer::Cut << QByteArray() << QList<int>{8, 3}
+        << QList<int>{0, 1, 2, 4, 5, 6, 7, 8, 9}
+        << "Deleted 1 of 2 recordings. Not deleted: F8.MP4 (the camera did not answer).";
     QTest::newRow("seven fail: five named")
         << QList<int>{0, 1, 2, 3, 4, 5, 6} << QList<int>{0, 1, 2, 3, 4, 5, 6} << Answer::NotFound
         << QByteArray() << QList<int>{6, 5, 4, 3, 2, 1, 0}
@@ -361,7 +383,7 @@ void tst_CardMaintenance::deleteSelected_data()
 void tst_CardMaintenance::deleteSelected()
 {
     QFETCH(QList<int>, selected);
-    QFETCH(QList<int>, failing);
+    QFETCH(QList<int>, failing); // the files that get `failure`, the others success
     QFETCH(Answer, failure);
     QFETCH(QByteArray, failureText);
     QFETCH(QList<int>, order);
@@ -390,7 +412,11 @@ void tst_CardMaintenance::deleteSelected()
     QCOMPARE(status(window), outcome);
     // A failure is also a warning; a complete run shows no box beyond its question.
     QCOMPARE(boxes.questions().size(), 1);
-    if (failing.isEmpty()) {
+    bool anyKept = false;
+    for (const int i : selected) {
+        anyKept = anyKept || left.contains(i);
+    }
+    if (!anyKept) {
         QVERIFY2(boxes.messages().isEmpty(), "a box came after a delete that went through");
     } else {
         QCOMPARE(boxes.messages().size(), 1);
@@ -402,14 +428,17 @@ void tst_CardMaintenance::deleteSelected()
              "the delete button stays disabled after the run");
 }
 
-// A camera that does not answer at all makes the rest of the run wait for
-// nothing: the files after it are not asked for, and the message says so.
-void tst_CardMaintenance::noAnswerEndsTheRun()
+// A camera that says nothing for the whole time limit would make each of
+// the rest wait as long for nothing: the files after it are not asked for,
+// and the message says so.
+void tst_CardMaintenance::silenceEndsTheRun()
 {
-    serveCard({{deleteOf(5), ScriptedHttpPeer::dropped()}});
+    serveCard({{deleteOf(5), {ScriptedHttpPeer::silent()}}});
     select({2, 5, 8});
     BoxAnswerer boxes(window, BoxAnswerer::Yes);
+    HTTPSession::setTimeLimits(0, ShortIdleMs);
     click("pushButtonDeleteFile");
+    HTTPSession::setTimeLimits(0, 0);
 
     QCOMPARE(camera.targets(), QList<QByteArray>({deleteOf(8), deleteOf(5)}));
     QCOMPARE(rowNames(window), QStringList({nameOf(0), nameOf(1), nameOf(2), nameOf(3), nameOf(4),
@@ -467,6 +496,24 @@ void tst_CardMaintenance::cardWide_data()
         QTest::newRow(tag + ", no answer")
             << op.button << op.target << Answer::Dropped << QByteArray() << op.operation
             << op.failed.arg("the camera did not answer");
+        // Replies that only look like the success reply: compared by their
+        // length, read by their status code, framed by chunk sizes that parse.
+        QTest::newRow(tag + ", success text, a zero byte and more")
+            << op.button << op.target << Answer::Text << QByteArray("Success\r\n\0more text", 19)
+            << op.operation << op.failed.arg("the camera answered \"Success\"");
+        QTest::newRow(tag + ", 500 without a reason")
+            << op.button << op.target << Answer::Raw
+            << QByteArray("HTTP/1.1 500\r\nContent-Length: 9\r\n\r\nSuccess\r\n") << op.operation
+            << op.failed.arg("the camera answered with HTTP status 500");
+        QTest::newRow(tag + ", 500 and a tab")
+            << op.button << op.target << Answer::Raw
+            << QByteArray("HTTP/1.1 500\tInternal\r\nContent-Length: 9\r\n\r\nSuccess\r\n")
+            << op.operation << op.failed.arg("the camera answered with HTTP status 500");
+        QTest::newRow(tag + ", chunk size too large")
+            << op.button << op.target << Answer::Raw
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFF\r\n"
+                          "9\r\nSuccess\r\n\r\n0\r\n\r\n")
+            << op.operation << op.failed.arg("the camera did not answer");
     }
 }
 

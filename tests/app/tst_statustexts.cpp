@@ -1,4 +1,5 @@
 #include "CardWindow.h"
+#include "HTTPSession.h"
 #include "HangingPort.h"
 #include "MainWindow.h"
 #include "ScriptedHttpPeer.h"
@@ -13,6 +14,8 @@ using namespace CardWindow;
 using Peer = ScriptedHttpPeer;
 
 namespace {
+// The camera's time limit where a row needs a camera that says nothing.
+constexpr int ShortIdleMs = 1500;
 const QByteArray InfoReply = "var create=\"20261218101530\";var size=\"2048\";var time=\"8\";\r\n";
 const QByteArray NotFound = "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found";
 constexpr int CardFiles = 8;
@@ -171,19 +174,18 @@ void tst_StatusTexts::followsLanguage_data()
     row("one not deleted", "F3.MP4 was not deleted: the camera answered with HTTP status 404.",
         "F3.MP4 未删除：相机返回 HTTP 状态 404。");
     row("three not deleted",
-        "Deleted 0 of 3 recordings. Not deleted: F2.MP4 (the camera answered \"Error\"), F1.MP4 "
-        "(the camera did not answer), F0.MP4 (not sent, the camera had stopped answering).",
-        "已删除 0 个文件（共 3 个）。未删除：F2.MP4（相机返回“Error”）、F1.MP4（相机无应答）、"
+        "Deleted 0 of 3 recordings. Not deleted: F2.MP4 (the camera answered with HTTP status "
+        "404), F1.MP4 (the camera did not answer), F0.MP4 (not sent, the camera had stopped "
+        "answering).",
+        "已删除 0 个文件（共 3 个）。未删除：F2.MP4（相机返回 HTTP 状态 "
+        "404）、F1.MP4（相机无应答）、"
         "F0.MP4（未发送，相机已停止应答）。");
     row("seven not deleted",
-        "Deleted 0 of 7 recordings. Not deleted: F6.MP4 (the camera sent an empty answer), F5.MP4 "
-        "(the camera sent an empty answer), F4.MP4 (the camera sent an empty answer), F3.MP4 (the "
-        "camera sent an empty answer), F2.MP4 (the camera sent an empty answer) and 2 more.",
-        "已删除 0 个文件（共 7 "
-        "个）。未删除：F6.MP4（相机返回了空应答）、F5.MP4（相机返回了空应答）、"
-        "F4.MP4（相机返回了空应答）、F3.MP4（相机返回了空应答）、F2."
-        "MP4（相机返回了空应答）等，另有 2 "
-        "个。");
+        "Deleted 0 of 7 recordings. Not deleted: F6.MP4 (the camera did not answer), F5.MP4 (the "
+        "camera did not answer), F4.MP4 (the camera did not answer), F3.MP4 (the camera did not "
+        "answer), F2.MP4 (the camera did not answer) and 2 more.",
+        "已删除 0 个文件（共 7 个）。未删除：F6.MP4（相机无应答）、F5.MP4（相机无应答）、"
+        "F4.MP4（相机无应答）、F3.MP4（相机无应答）、F2.MP4（相机无应答）等，另有 2 个。");
     // Delete All Files and Format Card.
     row("delete all held", "Deleting all files on the card…", "正在删除卡内所有文件…");
     row("format held", "Formatting the card…", "正在格式化卡…");
@@ -274,12 +276,15 @@ void tst_StatusTexts::act(const QString& action)
             answers.special[deleteOf(3)] = Peer::reply(NotFound);
             deleteRows({3});
         } else if (action == "three not deleted") {
-            answers.special[deleteOf(2)] = Peer::ok("Error\r\n");
-            answers.special[deleteOf(1)] = Peer::dropped();
+            // A camera silent for the whole time limit ends the run.
+            answers.special[deleteOf(2)] = Peer::reply(NotFound);
+            answers.special[deleteOf(1)] = {Peer::silent()};
+            HTTPSession::setTimeLimits(0, ShortIdleMs);
             deleteRows({0, 1, 2});
+            HTTPSession::setTimeLimits(0, 0);
         } else if (action == "seven not deleted") {
             for (int i = 0; i < 7; ++i) {
-                answers.special[deleteOf(i)] = Peer::ok("");
+                answers.special[deleteOf(i)] = Peer::dropped();
             }
             deleteRows({0, 1, 2, 3, 4, 5, 6});
         } else if (action == "delete all held") {

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
 
 // The exchange against a scripted loopback peer: what the client sends, how it
@@ -62,6 +63,8 @@ private slots:
     void silentPeerFreesCaller();
     void keptOpenBodyWithoutLength_data();
     void keptOpenBodyWithoutLength();
+    void lateBodyWithoutLength_data();
+    void lateBodyWithoutLength();
     void requestOwnIdleLimit();
     void responseRecordIsReused();
     void post_data();
@@ -160,7 +163,19 @@ void tst_HTTPExchange::get_data()
     QTest::newRow("status line without reason")
         << S::Script{S::readRequest(), S::send("HTTP/1.1 200\r\nContent-Length: 2\r\n\r\nok"),
                      S::silent()}
-        << QByteArray() << true << QByteArray("ok") << 0 << 2u << 2u << false << false;
+        << QByteArray() << true << QByteArray("ok") << 200 << 2u << 2u << false << false;
+    QTest::newRow("status 500 without reason")
+        << S::Script{S::readRequest(),
+                     S::send("HTTP/1.1 500\r\nContent-Length: 9\r\n\r\nSuccess\r\n"), S::silent()}
+        << QByteArray() << true << QByteArray("Success\r\n") << 500 << 9u << 9u << false << false;
+    QTest::newRow("status 500 and a tab")
+        << S::Script{S::readRequest(),
+                     S::send("HTTP/1.1 500\tInternal\r\nContent-Length: 9\r\n\r\nSuccess\r\n"),
+                     S::silent()}
+        << QByteArray() << true << QByteArray("Success\r\n") << 500 << 9u << 9u << false << false;
+    QTest::newRow("HTTP/1.0 status line")
+        << S::Script{S::readRequest(), S::send("HTTP/1.0 204 No Content\r\n\r\n"), S::close()}
+        << QByteArray() << true << QByteArray() << 204 << 0u << 0u << false << false;
     QTest::newRow("404 with a body is a reply like any other")
         << S::Script{S::readRequest(),
                      S::send("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found"),
@@ -241,6 +256,44 @@ void tst_HTTPExchange::get_data()
     QTest::newRow("ends before the line after the chunk of size zero")
         << S::Script{S::readRequest(), S::send(chunkedHeader + "5\r\nhello\r\n0\r\n"), S::close()}
         << QByteArray() << false << QByteArray("hello") << 200 << 0u << 5u << true << true;
+    // A first line that is no status line, or a chunk size that cannot be
+    // read or held: the reply fails, its body is never guessed.
+    QTest::newRow("four-digit status")
+        << S::Script{S::readRequest(), S::send("HTTP/1.1 2000 OK\r\nContent-Length: 2\r\n\r\nok"),
+                     S::close()}
+        << QByteArray() << false << QByteArray() << 0 << 0u << 0u << false << false;
+    QTest::newRow("two-digit status")
+        << S::Script{S::readRequest(), S::send("HTTP/1.1 20 OK\r\nContent-Length: 2\r\n\r\nok"),
+                     S::close()}
+        << QByteArray() << false << QByteArray() << 0 << 0u << 0u << false << false;
+    QTest::newRow("no status line")
+        << S::Script{S::readRequest(), S::send("Content-Length: 2\r\n\r\nok"), S::close()}
+        << QByteArray() << false << QByteArray() << 0 << 0u << 0u << false << false;
+    QTest::newRow("status line without version")
+        << S::Script{S::readRequest(), S::send("HTTP/ 200 OK\r\nContent-Length: 2\r\n\r\nok"),
+                     S::close()}
+        << QByteArray() << false << QByteArray() << 0 << 0u << 0u << false << false;
+    QTest::newRow("chunk size too large is not skipped")
+        << S::Script{S::readRequest(),
+                     S::send(chunkedHeader + "FFFFFFFFFF\r\n9\r\nSuccess\r\n\r\n0\r\n\r\n"),
+                     S::close()}
+        << QByteArray() << false << QByteArray() << 200 << 0u << 0u << true << false;
+    QTest::newRow("chunk size of 2^63-1")
+        << S::Script{S::readRequest(), S::send(chunkedHeader + "7FFFFFFFFFFFFFFF\r\nabc"),
+                     S::close()}
+        << QByteArray() << false << QByteArray() << 200 << 0u << 0u << true << false;
+    QTest::newRow("chunk size without hex digits")
+        << S::Script{S::readRequest(), S::send(chunkedHeader + "zz\r\nhello\r\n0\r\n\r\n"),
+                     S::close()}
+        << QByteArray() << false << QByteArray() << 200 << 0u << 0u << true << false;
+    QTest::newRow("chunk size with a sign")
+        << S::Script{S::readRequest(), S::send(chunkedHeader + "+5\r\nhello\r\n0\r\n\r\n"),
+                     S::close()}
+        << QByteArray() << false << QByteArray() << 200 << 0u << 0u << true << false;
+    QTest::newRow("chunk size followed by text")
+        << S::Script{S::readRequest(), S::send(chunkedHeader + "5x\r\nhello\r\n0\r\n\r\n"),
+                     S::close()}
+        << QByteArray() << false << QByteArray() << 200 << 0u << 0u << true << false;
     QTest::newRow("header cut short")
         << S::Script{S::readRequest(), S::send(ok + "Server: t\r\n"), S::close()} << QByteArray()
         << false << QByteArray() << 200 << 0u << 0u << false << false;
@@ -275,6 +328,7 @@ void tst_HTTPExchange::get()
     QTEST(quint32(response.receivedLength), "received");
     QTEST(response.chunked, "chunked");
     QTEST(response.lastChunk, "lastChunk");
+    QVERIFY2(!response.timedOut, "a peer that answered or closed did not time out");
 
     QVERIFY2(server.waitFinished(FinishWaitMs), "get must close its connection before it returns");
     QCOMPARE(server.received(), bytes(expectedBlock(HTTP_GET, request)));
@@ -316,6 +370,7 @@ void tst_HTTPExchange::silentPeerFreesCaller()
     timer.start();
     QVERIFY2(!client.get(request, response, got), "a peer that says nothing is a failure");
     const qint64 elapsed = timer.elapsed();
+    QVERIFY2(response.timedOut, "the failure must be told as a time-out");
     QCOMPARE(bytes(got), body);
     // The configured idle limit fired: not earlier, and not the built-in one.
     QVERIFY2(elapsed >= TestIdleLimitMs - 50,
@@ -338,8 +393,6 @@ void tst_HTTPExchange::keptOpenBodyWithoutLength_data()
     QTest::newRow("the reply, then silence")
         << S::Script{S::readRequest(), S::send(ok + "var count=\"4\";\r\n"), S::silent()}
         << QByteArray("var count=\"4\";\r\n") << quiet;
-    QTest::newRow("no body, then silence")
-        << S::Script{S::readRequest(), S::send(ok), S::silent()} << QByteArray() << quiet;
     // Pauses shorter than the quiet spell do not end the body, however long
     // it takes as a whole.
     QTest::newRow("a body that keeps coming")
@@ -378,6 +431,101 @@ void tst_HTTPExchange::keptOpenBodyWithoutLength()
     QVERIFY2(elapsed >= atLeastMs - 50,
              qPrintable(QStringLiteral("took the body as complete after %1 ms").arg(elapsed)));
     QVERIFY2(elapsed < atLeastMs + HTTPClient::UndelimitedQuietMs,
+             qPrintable(QStringLiteral("held the caller for %1 ms").arg(elapsed)));
+    QVERIFY2(server.waitFinished(FinishWaitMs), "get must close its connection");
+}
+
+void tst_HTTPExchange::lateBodyWithoutLength_data()
+{
+    QTest::addColumn<S::Script>("script");
+    QTest::addColumn<bool>("requestCloses");
+    QTest::addColumn<int>("idleMs");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("atLeastMs");
+    QTest::addColumn<int>("atMostMs");
+
+    const std::string ok = "HTTP/1.1 200 OK\r\n\r\n";
+    const std::string okClose = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+    const QByteArray success("Success\r\n");
+    // A camera that formats before it sends its answer: the body comes long
+    // after the header. Read to the end of the stream, it is whole.
+    QTest::newRow("body 5 s after the header, request says close")
+        << S::Script{S::readRequest(), S::send(ok), S::pause(5000), S::send("Success\r\n"),
+                     S::close()}
+        << true << 8000 << true << success << 5000 << 7000;
+    QTest::newRow("body 5 s after the header, reply says close")
+        << S::Script{S::readRequest(), S::send(okClose), S::pause(5000), S::send("Success\r\n"),
+                     S::close()}
+        << false << 8000 << true << success << 5000 << 7000;
+    QTest::newRow("body 3 s after the header of HTTP/1.0")
+        << S::Script{S::readRequest(), S::send("HTTP/1.0 200 OK\r\n\r\n"), S::pause(3000),
+                     S::send("Success\r\n"), S::close()}
+        << false << 8000 << true << success << 3000 << 5000;
+    // Before the first body byte the quiet rule does not apply, even on a
+    // connection left open; after it, the quiet spell ends the body.
+    QTest::newRow("body 3 s after the header, kept open")
+        << S::Script{S::readRequest(), S::send(ok), S::pause(3000), S::send("Success\r\n"),
+                     S::silent()}
+        << false << 8000 << true << success << 3000 + HTTPClient::UndelimitedQuietMs
+        << 3000 + HTTPClient::UndelimitedQuietMs + 2000;
+    QTest::newRow("body pausing 3 s mid-stream, request says close")
+        << S::Script{S::readRequest(), S::send(ok + "first;"), S::pause(3000), S::send("second;"),
+                     S::close()}
+        << true << 8000 << true << QByteArray("first;second;") << 3000 << 5000;
+    QTest::newRow("kept open, header and no body ever")
+        << S::Script{S::readRequest(), S::send(ok), S::silent()} << false << 4000 << false
+        << QByteArray() << 4000 << 6000;
+    QTest::newRow("kept open, a body then quiet")
+        << S::Script{S::readRequest(), S::send(ok + "var count=\"4\";\r\n"), S::silent()} << false
+        << 8000 << true << QByteArray("var count=\"4\";\r\n") << HTTPClient::UndelimitedQuietMs
+        << 4000;
+    QTest::newRow("request says close, peer goes silent")
+        << S::Script{S::readRequest(), S::send(ok + "part"), S::silent()} << true << 4000 << false
+        << QByteArray("part") << 4000 << 6000;
+}
+
+// A body without a length ends with its connection whenever either side said
+// it closes; only on a connection both keep open does a quiet spell after the
+// body's first byte end it. Until then the request's own idle limit holds.
+void tst_HTTPExchange::lateBodyWithoutLength()
+{
+    QFETCH(S::Script, script);
+    QFETCH(bool, requestCloses);
+    QFETCH(int, idleMs);
+    QFETCH(QByteArray, body);
+    QFETCH(int, atLeastMs);
+    QFETCH(int, atMostMs);
+
+    ScriptedHttpPeer server(script);
+    HTTPClient client;
+    HTTPRequest request;
+    HTTPResponse response;
+    request.url = server.url(CountPath);
+    request.idleTimeoutMs = idleMs;
+    if (requestCloses) {
+        request.headers["Connection"] = "close";
+    }
+    std::string got;
+
+    QElapsedTimer timer;
+    timer.start();
+    errno = 0;
+    const bool ok = client.get(request, response, got);
+    const int error = errno;
+    const qint64 elapsed = timer.elapsed();
+
+    QTEST(ok, "ok");
+    if (!ok) {
+        QVERIFY2(error == ETIMEDOUT, qPrintable(QStringLiteral("failed with errno %1, not a "
+                                                               "time-out")
+                                                    .arg(error)));
+    }
+    QCOMPARE(bytes(got), body);
+    QVERIFY2(elapsed >= atLeastMs - 50,
+             qPrintable(
+                 QStringLiteral("ended after %1 ms, before the body could be whole").arg(elapsed)));
+    QVERIFY2(elapsed <= atMostMs,
              qPrintable(QStringLiteral("held the caller for %1 ms").arg(elapsed)));
     QVERIFY2(server.waitFinished(FinishWaitMs), "get must close its connection");
 }
