@@ -58,8 +58,9 @@ bool anyName(const QList<CardReply::ListEntry>& entries)
 }
 
 // What the status bar says once a browse has listed the card: how many
-// recordings, and whether the camera listed or described fewer than it counts.
-std::function<QString()> browseOutcome(int rows, int count, int infoFailures)
+// recordings, whether the camera listed or described fewer than it counts,
+// and how many names were left out because they are not text.
+std::function<QString()> browseOutcome(int rows, int count, int infoFailures, int unlisted)
 {
     return [=] {
         QString text;
@@ -83,6 +84,17 @@ std::function<QString()> browseOutcome(int rows, int count, int infoFailures)
                 text,
                 MainWindow::tr("The camera gave no details for %1 recordings.").arg(infoFailures));
         }
+        // clang-format off: one literal each, as the translation table finds them
+        if (unlisted == 1) {
+            const QString one =
+                MainWindow::tr("1 recording is not listed: its name is not valid UTF-8 text.");
+            text = MainWindow::tr("%1 %2").arg(text, one);
+        } else if (unlisted > 1) {
+            const QString many = MainWindow::tr(
+                "%1 recordings are not listed: their names are not valid UTF-8 text.");
+            text = MainWindow::tr("%1 %2").arg(text, many.arg(unlisted));
+        }
+        // clang-format on
         return text;
     };
 }
@@ -183,7 +195,7 @@ void MainWindow::browseReplied(int tag, bool ok, int status, QByteArray body, bo
         // Information for the listed names only, in row order.
         browseCount = qMin(browseCount, rows);
         if (browseCount <= 0) {
-            endBrowse(requests, browseOutcome(rows, browseCardCount, 0));
+            endBrowse(requests, browseOutcome(rows, browseCardCount, 0, browseUnlisted));
             return;
         }
         for (int row = 0; row < browseCount; ++row) {
@@ -201,7 +213,7 @@ void MainWindow::browseReplied(int tag, bool ok, int status, QByteArray body, bo
     }
     if (fileInfoIndex + 1 >= browseCount) {
         endBrowse(requests, browseOutcome(ui->tableWidgetFileInfo->rowCount(), browseCardCount,
-                                          browseInfoFailures));
+                                          browseInfoFailures, browseUnlisted));
     }
 }
 
@@ -213,6 +225,7 @@ int MainWindow::fillNameRows(const QList<CardReply::ListEntry>& entries)
 
     // The list: entries "...PELAG/<name>;", over at a CR after an entry.
     fileNames.clear();
+    browseUnlisted = 0;
     int rows = 0;
     for (const CardReply::ListEntry& entry : entries) {
         if (entry.length == 0) {
@@ -224,6 +237,13 @@ int MainWindow::fillNameRows(const QList<CardReply::ListEntry>& entries)
         } else if (!CardFileName::isSafe(entry.name)) {
             // Kept out of the table, so no such name reaches a path or a request.
             qDebug() << "card file name refused:" << entry.name;
+        } else if (!CardFileName::isFaithfulText(entry.name)) {
+            // Shown, it would stand for other names too (every invalid byte
+            // becomes U+FFFD), and a request made from the shown text would
+            // reach another recording. Counted, so the card's questions do
+            // not take it for downloaded.
+            qDebug() << "card file name refused: not UTF-8 text:" << entry.name.toHex();
+            ++browseUnlisted;
         } else if (rows == CardFileCapacity) {
             qDebug() << "card lists more than" << CardFileCapacity
                      << "files; the rest are not shown";

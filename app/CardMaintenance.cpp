@@ -348,7 +348,8 @@ void MainWindow::on_pushButtonDeleteAllFiles_clicked()
     }
     const QString question =
         tr("%1 %2").arg(tr("Delete all files on the card?"),
-                        cardSentence(cardListed, rows.size(), notDownloaded(rows)));
+                        cardSentence(cardListed, rows.size() + browseUnlisted,
+                                     notDownloaded(rows) + browseUnlisted));
     if (!askFirst(tr("Delete All Files"), question)) {
         return;
     }
@@ -369,7 +370,8 @@ void MainWindow::on_pushButtonFormatCard_clicked()
         rows << row;
     }
     const QString question = tr("%1 %2").arg(
-        tr("Format the card?"), cardSentence(cardListed, rows.size(), notDownloaded(rows)));
+        tr("Format the card?"), cardSentence(cardListed, rows.size() + browseUnlisted,
+                                     notDownloaded(rows) + browseUnlisted));
     if (!askFirst(tr("Format Card"), question)) {
         return;
     }
@@ -391,6 +393,7 @@ void MainWindow::cardWideReplied(CardRequestThread* requests, bool ok, int statu
         // Emptied before the box, which must not show the gone rows behind it.
         ui->tableWidgetFileInfo->setRowCount(0);
         fileNames.clear();
+        browseUnlisted = 0;
         cardListed = true;
         const StatusText done = [format] {
             return format ? tr("The card has been formatted.")

@@ -198,6 +198,9 @@ private:
     int browseInfoFailures;
     // Names listed by the last browse, slot r for table row r.
     QVector<QByteArray> fileNames;
+    // Names of the last list that are on the card but not in the table: they
+    // are not UTF-8 text (the card's questions count them as not downloaded).
+    int browseUnlisted = 0;
     // Whether a browse has listed the card (or a delete all or format has
     // emptied it): until then the table says nothing about what it holds.
     bool cardListed;

@@ -1,5 +1,7 @@
 #include "CardFileName.h"
 
+#include <QString>
+
 namespace {
 
 constexpr char FirstControl = 0x20; // bytes below are control characters
@@ -26,6 +28,11 @@ bool CardFileName::isSafe(const QByteArray& name)
         }
     }
     return true;
+}
+
+bool CardFileName::isFaithfulText(const QByteArray& name)
+{
+    return QString::fromUtf8(name).toUtf8() == name;
 }
 
 QByteArray CardFileName::toUrl(const QByteArray& name)

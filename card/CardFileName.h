@@ -19,6 +19,12 @@ public:
     // character (below 0x20) or DEL (0x7F).
     static bool isSafe(const QByteArray& name);
 
+    // True when the name is text the window can show and give back byte for
+    // byte: valid UTF-8 that turns into the same bytes again (no overlong
+    // form, no surrogate, no byte order mark that the conversion drops). Any
+    // other name would show as a text that stands for another name too.
+    static bool isFaithfulText(const QByteArray& name);
+
     // The name as it goes into a URL path or query: letters, digits, "_", "-"
     // and "." pass unchanged, every other byte becomes "%XX" (upper-case hex),
     // so no name can add a query, a fragment, a header or a second request.

@@ -427,6 +427,14 @@
         <source>no free name is left in the folder</source>
         <translation>文件夹中已没有可用的文件名</translation>
     </message>
+    <message>
+        <source>1 recording is not listed: its name is not valid UTF-8 text.</source>
+        <translation>有 1 个文件未列出：其文件名不是有效的 UTF-8 文本。</translation>
+    </message>
+    <message>
+        <source>%1 recordings are not listed: their names are not valid UTF-8 text.</source>
+        <translation>有 %1 个文件未列出：其文件名不是有效的 UTF-8 文本。</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

@@ -423,6 +423,14 @@
         <source>no free name is left in the folder</source>
         <translation>no free name is left in the folder</translation>
     </message>
+    <message>
+        <source>1 recording is not listed: its name is not valid UTF-8 text.</source>
+        <translation>1 recording is not listed: its name is not valid UTF-8 text.</translation>
+    </message>
+    <message>
+        <source>%1 recordings are not listed: their names are not valid UTF-8 text.</source>
+        <translation>%1 recordings are not listed: their names are not valid UTF-8 text.</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

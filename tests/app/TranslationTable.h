@@ -135,6 +135,10 @@ inline const QVector<Row>& rows()
         {104, "the name is not allowed", "文件名不允许"},
         {105, "the file could not be written (error %1)", "文件无法写入（错误 %1）"},
         {106, "no free name is left in the folder", "文件夹中已没有可用的文件名"},
+        {107, "1 recording is not listed: its name is not valid UTF-8 text.",
+         "有 1 个文件未列出：其文件名不是有效的 UTF-8 文本。"},
+        {108, "%1 recordings are not listed: their names are not valid UTF-8 text.",
+         "有 %1 个文件未列出：其文件名不是有效的 UTF-8 文本。"},
     };
     return table;
 }

@@ -11,7 +11,38 @@ private slots:
     void isSafe();
     void toUrl_data();
     void toUrl();
+    void isFaithfulText_data();
+    void isFaithfulText();
 };
+
+void tst_CardFileName::isFaithfulText_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("faithful");
+
+    QTest::newRow("ASCII") << QByteArray("A.MP4") << true;
+    QTest::newRow("Chinese") << QByteArray("\xe6\xb5\xb7.MP4") << true;
+    QTest::newRow("U+FFFD written out") << QByteArray("\xef\xbf\xbd.MP4") << true;
+    QTest::newRow("four-byte character") << QByteArray("\xf0\x9f\x90\x99.MP4") << true;
+    QTest::newRow("byte FF") << QByteArray("\xff.MP4") << false;
+    QTest::newRow("Latin-1 e acute") << QByteArray("caf\xe9.MP4") << false;
+    QTest::newRow("cut sequence at the end") << QByteArray("A\xe6\xb5") << false;
+    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf.MP4") << false;
+    QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80.MP4") << false;
+    QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80.MP4") << false;
+    // Qt drops a leading byte order mark: shown, the name would lose it.
+    QTest::newRow("byte order mark first") << QByteArray("\xef\xbb\xbf"
+                                                         "A.MP4")
+                                           << false;
+}
+
+// A name that is not text would show as U+FFFD, the same as other names; a
+// request made from the shown text would reach another recording.
+void tst_CardFileName::isFaithfulText()
+{
+    QFETCH(QByteArray, name);
+    QTEST(CardFileName::isFaithfulText(name), "faithful");
+}
 
 void tst_CardFileName::isSafe_data()
 {
