@@ -62,7 +62,8 @@ void CardRequestThread::work()
             break; // cancelled: nobody is left to tell
         }
         emit replied(item.tag, ok, int(response.statusCode),
-                     QByteArray(body.data(), int(body.size())), response.timedOut);
+                     QByteArray(body.data(), int(body.size())),
+                     response.failure == HTTPResponse::Failure::TimedOut);
     }
     HTTPSession::setThreadCancelDescriptor(-1);
 }

@@ -238,6 +238,7 @@ bool sendAll(HTTPSession& session, const std::string& data)
 bool HTTPClient::get(HTTPRequest& request, HTTPResponse& response, std::string& body)
 {
     if (!parseUrl(request)) {
+        response.failure = HTTPResponse::Failure::NoConnection;
         return false;
     }
     HTTPSession session;
@@ -248,7 +249,15 @@ bool HTTPClient::get(HTTPRequest& request, HTTPResponse& response, std::string& 
         noteRequestClose(request, response);
         ok = readBody(session, response, body);
     }
-    response.timedOut = !ok && session.timedOut();
+    if (ok) {
+        response.failure = HTTPResponse::Failure::None;
+    } else if (session.timedOut()) {
+        response.failure = HTTPResponse::Failure::TimedOut;
+    } else if (!session.connected()) {
+        response.failure = HTTPResponse::Failure::NoConnection;
+    } else {
+        response.failure = HTTPResponse::Failure::Broken;
+    }
     return ok;
 }
 

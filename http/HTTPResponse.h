@@ -18,9 +18,18 @@ struct HTTPResponse
     // request or the reply said "Connection: close", or the reply is HTTP/1.0
     // without keep-alive.
     bool endsWithConnection = false;
-    // Set by HTTPClient::get when it failed because the peer said nothing
-    // within a time limit (connecting, sending or receiving).
-    bool timedOut = false;
+    // Why HTTPClient::get failed: no connection was made (refused, no route,
+    // a host that is no peer), the peer said nothing within a time limit
+    // (connecting, sending or receiving), or the exchange broke off or could
+    // not be read (a cut, a reset, a reply that does not parse).
+    enum class Failure
+    {
+        None,
+        NoConnection,
+        TimedOut,
+        Broken,
+    };
+    Failure failure = Failure::None;
     // Every header line by name; the status line is not among them.
     HTTPHeaderMap headers;
 };

@@ -122,8 +122,10 @@ bool HTTPSession::connect(unsigned int address, unsigned short port)
     peer.sin_family = AF_INET;
     peer.sin_port = port;
     peer.sin_addr.s_addr = address;
-    return noted(lastTimedOut, SocketIo::connectWithin(socketFd, peer, cancelFd, connectLimitMs)) ==
-           IoResult::Ready;
+    madeConnection =
+        noted(lastTimedOut, SocketIo::connectWithin(socketFd, peer, cancelFd, connectLimitMs)) ==
+        IoResult::Ready;
+    return madeConnection;
 }
 
 int HTTPSession::send(const char* data, int length)
@@ -212,4 +214,5 @@ void HTTPSession::closeSession()
         ::close(socketFd);
         socketFd = -1;
     }
+    madeConnection = false;
 }

@@ -64,6 +64,8 @@ public:
     // ran out without progress (errno alone cannot tell: other calls leave
     // ETIMEDOUT behind).
     bool timedOut() const { return lastTimedOut; }
+    // Whether connect() made a connection since the socket was made.
+    bool connected() const { return madeConnection; }
 
     // -1 when the session has no socket. The session owns the descriptor.
     int socketFd;
@@ -72,4 +74,5 @@ private:
     // 0: the process's idle limit.
     int ownIdleLimitMs = 0;
     bool lastTimedOut = false;
+    bool madeConnection = false;
 };

@@ -328,7 +328,13 @@ void tst_HTTPExchange::get()
     QTEST(quint32(response.receivedLength), "received");
     QTEST(response.chunked, "chunked");
     QTEST(response.lastChunk, "lastChunk");
-    QVERIFY2(!response.timedOut, "a peer that answered or closed did not time out");
+    QVERIFY2(response.failure != HTTPResponse::Failure::TimedOut,
+             "a peer that answered or closed did not time out");
+    // Every failing row is a reply that broke off or does not parse.
+    QTEST(response.failure == HTTPResponse::Failure::None, "ok");
+    QVERIFY2(response.failure == HTTPResponse::Failure::None ||
+                 response.failure == HTTPResponse::Failure::Broken,
+             "a broken reply is told as broken");
 
     QVERIFY2(server.waitFinished(FinishWaitMs), "get must close its connection before it returns");
     QCOMPARE(server.received(), bytes(expectedBlock(HTTP_GET, request)));
@@ -370,7 +376,8 @@ void tst_HTTPExchange::silentPeerFreesCaller()
     timer.start();
     QVERIFY2(!client.get(request, response, got), "a peer that says nothing is a failure");
     const qint64 elapsed = timer.elapsed();
-    QVERIFY2(response.timedOut, "the failure must be told as a time-out");
+    QVERIFY2(response.failure == HTTPResponse::Failure::TimedOut,
+             "the failure must be told as a time-out");
     QCOMPARE(bytes(got), body);
     // The configured idle limit fired: not earlier, and not the built-in one.
     QVERIFY2(elapsed >= TestIdleLimitMs - 50,
@@ -759,6 +766,8 @@ void tst_HTTPExchange::refusedTargetMakesNoConnection()
     HTTPRequest request;
     request.url = target;
     QVERIFY2(!client.get(request, response, body), "get must refuse the target");
+    QVERIFY2(response.failure == HTTPResponse::Failure::NoConnection,
+             "a refused target is told as no connection");
 
     HTTPSession session;
     HTTPRequest again;
