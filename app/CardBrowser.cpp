@@ -1,11 +1,7 @@
 #include "MainWindow.h"
 
-#include "CameraCgi.h"
-#include "CardFileName.h"
 #include "CardReply.h"
-#include "CardRequestThread.h"
 #include "CardTable.h"
-#include "CgiReply.h"
 #include "ui_MainWindow.h"
 
 #include <QByteArray>
@@ -26,10 +22,8 @@ namespace {
 
 static_assert(MainWindow::ValueBufferBytes == CardReply::ValueBufferBytes,
               "the window's value buffers are those of the reply parsing");
-
-// Tags of the browse's first two requests; an information request's tag is its row.
-constexpr int CountRequestTag = -1;
-constexpr int ListRequestTag = -2;
+static_assert(MainWindow::CardFileCapacity == CameraClient::ListCapacity,
+              "the selection holds every row a listing gives");
 
 using CardTable::DateColumn;
 using CardTable::DurationColumn;
@@ -45,16 +39,6 @@ QTableWidgetItem* grayItem(const QString& text, Qt::Alignment alignment)
     // The role's int form, which every delegate of Qt 5 and 6 reads.
     item->setData(Qt::TextAlignmentRole, int(alignment));
     return item;
-}
-
-bool anyName(const QList<CardReply::ListEntry>& entries)
-{
-    for (const CardReply::ListEntry& entry : entries) {
-        if (entry.length > 0) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // What the status bar says once a browse has listed the card: how many
@@ -109,33 +93,38 @@ int MainWindow::findSubString(const char* string, char* strBuf, const char* left
 
 void MainWindow::ParseFileInfo(const char* fileinfo, int Index)
 {
+    showFileInfo(Index, CardReply::fileInfoCells(fileinfo));
+}
+
+void MainWindow::showFileInfo(int row, const CardReply::FileInfoCells& cells)
+{
     QTableWidget* table = ui->tableWidgetFileInfo;
-    const CardReply::FileInfoCells cells = CardReply::fileInfoCells(fileinfo);
-    table->setItem(Index, DateColumn, grayItem(cells.date, Qt::AlignCenter));
+    table->setItem(row, DateColumn, grayItem(cells.date, Qt::AlignCenter));
     QTableWidgetItem* size = grayItem(cells.size, Qt::AlignRight | Qt::AlignVCenter);
     // The exact size, for telling whether the download folder holds the file
     // (the download and the delete's question).
     if (cells.bytes >= 0) {
         size->setData(CardTable::SizeRole, cells.bytes);
     }
-    table->setItem(Index, SizeColumn, size);
-    table->setItem(Index, DurationColumn, grayItem(cells.duration, Qt::AlignCenter));
+    table->setItem(row, SizeColumn, size);
+    table->setItem(row, DurationColumn, grayItem(cells.duration, Qt::AlignCenter));
     // The download gives the stored file this date.
-    QTableWidgetItem* date = table->item(Index, DateColumn);
+    QTableWidgetItem* date = table->item(row, DateColumn);
     if (date != nullptr) {
         date->setData(CardTable::RecordedRole, cells.recorded);
     }
 }
 
-// The browse runs its requests on a CardRequestThread: count, then list,
-// then the information of each listed row in row order, one after another.
-// The window stays live meanwhile and the rows fill in as their information
-// arrives. Until the last reply the three operations that change the card
-// (delete, delete all, format) are disabled, so the rows cannot move under
-// the replies still to come, and a further click on Browse is ignored; the
-// download, the selection and the language stay as they are. The browse
-// button itself stays enabled: disabling it would move the keyboard focus to
-// the next button, where the next key press would start something else.
+// The browse runs its requests through the camera client, on a request
+// thread: count, then list, then the information of each listed row in row
+// order, one after another. The window stays live meanwhile and the rows fill
+// in as their information arrives. Until the last reply the three operations
+// that change the card (delete, delete all, format) are disabled, so the rows
+// cannot move under the replies still to come, and a further click on Browse
+// is ignored; the download, the selection and the language stay as they are.
+// The browse button itself stays enabled: disabling it would move the
+// keyboard focus to the next button, where the next key press would start
+// something else.
 void MainWindow::on_pushButtonEnterTFcard_clicked()
 {
     if (cardJob != CardJob::None) {
@@ -146,122 +135,73 @@ void MainWindow::on_pushButtonEnterTFcard_clicked()
     showStatus([] { return tr("Reading the card…"); });
     browseInfoFailures = 0;
     browseCardCount = 0;
-    auto* requests = new CardRequestThread(this);
-    connect(requests, &CardRequestThread::replied, this, &MainWindow::browseReplied);
-    requests->get(CountRequestTag, getFileCountUrl);
-    requests->start();
+    cameraClient->readCard();
 }
 
-void MainWindow::browseReplied(int tag, bool ok, int status, QByteArray body, bool timedOut)
+// The names are known: the table shows them, its old rows gone.
+void MainWindow::browseListed(const CameraClient::Listing& listing)
 {
-    Q_UNUSED(timedOut);
-    auto* requests = qobject_cast<CardRequestThread*>(sender());
-    if (requests == nullptr) {
+    if (cardJob != CardJob::Browse) {
         return;
     }
-    const char* reply = body.constData();
-    const CgiReply::Kind kind = CgiReply::kind(ok, status);
+    browseCardCount = listing.counted;
+    browseUnlisted = listing.notText;
+    fillNameRows(listing.names);
+    cardListed = true;
+}
 
-    if (tag == CountRequestTag || tag == ListRequestTag) {
-        // A failed count or list request leaves the table as it was, and
-        // says so: an unchanged or empty table must not pass for the card.
-        // So does a reply that is no count (no count value in it) or no list
-        // (no name, and not the empty list's CR), such as "Error".
-        RequestFault fault;
-        fault.kind =
-            kind == CgiReply::NoAnswer ? RequestFault::NoAnswer : RequestFault::ErrorStatus;
-        fault.status = status;
-        const CardReply::Count count = CardReply::count(reply);
-        const QList<CardReply::ListEntry> entries = CardReply::listEntries(reply);
-        const bool understood =
-            tag == CountRequestTag ? !count.text.isEmpty() : reply[0] == '\r' || anyName(entries);
-        if (kind == CgiReply::Answer && !understood) {
-            fault.kind = RequestFault::UnexpectedAnswer;
-            fault.answer = CgiReply::quoted(body);
-        }
-        if (kind != CgiReply::Answer || !understood) {
-            endBrowse(requests,
-                      [fault] { return tr("The card was not read: %1.").arg(faultText(fault)); });
-            return;
-        }
-        if (tag == CountRequestTag) {
-            browseCount = count.value;
-            browseCardCount = browseCount;
-            requests->get(ListRequestTag, CameraCgi::complete(getFileListUrl, count.text));
-            return;
-        }
-        const int rows = fillNameRows(entries);
-        cardListed = true;
-        // Information for the listed names only, in row order.
-        browseCount = qMin(browseCount, rows);
-        if (browseCount <= 0) {
-            endBrowse(requests, browseOutcome(rows, browseCardCount, 0, browseUnlisted));
-            return;
-        }
-        for (int row = 0; row < browseCount; ++row) {
-            requests->get(row, CameraCgi::complete(getFileInfoUrl, fileNames.at(row)));
-        }
-        return;
+// The information of row index; a failed request leaves the name alone.
+void MainWindow::browseInfoRead(int index, const CardReply::FileInfoCells& cells)
+{
+    if (cardJob == CardJob::Browse) {
+        fileInfoIndex = index;
+        showFileInfo(fileInfoIndex, cells);
     }
+}
 
-    // The information of row tag; a failed request leaves the name alone.
-    fileInfoIndex = tag;
-    if (kind == CgiReply::Answer) {
-        ParseFileInfo(reply, fileInfoIndex);
-    } else {
+void MainWindow::browseInfoFailed(int index, const CameraFault& fault)
+{
+    Q_UNUSED(index);
+    Q_UNUSED(fault);
+    if (cardJob == CardJob::Browse) {
         ++browseInfoFailures;
     }
-    if (fileInfoIndex + 1 >= browseCount) {
-        endBrowse(requests, browseOutcome(ui->tableWidgetFileInfo->rowCount(), browseCardCount,
-                                          browseInfoFailures, browseUnlisted));
-    }
 }
 
-// Empties the table and adds a row per listed name; the number of rows.
-int MainWindow::fillNameRows(const QList<CardReply::ListEntry>& entries)
+// A failed count or list request leaves the table as it was, and says so: an
+// unchanged or empty table must not pass for the card. So does a reply that
+// is no count or no list, such as "Error".
+void MainWindow::browseEnded(const CameraFault& fault)
+{
+    if (cardJob != CardJob::Browse) {
+        return;
+    }
+    if (!fault.ok()) {
+        endBrowse([fault] { return tr("The card was not read: %1.").arg(faultText(fault)); });
+        return;
+    }
+    endBrowse(browseOutcome(ui->tableWidgetFileInfo->rowCount(), browseCardCount,
+                            browseInfoFailures, browseUnlisted));
+}
+
+// Empties the table and adds a row per name; the number of rows.
+int MainWindow::fillNameRows(const QList<QByteArray>& names)
 {
     QTableWidget* table = ui->tableWidgetFileInfo;
     table->setRowCount(0);
-
-    // The list: entries "...PELAG/<name>;", over at a CR after an entry.
     fileNames.clear();
-    browseUnlisted = 0;
     int rows = 0;
-    for (const CardReply::ListEntry& entry : entries) {
-        if (entry.length == 0) {
-            qDebug() << "card list entry without a name";
-        } else if (entry.length > CardFileName::MaxLength) {
-            // Refused whole: cut down, it could name another file.
-            qDebug() << "card file name refused: longer than" << CardFileName::MaxLength
-                     << "bytes:" << entry.length;
-        } else if (!CardFileName::isSafe(entry.name)) {
-            // Kept out of the table, so no such name reaches a path or a request.
-            qDebug() << "card file name refused:" << entry.name;
-        } else if (!CardFileName::isFaithfulText(entry.name)) {
-            // Shown, it would stand for other names too (every invalid byte
-            // becomes U+FFFD), and a request made from the shown text would
-            // reach another recording. Counted, so the card's questions do
-            // not take it for downloaded.
-            qDebug() << "card file name refused: not UTF-8 text:" << entry.name.toHex();
-            ++browseUnlisted;
-        } else if (rows == CardFileCapacity) {
-            qDebug() << "card lists more than" << CardFileCapacity
-                     << "files; the rest are not shown";
-            break;
-        } else {
-            fileNames.append(entry.name);
-            table->insertRow(rows);
-            table->setItem(rows, NameColumn, new QTableWidgetItem(QString::fromUtf8(entry.name)));
-            ++rows;
-        }
+    for (const QByteArray& name : names) {
+        fileNames.append(name);
+        table->insertRow(rows);
+        table->setItem(rows, NameColumn, new QTableWidgetItem(QString::fromUtf8(name)));
+        ++rows;
     }
     return rows;
 }
 
-void MainWindow::endBrowse(CardRequestThread* requests, const StatusText& outcome)
+void MainWindow::endBrowse(const StatusText& outcome)
 {
-    // Idle now: its destructor ends the thread at once.
-    delete requests;
     cardJob = CardJob::None;
     updateCardButtons();
     showStatus(outcome);

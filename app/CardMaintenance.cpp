@@ -1,8 +1,5 @@
 #include "MainWindow.h"
 
-#include "CameraCgi.h"
-#include "CardFileName.h"
-#include "CardRequestThread.h"
 #include "CardTable.h"
 #include "CgiReply.h"
 #include "DownloadFolder.h"
@@ -18,37 +15,8 @@
 namespace {
 constexpr int NameColumn = 0;
 constexpr int SizeColumn = 2;
-// Tags of the card-wide requests; a delete request's tag is its index in
-// the run's names.
-constexpr int DeleteAllTag = -1;
-constexpr int FormatTag = -2;
 // Names a message about failed deletes lists before it counts the rest.
 constexpr int ListedFailures = 5;
-
-// Whether a request did its work, and if not, why. A delete counts by its
-// request alone: a complete reply with a 2xx status, whatever its body says.
-// Delete all and format also need the camera's exact success reply.
-bool succeeded(bool ok, int status, const QByteArray& body, bool needsSuccessText,
-               RequestFault& fault)
-{
-    switch (CgiReply::kind(ok, status)) {
-    case CgiReply::NoAnswer:
-        fault.kind = RequestFault::NoAnswer;
-        return false;
-    case CgiReply::ErrorStatus:
-        fault.kind = RequestFault::ErrorStatus;
-        fault.status = status;
-        return false;
-    case CgiReply::Answer:
-        break;
-    }
-    if (!needsSuccessText || CgiReply::isSuccess(body)) {
-        return true;
-    }
-    fault.kind = RequestFault::UnexpectedAnswer;
-    fault.answer = CgiReply::quoted(body);
-    return false;
-}
 
 // An information or warning box. Its button, as the question's Yes and No,
 // has Qt's own text, which the translation files carry too (context
@@ -113,19 +81,24 @@ QString selectionSentence(int count, int pending)
 }
 } // namespace
 
-QString MainWindow::faultText(const RequestFault& fault)
+QString MainWindow::faultText(const CameraFault& fault)
 {
     switch (fault.kind) {
-    case RequestFault::NoAnswer:
+    case CameraFault::None:
+    case CameraFault::NoConnection:
+    case CameraFault::TimedOut:
+    case CameraFault::CutReply:
         break;
-    case RequestFault::ErrorStatus:
+    case CameraFault::ErrorStatus:
         return tr("the camera answered with HTTP status %1").arg(fault.status);
-    case RequestFault::UnexpectedAnswer:
-        return fault.answer.isEmpty() ? tr("the camera sent an empty answer")
-                                      : tr("the camera answered \"%1\"").arg(fault.answer);
-    case RequestFault::NotSent:
+    case CameraFault::UnexpectedAnswer: {
+        const QString answer = CgiReply::quoted(fault.answer);
+        return answer.isEmpty() ? tr("the camera sent an empty answer")
+                                : tr("the camera answered \"%1\"").arg(answer);
+    }
+    case CameraFault::NotSent:
         return tr("not sent, the camera had stopped answering");
-    case RequestFault::RefusedName:
+    case CameraFault::RefusedName:
         return tr("a name the program does not send");
     }
     return tr("the camera did not answer");
@@ -167,22 +140,17 @@ bool MainWindow::askFirst(const QString& title, const QString& question)
     return box.exec() == QMessageBox::Yes;
 }
 
-// The card's requests run on a CardRequestThread, as the browse's do, so a
-// slow or silent camera never holds the window; the other card buttons wait
-// until the last reply.
-CardRequestThread* MainWindow::startCardJob(CardJob job)
+// The card's requests run on the camera client's request thread, as the
+// browse's do, so a slow or silent camera never holds the window; the other
+// card buttons wait until the last reply.
+void MainWindow::startCardJob(CardJob job)
 {
     cardJob = job;
     updateCardButtons();
-    auto* requests = new CardRequestThread(this);
-    connect(requests, &CardRequestThread::replied, this, &MainWindow::maintenanceReplied);
-    return requests;
 }
 
-void MainWindow::endCardJob(CardRequestThread* requests)
+void MainWindow::endCardJob()
 {
-    // Idle now: its destructor ends the thread at once.
-    delete requests;
     cardJob = CardJob::None;
     updateCardButtons();
 }
@@ -217,96 +185,79 @@ void MainWindow::on_pushButtonDeleteFile_clicked()
     if (!askFirst(tr("Delete File"), question)) {
         return;
     }
+    startDeleteFiles(names);
+}
+
+void MainWindow::startDeleteFiles(const QStringList& names)
+{
     deleteNames = names;
     deleteCursor = 0;
     deleteFailures.clear();
-    CardRequestThread* requests = startCardJob(CardJob::DeleteFiles);
-    requests->start();
-    deleteNextFile(requests);
+    startCardJob(CardJob::DeleteFiles);
+    showDeleteProgress();
+    QList<QByteArray> bytes;
+    for (const QString& name : names) {
+        bytes << name.toUtf8();
+    }
+    cameraClient->deleteFiles(bytes);
 }
 
-void MainWindow::deleteNextFile(CardRequestThread* requests)
+void MainWindow::showDeleteProgress()
 {
-    if (deleteCursor >= deleteNames.size()) {
-        endDeleteFiles(requests);
-        return;
-    }
     const int index = deleteCursor;
     const int total = deleteNames.size();
-    showStatus(
-        [index, total] { return tr("Deleting recording %1 of %2…").arg(index + 1).arg(total); });
-    DeleteFile(deleteNames.at(index));
+    if (index < total) {
+        showStatus([index, total] {
+            return tr("Deleting recording %1 of %2…").arg(index + 1).arg(total);
+        });
+    }
 }
 
-// Asks the camera to delete one file of the running delete; its reply
-// removes the row.
+// Asks the camera to delete one file; its reply removes the row.
 void MainWindow::DeleteFile(QString fileName)
 {
-    auto* requests = findChild<CardRequestThread*>(QString(), Qt::FindDirectChildrenOnly);
-    if (requests == nullptr || cardJob != CardJob::DeleteFiles) {
-        return;
+    if (cardJob == CardJob::None) {
+        startDeleteFiles({fileName});
     }
-    const QByteArray name = fileName.toUtf8();
-    if (!CardFileName::isSafe(name)) {
-        qDebug() << "card file name refused:" << name;
-        RequestFault refused;
-        refused.kind = RequestFault::RefusedName;
-        deleteFailures << qMakePair(fileName, refused);
-        ++deleteCursor;
-        deleteNextFile(requests);
-        return;
-    }
-    requests->get(deleteCursor, CameraCgi::complete(deleteFileUrl, name));
 }
 
-void MainWindow::maintenanceReplied(int tag, bool ok, int status, QByteArray body, bool timedOut)
+void MainWindow::fileDeleted(int index)
 {
-    auto* requests = qobject_cast<CardRequestThread*>(sender());
-    if (requests == nullptr) {
+    if (cardJob != CardJob::DeleteFiles || index < 0 || index >= deleteNames.size()) {
         return;
     }
-    if (cardJob == CardJob::DeleteAll || cardJob == CardJob::Format) {
-        cardWideReplied(requests, ok, status, body);
-        return;
+    const int row = rowOf(ui->tableWidgetFileInfo, deleteNames.at(index));
+    if (row >= 0) {
+        ui->tableWidgetFileInfo->removeRow(row);
     }
-    if (cardJob != CardJob::DeleteFiles || tag != deleteCursor) {
-        return;
-    }
-    const QString name = deleteNames.at(deleteCursor);
-    RequestFault fault;
-    if (succeeded(ok, status, body, false, fault)) {
-        const int row = rowOf(ui->tableWidgetFileInfo, name);
-        if (row >= 0) {
-            ui->tableWidgetFileInfo->removeRow(row);
-        }
-    } else {
-        deleteFailures << qMakePair(name, fault);
-        // A refused, reset or cut connection, or an error status, concerns
-        // this file: the run goes on. A camera that said nothing for the whole
-        // time limit would make each of the rest wait as long for nothing:
-        // they are not sent.
-        if (fault.kind == RequestFault::NoAnswer && timedOut) {
-            RequestFault notSent;
-            notSent.kind = RequestFault::NotSent;
-            for (int i = deleteCursor + 1; i < deleteNames.size(); ++i) {
-                deleteFailures << qMakePair(deleteNames.at(i), notSent);
-            }
-            deleteCursor = deleteNames.size();
-            endDeleteFiles(requests);
-            return;
-        }
-    }
-    ++deleteCursor;
-    deleteNextFile(requests);
+    deleteCursor = index + 1;
+    showDeleteProgress();
 }
 
-void MainWindow::endDeleteFiles(CardRequestThread* requests)
+void MainWindow::fileNotDeleted(int index, const CameraFault& fault)
+{
+    if (cardJob != CardJob::DeleteFiles || index < 0 || index >= deleteNames.size()) {
+        return;
+    }
+    deleteFailures << qMakePair(deleteNames.at(index), fault);
+    deleteCursor = index + 1;
+    showDeleteProgress();
+}
+
+void MainWindow::deleteEnded()
+{
+    if (cardJob == CardJob::DeleteFiles) {
+        endDeleteFiles();
+    }
+}
+
+void MainWindow::endDeleteFiles()
 {
     const int total = deleteNames.size();
-    const QList<QPair<QString, RequestFault>> failures = deleteFailures;
+    const QList<QPair<QString, CameraFault>> failures = deleteFailures;
     deleteNames.clear();
     deleteFailures.clear();
-    endCardJob(requests);
+    endCardJob();
     if (failures.isEmpty()) {
         showStatus([total] {
             return total == 1 ? tr("Deleted 1 recording.")
@@ -346,17 +297,15 @@ void MainWindow::on_pushButtonDeleteAllFiles_clicked()
     for (int row = 0; row < ui->tableWidgetFileInfo->rowCount(); ++row) {
         rows << row;
     }
-    const QString question =
-        tr("%1 %2").arg(tr("Delete all files on the card?"),
-                        cardSentence(cardListed, rows.size() + browseUnlisted,
-                                     notDownloaded(rows) + browseUnlisted));
+    const QString question = tr("%1 %2").arg(tr("Delete all files on the card?"),
+                                             cardSentence(cardListed, rows.size() + browseUnlisted,
+                                                          notDownloaded(rows) + browseUnlisted));
     if (!askFirst(tr("Delete All Files"), question)) {
         return;
     }
-    CardRequestThread* requests = startCardJob(CardJob::DeleteAll);
+    startCardJob(CardJob::DeleteAll);
     showStatus([] { return tr("Deleting all files on the card…"); });
-    requests->get(DeleteAllTag, deleteAllFilesUrl, CardWideReplyWaitMs);
-    requests->start();
+    cameraClient->deleteAll();
 }
 
 void MainWindow::on_pushButtonFormatCard_clicked()
@@ -369,27 +318,27 @@ void MainWindow::on_pushButtonFormatCard_clicked()
     for (int row = 0; row < ui->tableWidgetFileInfo->rowCount(); ++row) {
         rows << row;
     }
-    const QString question = tr("%1 %2").arg(
-        tr("Format the card?"), cardSentence(cardListed, rows.size() + browseUnlisted,
-                                     notDownloaded(rows) + browseUnlisted));
+    const QString question = tr("%1 %2").arg(tr("Format the card?"),
+                                             cardSentence(cardListed, rows.size() + browseUnlisted,
+                                                          notDownloaded(rows) + browseUnlisted));
     if (!askFirst(tr("Format Card"), question)) {
         return;
     }
-    CardRequestThread* requests = startCardJob(CardJob::Format);
+    startCardJob(CardJob::Format);
     showStatus([] { return tr("Formatting the card…"); });
-    requests->get(FormatTag, formatCardUrl, CardWideReplyWaitMs);
-    requests->start();
+    cameraClient->format();
 }
 
 // The answer to delete all or format. Only the success reply empties the
 // table: anything else leaves it showing what the card still holds.
-void MainWindow::cardWideReplied(CardRequestThread* requests, bool ok, int status,
-                                 const QByteArray& body)
+void MainWindow::cardWideDone(const CameraFault& fault)
 {
+    if (cardJob != CardJob::DeleteAll && cardJob != CardJob::Format) {
+        return;
+    }
     const bool format = cardJob == CardJob::Format;
-    endCardJob(requests);
-    RequestFault fault;
-    if (succeeded(ok, status, body, true, fault)) {
+    endCardJob();
+    if (fault.ok()) {
         // Emptied before the box, which must not show the gone rows behind it.
         ui->tableWidgetFileInfo->setRowCount(0);
         fileNames.clear();

@@ -1,6 +1,6 @@
 #include "MainWindow.h"
 
-#include "CameraCgi.h"
+#include "Settings.h"
 #include "ui_MainWindow.h"
 
 #include <QCoreApplication>
@@ -21,19 +21,23 @@ constexpr int ItoaBufferSize = 100;
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent), translator(nullptr), linkedFlag(false), linkStateShown(false),
-      fileInfoIndex(0), browseCount(0), browseCardCount(0), browseInfoFailures(0),
-      cardListed(false), cardJob(CardJob::None), deleteCursor(0), statusAlert(false),
-      selectedCursor(0), selectedCount(0), selectedRows{}, downloadCursor(0), downloadReported(0),
+      fileInfoIndex(0), browseCardCount(0), browseInfoFailures(0), cardListed(false),
+      cardJob(CardJob::None), deleteCursor(0), statusAlert(false), selectedCursor(0),
+      selectedCount(0), selectedRows{}, downloadCursor(0), downloadReported(0),
       downloadRunning(false), downloadCancelled(false), downloadActive(-1),
-      downloadStatusTimer(nullptr),
-      getFileCountUrl(CameraCgi::url("/cgi-bin/hi3510/getfilecount.cgi?")),
-      getFileListUrl(CameraCgi::url("/cgi-bin/hi3510/getfilelist.cgi?&-start=1&-end=")),
-      deleteFileUrl(CameraCgi::url("/cgi-bin/hi3510/deletefile.cgi?&-name=sd/DCIM/100PELAG/")),
-      getFileInfoUrl(CameraCgi::url("/cgi-bin/hi3510/getfileinfo.cgi?&-name=sd/DCIM/100PELAG/")),
-      deleteAllFilesUrl(CameraCgi::url("/cgi-bin/hi3510/deleteallfiles.cgi?")),
-      formatCardUrl(CameraCgi::url("/cgi-bin/hi3510/sdcommand.cgi?-format&-partition=1")),
-      ui(new Ui_MainWindow)
+      downloadStatusTimer(nullptr), ui(new Ui_MainWindow)
 {
+    const Settings& settings = Settings::current();
+    cameraClient = new CameraClient(settings.cameraAddress, settings.cameraPort, this);
+    connect(cameraClient, &CameraClient::listed, this, &MainWindow::browseListed);
+    connect(cameraClient, &CameraClient::infoRead, this, &MainWindow::browseInfoRead);
+    connect(cameraClient, &CameraClient::infoFailed, this, &MainWindow::browseInfoFailed);
+    connect(cameraClient, &CameraClient::cardRead, this, &MainWindow::browseEnded);
+    connect(cameraClient, &CameraClient::deleted, this, &MainWindow::fileDeleted);
+    connect(cameraClient, &CameraClient::notDeleted, this, &MainWindow::fileNotDeleted);
+    connect(cameraClient, &CameraClient::deleteEnded, this, &MainWindow::deleteEnded);
+    connect(cameraClient, &CameraClient::cardWideDone, this, &MainWindow::cardWideDone);
+
     ui->setupUi(this);
     // Shown only while a download runs.
     ui->progressBarDownLoad->hide();

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "CameraClient.h"
+#include "CameraFault.h"
 #include "CardReply.h"
 #include "DownloadItem.h"
-#include "RequestFault.h"
 #include "TransferRate.h"
 
 #include <QAbstractSocket>
@@ -18,7 +19,6 @@
 
 #include <functional>
 
-class CardRequestThread;
 class QLineEdit;
 class QTcpSocket;
 class QTimer;
@@ -37,9 +37,6 @@ public:
     static constexpr int CardFileCapacity = 9999;
     // A value taken out of a camera reply and its terminating zero.
     static constexpr int ValueBufferBytes = 32;
-    // How long Delete All Files and Format Card wait for the camera's answer:
-    // a camera may take many seconds to wipe a large card.
-    static constexpr int CardWideReplyWaitMs = 60000;
 
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -63,8 +60,11 @@ private slots:
     // Card browser (CardBrowser.cpp).
     void on_pushButtonEnterTFcard_clicked();
     void ParseFileInfo(const char* fileinfo, int Index);
-    // Each reply of the running browse, in the order of its requests.
-    void browseReplied(int tag, bool ok, int status, QByteArray body, bool timedOut);
+    // The camera client's reports of the running browse.
+    void browseListed(const CameraClient::Listing& listing);
+    void browseInfoRead(int index, const CardReply::FileInfoCells& cells);
+    void browseInfoFailed(int index, const CameraFault& fault);
+    void browseEnded(const CameraFault& fault);
 
     // Download batch (DownloadBatch.cpp).
     void on_pushButtonDownloadFile_clicked();
@@ -85,8 +85,11 @@ private slots:
     void DeleteFile(QString fileName);
     void on_pushButtonDeleteAllFiles_clicked();
     void on_pushButtonFormatCard_clicked();
-    // Each reply of the running delete, delete all or format.
-    void maintenanceReplied(int tag, bool ok, int status, QByteArray body, bool timedOut);
+    // The camera client's reports of the running delete, delete all or format.
+    void fileDeleted(int index);
+    void fileNotDeleted(int index, const CameraFault& fault);
+    void deleteEnded();
+    void cardWideDone(const CameraFault& fault);
 
     // Card browser: selection and reply parsing (CardBrowser.cpp).
     void on_checkBoxSelectAllFiles_stateChanged(int arg1);
@@ -133,26 +136,27 @@ private:
     void cancelLinkProbe();
 
     // Browse steps (CardBrowser.cpp).
-    int fillNameRows(const QList<CardReply::ListEntry>& entries);
-    void endBrowse(CardRequestThread* requests, const StatusText& outcome);
+    int fillNameRows(const QList<QByteArray>& names);
+    void showFileInfo(int row, const CardReply::FileInfoCells& cells);
+    void endBrowse(const StatusText& outcome);
     // Enables the card buttons for the job that runs (CardBrowser.cpp):
     // Delete File, Delete All Files and Format Card also wait for a running
     // download batch.
     void updateCardButtons();
 
     // Card maintenance steps (CardMaintenance.cpp).
-    CardRequestThread* startCardJob(CardJob job);
-    void endCardJob(CardRequestThread* requests);
+    void startCardJob(CardJob job);
+    void endCardJob();
     bool askFirst(const QString& title, const QString& question);
-    void deleteNextFile(CardRequestThread* requests);
-    void endDeleteFiles(CardRequestThread* requests);
-    void cardWideReplied(CardRequestThread* requests, bool ok, int status, const QByteArray& body);
+    void startDeleteFiles(const QStringList& names);
+    void showDeleteProgress();
+    void endDeleteFiles();
     // The link that Download, Delete, Delete All and Format need; false, and
     // the status bar says why, while it is down.
     bool linkedForCardAction();
     // How many of the rows' recordings are not in the download folder yet.
     int notDownloaded(const QList<int>& rows) const;
-    static QString faultText(const RequestFault& fault);
+    static QString faultText(const CameraFault& fault);
 
     // The window's text for the link state on show (LinkPanel.cpp).
     void showLinkState();
@@ -190,8 +194,6 @@ private:
 
     // Row, and name slot, whose information the browse is fetching.
     int fileInfoIndex;
-    // The running browse's count, then the number of its information requests.
-    int browseCount;
     // The running browse's count as the camera gave it, and how many of its
     // information requests failed.
     int browseCardCount;
@@ -206,11 +208,13 @@ private:
     bool cardListed;
 
     CardJob cardJob;
-    // The running delete: the names taken at the click, the next to ask for,
+    // The camera's CGI requests, one job at a time (cardJob says which).
+    CameraClient* cameraClient = nullptr;
+    // The running delete: the names taken at the click, the next to answer,
     // and the names that failed with their reasons.
     QStringList deleteNames;
     int deleteCursor;
-    QList<QPair<QString, RequestFault>> deleteFailures;
+    QList<QPair<QString, CameraFault>> deleteFailures;
     // The status bar's text, built again on a language switch, and whether
     // it reports a failure.
     StatusText statusText;
@@ -236,14 +240,6 @@ private:
     // The status bar's progress is redrawn at most every StatusIntervalMs.
     QElapsedTimer downloadStatusShown;
     QTimer* downloadStatusTimer;
-
-    // The camera's CGI requests, composed once from the settings.
-    QString getFileCountUrl;
-    QString getFileListUrl;
-    QString deleteFileUrl;
-    QString getFileInfoUrl;
-    QString deleteAllFilesUrl;
-    QString formatCardUrl;
 
     Ui_MainWindow* ui;
 };

@@ -62,8 +62,7 @@ void CardRequestThread::work()
             break; // cancelled: nobody is left to tell
         }
         emit replied(item.tag, ok, int(response.statusCode),
-                     QByteArray(body.data(), int(body.size())),
-                     response.failure == HTTPResponse::Failure::TimedOut);
+                     QByteArray(body.data(), int(body.size())), int(response.failure));
     }
     HTTPSession::setThreadCancelDescriptor(-1);
 }

@@ -31,10 +31,10 @@ public:
 signals:
     // Once per request, in the order queued: ok is the HTTP client's result
     // (the reply's body was read to its end), status the reply's status code
-    // (0 without one), body the reply's bytes, and timedOut whether a failed
-    // request gave up because the camera said nothing for the whole time
-    // limit (as opposed to a refused, reset or cut connection).
-    void replied(int tag, bool ok, int status, QByteArray body, bool timedOut);
+    // (0 without one), body the reply's bytes, and failure why a request
+    // failed (an HTTPResponse::Failure: no connection, a time-out, a broken
+    // exchange).
+    void replied(int tag, bool ok, int status, QByteArray body, int failure);
 
 protected:
     void work() override;

@@ -1,0 +1,350 @@
+#include "CameraClient.h"
+#include "HTTPSession.h"
+#include "ScriptedHttpPeer.h"
+#include "TestEnvironment.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+// The camera's CGI interface as values, without a window: which requests go
+// out in which order, what each reply amounts to, and every failure as a
+// CameraFault.
+
+using S = ScriptedHttpPeer;
+
+Q_DECLARE_METATYPE(S::Script)
+Q_DECLARE_METATYPE(CameraFault::Kind)
+Q_DECLARE_METATYPE(CameraFault)
+Q_DECLARE_METATYPE(CameraClient::Listing)
+Q_DECLARE_METATYPE(CardReply::FileInfoCells)
+
+namespace {
+const QByteArray CountTarget = "/cgi-bin/hi3510/getfilecount.cgi?";
+const QByteArray ListTarget = "/cgi-bin/hi3510/getfilelist.cgi?&-start=1&-end=";
+const QByteArray InfoTarget = "/cgi-bin/hi3510/getfileinfo.cgi?&-name=sd/DCIM/100PELAG/";
+const QByteArray DeleteTarget = "/cgi-bin/hi3510/deletefile.cgi?&-name=sd/DCIM/100PELAG/";
+const QByteArray DeleteAllTarget = "/cgi-bin/hi3510/deleteallfiles.cgi?";
+const QByteArray FormatTarget = "/cgi-bin/hi3510/sdcommand.cgi?-format&-partition=1";
+const QByteArray Success = "Success\r\n";
+
+// Short enough that a silent camera costs little, long enough for a loaded machine.
+constexpr int TestIdleLimitMs = 800;
+constexpr int WaitMs = 10000;
+
+QByteArray info(qint64 size)
+{
+    return "var create=\"20261218101530\";var size=\"" + QByteArray::number(size) +
+           "\";var time=\"7\";\r\n";
+}
+
+S::Script status(int code, const QByteArray& body = "x")
+{
+    return S::reply("HTTP/1.1 " + QByteArray::number(code) + " Whatever\r\nContent-Length: " +
+                    QByteArray::number(body.size()) + "\r\n\r\n" + body);
+}
+
+// A loopback port where nothing listens: a connection is refused at once.
+int refusingPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        return 0;
+    }
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// The first names of every table: a card of three.
+const QList<QByteArray> Names = {"A.MP4", "B.MP4", "C.MP4"};
+} // namespace
+
+class tst_CameraClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void readCard();
+    void listingKeepsOnlyUsableNames();
+    void readCardFaults_data();
+    void readCardFaults();
+    void unreachableCamera();
+    void deleteRun_data();
+    void deleteRun();
+    void cardWide_data();
+    void cardWide();
+
+private:
+    // Answers the count, list and info of Names; `special` replaces the
+    // answer to one target.
+    void serve(ScriptedHttpPeer& camera, const QMap<QByteArray, S::Script>& special = {},
+               const QList<QByteArray>& names = Names);
+};
+
+void tst_CameraClient::initTestCase()
+{
+    QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
+    HTTPSession::setTimeLimits(TestIdleLimitMs, TestIdleLimitMs);
+    qRegisterMetaType<CameraFault>();
+    qRegisterMetaType<CameraClient::Listing>();
+    qRegisterMetaType<CardReply::FileInfoCells>();
+}
+
+void tst_CameraClient::cleanupTestCase()
+{
+    HTTPSession::setTimeLimits(0, 0);
+}
+
+void tst_CameraClient::serve(ScriptedHttpPeer& camera, const QMap<QByteArray, S::Script>& special,
+                             const QList<QByteArray>& names)
+{
+    camera.setResponder([special, names](const QByteArray& target) {
+        if (special.contains(target)) {
+            return special.value(target);
+        }
+        if (target == CountTarget) {
+            return S::ok("var count=\"" + QByteArray::number(names.size()) + "\";\r\n");
+        }
+        if (target.startsWith(ListTarget)) {
+            QByteArray list;
+            for (const QByteArray& name : names) {
+                list += "sd/DCIM/100PELAG/" + name + ";";
+            }
+            return S::ok(list + "\r\n");
+        }
+        if (target.startsWith(InfoTarget)) {
+            return S::ok(info(1000 + target.size()));
+        }
+        return S::ok(Success);
+    });
+}
+
+void tst_CameraClient::readCard()
+{
+    ScriptedHttpPeer camera;
+    serve(camera);
+    CameraClient client("127.0.0.1", camera.port());
+    QSignalSpy listed(&client, &CameraClient::listed);
+    QSignalSpy infos(&client, &CameraClient::infoRead);
+    QSignalSpy ended(&client, &CameraClient::cardRead);
+    client.readCard();
+    QVERIFY2(client.busy(), "a read is a job");
+    QVERIFY2(ended.wait(WaitMs), "the read did not end");
+
+    QCOMPARE(camera.targets(),
+             QList<QByteArray>({CountTarget, ListTarget + "3", InfoTarget + "A.MP4",
+                                InfoTarget + "B.MP4", InfoTarget + "C.MP4"}));
+    QCOMPARE(listed.size(), 1);
+    const auto listing = listed.first().first().value<CameraClient::Listing>();
+    QCOMPARE(listing.names, Names);
+    QCOMPARE(listing.counted, 3);
+    QCOMPARE(infos.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(infos.at(i).at(0).toInt(), i);
+        const auto cells = infos.at(i).at(1).value<CardReply::FileInfoCells>();
+        QCOMPARE(cells.bytes, qint64(1000 + (InfoTarget + Names.at(i)).size()));
+        QCOMPARE(cells.duration, QString("7s"));
+    }
+    QVERIFY2(ended.first().first().value<CameraFault>().ok(), "a listed card is a success");
+    QVERIFY2(!client.busy(), "the job ended");
+}
+
+// What may never be shown or asked for stays out of the listing; names that
+// are not text are counted, since they are on the card.
+void tst_CameraClient::listingKeepsOnlyUsableNames()
+{
+    ScriptedHttpPeer camera;
+    const QList<QByteArray> listed = {
+        "A.MP4", "../x", "\xff.MP4", QByteArray(256, 'L'), "\xef\xbf\xbd.MP4", "caf\xe9.MP4"};
+    serve(camera, {}, listed);
+    CameraClient client("127.0.0.1", camera.port());
+    QSignalSpy listings(&client, &CameraClient::listed);
+    QSignalSpy ended(&client, &CameraClient::cardRead);
+    client.readCard();
+    QVERIFY2(ended.wait(WaitMs), "the read did not end");
+    const auto listing = listings.first().first().value<CameraClient::Listing>();
+    QCOMPARE(listing.names, QList<QByteArray>({"A.MP4", "\xef\xbf\xbd.MP4"}));
+    QCOMPARE(listing.notText, 2);
+    QCOMPARE(listing.counted, 6);
+    QCOMPARE(camera.targets().mid(2),
+             QList<QByteArray>({InfoTarget + "A.MP4", InfoTarget + "%EF%BF%BD.MP4"}));
+}
+
+void tst_CameraClient::readCardFaults_data()
+{
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<S::Script>("answer");
+    QTest::addColumn<CameraFault::Kind>("kind");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("answerText");
+
+    QTest::newRow("count dropped")
+        << CountTarget << S::dropped() << CameraFault::CutReply << 0 << QByteArray();
+    QTest::newRow("count silent") << CountTarget << S::Script{S::silent()} << CameraFault::TimedOut
+                                  << 0 << QByteArray();
+    QTest::newRow("count 404") << CountTarget << status(404) << CameraFault::ErrorStatus << 404
+                               << QByteArray();
+    QTest::newRow("count 500 without reason")
+        << CountTarget << S::reply("HTTP/1.1 500\r\nContent-Length: 0\r\n\r\n")
+        << CameraFault::ErrorStatus << 500 << QByteArray();
+    QTest::newRow("count Error") << CountTarget << S::ok("Error\r\n")
+                                 << CameraFault::UnexpectedAnswer << 0 << QByteArray("Error\r\n");
+    QTest::newRow("list reset") << ListTarget + "3" << S::Script{S::reset()}
+                                << CameraFault::CutReply << 0 << QByteArray();
+    QTest::newRow("list empty body")
+        << ListTarget + "3" << S::ok("") << CameraFault::UnexpectedAnswer << 0 << QByteArray();
+}
+
+// A count or list that fails ends the read with its fault, before any name.
+void tst_CameraClient::readCardFaults()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(S::Script, answer);
+    QFETCH(CameraFault::Kind, kind);
+    QFETCH(int, status);
+    QFETCH(QByteArray, answerText);
+
+    ScriptedHttpPeer camera;
+    serve(camera, {{target, answer}});
+    CameraClient client("127.0.0.1", camera.port());
+    QSignalSpy listed(&client, &CameraClient::listed);
+    QSignalSpy ended(&client, &CameraClient::cardRead);
+    client.readCard();
+    QVERIFY2(ended.wait(WaitMs), "the read did not end");
+    const auto fault = ended.first().first().value<CameraFault>();
+    QCOMPARE(fault.kind, kind);
+    QCOMPARE(fault.status, status);
+    QCOMPARE(fault.answer, answerText);
+    QVERIFY2(listed.isEmpty(), "a failed read listed names");
+    QCOMPARE(camera.targets().last(), target);
+}
+
+void tst_CameraClient::unreachableCamera()
+{
+    const int port = refusingPort();
+    QVERIFY2(port != 0, "no free loopback port");
+    CameraClient client("127.0.0.1", port);
+    QSignalSpy ended(&client, &CameraClient::cardRead);
+    client.readCard();
+    QVERIFY2(ended.wait(WaitMs), "the read did not end");
+    QCOMPARE(ended.first().first().value<CameraFault>().kind, CameraFault::NoConnection);
+}
+
+void tst_CameraClient::deleteRun_data()
+{
+    QTest::addColumn<S::Script>("answerForB");
+    QTest::addColumn<QList<QByteArray>>("asked");
+    QTest::addColumn<QList<int>>("deleted");
+    QTest::addColumn<QList<int>>("kinds"); // per index: -1 deleted, else the fault's kind
+
+    const QList<QByteArray> all = {DeleteTarget + "A.MP4", DeleteTarget + "B.MP4",
+                                   DeleteTarget + "C.MP4"};
+    QTest::newRow("all deleted") << S::ok(Success) << all << QList<int>{0, 1, 2}
+                                 << QList<int>{-1, -1, -1};
+    // The body of a delete's reply is not read.
+    QTest::newRow("empty 200") << S::ok("") << all << QList<int>{0, 1, 2} << QList<int>{-1, -1, -1};
+    QTest::newRow("200 saying Error")
+        << S::ok("Error\r\n") << all << QList<int>{0, 1, 2} << QList<int>{-1, -1, -1};
+    QTest::newRow("404 goes on") << status(404) << all << QList<int>{0, 2}
+                                 << QList<int>{-1, CameraFault::ErrorStatus, -1};
+    QTest::newRow("dropped goes on")
+        << S::dropped() << all << QList<int>{0, 2} << QList<int>{-1, CameraFault::CutReply, -1};
+    QTest::newRow("cut reply goes on")
+        << S::reply("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nSucc") << all << QList<int>{0, 2}
+        << QList<int>{-1, CameraFault::CutReply, -1};
+    QTest::newRow("silence ends the run")
+        << S::Script{S::silent()} << all.mid(0, 2) << QList<int>{0}
+        << QList<int>{-1, CameraFault::TimedOut, CameraFault::NotSent};
+}
+
+void tst_CameraClient::deleteRun()
+{
+    QFETCH(S::Script, answerForB);
+    QFETCH(QList<QByteArray>, asked);
+    QFETCH(QList<int>, deleted);
+    QFETCH(QList<int>, kinds);
+
+    ScriptedHttpPeer camera;
+    serve(camera, {{DeleteTarget + "B.MP4", answerForB}});
+    CameraClient client("127.0.0.1", camera.port());
+    QSignalSpy done(&client, &CameraClient::deleted);
+    QSignalSpy failed(&client, &CameraClient::notDeleted);
+    QSignalSpy ended(&client, &CameraClient::deleteEnded);
+    client.deleteFiles(Names);
+    QVERIFY2(ended.wait(WaitMs), "the run did not end");
+
+    QCOMPARE(camera.targets(), asked);
+    QList<int> deletedIndexes;
+    for (const QList<QVariant>& report : done) {
+        deletedIndexes << report.first().toInt();
+    }
+    QCOMPARE(deletedIndexes, deleted);
+    QList<int> reported;
+    for (int i = 0; i < Names.size(); ++i) {
+        reported << -1;
+    }
+    for (const QList<QVariant>& report : failed) {
+        reported[report.at(0).toInt()] = report.at(1).value<CameraFault>().kind;
+    }
+    QCOMPARE(reported, kinds);
+}
+
+void tst_CameraClient::cardWide_data()
+{
+    QTest::addColumn<bool>("format");
+    QTest::addColumn<S::Script>("answer");
+    QTest::addColumn<CameraFault::Kind>("kind");
+
+    for (const bool format : {false, true}) {
+        const QByteArray op = format ? "format" : "delete all";
+        QTest::newRow(op + ", success") << format << S::ok(Success) << CameraFault::None;
+        QTest::newRow(op + ", success, a zero byte and more")
+            << format << S::ok(QByteArray("Success\r\n\0more", 14))
+            << CameraFault::UnexpectedAnswer;
+        QTest::newRow(op + ", empty") << format << S::ok("") << CameraFault::UnexpectedAnswer;
+        QTest::newRow(op + ", 500 without reason")
+            << format << S::reply("HTTP/1.1 500\r\nContent-Length: 9\r\n\r\nSuccess\r\n")
+            << CameraFault::ErrorStatus;
+        QTest::newRow(op + ", huge chunk size")
+            << format
+            << S::reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFF\r\n9\r\n"
+                        "Success\r\n\r\n0\r\n\r\n")
+            << CameraFault::CutReply;
+    }
+}
+
+// Delete all and format need the exact success reply.
+void tst_CameraClient::cardWide()
+{
+    QFETCH(bool, format);
+    QFETCH(S::Script, answer);
+    QFETCH(CameraFault::Kind, kind);
+
+    ScriptedHttpPeer camera;
+    const QByteArray target = format ? FormatTarget : DeleteAllTarget;
+    serve(camera, {{target, answer}});
+    CameraClient client("127.0.0.1", camera.port());
+    QSignalSpy done(&client, &CameraClient::cardWideDone);
+    if (format) {
+        client.format();
+    } else {
+        client.deleteAll();
+    }
+    QVERIFY2(done.wait(WaitMs), "no answer came");
+    QCOMPARE(camera.targets(), QList<QByteArray>{target});
+    QCOMPARE(done.first().first().value<CameraFault>().kind, kind);
+}
+
+QTEST_GUILESS_MAIN(tst_CameraClient)
+#include "tst_cameraclient.moc"
