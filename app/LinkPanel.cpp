@@ -198,14 +198,17 @@ void MainWindow::finishLinkProbe(bool reachable)
     // second pair would hold a second connection to each host. So a pair is
     // started only once, and found again as the window's children.
     if (findChild<ControlClientThread*>(QString(), Qt::FindDirectChildrenOnly) == nullptr) {
-        auto* control = new ControlClientThread(this);
-        connect(control, SIGNAL(VersionInfo(char, int, int, int, int)), this,
-                SLOT(VersionInfo(char, int, int, int, int)));
-        connect(control, SIGNAL(updateLinkedFlag(bool)), this, SLOT(updateLinkedFlag(bool)));
+        const Settings& settings = Settings::current();
+        auto* control =
+            new ControlClientThread(settings.controlAddress, settings.controlPort, this);
+        connect(control, &ControlClientThread::VersionInfo, this, &MainWindow::VersionInfo);
+        connect(control, &ControlClientThread::updateLinkedFlag, this,
+                &MainWindow::updateLinkedFlag);
         control->start();
     }
     if (findChild<GroundClientThread*>(QString(), Qt::FindDirectChildrenOnly) == nullptr) {
-        auto* ground = new GroundClientThread(this);
+        const Settings& settings = Settings::current();
+        auto* ground = new GroundClientThread(settings.groundAddress, settings.groundPort, this);
         ground->start();
     }
 }

@@ -1,7 +1,6 @@
 #include "ControlClientThread.h"
 
 #include "LinkFrame.h"
-#include "Settings.h"
 
 #include <QDebug>
 
@@ -10,9 +9,8 @@ constexpr LinkClientThread::Side ControlSide = {"ControlClientThread", "control"
                                                 "Control host IP:", LinkFrame::ControlStart};
 } // namespace
 
-ControlClientThread::ControlClientThread(QObject* parent)
-    : LinkClientThread(ControlSide, Settings::current().controlAddress,
-                       Settings::current().controlPort, parent)
+ControlClientThread::ControlClientThread(const QString& address, int port, QObject* parent)
+    : LinkClientThread(ControlSide, address, port, parent)
 {
 }
 

@@ -10,7 +10,8 @@ class ControlClientThread : public LinkClientThread
     Q_OBJECT
 
 public:
-    explicit ControlClientThread(QObject* parent = nullptr);
+    // The control host at address (dotted IPv4) and port.
+    ControlClientThread(const QString& address, int port, QObject* parent = nullptr);
     // Stops the thread and waits for it.
     ~ControlClientThread() override;
 

@@ -1,7 +1,6 @@
 #include "GroundClientThread.h"
 
 #include "LinkFrame.h"
-#include "Settings.h"
 
 #include <QDebug>
 
@@ -10,9 +9,8 @@ constexpr LinkClientThread::Side GroundSide = {"GroundClientThread", "ground",
                                                "Ground host IP:", LinkFrame::GroundStart};
 } // namespace
 
-GroundClientThread::GroundClientThread(QObject* parent)
-    : LinkClientThread(GroundSide, Settings::current().groundAddress,
-                       Settings::current().groundPort, parent)
+GroundClientThread::GroundClientThread(const QString& address, int port, QObject* parent)
+    : LinkClientThread(GroundSide, address, port, parent)
 {
 }
 

@@ -9,7 +9,8 @@ class GroundClientThread : public LinkClientThread
     Q_OBJECT
 
 public:
-    explicit GroundClientThread(QObject* parent = nullptr);
+    // The ground host at address (dotted IPv4) and port.
+    GroundClientThread(const QString& address, int port, QObject* parent = nullptr);
     // Stops the thread and waits for it.
     ~GroundClientThread() override;
 

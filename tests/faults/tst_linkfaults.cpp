@@ -6,9 +6,11 @@
 #include "ReportRelay.h"
 #include "TestEnvironment.h"
 
+#include "Settings.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
+
 #include <QtTest>
 
 #include <memory>
@@ -185,14 +187,16 @@ void tst_LinkFaults::cleanup()
 void tst_LinkFaults::startControl()
 {
     relay.reset(new ReportRelay);
-    controlThread.reset(new ControlClientThread);
+    controlThread.reset(new ControlClientThread(Settings::current().controlAddress,
+                                                Settings::current().controlPort));
     QVERIFY(relay->listenTo(controlThread.get()));
     controlThread->start();
 }
 
 void tst_LinkFaults::startGround()
 {
-    groundThread.reset(new GroundClientThread);
+    groundThread.reset(
+        new GroundClientThread(Settings::current().groundAddress, Settings::current().groundPort));
     groundThread->start();
 }
 

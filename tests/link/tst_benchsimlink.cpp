@@ -5,7 +5,9 @@
 #include "ReportRelay.h"
 #include "TestEnvironment.h"
 
+#include "Settings.h"
 #include <QTimer>
+
 #include <QtTest>
 #include <memory>
 
@@ -92,7 +94,8 @@ void tst_BenchSimLink::command(const QString& text)
 
 void tst_BenchSimLink::startControl(bool realTimer)
 {
-    control.reset(new ControlClientThread);
+    control.reset(new ControlClientThread(Settings::current().controlAddress,
+                                          Settings::current().controlPort));
     if (!realTimer) {
         auto* timer = control->findChild<QTimer*>();
         QVERIFY(timer);
@@ -105,7 +108,8 @@ void tst_BenchSimLink::startControl(bool realTimer)
 void tst_BenchSimLink::threadsLinkToTheSimulator()
 {
     startControl(true);
-    ground.reset(new GroundClientThread);
+    ground.reset(
+        new GroundClientThread(Settings::current().groundAddress, Settings::current().groundPort));
     ground->start();
 
     QVERIFY2(QTest::qWaitFor([&] { return reports->events.contains("linked true"); }, LinkWaitMs),

@@ -5,9 +5,11 @@
 #include "ReportRelay.h"
 #include "TestEnvironment.h"
 
+#include "Settings.h"
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTimer>
+
 #include <QtTest>
 #include <memory>
 #include <utility>
@@ -152,11 +154,13 @@ void tst_LinkClientThread::selectLink(const QString& name)
 void tst_LinkClientThread::startThread(Ticks ticks)
 {
     if (onControl()) {
-        auto* control = new ControlClientThread;
+        auto* control = new ControlClientThread(Settings::current().controlAddress,
+                                                Settings::current().controlPort);
         thread.reset(control);
         QVERIFY(relay->listenTo(control));
     } else {
-        thread.reset(new GroundClientThread);
+        thread.reset(new GroundClientThread(Settings::current().groundAddress,
+                                            Settings::current().groundPort));
     }
     auto* timer = thread->findChild<QTimer*>();
     QVERIFY2(timer, "the thread owns its tick timer");
@@ -253,9 +257,11 @@ void tst_LinkClientThread::constructionStartsTheTickTimer()
     {
         std::unique_ptr<QThread> unstarted;
         if (onControl()) {
-            unstarted.reset(new ControlClientThread);
+            unstarted.reset(new ControlClientThread(Settings::current().controlAddress,
+                                                    Settings::current().controlPort));
         } else {
-            unstarted.reset(new GroundClientThread);
+            unstarted.reset(new GroundClientThread(Settings::current().groundAddress,
+                                                   Settings::current().groundPort));
         }
         QCOMPARE(LogCapture::lines(), QStringList{build});
     }

@@ -14,6 +14,9 @@
 Q_DECLARE_METATYPE(LinkFrame::Kind)
 
 namespace {
+// Threads that are never started still name a peer: nothing listens there.
+const QString UnstartedAddress = QStringLiteral("127.0.0.1");
+constexpr int UnstartedPort = 9;
 
 // The receive buffer as a link thread holds it: zero-filled, then the bytes.
 QByteArray receiveBuffer(const char* hex)
@@ -170,8 +173,8 @@ void tst_LinkFrame::encoding()
     LinkFrame::build(char(cmd), char(data), built);
     QCOMPARE(hexText(QByteArray(reinterpret_cast<const char*>(built), sizeof built)), frame);
 
-    ControlClientThread control;
-    GroundClientThread ground;
+    ControlClientThread control(UnstartedAddress, UnstartedPort);
+    GroundClientThread ground(UnstartedAddress, UnstartedPort);
     for (int which = 0; which < 2; ++which) {
         SocketPair pair;
         QVERIFY(pair.fd[0] >= 0);
@@ -204,11 +207,11 @@ void tst_LinkFrame::sendStringToAGonePeer()
     QVERIFY(pair.fd[0] >= 0);
     pair.closePeer();
     if (ground) {
-        GroundClientThread thread;
+        GroundClientThread thread(UnstartedAddress, UnstartedPort);
         thread.sendString(pair.fd[0], 0x04, 0x01);
         thread.sendString(pair.fd[0], 0x04, 0x01);
     } else {
-        ControlClientThread thread;
+        ControlClientThread thread(UnstartedAddress, UnstartedPort);
         thread.sendString(pair.fd[0], 0x04, 0x01);
         thread.sendString(pair.fd[0], 0x04, 0x01);
     }
@@ -245,8 +248,8 @@ void tst_LinkFrame::gethostIP()
         QVERIFY2(::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0,
                  "binding a loopback address");
     }
-    ControlClientThread control;
-    GroundClientThread ground;
+    ControlClientThread control(UnstartedAddress, UnstartedPort);
+    GroundClientThread ground(UnstartedAddress, UnstartedPort);
     char buffer[16];
     std::memset(buffer, 'x', sizeof buffer);
     QCOMPARE(control.gethostIP(fd, buffer), text.size());
