@@ -82,10 +82,38 @@ void readFolder(const QSettings& file, const char* key, QString& value)
 
 } // namespace
 
+namespace {
+// The file current() reads instead of the user's, or empty.
+QString& chosenFile()
+{
+    static QString path;
+    return path;
+}
+} // namespace
+
+void Settings::useFile(const QString& path)
+{
+    chosenFile() = path;
+}
+
 Settings Settings::read()
 {
+    if (!chosenFile().isEmpty()) {
+        return readFile(chosenFile());
+    }
     const QSettings file(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("KELPY"),
                          QStringLiteral("KELPY-DownLoad"));
+    return readFrom(file);
+}
+
+Settings Settings::readFile(const QString& path)
+{
+    const QSettings file(path, QSettings::IniFormat);
+    return readFrom(file);
+}
+
+Settings Settings::readFrom(const QSettings& file)
+{
     Settings s;
     readAddress(file, "camera/address", s.cameraAddress);
     readPort(file, "camera/port", s.cameraPort);

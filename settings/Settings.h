@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QSettings;
+
 // The three network peers of the program and the download folder, read once
 // from the user's INI file ($XDG_CONFIG_HOME/KELPY/KELPY-DownLoad.ini). A
 // missing or malformed value falls back to the built-in default.
@@ -28,7 +30,15 @@ struct Settings
 
     // Reads the INI file now; every call reads it anew.
     static Settings read();
+    // Reads the INI file at path instead (the same keys and rules).
+    static Settings readFile(const QString& path);
+    // From now on read() and the first current() read the file at path
+    // instead of the user's (a program's --config option); empty: the user's.
+    static void useFile(const QString& path);
 
     // The values in force for this process: read at the first call, then kept.
     static const Settings& current();
+
+private:
+    static Settings readFrom(const QSettings& file);
 };

@@ -18,6 +18,7 @@ private slots:
     void downloadFolder_data();
     void downloadFolder();
     void currentIsReadOnce();
+    void chosenFileReplacesTheUsers();
 
 private:
     static void writeRaw(const QByteArray& ini);
@@ -173,6 +174,29 @@ void tst_Settings::currentIsReadOnce()
     QCOMPARE(Settings::current().cameraAddress, QStringLiteral("127.0.0.5"));
     writeRaw("[camera]\naddress=127.0.0.6\n");
     QCOMPARE(Settings::current().cameraAddress, QStringLiteral("127.0.0.5"));
+}
+
+// A program's --config: that file is read, with the same rules, and the
+// user's is not.
+void tst_Settings::chosenFileReplacesTheUsers()
+{
+    writeRaw("[camera]\naddress=127.0.0.7\n");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("other.ini");
+    QFile other(path);
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("[camera]\naddress=127.0.0.8\nport=8080\n[control]\naddress=no.such.host\n");
+    other.close();
+
+    QCOMPARE(Settings::readFile(path).cameraAddress, QStringLiteral("127.0.0.8"));
+    Settings::useFile(path);
+    const Settings chosen = Settings::read();
+    Settings::useFile(QString());
+    QCOMPARE(chosen.cameraAddress, QStringLiteral("127.0.0.8"));
+    QCOMPARE(chosen.cameraPort, 8080);
+    QCOMPARE(chosen.controlAddress, QString(Settings::DefaultControlAddress));
+    QCOMPARE(Settings::read().cameraAddress, QStringLiteral("127.0.0.7"));
 }
 
 QTEST_GUILESS_MAIN(tst_Settings)
