@@ -135,6 +135,15 @@ inline const QVector<Row>& rows()
         {104, "the name is not allowed", "文件名不允许"},
         {105, "the file could not be written (error %1)", "文件无法写入（错误 %1）"},
         {106, "no free name is left in the folder", "文件夹中已没有可用的文件名"},
+        {107, "the camera's sizes for this recording disagree: %1 and %2",
+         "相机给出的该文件大小不一致：%1 和 %2"},
+        {108, "the camera sent more than the recording's size", "相机发送的数据超出了文件大小"},
+        {109, "the camera's reply has no size and would fill the disk",
+         "相机的应答没有给出大小，会占满磁盘"},
+        {110, "a file named .partial in the download folder stands where the part files go",
+         "下载文件夹中名为 .partial 的文件占用了存放未完成文件的位置"},
+        {111, "a link named .partial in the download folder stands where the part files go",
+         "下载文件夹中名为 .partial 的链接占用了存放未完成文件的位置"},
     };
     return table;
 }
