@@ -31,6 +31,8 @@ constexpr int NamedFailures = 3;
 // Files stored under a new name that the summary names.
 constexpr int NamedRenames = 3;
 constexpr qint64 BytesPerKiB = 1024;
+// Bytes per second from which the speed and the time left are shown.
+constexpr double MinShownSpeed = BytesPerKiB;
 constexpr qint64 SecondsPerMinute = 60;
 constexpr qint64 SecondsPerHour = 3600;
 const char FailedColour[] = "red";
@@ -331,7 +333,9 @@ QString MainWindow::downloadProgressText() const
     text += Separator + tr("file %1 of %2").arg(current + 1).arg(downloadItems.size());
     text += Separator + tr("%1 of %2").arg(byteText(done), byteText(total));
     const double speed = downloadRate.bytesPerSecond();
-    if (speed > 0) {
+    // Below 1 KB/s the speed reads as "0 B/s" and the time left means
+    // nothing: neither is shown.
+    if (speed >= MinShownSpeed) {
         text += Separator + tr("%1/s").arg(byteText(qint64(speed)));
         const qint64 left = qint64(std::ceil(double(qMax<qint64>(0, total - done)) / speed));
         text += Separator + tr("%1 left").arg(durationText(left));
