@@ -21,7 +21,9 @@ constexpr int SizeRole = Qt::UserRole;
 constexpr int RecordedRole = Qt::UserRole + 1;
 // int on the Name item: DownloadOutcome::Reason of the row's last failed download.
 constexpr int FailReasonRole = Qt::UserRole + 2;
-// int on the Name item: its detail (the HTTP status, the errno).
+// qint64 on the Name item: its details (the HTTP status, the errno; the two
+// sizes that disagree).
 constexpr int FailDetailRole = Qt::UserRole + 3;
+constexpr int FailOtherDetailRole = Qt::UserRole + 4;
 
 } // namespace CardTable

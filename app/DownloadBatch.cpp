@@ -31,6 +31,8 @@ constexpr int NamedFailures = 3;
 // Files stored under a new name that the summary names.
 constexpr int NamedRenames = 3;
 constexpr qint64 BytesPerKiB = 1024;
+// Bytes per second from which the speed and the time left are shown.
+constexpr double MinShownSpeed = BytesPerKiB;
 constexpr qint64 SecondsPerMinute = 60;
 constexpr qint64 SecondsPerHour = 3600;
 const char FailedColour[] = "red";
@@ -116,8 +118,8 @@ void MainWindow::DownloadFile(QString fileName)
     connect(thread, SIGNAL(updateDownloadFileProgress(qint64, qint64)), this,
             SLOT(updateDownloadFileProgress(qint64, qint64)));
     connect(thread, SIGNAL(downloadFileFinished()), this, SLOT(DownloadFileFinished()));
-    connect(thread, SIGNAL(downloadFileOutcome(QString, QString, int, int, int)), this,
-            SLOT(downloadFileOutcome(QString, QString, int, int, int)));
+    connect(thread, &DownloadFileThread::downloadFileOutcome, this,
+            &MainWindow::downloadFileOutcome);
     // A finished thread object goes at once: each holds descriptors, and a
     // long session would otherwise keep one per file it ever fetched. Its last
     // signal is the outcome, which a stored file sends once it is flushed to
@@ -125,8 +127,7 @@ void MainWindow::DownloadFile(QString fileName)
     // return, which follows at once. (Not QThread::finished: that is emitted
     // after run(), where the ordering with the deletion is visible to no
     // thread checker.)
-    connect(thread, SIGNAL(downloadFileOutcome(QString, QString, int, int, int)), thread,
-            SLOT(deleteLater()));
+    connect(thread, &DownloadFileThread::downloadFileOutcome, thread, &QObject::deleteLater);
     thread->start(QThread::InheritPriority);
     scheduleDownloadStatus();
 }
@@ -160,7 +161,7 @@ void MainWindow::DownloadFileFinished()
 }
 
 void MainWindow::downloadFileOutcome(QString cardName, QString localName, int result, int reason,
-                                     int detail)
+                                     qint64 detail, qint64 otherDetail)
 {
     QObject* thread = sender();
     const int index = batchIndexOf(thread);
@@ -172,6 +173,7 @@ void MainWindow::downloadFileOutcome(QString cardName, QString localName, int re
     item.result = result;
     item.reason = reason;
     item.detail = detail;
+    item.otherDetail = otherDetail;
     item.localName = localName;
     ++downloadReported;
     markDownloadRow(item);
@@ -315,7 +317,8 @@ QString MainWindow::downloadProgressText() const
     qint64 total = 0;
     for (const DownloadItem& item : downloadItems) {
         const bool stored = DownloadOutcome::isStored(item.result);
-        const qint64 size = item.size >= 0 ? item.size : item.received;
+        // The information's 0 is no size: what came in counts then.
+        const qint64 size = item.size > 0 ? item.size : item.received;
         total += size;
         done += stored ? size : qMin(item.received, size);
     }
@@ -330,7 +333,9 @@ QString MainWindow::downloadProgressText() const
     text += Separator + tr("file %1 of %2").arg(current + 1).arg(downloadItems.size());
     text += Separator + tr("%1 of %2").arg(byteText(done), byteText(total));
     const double speed = downloadRate.bytesPerSecond();
-    if (speed > 0) {
+    // Below 1 KB/s the speed reads as "0 B/s" and the time left means
+    // nothing: neither is shown.
+    if (speed >= MinShownSpeed) {
         text += Separator + tr("%1/s").arg(byteText(qint64(speed)));
         const qint64 left = qint64(std::ceil(double(qMax<qint64>(0, total - done)) / speed));
         text += Separator + tr("%1 left").arg(durationText(left));
@@ -357,7 +362,8 @@ QString MainWindow::downloadSummaryText() const
             ++already;
             break;
         case DownloadOutcome::Failed:
-            failures << tr("%1 (%2)").arg(item.name, downloadReasonText(item.reason, item.detail));
+            failures << tr("%1 (%2)").arg(
+                item.name, downloadReasonText(item.reason, item.detail, item.otherDetail));
             break;
         default:
             ++notDone;
@@ -392,7 +398,7 @@ QString MainWindow::downloadSummaryText() const
     return parts.join(Separator);
 }
 
-QString MainWindow::downloadReasonText(int reason, int detail) const
+QString MainWindow::downloadReasonText(int reason, qint64 detail, qint64 otherDetail) const
 {
     switch (reason) {
     case DownloadOutcome::CameraStatus:
@@ -413,6 +419,18 @@ QString MainWindow::downloadReasonText(int reason, int detail) const
         return tr("the name is not allowed");
     case DownloadOutcome::NoFreeName:
         return tr("no free name is left in the folder");
+    case DownloadOutcome::SizesDisagree:
+        return tr("the camera's sizes for this recording disagree: %1 and %2")
+            .arg(detail)
+            .arg(otherDetail);
+    case DownloadOutcome::PastSize:
+        return tr("the camera sent more than the recording's size");
+    case DownloadOutcome::WouldFillDisk:
+        return tr("the camera's reply has no size and would fill the disk");
+    case DownloadOutcome::PartsFolderIsFile:
+        return tr("a file named .partial in the download folder stands where the part files go");
+    case DownloadOutcome::PartsFolderIsLink:
+        return tr("a link named .partial in the download folder stands where the part files go");
     default:
         return tr("the file could not be written (error %1)").arg(detail);
     }
@@ -461,12 +479,14 @@ void MainWindow::markDownloadRow(const DownloadItem& item)
         cell->setData(Qt::ForegroundRole, QColor(FailedColour));
         cell->setData(CardTable::FailReasonRole, item.reason);
         cell->setData(CardTable::FailDetailRole, item.detail);
-        cell->setToolTip(
-            tr("Download failed: %1").arg(downloadReasonText(item.reason, item.detail)));
+        cell->setData(CardTable::FailOtherDetailRole, item.otherDetail);
+        cell->setToolTip(tr("Download failed: %1")
+                             .arg(downloadReasonText(item.reason, item.detail, item.otherDetail)));
     } else if (DownloadOutcome::isStored(item.result)) {
         cell->setData(Qt::ForegroundRole, QVariant());
         cell->setData(CardTable::FailReasonRole, QVariant());
         cell->setData(CardTable::FailDetailRole, QVariant());
+        cell->setData(CardTable::FailOtherDetailRole, QVariant());
         cell->setToolTip(QString());
     }
 }
@@ -482,6 +502,7 @@ void MainWindow::retranslateDownloadRows()
         cell->setToolTip(
             tr("Download failed: %1")
                 .arg(downloadReasonText(cell->data(CardTable::FailReasonRole).toInt(),
-                                        cell->data(CardTable::FailDetailRole).toInt())));
+                                        cell->data(CardTable::FailDetailRole).toLongLong(),
+                                        cell->data(CardTable::FailOtherDetailRole).toLongLong())));
     }
 }

@@ -19,7 +19,8 @@ struct DownloadItem
 
     int result = Pending; // DownloadOutcome::Result
     int reason = 0;       // DownloadOutcome::Reason
-    int detail = 0;
+    qint64 detail = 0;    // its numbers (DownloadFileThread::downloadFileOutcome)
+    qint64 otherDetail = 0;
     QString localName;
     // Bytes of the file on disk so far, as the last progress report said.
     qint64 received = 0;

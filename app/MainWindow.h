@@ -73,7 +73,7 @@ private slots:
     void updateDownloadFileProgress(qint64 bytesRead, qint64 totalBytes);
     // How a file of the batch ended (DownloadFileThread::downloadFileOutcome).
     void downloadFileOutcome(QString cardName, QString localName, int result, int reason,
-                             int detail);
+                             qint64 detail, qint64 otherDetail);
     // The Cancel button and the Escape key: stops the transfer in progress
     // and starts no further file.
     void on_pushButtonCancelDownload_clicked();
@@ -169,7 +169,7 @@ private:
     void scheduleDownloadStatus();
     QString downloadProgressText() const;
     QString downloadSummaryText() const;
-    QString downloadReasonText(int reason, int detail) const;
+    QString downloadReasonText(int reason, qint64 detail, qint64 otherDetail) const;
     QString byteText(qint64 bytes) const;
     QString durationText(qint64 seconds) const;
     // Marks a row's name red with the reason as its tooltip, or clears it.

@@ -68,7 +68,7 @@ int main(int argc, char* argv[])
     const QString stored =
         QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + "/DCIM/" + name;
     const QString part = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) +
-                         "/DCIM/." + name + "." + QString::number(expected) + ".part";
+                         "/DCIM/.partial/" + name + "." + QString::number(expected) + ".part";
     StallMeter meter;
     const bool peakReset = resetPeakResident();
     const qint64 residentBefore = statusKb("VmRSS");

@@ -105,7 +105,12 @@ void DownloadFileThread::DownloadFile(QString fileName)
         emit downloadFileFinished();
     }
 
-    Outcome outcome = outcomeOf(transferred, part.error());
+    Outcome outcome = outcomeOf(transferred, part);
+    // Bytes past the recording's size, or towards a full disk, are no
+    // recording's: nothing of them stays.
+    if (transferred == TransferResult::PastSize || transferred == TransferResult::WouldFillDisk) {
+        part.discard();
+    }
     if (transferred == TransferResult::Complete) {
         // The window goes on with the next file meanwhile: this one counts
         // as downloaded only once it is on disk. A stop does not skip this:
@@ -118,13 +123,14 @@ void DownloadFileThread::DownloadFile(QString fileName)
     // The thread's last signal: run() returns right after it.
     if (tell) {
         emit downloadFileOutcome(fileName, localName, outcome.result, outcome.reason,
-                                 outcome.detail);
+                                 outcome.detail, outcome.otherDetail);
     }
 }
 
 DownloadFileThread::Outcome DownloadFileThread::outcomeOf(TransferResult transferred,
-                                                          int error) const
+                                                          const PartFile& part) const
 {
+    const int error = part.error();
     Outcome outcome;
     switch (transferred) {
     case TransferResult::Complete:
@@ -167,6 +173,22 @@ DownloadFileThread::Outcome DownloadFileThread::outcomeOf(TransferResult transfe
     case TransferResult::NoFreeName:
         outcome.reason = DownloadOutcome::NoFreeName;
         break;
+    case TransferResult::SizesDisagree:
+        outcome.reason = DownloadOutcome::SizesDisagree;
+        outcome.detail = size;
+        outcome.otherDetail = header.content_length;
+        break;
+    case TransferResult::PastSize:
+        outcome.reason = DownloadOutcome::PastSize;
+        break;
+    case TransferResult::WouldFillDisk:
+        outcome.reason = DownloadOutcome::WouldFillDisk;
+        break;
+    case TransferResult::PartsBlocked:
+        outcome.reason = part.obstacle() == PartFile::Obstacle::Link
+                             ? DownloadOutcome::PartsFolderIsLink
+                             : DownloadOutcome::PartsFolderIsFile;
+        break;
     case TransferResult::NoPartFile:
     case TransferResult::WriteFailed:
     case TransferResult::StoreFailed:
@@ -196,7 +218,7 @@ DownloadFileThread::Outcome DownloadFileThread::store(PartFile& part, QString& l
             return outcome;
         }
         // A file came under the name while the body came in: look again.
-        const DownloadTarget target = DownloadTarget::choose(folder, cardFile, size);
+        const DownloadTarget target = DownloadTarget::choose(folder, cardFile, size, sizeSource);
         if (target.kind == DownloadTarget::NoFreeName) {
             outcome.reason = DownloadOutcome::NoFreeName;
             return outcome;
@@ -215,10 +237,12 @@ resp_header DownloadFileThread::get_resp_header(char* response)
     return ResponseHeader::parse(response);
 }
 
-TransferResult DownloadFileThread::prepare(PartFile& part, qint64 recordingSize, QString& localName)
+TransferResult DownloadFileThread::prepare(PartFile& part, qint64 recordingSize,
+                                           DownloadTarget::SizeSource source, QString& localName)
 {
     size = recordingSize;
-    const DownloadTarget target = DownloadTarget::choose(folder, cardFile, size);
+    sizeSource = source;
+    const DownloadTarget target = DownloadTarget::choose(folder, cardFile, size, source);
     if (target.kind == DownloadTarget::NoFreeName) {
         return TransferResult::NoFreeName;
     }
@@ -230,7 +254,8 @@ TransferResult DownloadFileThread::prepare(PartFile& part, qint64 recordingSize,
                                   : part.createPrivate(folder, cardFile);
     if (!opened) {
         printLine("Create file failed\n");
-        return TransferResult::NoPartFile;
+        return part.obstacle() != PartFile::Obstacle::None ? TransferResult::PartsBlocked
+                                                           : TransferResult::NoPartFile;
     }
     return TransferResult::Complete;
 }
@@ -249,16 +274,22 @@ TransferResult DownloadFileThread::transfer(const QByteArray& cardName, PartFile
     const QByteArray url = fileUrlPrefix.toLatin1() + CardFileName::toUrl(cardName);
     const QByteArray host = CameraUrl::hostValue(QString::fromLatin1(hostAddress), hostPort);
     size = -1;
+    sizeSource = DownloadTarget::Information;
 
     // With the camera's size known, nothing is asked for a file that is here
-    // already, and a part of it is resumed.
-    if (cameraSize >= 0) {
-        const TransferResult prepared = prepare(part, cameraSize, localName);
+    // already, and a part of it is resumed. A size of 0 says nothing: the
+    // reply's framing decides.
+    if (cameraSize > 0) {
+        const TransferResult prepared =
+            prepare(part, cameraSize, DownloadTarget::Information, localName);
         if (prepared != TransferResult::Complete) {
             return prepared;
         }
-        if (part.length() == size) {
-            return TransferResult::Complete;
+        // A part that holds the whole size is stored only once the camera
+        // confirms it: its last byte is asked for again, and the reply's
+        // Content-Range gives the size.
+        if (part.length() == size && !part.truncate(size - 1)) {
+            return TransferResult::WriteFailed;
         }
     }
 
@@ -303,15 +334,18 @@ TransferResult DownloadFileThread::transfer(const QByteArray& cardName, PartFile
             return TransferResult::BadStatus;
         }
         if (!partial) {
-            // The whole file: its length, when given, is the camera's exact size.
+            // The whole file: its length, when given, is the camera's exact
+            // size. Two sizes that differ leave the recording's unknown.
             const bool sized = ResponseHeader::framing(header) == ResponseHeader::Framing::Sized;
-            if (sized && header.content_length != size) {
-                const TransferResult prepared = prepare(part, header.content_length, localName);
-                if (prepared != TransferResult::Complete) {
-                    return prepared;
-                }
-            } else if (!sized && size < 0) {
-                const TransferResult prepared = prepare(part, -1, localName);
+            if (sized && size >= 0 && header.content_length != size) {
+                qDebug() << "DownloadFileThread sizes disagree:" << size << "and"
+                         << header.content_length;
+                return TransferResult::SizesDisagree;
+            }
+            if (size < 0) {
+                const TransferResult prepared =
+                    sized ? prepare(part, header.content_length, DownloadTarget::Reply, localName)
+                          : prepare(part, -1, DownloadTarget::Reply, localName);
                 if (prepared != TransferResult::Complete) {
                     return prepared;
                 }
@@ -319,6 +353,13 @@ TransferResult DownloadFileThread::transfer(const QByteArray& cardName, PartFile
             if (part.length() > 0 && !part.restart()) {
                 return TransferResult::WriteFailed;
             }
+        }
+        // Never more than the recording's size; with no size known, never so
+        // much that the disk would be full.
+        if (size >= 0) {
+            part.limitTo(size);
+        } else {
+            part.keepReserve();
         }
         result = receiveBody(reader, part);
         if (result == TransferResult::Complete && size >= 0 && part.length() != size) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DownloadOutcome.h"
+#include "DownloadTarget.h"
 #include "ProgressThrottle.h"
 #include "StoppableThread.h"
 #include "TransferResult.h"
@@ -19,11 +20,14 @@ class ReplyReader;
 // Fetches one recording from the camera's card with a hand-written HTTP GET on
 // its own socket and stores it in the download folder (DownloadTarget names
 // the local file). A recording already there with the camera's size is not
-// fetched again. The body goes to the recording's hidden part file
-// (PartFile), which a transfer that ends early keeps: the next download of
-// the recording asks only for the rest. The complete part becomes the stored
-// file once it is on disk, after the finished signal, so that the next file's
-// transfer can run meanwhile; then the outcome says how the file ended.
+// fetched again. The body goes to the recording's part file (PartFile, in the
+// folder's private subfolder), which a transfer that ends early keeps: the
+// next download of the recording asks only for the rest. No body is written
+// past the recording's size (the information's, else the reply's length);
+// one of no known size stops short of filling the disk. The complete part
+// becomes the stored file once it is on disk, after the finished signal, so
+// that the next file's transfer can run meanwhile; then the outcome says how
+// the file ended.
 class DownloadFileThread : public StoppableThread
 {
     Q_OBJECT
@@ -47,7 +51,8 @@ public:
     void cancel();
 
     QString fileName;
-    // The camera's size of the recording from its information reply, or -1.
+    // The camera's size of the recording from its information reply, or -1;
+    // 0 counts as not known.
     qint64 cameraSize = -1;
     // The recording's date from its information reply (local time), or invalid.
     QDateTime recordedAt;
@@ -63,11 +68,12 @@ signals:
     // the destructor stopped): the window may start the next file.
     void downloadFileFinished();
     // How the file ended (DownloadOutcome::Result and Reason; detail: the
-    // HTTP status or errno) and the local name it has. Downloaded comes only
-    // once the file and its folder entry are flushed to disk. The thread's
-    // last signal: the object may go from here on.
+    // HTTP status or errno, or with otherDetail the two sizes that disagree)
+    // and the local name it has. Downloaded comes only once the file and its
+    // folder entry are flushed to disk. The thread's last signal: the object
+    // may go from here on.
     void downloadFileOutcome(QString cardName, QString localName, int result, int reason,
-                             int detail);
+                             qint64 detail, qint64 otherDetail);
     // While the body comes in, spaced by ProgressThrottle and never later
     // than ProgressThrottle::ProgressIntervalMs after the bytes arrived; the
     // last report of a body carries its exact count. The counts are of the
@@ -86,7 +92,8 @@ private:
     TransferResult transfer(const QByteArray& cardName, PartFile& part, QString& localName);
     // Chooses the local name for a recording of size bytes (-1: not known)
     // and opens its part file.
-    TransferResult prepare(PartFile& part, qint64 size, QString& localName);
+    TransferResult prepare(PartFile& part, qint64 size, DownloadTarget::SizeSource source,
+                           QString& localName);
     // Opens the connection, connects to the camera and sends the request.
     TransferResult sendRequest(CameraConnection& connection, const QByteArray& request);
     // Reads the header into header and tells whether its body can be stored.
@@ -99,10 +106,11 @@ private:
     {
         int result = DownloadOutcome::Failed;
         int reason = DownloadOutcome::NoReason;
-        int detail = 0;
+        qint64 detail = 0;
+        qint64 otherDetail = 0;
     };
-    // The outcome of a transfer that ended so; error: the part file's errno.
-    Outcome outcomeOf(TransferResult transferred, int error) const;
+    // The outcome of a transfer that ended so, with the part file's error.
+    Outcome outcomeOf(TransferResult transferred, const PartFile& part) const;
     // Stores the complete part under localName, or beside a file that
     // appeared there meanwhile.
     Outcome store(PartFile& part, QString& localName);
@@ -113,7 +121,8 @@ private:
     QString folder;
     // The card file of the transfer in progress.
     QString cardFile;
-    // The recording's size as the transfer learnt it, or -1.
+    // The recording's size as the transfer learnt it, or -1, and from where.
     qint64 size = -1;
+    DownloadTarget::SizeSource sizeSource = DownloadTarget::Information;
     std::atomic<bool> cancelled{false};
 };

@@ -12,7 +12,7 @@ QString DownloadFolder::path()
 bool DownloadFolder::holds(const QString& name, qint64 size)
 {
     const QString folder = path();
-    if (folder.isEmpty() || size < 0 || name.isEmpty()) {
+    if (folder.isEmpty() || size <= 0 || name.isEmpty()) {
         return false;
     }
     return DownloadTarget::choose(folder, name, size).kind == DownloadTarget::AlreadyDownloaded;

@@ -12,7 +12,7 @@ public:
     static QString path();
     // True when the folder holds the recording, as the download sees it: a
     // file of that name, or of a numbered name beside it, with exactly the
-    // camera's size in bytes (DownloadTarget). A size below 0 (not known)
-    // never matches.
+    // camera's size in bytes (DownloadTarget). A size below 1 (not known, or
+    // the information's 0, which says nothing) never matches.
     static bool holds(const QString& name, qint64 size);
 };

@@ -1,8 +1,9 @@
 #pragma once
 
 // How one file of a download batch ended, as the download thread reports it
-// to the window (plain ints in a queued signal). The window turns the reason
-// into words in the language in force.
+// to the window (plain numbers in a queued signal: the result, the reason and
+// up to two details, as 64-bit numbers since a detail may be a size). The
+// window turns the reason into words in the language in force.
 namespace DownloadOutcome {
 
 enum Result
@@ -25,7 +26,12 @@ enum Reason
     FolderNotWritable, // EACCES, EPERM, EROFS
     WriteFailed,       // any other local file error (detail: errno)
     NameRefused,       // a card name that must not reach a path
-    NoFreeName         // every numbered name beside namesakes is taken
+    NoFreeName,        // every numbered name beside namesakes is taken
+    SizesDisagree,     // detail: the information's size, otherDetail: the reply's length
+    PastSize,          // the camera sent more than the recording's size
+    WouldFillDisk,     // a reply of no size came near the folder's free space reserve
+    PartsFolderIsFile, // a file stands where the parts' folder goes
+    PartsFolderIsLink  // a link stands there
 };
 
 // The file is on disk, whether fetched now or found there.

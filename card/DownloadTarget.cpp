@@ -5,9 +5,10 @@
 #include <sys/stat.h>
 
 DownloadTarget DownloadTarget::choose(const QString& folder, const QString& cardName,
-                                      qint64 cameraSize)
+                                      qint64 cameraSize, SizeSource source)
 {
     DownloadTarget target;
+    const bool sized = source == Reply ? cameraSize >= 0 : cameraSize > 0;
     for (int n = 0; n <= MaxSuffix; ++n) {
         const QString name = numbered(cardName, n);
         // A suffix that makes the name too long for the folder frees nothing.
@@ -21,7 +22,7 @@ DownloadTarget DownloadTarget::choose(const QString& folder, const QString& card
             target.localName = name;
             return target;
         }
-        if (cameraSize >= 0 && S_ISREG(st.st_mode) && qint64(st.st_size) == cameraSize) {
+        if (sized && S_ISREG(st.st_mode) && qint64(st.st_size) == cameraSize) {
             target.kind = AlreadyDownloaded;
             target.localName = name;
             return target;

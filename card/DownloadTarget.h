@@ -5,7 +5,9 @@
 
 // Where a recording goes in the download folder. A file that is already
 // there with the camera's exact size is the recording, downloaded before: it
-// is not fetched again. A file of the same name and another size belongs to
+// is not fetched again. A size of 0 from the information reply says nothing
+// (a camera gives it for a recording it has not sized): no file counts as
+// that recording. A file of the same name and another size belongs to
 // someone else and is never overwritten: the recording goes beside it, under
 // the first free name with a numbered suffix (F0006.MP4, F0006-1.MP4,
 // F0006-2.MP4, ...), and a later download finds it there.
@@ -24,9 +26,18 @@ public:
         NoFreeName         // every name up to MaxSuffix (or MaxNameBytes) is taken
     };
 
+    // Where the size comes from.
+    enum SizeSource
+    {
+        Information, // the information reply: 0 is no size
+        Reply        // the length of the camera's reply to this very download
+    };
+
     // Looks at folder (ending in "/") for cardName. With cameraSize < 0 (not
-    // known yet) nothing counts as downloaded: the first free name is chosen.
-    static DownloadTarget choose(const QString& folder, const QString& cardName, qint64 cameraSize);
+    // known yet), or 0 from the information, nothing counts as downloaded:
+    // the first free name is chosen.
+    static DownloadTarget choose(const QString& folder, const QString& cardName, qint64 cameraSize,
+                                 SizeSource source = Information);
 
     // cardName with suffix n before its extension: "F0006.MP4", 2 gives
     // "F0006-2.MP4"; a name without extension gets it at its end.

@@ -8,19 +8,28 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr char NameLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+// Letters only: a private part's suffix is never all digits, so it never
+// reads as the size in a resumable part's name.
+constexpr char NameLetters[] = "abcdefghijklmnopqrstuvwxyz";
 constexpr int NameLetterCount = int(sizeof NameLetters) - 1;
 // A recording is a plain file: read and write for all, less the umask.
 constexpr mode_t CreateMode = 0666;
+// The parts' folder is the program's own.
+constexpr mode_t FolderMode = 0700;
 constexpr qint64 NanosecondsPerMillisecond = 1000000;
 constexpr qint64 MillisecondsPerSecond = 1000;
+constexpr qint64 NoLimit = std::numeric_limits<qint64>::max();
 
 std::atomic<qint64> writeLimit{-1};
+std::atomic<qint64> testTotal{-1};
+std::atomic<qint64> testAvailable{-1};
 
 QString randomSuffix()
 {
@@ -31,18 +40,18 @@ QString randomSuffix()
     return suffix;
 }
 
-// Renames from to to unless to exists; EEXIST then.
-int renameNoReplace(const char* from, const char* to)
+// Renames from (in fromDir) to to (in toDir) unless to exists; EEXIST then.
+int renameNoReplace(int fromDir, const char* from, int toDir, const char* to)
 {
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
+    if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0) {
         return 0;
     }
     if (errno != EINVAL && errno != ENOSYS) {
         return -1;
     }
     // A file system without the flag: a hard link fails on an existing name.
-    if (::link(from, to) == 0) {
-        ::unlink(from);
+    if (::linkat(fromDir, from, toDir, to, 0) == 0) {
+        ::unlinkat(fromDir, from, 0);
         return 0;
     }
     if (errno == EEXIST) {
@@ -50,11 +59,19 @@ int renameNoReplace(const char* from, const char* to)
     }
     // Nor links (FAT): look first; nothing else in this folder is ours.
     struct stat st;
-    if (::lstat(to, &st) == 0) {
+    if (::fstatat(toDir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         errno = EEXIST;
         return -1;
     }
-    return ::rename(from, to);
+    return ::renameat(fromDir, from, toDir, to);
+}
+
+void closeFd(int& fd)
+{
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
 }
 
 } // namespace
@@ -64,9 +81,16 @@ void PartFile::setWriteLimitForTests(qint64 limit)
     writeLimit.store(limit);
 }
 
+void PartFile::setFreeSpaceForTests(qint64 totalBytes, qint64 availableBytes)
+{
+    testTotal.store(totalBytes);
+    testAvailable.store(availableBytes);
+}
+
 PartFile::~PartFile()
 {
     close();
+    closeFolders();
 }
 
 void PartFile::close()
@@ -78,45 +102,95 @@ void PartFile::close()
     }
 }
 
-QString PartFile::hiddenName(const QString& cardName, const QString& tail)
+void PartFile::closeFolders()
 {
-    const QString name = QLatin1Char('.') + cardName + tail;
-    if (QFile::encodeName(name).size() <= MaxNameBytes) {
-        return name;
+    closeFd(partsFd);
+    closeFd(folderFd);
+}
+
+QString PartFile::partName(const QString& cardName, const QString& tail)
+{
+    const QString whole = cardName + tail;
+    if (QFile::encodeName(whole).size() <= MaxNameBytes) {
+        return whole;
     }
     const QByteArray digest =
         QCryptographicHash::hash(cardName.toUtf8(), QCryptographicHash::Sha1).toHex();
-    return QLatin1Char('.') + QString::fromLatin1(digest) + tail;
+    return QString::fromLatin1(digest) + tail;
 }
 
 QString PartFile::resumableName(const QString& cardName, qint64 size)
 {
-    return hiddenName(cardName, QLatin1Char('.') + QString::number(size) + QStringLiteral(".part"));
+    return partName(cardName, QLatin1Char('.') + QString::number(size) + QStringLiteral(".part"));
+}
+
+bool PartFile::openFolders(const QString& folder)
+{
+    close();
+    closeFolders();
+    stored = false;
+    written = 0;
+    limit = -1;
+    reserveKept = false;
+    unchecked = 0;
+    blocker = Obstacle::None;
+    refused = Refusal::None;
+    const QByteArray folderPath = QFile::encodeName(folder);
+    folderFd = ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) {
+        return fail();
+    }
+    if (::mkdirat(folderFd, FolderName, FolderMode) != 0 && errno != EEXIST) {
+        fail();
+        closeFolders();
+        return false;
+    }
+    // Never through a link, and never into anything but a folder.
+    partsFd = ::openat(folderFd, FolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (partsFd < 0) {
+        fail();
+        struct stat st;
+        if (::fstatat(folderFd, FolderName, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISLNK(st.st_mode)) {
+                blocker = Obstacle::Link;
+            } else if (!S_ISDIR(st.st_mode)) {
+                blocker = Obstacle::File;
+            }
+        }
+        closeFolders();
+        return false;
+    }
+    return true;
 }
 
 bool PartFile::openResumable(const QString& folder, const QString& cardName, qint64 size)
 {
-    close();
-    stored = false;
-    path = QFile::encodeName(folder + resumableName(cardName, size));
-    folderPath = QFile::encodeName(folder);
-    // Never through a link someone left under the name.
-    fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, CreateMode);
-    if (fd < 0) {
-        path.clear();
-        return fail();
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        lastError = errno != 0 ? errno : EINVAL;
-        ::close(fd);
-        fd = -1;
-        path.clear();
+    if (!openFolders(folder)) {
         return false;
     }
+    const QByteArray entry = QFile::encodeName(resumableName(cardName, size));
+    // The folder is the program's: a link or anything else under a part's
+    // name is no part, and goes (a folder there fails the open below).
+    struct stat st;
+    if (::fstatat(partsFd, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) &&
+        ::unlinkat(partsFd, entry.constData(), 0) != 0) {
+        return fail();
+    }
+    fd =
+        ::openat(partsFd, entry.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, CreateMode);
+    if (fd < 0) {
+        return fail();
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        lastError = errno != 0 ? errno : EINVAL;
+        closeFd(fd);
+        return false;
+    }
+    name = entry;
+    path = QFile::encodeName(folder) + FolderName + '/' + entry;
     written = qint64(st.st_size);
     keepable = true;
-    stored = false;
     // More than the recording holds: not this recording's bytes.
     if (written > size && !restart()) {
         return false;
@@ -129,18 +203,18 @@ bool PartFile::openResumable(const QString& folder, const QString& cardName, qin
 
 bool PartFile::createPrivate(const QString& folder, const QString& cardName)
 {
-    close();
-    stored = false;
-    folderPath = QFile::encodeName(folder);
+    if (!openFolders(folder)) {
+        return false;
+    }
     for (int attempt = 0; attempt < NameTries; ++attempt) {
         const QByteArray candidate = QFile::encodeName(
-            folder + hiddenName(cardName, QLatin1Char('.') + randomSuffix() + ".part"));
-        fd = ::open(candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, CreateMode);
+            partName(cardName, QLatin1Char('.') + randomSuffix() + QStringLiteral(".part")));
+        fd = ::openat(partsFd, candidate.constData(),
+                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, CreateMode);
         if (fd >= 0) {
-            path = candidate;
-            written = 0;
+            name = candidate;
+            path = QFile::encodeName(folder) + FolderName + '/' + candidate;
             keepable = false;
-            stored = false;
             return true;
         }
         if (errno != EEXIST) {
@@ -152,20 +226,84 @@ bool PartFile::createPrivate(const QString& folder, const QString& cardName)
 
 bool PartFile::restart()
 {
-    if (fd < 0 || ::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) < 0) {
+    return truncate(0);
+}
+
+bool PartFile::truncate(qint64 length)
+{
+    if (fd < 0 || length < 0 || length > written) {
+        lastError = EINVAL;
+        return false;
+    }
+    if (::ftruncate(fd, off_t(length)) != 0 || ::lseek(fd, off_t(length), SEEK_SET) < 0) {
         return fail();
     }
-    written = 0;
+    written = length;
+    return true;
+}
+
+void PartFile::limitTo(qint64 size)
+{
+    limit = size;
+}
+
+qint64 PartFile::room() const
+{
+    return limit >= 0 ? qMax<qint64>(0, limit - written) : NoLimit;
+}
+
+void PartFile::keepReserve()
+{
+    reserveKept = true;
+    unchecked = 0;
+}
+
+bool PartFile::freeSpace(qint64& total, qint64& available)
+{
+    if (testAvailable.load() >= 0) {
+        total = testTotal.load();
+        available = qMax<qint64>(0, testAvailable.load() - written);
+        return true;
+    }
+    struct statvfs fs;
+    if (::fstatvfs(partsFd, &fs) != 0) {
+        return fail();
+    }
+    total = qint64(fs.f_blocks) * qint64(fs.f_frsize);
+    available = qint64(fs.f_bavail) * qint64(fs.f_frsize);
     return true;
 }
 
 bool PartFile::write(const char* data, qint64 size)
 {
+    refused = Refusal::None;
+    if (size > room()) {
+        refused = Refusal::PastSize;
+        lastError = EFBIG;
+        return false;
+    }
+    if (reserveKept && size > unchecked) {
+        qint64 total = 0;
+        qint64 available = 0;
+        if (!freeSpace(total, available)) {
+            return false;
+        }
+        const qint64 allowance = available - qMin(ReserveMaxBytes, total / ReserveDivisor);
+        if (allowance < size) {
+            refused = Refusal::NoRoom;
+            lastError = ENOSPC;
+            return false;
+        }
+        unchecked = qMin(allowance, qMax(FreeSpaceCheckBytes, size));
+    }
+    if (reserveKept) {
+        unchecked -= size;
+    }
     while (size > 0) {
         qint64 allowed = size;
-        const qint64 limit = writeLimit.load();
-        if (limit >= 0) {
-            allowed = qMin(size, limit - written);
+        const qint64 testLimit = writeLimit.load();
+        if (testLimit >= 0) {
+            allowed = qMin(size, testLimit - written);
             if (allowed <= 0) {
                 lastError = ENOSPC;
                 return false;
@@ -200,9 +338,9 @@ bool PartFile::setModified(const QDateTime& moment)
     return ::futimens(fd, times) == 0 || fail();
 }
 
-PartFile::Store PartFile::store(const QString& name)
+PartFile::Store PartFile::store(const QString& target)
 {
-    if (fd < 0 || path.isEmpty()) {
+    if (fd < 0 || name.isEmpty()) {
         lastError = EBADF;
         return Store::Failed;
     }
@@ -210,42 +348,34 @@ PartFile::Store PartFile::store(const QString& name)
         fail();
         return Store::Failed;
     }
-    const QByteArray target = folderPath + QFile::encodeName(name);
-    if (renameNoReplace(path.constData(), target.constData()) != 0) {
+    const QByteArray entry = QFile::encodeName(target);
+    if (renameNoReplace(partsFd, name.constData(), folderFd, entry.constData()) != 0) {
         fail();
         return lastError == EEXIST ? Store::Taken : Store::Failed;
     }
     stored = true;
+    name.clear();
     path.clear();
-    ::close(fd);
-    fd = -1;
+    closeFd(fd);
     // The new name is on disk only once its folder is.
-    const int folder = ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    ::fsync(folderFd);
     return Store::Stored;
 }
 
 void PartFile::keep()
 {
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
-    }
+    closeFd(fd);
+    name.clear();
     path.clear();
 }
 
 void PartFile::discard()
 {
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
+    closeFd(fd);
+    if (!name.isEmpty() && !stored && partsFd >= 0) {
+        ::unlinkat(partsFd, name.constData(), 0);
     }
-    if (!path.isEmpty() && !stored) {
-        ::unlink(path.constData());
-    }
+    name.clear();
     path.clear();
     written = 0;
     keepable = false;

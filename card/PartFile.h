@@ -5,29 +5,56 @@
 #include <QString>
 #include <QtGlobal>
 
-// The hidden file beside the target that a recording's body is written to.
-// For a recording of known size it is ".<card name>.<size>.part": a transfer
-// that ends early keeps it, and the next download of the same recording finds
-// it and asks only for the rest. A part of another size is another
-// recording's and is never touched. Without a known size the part is
-// ".<card name>.<six letters>.part", private to one transfer and removed when
+// The file that a recording's body is written to, in the private subfolder
+// FolderName of the download folder. No card name can reach it there (a card
+// name never holds "/"), and no card name is ever taken for a part. For a
+// recording of known size it is "<card name>.<size>.part": a transfer that
+// ends early keeps it, and the next download of the same recording finds it
+// and asks only for the rest. A part of another size is another recording's
+// and is never touched. Without a known size the part is
+// "<card name>.<six letters>.part", private to one transfer and removed when
 // it fails. A card name too long for either is replaced by its SHA-1. The
 // part becomes the stored file only by store(), which flushes it to disk
 // first and never replaces a file that is there.
 class PartFile
 {
 public:
+    // The parts' subfolder of the download folder.
+    static constexpr char FolderName[] = ".partial";
     // Attempts at a free random name before giving up.
     static constexpr int NameTries = 16;
     static constexpr int SuffixLength = 6;
     // Longest file name the folder takes (NAME_MAX of the usual file systems).
     static constexpr int MaxNameBytes = 255;
+    // A write that would leave the folder's file system less free space than
+    // min(ReserveMaxBytes, its size / ReserveDivisor) is refused, where
+    // keepReserve() asks for it; the free space is looked at again after
+    // about FreeSpaceCheckBytes written.
+    static constexpr qint64 ReserveMaxBytes = 1024LL * 1024 * 1024;
+    static constexpr qint64 ReserveDivisor = 20;
+    static constexpr qint64 FreeSpaceCheckBytes = 1024 * 1024;
 
     enum class Store
     {
         Stored, // on disk under the name, its folder entry too
         Taken,  // a file appeared under the name meanwhile; the part is kept
         Failed  // error() says why
+    };
+
+    // What stands where FolderName should be a folder.
+    enum class Obstacle
+    {
+        None,
+        File, // a file, or anything else that is no folder and no link
+        Link  // a symbolic link, never followed
+    };
+
+    // Why write() refused a block that the disk did not refuse.
+    enum class Refusal
+    {
+        None,
+        PastSize, // the part would grow past limitTo()'s size
+        NoRoom    // the folder's free space would fall below the reserve
     };
 
     PartFile() = default;
@@ -43,20 +70,35 @@ public:
     static QString resumableName(const QString& cardName, qint64 size);
 
     // Opens (or creates) the resumable part of cardName's recording of size
-    // bytes in folder (which ends with "/"). Its bytes so far: length().
+    // bytes under folder (which ends with "/"). Its bytes so far: length().
+    // Anything but a plain file under the part's name is removed first.
     bool openResumable(const QString& folder, const QString& cardName, qint64 size);
     // Creates a new private part for a recording whose size is not known.
     bool createPrivate(const QString& folder, const QString& cardName);
+    // After an open failed: what stands in the way of the parts' folder.
+    Obstacle obstacle() const { return blocker; }
 
     qint64 length() const { return written; }
     bool resumable() const { return keepable; }
     // Empties the part, for a body that starts again at its first byte.
     bool restart();
+    // Cuts the part to its first length bytes, for a body that goes on there.
+    bool truncate(qint64 length);
+    // Writes that would take the part past size bytes are refused.
+    void limitTo(qint64 size);
+    // Bytes the part may still take under limitTo()'s size.
+    qint64 room() const;
+    // Writes that would take the folder's free space below its reserve are
+    // refused: for a body whose size nobody told.
+    void keepReserve();
     bool write(const char* data, qint64 size);
+    // Why the last write() failed without a disk error, if it did.
+    Refusal refusal() const { return refused; }
     // Gives the file this modification time once its data is complete.
     bool setModified(const QDateTime& moment);
-    // Flushes the part, renames it to folder + name without replacing any
-    // file there, and flushes the folder, so that both are on disk.
+    // Flushes the part, renames it to the download folder's entry name
+    // without replacing any file there, and flushes the folder, so that both
+    // are on disk.
     Store store(const QString& name);
     // Closes a part that was not stored and leaves it for a resume.
     void keep();
@@ -65,26 +107,47 @@ public:
 
     // errno of the last step that failed.
     int error() const { return lastError; }
-    // The hidden file's path while it exists under that name.
+    // The part's path while it exists under that name.
     QByteArray partPath() const { return path; }
 
     // For tests: writes that would take any part past limit bytes fail with
     // ENOSPC, as on a full disk; a negative limit ends this.
     static void setWriteLimitForTests(qint64 limit);
+    // For tests: the parts' file system is taken to be totalBytes large with
+    // availableBytes free before a part's first byte, less what the part
+    // holds, as a disk that only the part writes to; a negative
+    // availableBytes ends this.
+    static void setFreeSpaceForTests(qint64 totalBytes, qint64 availableBytes);
 
 private:
-    // "." + cardName + tail, or the card name's SHA-1 in its place when the
-    // whole would not fit a folder entry.
-    static QString hiddenName(const QString& cardName, const QString& tail);
+    // cardName + tail, or the card name's SHA-1 in its place when the whole
+    // would not fit a folder entry.
+    static QString partName(const QString& cardName, const QString& tail);
+    // Opens folder and its parts' folder (made when missing), after closing
+    // whatever part was open.
+    bool openFolders(const QString& folder);
+    // The parts' file system's size and free bytes.
+    bool freeSpace(qint64& total, qint64& available);
     bool fail();
     // Leaves the part as the destructor does, before another is opened.
     void close();
+    void closeFolders();
 
     int fd = -1;
+    // The download folder and its parts' folder.
+    int folderFd = -1;
+    int partsFd = -1;
+    // The part's name in partsFd, and its whole path.
+    QByteArray name;
     QByteArray path;
-    QByteArray folderPath;
     qint64 written = 0;
+    qint64 limit = -1;
+    bool reserveKept = false;
+    // Bytes that may be written before the free space is looked at again.
+    qint64 unchecked = 0;
     bool keepable = false;
     bool stored = false;
+    Obstacle blocker = Obstacle::None;
+    Refusal refused = Refusal::None;
     int lastError = 0;
 };

@@ -126,6 +126,12 @@ TransferResult ReplyReader::readChunked(PartFile& part)
         if (size == 0) {
             return TransferResult::Complete; // the last chunk
         }
+        // A chunk that would take the part past the recording's size fails
+        // before any of it is read.
+        if (size > part.room()) {
+            qDebug() << "DownloadFileThread chunk of" << size << "bytes past the recording's size";
+            return TransferResult::PastSize;
+        }
         result = copy(size, true, part);
         if (result != TransferResult::Complete) {
             return result;
@@ -158,6 +164,16 @@ TransferResult ReplyReader::copy(qint64 wanted, bool exact, PartFile& part)
             return bodyFailure(io);
         }
         if (!part.write(block.get(), count)) {
+            switch (part.refusal()) {
+            case PartFile::Refusal::PastSize:
+                qDebug() << "DownloadFileThread body goes past the recording's size";
+                return TransferResult::PastSize;
+            case PartFile::Refusal::NoRoom:
+                qDebug() << "DownloadFileThread body of no size near the disk's reserve";
+                return TransferResult::WouldFillDisk;
+            case PartFile::Refusal::None:
+                break;
+            }
             qDebug() << "DownloadFileThread write to disk failed";
             return TransferResult::WriteFailed;
         }

@@ -14,7 +14,9 @@ class ProgressThrottle;
 // Reads one reply off the camera connection: the header byte by byte, so
 // that no byte of the body is taken with it, then the body in one of its
 // three framings, block by block into the part file, each block counted by
-// the progress throttle. Memory stays the same whatever the file's size.
+// the progress throttle. Memory stays the same whatever the file's size. A
+// block the part refuses (past its size, or near a full disk) ends the body
+// at once.
 class ReplyReader
 {
 public:

@@ -16,9 +16,13 @@ enum class TransferResult
     BadStatus,      // a status other than 2xx
     BadFraming,     // the body's end cannot be told
     NoPartFile,     // the temporary file could not be created
+    PartsBlocked,   // something that is no folder stands where the parts' folder goes
     BodyCut,        // the stream ended or broke before the body's end
     BodyTimedOut,   // the camera went silent inside the body
     WriteFailed,    // the disk refused a block
+    SizesDisagree,  // the information's size and the whole reply's length differ
+    PastSize,       // the body goes on past the recording's size
+    WouldFillDisk,  // a body of no known size came near filling the disk
     StoreFailed,    // the complete file could not be renamed into place
     AlreadyThere,   // a local file holds the recording already: nothing to fetch
     NoFreeName,     // every numbered name beside a namesake is taken

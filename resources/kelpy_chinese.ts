@@ -428,6 +428,24 @@
         <translation>文件夹中已没有可用的文件名</translation>
     </message>
     <message>
+        <source>the camera's sizes for this recording disagree: %1 and %2</source>
+        <translation>相机给出的该文件大小不一致：%1 和 %2</translation>
+    </message>
+    <message>
+        <source>the camera sent more than the recording's size</source>
+        <translation>相机发送的数据超出了文件大小</translation>
+    </message>
+    <message>
+        <source>the camera's reply has no size and would fill the disk</source>
+        <translation>相机的应答没有给出大小，会占满磁盘</translation>
+    </message>
+    <message>
+        <source>a file named .partial in the download folder stands where the part files go</source>
+        <translation>下载文件夹中名为 .partial 的文件占用了存放未完成文件的位置</translation>
+    </message>
+    <message>
+        <source>a link named .partial in the download folder stands where the part files go</source>
+        <translation>下载文件夹中名为 .partial 的链接占用了存放未完成文件的位置</translation>
         <source>1 recording is not listed: its name is not valid UTF-8 text.</source>
         <translation>有 1 个文件未列出：其文件名不是有效的 UTF-8 文本。</translation>
     </message>

@@ -424,6 +424,24 @@
         <translation>no free name is left in the folder</translation>
     </message>
     <message>
+        <source>the camera's sizes for this recording disagree: %1 and %2</source>
+        <translation>the camera's sizes for this recording disagree: %1 and %2</translation>
+    </message>
+    <message>
+        <source>the camera sent more than the recording's size</source>
+        <translation>the camera sent more than the recording's size</translation>
+    </message>
+    <message>
+        <source>the camera's reply has no size and would fill the disk</source>
+        <translation>the camera's reply has no size and would fill the disk</translation>
+    </message>
+    <message>
+        <source>a file named .partial in the download folder stands where the part files go</source>
+        <translation>a file named .partial in the download folder stands where the part files go</translation>
+    </message>
+    <message>
+        <source>a link named .partial in the download folder stands where the part files go</source>
+        <translation>a link named .partial in the download folder stands where the part files go</translation>
         <source>1 recording is not listed: its name is not valid UTF-8 text.</source>
         <translation>1 recording is not listed: its name is not valid UTF-8 text.</translation>
     </message>

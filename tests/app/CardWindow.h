@@ -167,6 +167,20 @@ inline QString dcimFolder()
     return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + "/DCIM/";
 }
 
+// The download folder's own folder of part files.
+inline QString partsFolder()
+{
+    return dcimFolder() + ".partial/";
+}
+
+// Whatever is in it.
+inline QStringList partEntries()
+{
+    return QDir(partsFolder())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                   QDir::Name);
+}
+
 // Every file and folder under dir, relative to it, hidden ones included.
 inline QStringList treeOf(const QString& dir)
 {

@@ -169,8 +169,10 @@ void tst_DownloadBatch::batch()
 
     QVERIFY(camera.waitForGets(3));
     QCOMPARE(fetchedNames(), QStringList({nameOf(1), nameOf(4), nameOf(6)}));
+    // The recordings, and the parts' folder with nothing left in it.
     QCOMPARE(QDir(dcimFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList({nameOf(1), nameOf(4), nameOf(6)}));
+             QStringList({".partial", nameOf(1), nameOf(4), nameOf(6)}));
+    QCOMPARE(partEntries(), QStringList());
     QList<int> values;
     for (const QList<QVariant>& change : progressSpy) {
         values << change.at(0).toInt();
@@ -241,16 +243,19 @@ void tst_DownloadBatch::failedFilesDoNotStopTheBatch()
                      qPrintable("the older copy changed: " + nameOf(row)));
         }
     }
-    // A cut transfer keeps the bytes it got in its recording's hidden part.
-    for (const QString& part : QDir(dcimFolder()).entryList({".*"}, QDir::Files | QDir::Hidden)) {
+    // A cut transfer keeps the bytes it got in its recording's part, and
+    // nothing hidden is left beside the recordings.
+    const QStringList hidden = QDir(dcimFolder()).entryList({".*"}, QDir::Files | QDir::Hidden);
+    QVERIFY2(hidden.isEmpty(), qPrintable("hidden files left: " + hidden.join(' ')));
+    for (const QString& part : partEntries()) {
         bool known = false;
         for (const int row : {1, 4, 6}) {
             const QString expected =
-                "." + nameOf(row) + "." + QString::number(recordings.at(row).size()) + ".part";
+                nameOf(row) + "." + QString::number(recordings.at(row).size()) + ".part";
             known = known || (part == expected &&
-                              recordings.at(row).startsWith(contentOf(dcimFolder() + part)));
+                              recordings.at(row).startsWith(contentOf(partsFolder() + part)));
         }
-        QVERIFY2(known, qPrintable("hidden file left: " + part));
+        QVERIFY2(known, qPrintable("part left: " + part));
     }
 }
 
@@ -391,7 +396,7 @@ void tst_DownloadBatch::closingDuringTransfer()
     if (bodyStarted) {
         // Part of the body has been written to the temporary file.
         QTRY_VERIFY_WITH_TIMEOUT(bar(window)->value() > 0, BatchWaitMs);
-        QCOMPARE(QDir(dcimFolder()).entryList({".*.part"}, QDir::Files | QDir::Hidden).size(), 1);
+        QCOMPARE(partEntries().size(), 1);
     } else {
         // The request is at the camera, which will never answer it.
         QVERIFY2(camera.waitForLine("camera: holding GET "),
@@ -417,16 +422,16 @@ void tst_DownloadBatch::closingDuringTransfer()
     QCOMPARE(QDir(dcimFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList({nameOf(3)}));
     QCOMPARE(contentOf(dcimFolder() + nameOf(3)), OlderCopy);
-    // What came in stays in the recording's hidden part, for a resume.
-    const QString part = "." + nameOf(3) + "." + QString::number(SlowFileBytes) + ".part";
-    const QStringList hidden = QDir(dcimFolder()).entryList({".*"}, QDir::Files | QDir::Hidden);
+    // What came in stays in the recording's part, for a resume.
+    const QString part = nameOf(3) + "." + QString::number(SlowFileBytes) + ".part";
+    const QStringList parts = partEntries();
     if (bodyStarted) {
-        QCOMPARE(hidden, QStringList({part}));
-        const QByteArray kept = contentOf(dcimFolder() + part);
+        QCOMPARE(parts, QStringList({part}));
+        const QByteArray kept = contentOf(partsFolder() + part);
         QVERIFY2(!kept.isEmpty() && recordingOf(3, SlowFileBytes).startsWith(kept),
                  "the part does not hold the recording's first bytes");
     } else {
-        QVERIFY2(hidden.isEmpty(), qPrintable("hidden files left: " + hidden.join(' ')));
+        QVERIFY2(parts.isEmpty(), qPrintable("parts left: " + parts.join(' ')));
     }
 }
 

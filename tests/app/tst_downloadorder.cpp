@@ -133,7 +133,13 @@ void tst_DownloadOrder::order()
         QVERIFY2(contentOf(dcimFolder() + nameOf(row)) == bodyOf(name),
                  qPrintable("stored file differs: " + nameOf(row)));
     }
-    QCOMPARE(treeOf(dcimFolder()).size(), fetched.size());
+    // The recordings, and the parts' folder with nothing left in it.
+    QStringList tree{".partial"};
+    for (const int row : fetched) {
+        tree << nameOf(row);
+    }
+    tree.sort();
+    QCOMPARE(treeOf(dcimFolder()), tree);
 }
 
 QTEST_MAIN(tst_DownloadOrder)

@@ -343,7 +343,8 @@ void tst_DownloadOutcomes::diskFull()
     const QByteArray rest =
         QByteArray::number(recordings.at(5).size() - recordings.at(5).size() / 3);
     QCOMPARE(camera.answers(), QList<QByteArray>({"206 " + rest}));
-    QVERIFY2(hiddenFiles(dcimFolder()).isEmpty(), qPrintable(hiddenFiles(dcimFolder()).join(' ')));
+    QVERIFY2(hiddenFiles(dcimFolder()).isEmpty() && partEntries().isEmpty(),
+             qPrintable((hiddenFiles(dcimFolder()) + partEntries()).join(' ')));
 }
 
 void tst_DownloadOutcomes::cancel_data()
@@ -392,10 +393,10 @@ void tst_DownloadOutcomes::cancel()
     QVERIFY(!cancelButton->isVisible());
     QCOMPARE(selectedRows(), QList<int>({2, 3}));
     QVERIFY2(!QFile::exists(dcimFolder() + nameOf(3)), "a cancelled file is stored");
-    const QStringList parts = hiddenFiles(dcimFolder());
-    QVERIFY2(parts.size() == 1 && QFileInfo(dcimFolder() + parts.first()).size() > 0,
+    const QStringList parts = partEntries();
+    QVERIFY2(parts.size() == 1 && QFileInfo(partsFolder() + parts.first()).size() > 0,
              qPrintable("the data that came in is not kept: " + parts.join(' ')));
-    const qint64 kept = QFileInfo(dcimFolder() + parts.first()).size();
+    const qint64 kept = QFileInfo(partsFolder() + parts.first()).size();
     QVERIFY(camera.waitForGets(1));
     QCOMPARE(fetchedNames(), QStringList({nameOf(3)}));
 
@@ -406,7 +407,8 @@ void tst_DownloadOutcomes::cancel()
     QCOMPARE(status(), QString("Downloaded 2 of 2"));
     QCOMPARE(contentOf(dcimFolder() + nameOf(3)), recordings.at(3));
     QCOMPARE(contentOf(dcimFolder() + nameOf(2)), recordings.at(2));
-    QVERIFY2(hiddenFiles(dcimFolder()).isEmpty(), qPrintable(hiddenFiles(dcimFolder()).join(' ')));
+    QVERIFY2(hiddenFiles(dcimFolder()).isEmpty() && partEntries().isEmpty(),
+             qPrintable((hiddenFiles(dcimFolder()) + partEntries()).join(' ')));
     const QByteArray rest = QByteArray::number(BigFileBytes - kept);
     QVERIFY2(camera.answers().contains("206 " + rest),
              qPrintable("not only the rest was sent: " + camera.answers().join(", ")));
@@ -430,8 +432,8 @@ void tst_DownloadOutcomes::resumeAfterCut()
     QTRY_VERIFY_WITH_TIMEOUT(button(window, "pushButtonDownloadFile")->isEnabled(), BatchWaitMs);
     QCOMPARE(status(), "Downloaded 0 of 1" + QString(Dot) + "1 failed: " + nameOf(3) +
                            " (the camera stopped sending)");
-    const QString part = "." + nameOf(3) + "." + QString::number(BigFileBytes) + ".part";
-    const qint64 kept = QFileInfo(dcimFolder() + part).size();
+    const QString part = nameOf(3) + "." + QString::number(BigFileBytes) + ".part";
+    const qint64 kept = QFileInfo(partsFolder() + part).size();
     QVERIFY2(kept > 0 && kept < BigFileBytes, qPrintable(QString("kept %1 bytes").arg(kept)));
 
     QVERIFY(camera.command("tether restore"));
@@ -444,7 +446,8 @@ void tst_DownloadOutcomes::resumeAfterCut()
     // (The connection cut before may log its end late, once the cable is back.)
     QVERIFY2(camera.answers().contains("206 " + QByteArray::number(BigFileBytes - kept)),
              qPrintable("not only the rest was sent: " + camera.answers().join(", ")));
-    QVERIFY2(hiddenFiles(dcimFolder()).isEmpty(), qPrintable(hiddenFiles(dcimFolder()).join(' ')));
+    QVERIFY2(hiddenFiles(dcimFolder()).isEmpty() && partEntries().isEmpty(),
+             qPrintable((hiddenFiles(dcimFolder()) + partEntries()).join(' ')));
 }
 
 // During a batch the status bar names the file, its place, the batch's bytes,

@@ -79,8 +79,11 @@ void tst_HostileNames::initTestCase()
             return ScriptedHttpPeer::ok(list + "\r\n");
         }
         if (target.startsWith(InfoTarget)) {
-            return ScriptedHttpPeer::ok(
-                "var create=\"20261218101530\";var size=\"5\";var time=\"1\";");
+            // The size of the body the GET below sends for the name.
+            const QByteArray size =
+                QByteArray::number(("body of " + target.mid(InfoTarget.size())).size());
+            return ScriptedHttpPeer::ok("var create=\"20261218101530\";var size=\"" + size +
+                                        "\";var time=\"1\";");
         }
         if (target.startsWith(DeleteTarget)) {
             return ScriptedHttpPeer::ok("Success\r\n");
@@ -178,6 +181,7 @@ void tst_HostileNames::downloadStaysInDcim()
     QCOMPARE(contentOf(dcimFolder() + QString::fromLatin1(Odd)), "body of " + OddInUrl);
     QStringList expected = before;
     expected << "Desktop/DCIM"
+             << "Desktop/DCIM/.partial"
              << "Desktop/DCIM/" + QString::fromLatin1(Plain)
              << "Desktop/DCIM/" + QString::fromLatin1(Odd);
     expected.sort();

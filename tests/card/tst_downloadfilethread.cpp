@@ -75,7 +75,9 @@ private:
     Outcome download(const QString& name, int idleMs = DownloadFileThread::DefaultIdleTimeoutMs);
     QStringList dcimEntries() const;
     QStringList visibleEntries() const;
+    // The hidden entries of DCIM, and the parts in its parts' folder.
     QStringList hiddenEntries() const;
+    QStringList partEntries() const;
     QByteArray urlOf(const QByteArray& name) const;
 
     ScriptedHttpPeer peer;
@@ -141,6 +143,13 @@ QStringList tst_DownloadFileThread::hiddenEntries() const
 {
     return QDir(dcim).entryList({".*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
                                 QDir::Name);
+}
+
+QStringList tst_DownloadFileThread::partEntries() const
+{
+    return QDir(dcim + ".partial")
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                   QDir::Name);
 }
 
 QByteArray tst_DownloadFileThread::urlOf(const QByteArray& name) const
@@ -290,12 +299,16 @@ void tst_DownloadFileThread::transfer()
     expected.sort();
     QVERIFY2(visibleEntries() == expected, qPrintable("DCIM holds: " + dcimEntries().join(", ")));
     // What a failed transfer of a known length received stays for a resume:
-    // the body's first bytes, in the part of that recording and size.
-    const QStringList parts = hiddenEntries();
+    // the body's first bytes, in the part of that recording and size, in the
+    // parts' folder and nowhere else.
+    const QStringList hidden = hiddenEntries();
+    QVERIFY2(hidden.isEmpty() || hidden == QStringList{".partial"},
+             qPrintable("hidden files: " + hidden.join(", ")));
+    const QStringList parts = partEntries();
     const QByteArray sent = reply.mid(reply.indexOf("\r\n\r\n") + 4);
-    QVERIFY2(parts.isEmpty() || (!stored && parts == QStringList{".A.MP4.10000.part"} &&
-                                 sent.startsWith(contentOf(dcim + parts.first()))),
-             qPrintable("hidden files: " + parts.join(", ")));
+    QVERIFY2(parts.isEmpty() || (!stored && parts == QStringList{"A.MP4.10000.part"} &&
+                                 sent.startsWith(contentOf(dcim + ".partial/" + parts.first()))),
+             qPrintable("parts: " + parts.join(", ")));
 
     if (lastTotal < 0) {
         QVERIFY2(outcome.progress.isEmpty(), "progress reported without a body");
@@ -404,7 +417,7 @@ void tst_DownloadFileThread::destroyMidBodyIsPrompt()
     connect(thread, &DownloadFileThread::downloadFileFinished, this, [&finished] { ++finished; });
     thread->start();
     QTRY_VERIFY_WITH_TIMEOUT(received >= 64 * 1024, TransferWaitMs);
-    QVERIFY2(dcimEntries().size() == 2, "the body should be arriving in a temporary file");
+    QVERIFY2(partEntries().size() == 1, "the body should be arriving in a part file");
 
     QElapsedTimer clock;
     clock.start();
@@ -418,8 +431,8 @@ void tst_DownloadFileThread::destroyMidBodyIsPrompt()
     // What came in stays for a resume, in the part of that recording.
     QVERIFY2(visibleEntries() == QStringList{"B.MP4"},
              qPrintable("DCIM holds: " + dcimEntries().join(", ")));
-    QCOMPARE(hiddenEntries(), QStringList{".B.MP4.52428800.part"});
-    QVERIFY2(contentOf(dcim + ".B.MP4.52428800.part").size() >= 64 * 1024,
+    QCOMPARE(partEntries(), QStringList{"B.MP4.52428800.part"});
+    QVERIFY2(contentOf(dcim + ".partial/B.MP4.52428800.part").size() >= 64 * 1024,
              "the bytes received were not kept");
     QFile old(dcim + "B.MP4");
     QVERIFY(old.open(QIODevice::ReadOnly));

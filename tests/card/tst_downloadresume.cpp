@@ -17,7 +17,10 @@ constexpr int TransferWaitMs = 15000;
 constexpr int Size = 10000;
 constexpr int Kept = 4000;
 const QString Name = QStringLiteral("A.MP4");
-const QString Part = QStringLiteral(".A.MP4.10000.part");
+// The recording's part, in the download folder's parts' folder.
+const QString Part = QStringLiteral(".partial/A.MP4.10000.part");
+// Where an earlier version kept it, beside the recordings.
+const QString OldPart = QStringLiteral(".A.MP4.10000.part");
 
 QByteArray contentOf(const QString& path)
 {
@@ -53,7 +56,10 @@ private slots:
     void init();
     void reply_data();
     void reply();
+    void wholePartConfirmed_data();
+    void wholePartConfirmed();
     void otherSizesPartUntouched();
+    void oldPartBesideIgnored();
 
 private:
     struct Result
@@ -92,7 +98,7 @@ void tst_DownloadResume::initTestCase()
 void tst_DownloadResume::init()
 {
     QDir(dcim).removeRecursively();
-    QVERIFY(QDir().mkpath(dcim));
+    QVERIFY(QDir().mkpath(dcim + ".partial"));
     peer.clear();
     std::lock_guard<std::mutex> guard(lock);
     answers.clear();
@@ -194,6 +200,7 @@ void tst_DownloadResume::reply()
     QCOMPARE(result.localName, Name);
     QVERIFY2(contentOf(dcim + Name) == body, "the stored file is not the camera's");
     QCOMPARE(QDir(dcim).entryList(QDir::Files | QDir::Hidden), QStringList{Name});
+    QCOMPARE(QDir(dcim + ".partial").entryList(QDir::Files | QDir::Hidden), QStringList());
 
     const QList<QByteArray> requests = peer.requests();
     QCOMPARE(requests.size(), ranges.size());
@@ -208,11 +215,67 @@ void tst_DownloadResume::reply()
     }
 }
 
+void tst_DownloadResume::wholePartConfirmed_data()
+{
+    QTest::addColumn<QList<QByteArray>>("replies");
+    QTest::addColumn<QList<QByteArray>>("ranges");
+
+    const QByteArray whole = header("200 OK", "Content-Length: 10000\r\n") + body;
+    const QByteArray last = "Range:bytes=9999-";
+    QTest::newRow("206 with the last byte")
+        << QList<QByteArray>{header("206 Partial Content",
+                                    "Content-Range: bytes 9999-9999/10000\r\n"
+                                    "Content-Length: 1\r\n") +
+                             body.right(1)}
+        << QList<QByteArray>{last};
+    QTest::newRow("200: the camera ignores the range")
+        << QList<QByteArray>{whole} << QList<QByteArray>{last};
+    QTest::newRow("206 of another total")
+        << QList<QByteArray>{header("206 Partial Content",
+                                    "Content-Range: bytes 9999-10999/11000\r\n") +
+                                 QByteArray(1001, 'x'),
+                             whole}
+        << QList<QByteArray>{last, ""};
+    QTest::newRow("416: the range refused")
+        << QList<QByteArray>{header("416 Range Not Satisfiable",
+                                    "Content-Range: bytes */10000\r\nContent-Length: 0\r\n"),
+                             whole}
+        << QList<QByteArray>{last, ""};
+}
+
+// A part that already holds the recording's whole size is not stored on its
+// own word: the camera is asked for the last byte, and its Content-Range
+// total confirms the size (any other reply gives the whole file afresh).
+void tst_DownloadResume::wholePartConfirmed()
+{
+    QFETCH(QList<QByteArray>, replies);
+    QFETCH(QList<QByteArray>, ranges);
+
+    // Its last byte is not the recording's: the camera's replaces it.
+    QVERIFY(writeFile(dcim + Part, body.left(Size - 1) + char(body.at(Size - 1) ^ 0x55)));
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (const QByteArray& bytes : replies) {
+            answers.push_back(ScriptedHttpPeer::reply(bytes));
+        }
+    }
+    const Result result = download(Size);
+    QCOMPARE(result.outcome, int(DownloadOutcome::Downloaded));
+    QVERIFY2(contentOf(dcim + Name) == body, "the stored file is not the camera's");
+    const QList<QByteArray> requests = peer.requests();
+    QCOMPARE(requests.size(), ranges.size());
+    for (int i = 0; i < ranges.size(); ++i) {
+        QVERIFY2(ranges.at(i).isEmpty() ? !requests.at(i).contains("\r\nRange:")
+                                        : requests.at(i).contains("\r\n" + ranges.at(i) + "\r\n"),
+                 requests.at(i).constData());
+    }
+}
+
 // A part of another recording of the same name (another size) is neither
 // extended nor removed; the recording is fetched whole.
 void tst_DownloadResume::otherSizesPartUntouched()
 {
-    const QString other = ".A.MP4.5000.part";
+    const QString other = ".partial/A.MP4.5000.part";
     QVERIFY(writeFile(dcim + other, QByteArray(3000, 'o')));
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -225,6 +288,24 @@ void tst_DownloadResume::otherSizesPartUntouched()
     QCOMPARE(contentOf(dcim + other), QByteArray(3000, 'o'));
     QCOMPARE(peer.requests().size(), 1);
     QVERIFY2(!peer.requests().first().contains("Range:"), "a range was asked for another's part");
+}
+
+// A part that an earlier version left beside the recordings may as well be a
+// card recording of that name: it is not resumed, and it stays as it is.
+void tst_DownloadResume::oldPartBesideIgnored()
+{
+    QVERIFY(writeFile(dcim + OldPart, body.left(Kept)));
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        answers.push_back(
+            ScriptedHttpPeer::reply(header("200 OK", "Content-Length: 10000\r\n") + body));
+    }
+    const Result result = download(Size);
+    QCOMPARE(result.outcome, int(DownloadOutcome::Downloaded));
+    QVERIFY(contentOf(dcim + Name) == body);
+    QVERIFY2(contentOf(dcim + OldPart) == body.left(Kept), "the old part was changed");
+    QCOMPARE(peer.requests().size(), 1);
+    QVERIFY2(!peer.requests().first().contains("Range:"), "the old part was resumed");
 }
 
 QTEST_GUILESS_MAIN(tst_DownloadResume)

@@ -1,4 +1,6 @@
+#include "DownloadFolder.h"
 #include "DownloadTarget.h"
+#include "PartFile.h"
 #include "TestEnvironment.h"
 
 #include <QTemporaryDir>
@@ -15,6 +17,8 @@ private slots:
     void choose_data();
     void choose();
     void noRoomForASuffix();
+    void partsFolderIsANamesake();
+    void holdsNeverAnInformationZero();
     void numbered_data();
     void numbered();
 };
@@ -28,31 +32,45 @@ void tst_DownloadTarget::choose_data()
 {
     QTest::addColumn<QStringList>("present"); // "name=size", "name>" a link, "name/" a folder
     QTest::addColumn<qint64>("cameraSize");
+    QTest::addColumn<int>("source");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("localName");
 
     const int fetch = DownloadTarget::Fetch;
     const int already = DownloadTarget::AlreadyDownloaded;
-    QTest::newRow("empty folder") << QStringList() << qint64(100) << fetch << "A.MP4";
-    QTest::newRow("same size") << QStringList{"A.MP4=100"} << qint64(100) << already << "A.MP4";
-    QTest::newRow("empty recording, empty file")
-        << QStringList{"A.MP4=0"} << qint64(0) << already << "A.MP4";
-    QTest::newRow("other size") << QStringList{"A.MP4=99"} << qint64(100) << fetch << "A-1.MP4";
+    const int info = DownloadTarget::Information;
+    const int reply = DownloadTarget::Reply;
+    QTest::newRow("empty folder") << QStringList() << qint64(100) << info << fetch << "A.MP4";
+    QTest::newRow("same size") << QStringList{"A.MP4=100"} << qint64(100) << info << already
+                               << "A.MP4";
+    // The information's 0 says nothing: an empty file there is not the recording.
+    QTest::newRow("information's 0, empty file")
+        << QStringList{"A.MP4=0"} << qint64(0) << info << fetch << "A-1.MP4";
+    QTest::newRow("information's 0, empty file beside")
+        << QStringList{"A.MP4=7", "A-1.MP4=0"} << qint64(0) << info << fetch << "A-2.MP4";
+    // The reply to this download said 0: an empty file is that recording.
+    QTest::newRow("reply's 0, empty file")
+        << QStringList{"A.MP4=0"} << qint64(0) << reply << already << "A.MP4";
+    QTest::newRow("reply's length")
+        << QStringList{"A.MP4=100"} << qint64(100) << reply << already << "A.MP4";
+    QTest::newRow("other size") << QStringList{"A.MP4=99"} << qint64(100) << info << fetch
+                                << "A-1.MP4";
     QTest::newRow("stored beside before")
-        << QStringList{"A.MP4=99", "A-1.MP4=100"} << qint64(100) << already << "A-1.MP4";
+        << QStringList{"A.MP4=99", "A-1.MP4=100"} << qint64(100) << info << already << "A-1.MP4";
     QTest::newRow("two namesakes")
-        << QStringList{"A.MP4=99", "A-1.MP4=98"} << qint64(100) << fetch << "A-2.MP4";
+        << QStringList{"A.MP4=99", "A-1.MP4=98"} << qint64(100) << info << fetch << "A-2.MP4";
     QTest::newRow("size not known yet")
-        << QStringList{"A.MP4=100"} << qint64(-1) << fetch << "A-1.MP4";
+        << QStringList{"A.MP4=100"} << qint64(-1) << info << fetch << "A-1.MP4";
     QTest::newRow("a link is never followed")
-        << QStringList{"A.MP4>"} << qint64(100) << fetch << "A-1.MP4";
-    QTest::newRow("a folder") << QStringList{"A.MP4/"} << qint64(0) << fetch << "A-1.MP4";
+        << QStringList{"A.MP4>"} << qint64(100) << info << fetch << "A-1.MP4";
+    QTest::newRow("a folder") << QStringList{"A.MP4/"} << qint64(0) << reply << fetch << "A-1.MP4";
 }
 
 void tst_DownloadTarget::choose()
 {
     QFETCH(QStringList, present);
     QFETCH(qint64, cameraSize);
+    QFETCH(int, source);
     QFETCH(int, kind);
     QFETCH(QString, localName);
 
@@ -75,7 +93,8 @@ void tst_DownloadTarget::choose()
             file.write(QByteArray(parts.at(1).toInt(), 'r'));
         }
     }
-    const DownloadTarget target = DownloadTarget::choose(folder, "A.MP4", cameraSize);
+    const DownloadTarget target =
+        DownloadTarget::choose(folder, "A.MP4", cameraSize, DownloadTarget::SizeSource(source));
     QCOMPARE(int(target.kind), kind);
     QCOMPARE(target.localName, localName);
 }
@@ -95,6 +114,38 @@ void tst_DownloadTarget::noRoomForASuffix()
     QCOMPARE(int(target.kind), int(DownloadTarget::NoFreeName));
     QCOMPARE(int(DownloadTarget::choose(dir.path() + "/", name, 12).kind),
              int(DownloadTarget::AlreadyDownloaded));
+}
+
+// A card recording named as the parts' folder is stored beside it, as
+// beside any namesake of another kind.
+void tst_DownloadTarget::partsFolderIsANamesake()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.path() + "/";
+    QVERIFY(QDir().mkdir(folder + PartFile::FolderName));
+    const DownloadTarget target = DownloadTarget::choose(folder, PartFile::FolderName, 100);
+    QCOMPARE(int(target.kind), int(DownloadTarget::Fetch));
+    QCOMPARE(target.localName, QString(".partial-1"));
+}
+
+// The delete's question asks DownloadFolder::holds: an empty file is never
+// taken for a recording whose information says 0.
+void tst_DownloadTarget::holdsNeverAnInformationZero()
+{
+    const QString folder = DownloadFolder::path();
+    QVERIFY2(folder.startsWith(qEnvironmentVariable("HOME")), qPrintable(folder));
+    QVERIFY(QDir().mkpath(folder));
+    QFile empty(folder + "A.MP4");
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    QFile sized(folder + "B.MP4");
+    QVERIFY(sized.open(QIODevice::WriteOnly));
+    QCOMPARE(sized.write("12345"), qint64(5));
+    sized.close();
+    QVERIFY2(!DownloadFolder::holds("A.MP4", 0), "an empty file counts as a recording of size 0");
+    QVERIFY2(DownloadFolder::holds("B.MP4", 5), "a file of the exact size does not count");
+    QVERIFY(!DownloadFolder::holds("B.MP4", 4));
 }
 
 void tst_DownloadTarget::numbered_data()

@@ -107,6 +107,13 @@ std::string ScriptedHttpPeer::url(const std::string& path) const
 
 void ScriptedHttpPeer::setResponder(const Responder& next)
 {
+    setRequestResponder([next](const QByteArray& target, const QByteArray&) {
+        return next ? next(target) : Script();
+    });
+}
+
+void ScriptedHttpPeer::setRequestResponder(const RequestResponder& next)
+{
     std::lock_guard<std::mutex> guard(lock);
     responder = next;
 }
@@ -286,12 +293,13 @@ void ScriptedHttpPeer::run()
             ::close(connection.fd);
             continue;
         }
-        Responder current;
+        RequestResponder current;
         {
             std::lock_guard<std::mutex> guard(lock);
             current = responder;
         }
-        play(connection, current ? current(targetOf(connection.request)) : Script());
+        play(connection,
+             current ? current(targetOf(connection.request), connection.request) : Script());
     }
     std::lock_guard<std::mutex> guard(lock);
     finished = true;

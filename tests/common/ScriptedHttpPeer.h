@@ -42,6 +42,10 @@ public:
     // The steps that answer a request, chosen by the request line's target.
     // Called on the peer's thread, once the request is in.
     using Responder = std::function<Script(const QByteArray& target)>;
+    // The same, given the request's whole header block as well (its Range
+    // field, say).
+    using RequestResponder =
+        std::function<Script(const QByteArray& target, const QByteArray& request)>;
 
     static Step readRequest() { return {Step::ReadRequest, {}, 0}; }
     static Step send(const QByteArray& bytes) { return {Step::Send, bytes, 0}; }
@@ -79,6 +83,7 @@ public:
     std::string url(const std::string& path) const;
 
     void setResponder(const Responder& responder);
+    void setRequestResponder(const RequestResponder& responder);
     // The same answer to every request from now on.
     void setReply(const Script& answer);
 
@@ -122,7 +127,7 @@ private:
 
     mutable std::mutex lock;
     std::condition_variable changed;
-    Responder responder;
+    RequestResponder responder;
     std::vector<QByteArray> logs;
     std::size_t forgotten = 0; // connections before the last clear
     QList<QByteArray> requestBlocks;

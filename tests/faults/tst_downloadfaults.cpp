@@ -104,6 +104,7 @@ private slots:
     void init();
     void fullDisk_data();
     void fullDisk();
+    void realFullDisk_data();
     void realFullDisk();
     void destroyedWhileBusy_data();
     void destroyedWhileBusy();
@@ -113,6 +114,8 @@ private:
     int download();
     QStringList dcimEntries() const;
     QStringList visibleEntries() const;
+    // The download folder's parts' folder.
+    QStringList partEntries() const;
 
     ScriptedHttpPeer peer;
     QString dcim;
@@ -154,6 +157,12 @@ QStringList tst_DownloadFaults::visibleEntries() const
     return QDir(dcim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 }
 
+QStringList tst_DownloadFaults::partEntries() const
+{
+    return QDir(dcim + ".partial")
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
 QStringList tst_DownloadFaults::dcimEntries() const
 {
     return QDir(dcim).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
@@ -192,7 +201,7 @@ void tst_DownloadFaults::fullDisk()
         QVERIFY2(download() == 1, "a failed write must still finish the transfer, once");
     }
     // Nothing under a recording's name but the older copy; what came in
-    // before the disk filled may stay in the hidden part for a resume.
+    // before the disk filled may stay in the parts' folder for a resume.
     const QStringList expected = olderCopy ? QStringList{CardName} : QStringList{};
     QVERIFY2(visibleEntries() == expected,
              qPrintable("DCIM holds: " + dcimEntries().join(", ") + " (a partial file left?)"));
@@ -212,14 +221,41 @@ void tst_DownloadFaults::fullDisk()
     if (!after.contains(local)) {
         after.prepend(local);
     }
+    after.prepend(".partial");
     QCOMPARE(dcimEntries(), after);
+    QCOMPARE(partEntries(), QStringList());
+}
+
+void tst_DownloadFaults::realFullDisk_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<qint64>("cameraSize");
+    QTest::addColumn<int>("reason");
+
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+    const int full = DownloadOutcome::DiskFull;
+    const int wouldFill = DownloadOutcome::WouldFillDisk;
+    QTest::newRow("sized: the disk is full")
+        << ok + "Content-Length: " + QByteArray::number(BodyBytes) + "\r\n\r\n" + body
+        << qint64(BodyBytes) << full;
+    QTest::newRow("no size, to the end: stopped short")
+        << ok + "\r\n" + body << qint64(-1) << wouldFill;
+    QTest::newRow("no size, endless chunk: stopped short")
+        << ok + "Transfer-Encoding: chunked\r\n\r\n7FFFFFFFFFFFFFFF\r\n" + body << qint64(0)
+        << wouldFill;
 }
 
 // A real full disk: a tmpfs of 64 KiB as the download folder, where write()
-// fails with ENOSPC. Mounting needs root (as in CI); elsewhere the test skips
-// and fullDisk above covers the failing write.
+// fails with ENOSPC; a reply of no size stops before that, at the reserve the
+// file system's own free space gives, and leaves no part. Mounting needs root
+// (as in CI); elsewhere the test skips, fullDisk above covers the failing
+// write and the window's tests the reserve through PartFile's free space hook.
 void tst_DownloadFaults::realFullDisk()
 {
+    QFETCH(QByteArray, reply);
+    QFETCH(qint64, cameraSize);
+    QFETCH(int, reason);
+
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     TinyDisk disk(folder.path());
@@ -227,27 +263,30 @@ void tst_DownloadFaults::realFullDisk()
         QSKIP(qPrintable(QStringLiteral("no tmpfs to fill: ") +
                          QString::fromLocal8Bit(std::strerror(disk.error))));
     }
-    peer.setReply(ScriptedHttpPeer::reply(
-        "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(BodyBytes) + "\r\n\r\n" + body));
+    peer.setReply(ScriptedHttpPeer::reply(reply));
     DownloadFileThread thread;
     thread.fileName = CardName;
-    thread.cameraSize = BodyBytes;
+    thread.cameraSize = cameraSize;
     thread.downloadFolder = folder.path();
     int result = -1;
-    int reason = -1;
+    int why = -1;
     connect(
         &thread, &DownloadFileThread::downloadFileOutcome, this,
-        [&](QString, QString, int r, int why, int) {
+        [&](QString, QString, int r, int w) {
             result = r;
-            reason = why;
+            why = w;
         },
         Qt::QueuedConnection);
     thread.start();
     QVERIFY2(thread.wait(TransferWaitMs), "the transfer did not end");
     QCoreApplication::sendPostedEvents();
     QCOMPARE(result, int(DownloadOutcome::Failed));
-    QCOMPARE(reason, int(DownloadOutcome::DiskFull));
+    QCOMPARE(why, reason);
     QVERIFY2(!QFile::exists(folder.path() + "/" + CardName), "a cut file under the card's name");
+    const QStringList parts = QDir(folder.path() + "/.partial").entryList(QDir::Files);
+    if (reason == DownloadOutcome::WouldFillDisk) {
+        QVERIFY2(parts.isEmpty(), qPrintable("a part of no size stays: " + parts.join(' ')));
+    }
 }
 
 // The thread object destroyed (as with the window) while its transfer waits
@@ -293,7 +332,7 @@ void tst_DownloadFaults::destroyedWhileBusy()
     // state waits for the first block to be in the temporary file.
     QTRY_VERIFY_WITH_TIMEOUT(peer.requests().size() > requestsBefore, TransferWaitMs);
     if (state == "body") {
-        QTRY_VERIFY_WITH_TIMEOUT(received > 0 || dcimEntries().size() == 2, TransferWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(received > 0 || partEntries().size() == 1, TransferWaitMs);
     }
 
     QElapsedTimer clock;
@@ -306,10 +345,13 @@ void tst_DownloadFaults::destroyedWhileBusy()
     QVERIFY2(visibleEntries() == QStringList{CardName},
              qPrintable("DCIM holds: " + dcimEntries().join(", ")));
     // A body of known length keeps what came in, for a resume.
-    const QStringList kept = dcimEntries().filter(QRegularExpression("^\\."));
-    QVERIFY2(kept.isEmpty() || (kept == QStringList{"." + CardName + ".100000.part"} &&
-                                body.startsWith(contentOf(dcim + kept.first()))),
+    const QStringList hidden = dcimEntries().filter(QRegularExpression("^\\."));
+    QVERIFY2(hidden.isEmpty() || hidden == QStringList{".partial"},
              qPrintable("DCIM holds: " + dcimEntries().join(", ")));
+    const QStringList kept = partEntries();
+    QVERIFY2(kept.isEmpty() || (kept == QStringList{CardName + ".100000.part"} &&
+                                body.startsWith(contentOf(dcim + ".partial/" + kept.first()))),
+             qPrintable("parts: " + kept.join(", ")));
     QFile old(dcim + CardName);
     QVERIFY(old.open(QIODevice::ReadOnly));
     QVERIFY2(old.readAll() == "older copy", "a stopped transfer changed the older copy");
