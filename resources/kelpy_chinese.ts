@@ -446,6 +446,8 @@
     <message>
         <source>a link named .partial in the download folder stands where the part files go</source>
         <translation>下载文件夹中名为 .partial 的链接占用了存放未完成文件的位置</translation>
+    </message>
+    <message>
         <source>1 recording is not listed: its name is not valid UTF-8 text.</source>
         <translation>有 1 个文件未列出：其文件名不是有效的 UTF-8 文本。</translation>
     </message>

@@ -442,6 +442,8 @@
     <message>
         <source>a link named .partial in the download folder stands where the part files go</source>
         <translation>a link named .partial in the download folder stands where the part files go</translation>
+    </message>
+    <message>
         <source>1 recording is not listed: its name is not valid UTF-8 text.</source>
         <translation>1 recording is not listed: its name is not valid UTF-8 text.</translation>
     </message>

@@ -154,18 +154,21 @@ class E2ECase(unittest.TestCase):
 
     def assert_only_complete_files(self):
         """The desktop's DCIM folder holds nothing but whole copies of card
-        files, no cut file under a card name, and at most the hidden part of
-        a cut transfer, ".<name>.<size>.part", holding the first bytes of
-        that card file for a resume."""
+        files, no cut file under a card name, and in its private .partial
+        folder at most the part of a cut transfer, "<name>.<size>.part",
+        holding the first bytes of that card file for a resume."""
         card = self.session.card_files()
-        local = desktop.read_folder(self.session.desktop_dcim)
-        for name, data in local.items():
-            part = re.match(r"^\.(.+)\.(\d+)\.part$", name)
+        parts = os.path.join(self.session.desktop_dcim, ".partial")
+        for name, data in desktop.read_folder(parts).items():
+            part = re.match(r"^(.+)\.(\d+)\.part$", name)
+            self.check(part is not None and part.group(1) in card,
+                       "stray file %r left in DCIM/.partial" % name)
             if part and part.group(1) in card:
                 whole = card[part.group(1)]
                 self.check(int(part.group(2)) == len(whole) and whole.startswith(data),
                            "the part %r does not hold the first bytes of its file" % name)
-                continue
+        local = desktop.read_folder(self.session.desktop_dcim)
+        for name, data in local.items():
             self.check(name in card, "stray file %r left in DCIM" % name)
             self.check(data == card[name], "%r in DCIM is not the card's file (%d of %d bytes)"
                        % (name, len(data), len(card[name])))

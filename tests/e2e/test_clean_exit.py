@@ -4,6 +4,7 @@ exit status 0, and leaves nothing behind but complete files.
 Each row of the table brings the window into one situation, from outside as
 a person and a bench would, and then closes it with WM_DELETE_WINDOW."""
 
+import os
 import re
 import unittest
 
@@ -11,7 +12,8 @@ import kelpy_desktop as desktop
 from e2e_case import (SHOW_S, TEXT_PIXELS, E2ECase,
                       setUpModule)  # noqa: F401  (setUpModule runs for this module)
 
-PART_FILE = re.compile(r"^\..+\.part$")
+# A transfer's part, in the download folder's private .partial folder.
+PART_FILE = re.compile(r"^.+\.part$")
 
 
 def during_browse(case):
@@ -34,7 +36,8 @@ def during_download(case):
     case.program.press("download", focus_moves_to="delete")
 
     def part_growing():
-        for name, data in desktop.read_folder(case.session.desktop_dcim).items():
+        parts = os.path.join(case.session.desktop_dcim, ".partial")
+        for name, data in desktop.read_folder(parts).items():
             if PART_FILE.match(name) and data:
                 return True
         return False
