@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "BatchEngine.h"
 #include "CardReply.h"
 #include "CardTable.h"
 #include "ui_MainWindow.h"
@@ -217,12 +218,13 @@ void MainWindow::updateCardButtons()
     const bool idle = cardJob == CardJob::None;
     const bool maintaining = !idle && cardJob != CardJob::Browse;
     ui->pushButtonEnterTFcard->setEnabled(!maintaining);
-    ui->pushButtonDownloadFile->setEnabled(!maintaining && !downloadRunning);
+    ui->pushButtonDownloadFile->setEnabled(!maintaining && !downloadEngine->running());
     ui->pushButtonDeleteFile->setEnabled((idle || cardJob == CardJob::DeleteFiles) &&
-                                         !downloadRunning);
+                                         !downloadEngine->running());
     ui->pushButtonDeleteAllFiles->setEnabled((idle || cardJob == CardJob::DeleteAll) &&
-                                             !downloadRunning);
-    ui->pushButtonFormatCard->setEnabled((idle || cardJob == CardJob::Format) && !downloadRunning);
+                                             !downloadEngine->running());
+    ui->pushButtonFormatCard->setEnabled((idle || cardJob == CardJob::Format) &&
+                                         !downloadEngine->running());
 }
 
 void MainWindow::GetSelectedFiles()

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "BatchEngine.h"
 #include "CardTable.h"
 #include "CgiReply.h"
 #include "DownloadFolder.h"
@@ -123,7 +124,7 @@ int MainWindow::notDownloaded(const QList<int>& rows) const
         // A size the camera did not give cannot be matched: not downloaded.
         const QVariant bytes = size != nullptr ? size->data(CardTable::SizeRole) : QVariant();
         if (name == nullptr || !bytes.isValid() ||
-            !DownloadFolder::holds(name->text(), bytes.toLongLong())) {
+            !DownloadFolder::holds(downloadEngine->folder(), name->text(), bytes.toLongLong())) {
             ++pending;
         }
     }
@@ -158,7 +159,7 @@ void MainWindow::endCardJob()
 void MainWindow::on_pushButtonDeleteFile_clicked()
 {
     // Nothing on the card changes under a running download batch.
-    if (downloadRunning || cardJob != CardJob::None || !linkedForCardAction()) {
+    if (downloadEngine->running() || cardJob != CardJob::None || !linkedForCardAction()) {
         return;
     }
     GetSelectedFiles();
@@ -290,7 +291,7 @@ void MainWindow::endDeleteFiles()
 void MainWindow::on_pushButtonDeleteAllFiles_clicked()
 {
     // Nothing on the card changes under a running download batch.
-    if (downloadRunning || cardJob != CardJob::None || !linkedForCardAction()) {
+    if (downloadEngine->running() || cardJob != CardJob::None || !linkedForCardAction()) {
         return;
     }
     QList<int> rows;
@@ -311,7 +312,7 @@ void MainWindow::on_pushButtonDeleteAllFiles_clicked()
 void MainWindow::on_pushButtonFormatCard_clicked()
 {
     // Nothing on the card changes under a running download batch.
-    if (downloadRunning || cardJob != CardJob::None || !linkedForCardAction()) {
+    if (downloadEngine->running() || cardJob != CardJob::None || !linkedForCardAction()) {
         return;
     }
     QList<int> rows;

@@ -1,7 +1,7 @@
 #include "MainWindow.h"
 
+#include "BatchEngine.h"
 #include "CardTable.h"
-#include "DownloadFileThread.h"
 #include "DownloadOutcome.h"
 #include "ui_MainWindow.h"
 
@@ -13,41 +13,39 @@
 #include <QSet>
 #include <QTableWidget>
 #include <QTableWidgetItem>
-#include <QThread>
 #include <QTimer>
 
 #include <climits>
-#include <cmath>
 
 using CardTable::NameColumn;
 
 namespace {
-// Pause of the GUI thread after each file, as between two requests.
-constexpr unsigned long FilePauseUs = 200;
 // The status bar's progress changes at most four times a second.
-constexpr int StatusIntervalMs = 250;
+constexpr int StatusIntervalMs = BatchEngine::ProgressIntervalMs;
 // Failed files the summary names; the rest are counted.
 constexpr int NamedFailures = 3;
 // Files stored under a new name that the summary names.
 constexpr int NamedRenames = 3;
 constexpr qint64 BytesPerKiB = 1024;
-// Bytes per second from which the speed and the time left are shown.
-constexpr double MinShownSpeed = BytesPerKiB;
 constexpr qint64 SecondsPerMinute = 60;
 constexpr qint64 SecondsPerHour = 3600;
 const char FailedColour[] = "red";
 const char Separator[] = " \u00b7 ";
 } // namespace
 
+// The batch itself is the engine's (card/BatchEngine): the window takes the
+// selected rows at the click, hands them over, and shows what the engine
+// reports.
 void MainWindow::on_pushButtonDownloadFile_clicked()
 {
-    if (downloadRunning || !linkedForCardAction()) {
+    if (downloadEngine->running() || !linkedForCardAction()) {
         return;
     }
     GetSelectedFiles();
     // The batch's own list, highest row first: whatever happens to the table
     // or the selection while it runs, these are the files it fetches.
-    QVector<DownloadItem> items;
+    QVector<BatchFile> files;
+    QVector<QPersistentModelIndex> cells;
     QSet<QString> taken;
     for (; selectedCursor < selectedCount; ++selectedCursor) {
         const QTableWidgetItem* cell =
@@ -57,137 +55,72 @@ void MainWindow::on_pushButtonDownloadFile_clicked()
             continue;
         }
         taken.insert(cell->text());
-        DownloadItem item;
-        item.name = cell->text();
+        BatchFile file;
+        file.name = cell->text();
         const int row = cell->row();
         const QTableWidgetItem* sizeCell =
             ui->tableWidgetFileInfo->item(row, CardTable::SizeColumn);
         const QVariant size =
             sizeCell != nullptr ? sizeCell->data(CardTable::SizeRole) : QVariant();
-        item.size = size.isValid() ? size.toLongLong() : -1;
+        file.size = size.isValid() ? size.toLongLong() : -1;
         const QTableWidgetItem* dateCell =
             ui->tableWidgetFileInfo->item(row, CardTable::DateColumn);
         if (dateCell != nullptr) {
-            item.recorded = dateCell->data(CardTable::RecordedRole).toDateTime();
+            file.recorded = dateCell->data(CardTable::RecordedRole).toDateTime();
         }
-        item.cell = QPersistentModelIndex(ui->tableWidgetFileInfo->model()->index(row, NameColumn));
-        items << item;
+        files << file;
+        cells << QPersistentModelIndex(ui->tableWidgetFileInfo->model()->index(row, NameColumn));
     }
-    if (items.isEmpty()) {
+    if (files.isEmpty()) {
         showStatus([] { return tr("No recording selected: select the rows to download first."); });
         return;
     }
-    downloadItems = items;
-    downloadCursor = 0;
-    downloadReported = 0;
-    downloadCancelled = false;
-    downloadRunning = true;
-    downloadActive = -1;
-    downloadRate.restart();
+    downloadCells = cells;
     ui->pushButtonDownloadFile->setEnabled(false);
-    updateCardButtons();
     ui->pushButtonCancelDownload->show();
-    startNextDownload();
+    downloadEngine->start(files);
+    updateCardButtons();
 }
 
-void MainWindow::startNextDownload()
+// The engine starts file index of the batch.
+void MainWindow::downloadFileStarted(int index)
 {
-    const DownloadItem& item = downloadItems.at(downloadCursor);
-    ++downloadCursor;
-    downloadActive = downloadCursor - 1;
-    DownloadFile(item.name);
+    DownloadFile(downloadEngine->outcomes().at(index).name);
 }
 
 void MainWindow::DownloadFile(QString fileName)
 {
+    Q_UNUSED(fileName);
+    const BatchProgress now = downloadEngine->progress();
     ui->lineEditDownloadProgress->setText(
-        QString("%1%2%3").arg(downloadCursor).arg("/").arg(downloadItems.size()));
+        QString("%1%2%3").arg(now.current + 1).arg("/").arg(now.count));
     ui->lineEditDownloadLabel->setText(tr("Download Progress:"));
     ui->progressBarDownLoad->setValue(0);
     ui->progressBarDownLoad->show();
     ui->pushButtonDownloadFile->setEnabled(false);
-
-    auto* thread = new DownloadFileThread(this);
-    thread->fileName = fileName;
-    if (downloadActive >= 0) {
-        const DownloadItem& item = downloadItems.at(downloadActive);
-        thread->cameraSize = item.size;
-        thread->recordedAt = item.recorded;
-        downloadThreads.insert(thread, downloadActive);
-    }
-    connect(thread, SIGNAL(updateDownloadFileProgress(qint64, qint64)), this,
-            SLOT(updateDownloadFileProgress(qint64, qint64)));
-    connect(thread, SIGNAL(downloadFileFinished()), this, SLOT(DownloadFileFinished()));
-    connect(thread, &DownloadFileThread::downloadFileOutcome, this,
-            &MainWindow::downloadFileOutcome);
-    // A finished thread object goes at once: each holds descriptors, and a
-    // long session would otherwise keep one per file it ever fetched. Its last
-    // signal is the outcome, which a stored file sends once it is flushed to
-    // disk, after the batch has moved on; the destructor waits for run() to
-    // return, which follows at once. (Not QThread::finished: that is emitted
-    // after run(), where the ordering with the deletion is visible to no
-    // thread checker.)
-    connect(thread, &DownloadFileThread::downloadFileOutcome, thread, &QObject::deleteLater);
-    thread->start(QThread::InheritPriority);
     scheduleDownloadStatus();
 }
 
-int MainWindow::batchIndexOf(QObject* thread) const
-{
-    return downloadThreads.value(thread, -1);
-}
-
-// The camera's part of a file is over: the next file may start while this
-// one is still being flushed to disk.
+// The camera's part of a file is over: the bar goes until the next file.
 void MainWindow::DownloadFileFinished()
 {
-    const int index = batchIndexOf(sender());
-    if (index < 0 || index != downloadActive) {
-        return;
-    }
-    downloadActive = -1;
     ui->progressBarDownLoad->hide();
-    if (!downloadCancelled && downloadCursor < downloadItems.size()) {
-        startNextDownload();
-    } else {
+    if (downloadEngine->cancelled() ||
+        downloadEngine->progress().current + 1 >= downloadEngine->outcomes().size()) {
         // Nothing left to cancel; the caption and the counter stay until the
         // last file is on disk.
         ui->pushButtonCancelDownload->hide();
-        if (downloadReported == downloadCursor) {
-            endDownloadBatch();
-        }
     }
-    QThread::usleep(FilePauseUs);
 }
 
-void MainWindow::downloadFileOutcome(QString cardName, QString localName, int result, int reason,
-                                     qint64 detail, qint64 otherDetail)
+void MainWindow::downloadFileOutcome(const BatchOutcome& outcome)
 {
-    QObject* thread = sender();
-    const int index = batchIndexOf(thread);
-    downloadThreads.remove(thread);
-    if (index < 0 || index >= downloadItems.size() || downloadItems.at(index).name != cardName) {
-        return;
-    }
-    DownloadItem& item = downloadItems[index];
-    item.result = result;
-    item.reason = reason;
-    item.detail = detail;
-    item.otherDetail = otherDetail;
-    item.localName = localName;
-    ++downloadReported;
-    markDownloadRow(item);
-    if (downloadActive < 0 && (downloadCancelled || downloadCursor == downloadItems.size()) &&
-        downloadReported == downloadCursor) {
-        endDownloadBatch();
-    } else {
-        scheduleDownloadStatus();
-    }
+    markDownloadRow(outcome);
+    scheduleDownloadStatus();
 }
 
 void MainWindow::endDownloadBatch()
 {
-    downloadRunning = false;
     downloadStatusTimer->stop();
     ui->pushButtonCancelDownload->hide();
     ui->progressBarDownLoad->hide();
@@ -200,9 +133,10 @@ void MainWindow::endDownloadBatch()
     // click on Download File fetches it: the failed files, the cancelled one
     // and the ones never started. A batch that stored everything leaves the
     // selection as it was, for the Delete File that follows.
+    const QVector<BatchOutcome>& outcomes = downloadEngine->outcomes();
     QList<int> left;
-    for (int i = 0; i < downloadItems.size(); ++i) {
-        if (!DownloadOutcome::isStored(downloadItems.at(i).result)) {
+    for (int i = 0; i < outcomes.size(); ++i) {
+        if (!outcomes.at(i).stored()) {
             left << i;
         }
     }
@@ -217,15 +151,14 @@ void MainWindow::endDownloadBatch()
         }
         table->clearSelection();
         for (const int i : left) {
-            DownloadItem& item = downloadItems[i];
-            const int row = rows.value(item.name, -1);
+            const int row = rows.value(outcomes.at(i).name, -1);
             if (row < 0) {
                 continue;
             }
             // A browse during the batch made the rows anew: mark the new one.
-            if (!item.cell.isValid()) {
-                item.cell = QPersistentModelIndex(table->model()->index(row, NameColumn));
-                markDownloadRow(item);
+            if (!downloadCells.at(i).isValid()) {
+                downloadCells[i] = QPersistentModelIndex(table->model()->index(row, NameColumn));
+                markDownloadRow(outcomes.at(i));
             }
             table->selectionModel()->select(table->model()->index(row, NameColumn),
                                             QItemSelectionModel::Select |
@@ -237,15 +170,10 @@ void MainWindow::endDownloadBatch()
 
 void MainWindow::on_pushButtonCancelDownload_clicked()
 {
-    if (!downloadRunning || downloadCancelled) {
+    if (!downloadEngine->running() || downloadEngine->cancelled()) {
         return;
     }
-    downloadCancelled = true;
-    for (auto it = downloadThreads.constBegin(); it != downloadThreads.constEnd(); ++it) {
-        if (it.value() == downloadActive) {
-            static_cast<DownloadFileThread*>(it.key())->cancel();
-        }
-    }
+    downloadEngine->cancel();
     ui->pushButtonCancelDownload->hide();
     showDownloadStatus();
 }
@@ -260,22 +188,6 @@ void MainWindow::updateDownloadFileProgress(qint64 bytesRead, qint64 totalBytes)
     }
     ui->progressBarDownLoad->setMaximum(int(qMax<qint64>(0, totalBytes / divisor)));
     ui->progressBarDownLoad->setValue(int(qBound(qint64(0), bytesRead / divisor, qint64(INT_MAX))));
-
-    const int index = batchIndexOf(sender());
-    if (index < 0 || index >= downloadItems.size()) {
-        return;
-    }
-    DownloadItem& item = downloadItems[index];
-    // The first report of a file may carry what an earlier try left on disk:
-    // only what moves from then on counts for the speed.
-    if (item.reportedOnce && bytesRead > item.received) {
-        downloadRate.add(bytesRead - item.received);
-    }
-    item.reportedOnce = true;
-    item.received = bytesRead;
-    if (totalBytes > 0) {
-        item.size = totalBytes;
-    }
     scheduleDownloadStatus();
 }
 
@@ -295,17 +207,21 @@ void MainWindow::scheduleDownloadStatus()
 
 void MainWindow::showDownloadStatus()
 {
-    if (downloadItems.isEmpty()) {
+    const QVector<BatchOutcome>& outcomes = downloadEngine->outcomes();
+    if (outcomes.isEmpty()) {
         return;
     }
     bool failed = false;
-    for (const DownloadItem& item : downloadItems) {
-        failed = failed || item.result == DownloadOutcome::Failed;
+    for (const BatchOutcome& outcome : outcomes) {
+        failed = failed || outcome.result == DownloadOutcome::Failed;
     }
     // Worded from the batch as it stands whenever it is shown (a language
     // switch included); each change of the batch shows it again.
-    showStatus([this] { return downloadRunning ? downloadProgressText() : downloadSummaryText(); },
-               failed);
+    showStatus(
+        [this] {
+            return downloadEngine->running() ? downloadProgressText() : downloadSummaryText();
+        },
+        failed);
     // Counted from when the text is up, so that however late this ran, two
     // texts are never closer than StatusIntervalMs on screen.
     downloadStatusShown.start();
@@ -313,32 +229,20 @@ void MainWindow::showDownloadStatus()
 
 QString MainWindow::downloadProgressText() const
 {
-    qint64 done = 0;
-    qint64 total = 0;
-    for (const DownloadItem& item : downloadItems) {
-        const bool stored = DownloadOutcome::isStored(item.result);
-        // The information's 0 is no size: what came in counts then.
-        const qint64 size = item.size > 0 ? item.size : item.received;
-        total += size;
-        done += stored ? size : qMin(item.received, size);
-    }
-    const int current = downloadActive >= 0 ? downloadActive : downloadCursor - 1;
-    const QString name = downloadItems.at(qMax(0, current)).name;
+    const BatchProgress now = downloadEngine->progress();
     QString text;
-    if (downloadCancelled) {
-        text = tr("Cancelling: %1").arg(name);
+    if (now.cancelling) {
+        text = tr("Cancelling: %1").arg(now.name);
     } else {
-        text = name;
+        text = now.name;
     }
-    text += Separator + tr("file %1 of %2").arg(current + 1).arg(downloadItems.size());
-    text += Separator + tr("%1 of %2").arg(byteText(done), byteText(total));
-    const double speed = downloadRate.bytesPerSecond();
+    text += Separator + tr("file %1 of %2").arg(now.current + 1).arg(now.count);
+    text += Separator + tr("%1 of %2").arg(byteText(now.done), byteText(now.total));
     // Below 1 KB/s the speed reads as "0 B/s" and the time left means
     // nothing: neither is shown.
-    if (speed >= MinShownSpeed) {
-        text += Separator + tr("%1/s").arg(byteText(qint64(speed)));
-        const qint64 left = qint64(std::ceil(double(qMax<qint64>(0, total - done)) / speed));
-        text += Separator + tr("%1 left").arg(durationText(left));
+    if (now.secondsLeft >= 0) {
+        text += Separator + tr("%1/s").arg(byteText(qint64(now.bytesPerSecond)));
+        text += Separator + tr("%1 left").arg(durationText(now.secondsLeft));
     }
     return text;
 }
@@ -350,7 +254,7 @@ QString MainWindow::downloadSummaryText() const
     int notDone = 0;
     QStringList failures;
     QStringList renamed;
-    for (const DownloadItem& item : downloadItems) {
+    for (const BatchOutcome& item : downloadEngine->outcomes()) {
         switch (item.result) {
         case DownloadOutcome::Downloaded:
             ++downloaded;
@@ -380,7 +284,7 @@ QString MainWindow::downloadSummaryText() const
     };
 
     QStringList parts;
-    parts << tr("Downloaded %1 of %2").arg(downloaded).arg(downloadItems.size());
+    parts << tr("Downloaded %1 of %2").arg(downloaded).arg(downloadEngine->outcomes().size());
     if (already > 0) {
         parts << tr("%1 already downloaded").arg(already);
     }
@@ -392,7 +296,7 @@ QString MainWindow::downloadSummaryText() const
     if (!failures.isEmpty()) {
         parts << tr("%1 failed: %2").arg(failures.size()).arg(listed(failures, NamedFailures));
     }
-    if (downloadCancelled && notDone > 0) {
+    if (downloadEngine->cancelled() && notDone > 0) {
         parts << tr("cancelled: %1 not downloaded").arg(notDone);
     }
     return parts.join(Separator);
@@ -466,12 +370,14 @@ QString MainWindow::durationText(qint64 seconds) const
         .arg(seconds % SecondsPerHour / SecondsPerMinute, 2, 10, QChar('0'));
 }
 
-void MainWindow::markDownloadRow(const DownloadItem& item)
+void MainWindow::markDownloadRow(const BatchOutcome& item)
 {
-    if (!item.cell.isValid()) {
+    if (item.index < 0 || item.index >= downloadCells.size() ||
+        !downloadCells.at(item.index).isValid()) {
         return;
     }
-    QTableWidgetItem* cell = ui->tableWidgetFileInfo->item(item.cell.row(), NameColumn);
+    QTableWidgetItem* cell =
+        ui->tableWidgetFileInfo->item(downloadCells.at(item.index).row(), NameColumn);
     if (cell == nullptr || cell->text() != item.name) {
         return;
     }

@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include "BatchEngine.h"
+#include "DownloadFolder.h"
 #include "Settings.h"
 #include "ui_MainWindow.h"
 
@@ -23,9 +25,7 @@ MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent), translator(nullptr), linkedFlag(false), linkStateShown(false),
       fileInfoIndex(0), browseCardCount(0), browseInfoFailures(0), cardListed(false),
       cardJob(CardJob::None), deleteCursor(0), statusAlert(false), selectedCursor(0),
-      selectedCount(0), selectedRows{}, downloadCursor(0), downloadReported(0),
-      downloadRunning(false), downloadCancelled(false), downloadActive(-1),
-      downloadStatusTimer(nullptr), ui(new Ui_MainWindow)
+      selectedCount(0), selectedRows{}, downloadStatusTimer(nullptr), ui(new Ui_MainWindow)
 {
     const Settings& settings = Settings::current();
     cameraClient = new CameraClient(settings.cameraAddress, settings.cameraPort, this);
@@ -37,6 +37,16 @@ MainWindow::MainWindow(QWidget* parent)
     connect(cameraClient, &CameraClient::notDeleted, this, &MainWindow::fileNotDeleted);
     connect(cameraClient, &CameraClient::deleteEnded, this, &MainWindow::deleteEnded);
     connect(cameraClient, &CameraClient::cardWideDone, this, &MainWindow::cardWideDone);
+    downloadEngine = new BatchEngine(settings.cameraAddress, settings.cameraPort,
+                                     DownloadFolder::path(settings.downloadFolder), this);
+    connect(downloadEngine, &BatchEngine::fileStarted, this, &MainWindow::downloadFileStarted);
+    connect(downloadEngine, &BatchEngine::fileProgress, this,
+            [this](int, qint64 received, qint64 total) {
+                updateDownloadFileProgress(received, total);
+            });
+    connect(downloadEngine, &BatchEngine::transferOver, this, &MainWindow::DownloadFileFinished);
+    connect(downloadEngine, &BatchEngine::fileDone, this, &MainWindow::downloadFileOutcome);
+    connect(downloadEngine, &BatchEngine::finished, this, &MainWindow::endDownloadBatch);
 
     ui->setupUi(this);
     // Shown only while a download runs.

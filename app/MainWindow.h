@@ -1,10 +1,9 @@
 #pragma once
 
+#include "BatchOutcome.h"
 #include "CameraClient.h"
 #include "CameraFault.h"
 #include "CardReply.h"
-#include "DownloadItem.h"
-#include "TransferRate.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -13,12 +12,14 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPair>
+#include <QPersistentModelIndex>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
 #include <functional>
 
+class BatchEngine;
 class QLineEdit;
 class QTcpSocket;
 class QTimer;
@@ -71,9 +72,9 @@ private slots:
     void DownloadFile(QString fileName);
     void DownloadFileFinished();
     void updateDownloadFileProgress(qint64 bytesRead, qint64 totalBytes);
-    // How a file of the batch ended (DownloadFileThread::downloadFileOutcome).
-    void downloadFileOutcome(QString cardName, QString localName, int result, int reason,
-                             qint64 detail, qint64 otherDetail);
+    // The engine's reports: a file starts, a file ended so.
+    void downloadFileStarted(int index);
+    void downloadFileOutcome(const BatchOutcome& outcome);
     // The Cancel button and the Escape key: stops the transfer in progress
     // and starts no further file.
     void on_pushButtonCancelDownload_clicked();
@@ -162,8 +163,6 @@ private:
     void showLinkState();
 
     // Download batch steps (DownloadBatch.cpp).
-    int batchIndexOf(QObject* thread) const;
-    void startNextDownload();
     void endDownloadBatch();
     // Shows the status now, or as soon as the rate limit allows.
     void scheduleDownloadStatus();
@@ -173,7 +172,7 @@ private:
     QString byteText(qint64 bytes) const;
     QString durationText(qint64 seconds) const;
     // Marks a row's name red with the reason as its tooltip, or clears it.
-    void markDownloadRow(const DownloadItem& item);
+    void markDownloadRow(const BatchOutcome& item);
     // Sets the tooltips of marked rows again, in the language now in force.
     void retranslateDownloadRows();
 
@@ -223,20 +222,10 @@ private:
     int selectedCursor;
     int selectedCount;
     int selectedRows[CardFileCapacity];
-    // The running (or last) download batch: the files taken at the Download
-    // click, how many have been started, and how many have reported how they
-    // ended. Kept apart from the selection, so a browse during the batch
-    // cannot change what it fetches.
-    QVector<DownloadItem> downloadItems;
-    int downloadCursor;
-    int downloadReported;
-    bool downloadRunning;
-    bool downloadCancelled;
-    // The item whose transfer is in progress, or -1.
-    int downloadActive;
-    // Each download thread of the batch and its item.
-    QHash<QObject*, int> downloadThreads;
-    TransferRate downloadRate;
+    // The download batch, and the table cell of each of its files' names at
+    // the Download click (invalid once the row is gone).
+    BatchEngine* downloadEngine = nullptr;
+    QVector<QPersistentModelIndex> downloadCells;
     // The status bar's progress is redrawn at most every StatusIntervalMs.
     QElapsedTimer downloadStatusShown;
     QTimer* downloadStatusTimer;

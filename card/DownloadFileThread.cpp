@@ -3,13 +3,11 @@
 #include "CameraConnection.h"
 #include "CameraUrl.h"
 #include "CardFileName.h"
-#include "DownloadFolder.h"
 #include "DownloadOutcome.h"
 #include "DownloadTarget.h"
 #include "PartFile.h"
 #include "ReplyReader.h"
 #include "ResponseHeader.h"
-#include "Settings.h"
 #include "SocketIo.h"
 
 #include <QDebug>
@@ -46,8 +44,9 @@ int localReason(int error)
 
 } // namespace
 
-DownloadFileThread::DownloadFileThread(QObject* parent)
-    : StoppableThread(parent), idleTimeoutMs(defaultIdleMs.load()),
+DownloadFileThread::DownloadFileThread(const QString& cameraAddress, int cameraPort,
+                                       const QString& folder, QObject* parent)
+    : StoppableThread(parent), downloadFolder(folder), idleTimeoutMs(defaultIdleMs.load()),
       progress([this](qint64 received, qint64 total) {
           // A stopped transfer has nobody left to tell.
           if (!stopRequested()) {
@@ -55,11 +54,9 @@ DownloadFileThread::DownloadFileThread(QObject* parent)
           }
       })
 {
-    const Settings& settings = Settings::current();
-    hostAddress = settings.cameraAddress.toLatin1();
-    hostPort = settings.cameraPort;
-    fileUrlPrefix = CameraUrl::urlPrefix(settings.cameraAddress, settings.cameraPort);
-    downloadFolder = DownloadFolder::path();
+    hostAddress = cameraAddress.toLatin1();
+    hostPort = cameraPort;
+    fileUrlPrefix = CameraUrl::urlPrefix(cameraAddress, cameraPort);
     qDebug() << "DownloadFileThread build";
 }
 

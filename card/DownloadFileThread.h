@@ -38,7 +38,10 @@ public:
     // Connecting to the camera gives up after this long.
     static constexpr int ConnectTimeoutMs = 10000;
 
-    explicit DownloadFileThread(QObject* parent = nullptr);
+    // Fetches from the camera at cameraAddress:cameraPort into folder (ending
+    // in "/"; empty: there is none, and the file fails).
+    DownloadFileThread(const QString& cameraAddress, int cameraPort, const QString& folder,
+                       QObject* parent = nullptr);
     // Stops a running transfer (its part file stays for a resume) and waits
     // for the thread to end.
     ~DownloadFileThread() override;
@@ -57,7 +60,7 @@ public:
     // The recording's date from its information reply (local time), or invalid.
     QDateTime recordedAt;
     QString fileUrlPrefix;
-    // The folder the file is stored in (DownloadFolder::path()).
+    // The folder the file is stored in.
     QString downloadFolder;
     resp_header header;
     // Idle time-out of this thread's socket.

@@ -1,17 +1,14 @@
 #include "DownloadFolder.h"
 
 #include "DownloadTarget.h"
-#include "Settings.h"
 
-QString DownloadFolder::path()
+QString DownloadFolder::path(const QString& setting)
 {
-    const QString folder = Settings::current().downloadFolder;
-    return folder.isEmpty() ? QString() : folder + QLatin1Char('/');
+    return setting.isEmpty() ? QString() : setting + QLatin1Char('/');
 }
 
-bool DownloadFolder::holds(const QString& name, qint64 size)
+bool DownloadFolder::holds(const QString& folder, const QString& name, qint64 size)
 {
-    const QString folder = path();
     if (folder.isEmpty() || size <= 0 || name.isEmpty()) {
         return false;
     }

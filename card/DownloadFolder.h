@@ -7,12 +7,13 @@
 class DownloadFolder
 {
 public:
-    // The folder's path with a trailing "/", or empty when there is none (no
-    // desktop and no setting: never a DCIM folder at the file system's root).
-    static QString path();
-    // True when the folder holds the recording, as the download sees it: a
-    // file of that name, or of a numbered name beside it, with exactly the
-    // camera's size in bytes (DownloadTarget). A size below 1 (not known, or
-    // the information's 0, which says nothing) never matches.
-    static bool holds(const QString& name, qint64 size);
+    // The folder's path with a trailing "/" for the setting's value (the
+    // settings' downloadFolder), or empty when there is none (no desktop and
+    // no setting: never a DCIM folder at the file system's root).
+    static QString path(const QString& setting);
+    // True when folder (ending in "/") holds the recording, as the download
+    // sees it: a file of that name, or of a numbered name beside it, with
+    // exactly the camera's size in bytes (DownloadTarget). A size below 1
+    // (not known, or the information's 0, which says nothing) never matches.
+    static bool holds(const QString& folder, const QString& name, qint64 size);
 };

@@ -104,7 +104,8 @@ void tst_DownloadFileThread::init()
 Outcome tst_DownloadFileThread::download(const QString& name, int idleMs)
 {
     Outcome outcome;
-    DownloadFileThread thread;
+    DownloadFileThread thread(TestEnvironment::cameraAddress(), TestEnvironment::cameraPort(),
+                              TestEnvironment::downloadFolder());
     thread.fileName = name;
     thread.idleTimeoutMs = idleMs;
     // Queued to this thread, as the window gets them; the reports are in once
@@ -408,7 +409,9 @@ void tst_DownloadFileThread::destroyMidBodyIsPrompt()
     messages.clear();
     const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
     auto* owner = new QObject; // stands in for the window, the thread's parent
-    auto* thread = new DownloadFileThread(owner);
+    auto* thread =
+        new DownloadFileThread(TestEnvironment::cameraAddress(), TestEnvironment::cameraPort(),
+                               TestEnvironment::downloadFolder(), owner);
     thread->fileName = "B.MP4";
     qint64 received = 0;
     int finished = 0;

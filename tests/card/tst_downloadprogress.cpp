@@ -67,7 +67,8 @@ void tst_DownloadProgress::piecesAfterAPauseAreReported_data()
 void tst_DownloadProgress::piecesAfterAPauseAreReported()
 {
     QFETCH(QList<int>, pieces);
-    DownloadFileThread thread;
+    DownloadFileThread thread(TestEnvironment::cameraAddress(), TestEnvironment::cameraPort(),
+                              TestEnvironment::downloadFolder());
     thread.fileName = QStringLiteral("E.MP4");
     ProgressRecorder recorder;
     connect(&thread, &DownloadFileThread::updateDownloadFileProgress, &recorder,

@@ -60,7 +60,8 @@ void tst_DownloadRefused::refusedConnectionFinishesWithItsLine()
 
     int finished = 0;
     {
-        DownloadFileThread thread;
+        DownloadFileThread thread(TestEnvironment::cameraAddress(), TestEnvironment::cameraPort(),
+                                  TestEnvironment::downloadFolder());
         thread.fileName = QStringLiteral("A.MP4");
         connect(
             &thread, &DownloadFileThread::downloadFileFinished, this, [&finished] { ++finished; },

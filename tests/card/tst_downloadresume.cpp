@@ -107,7 +107,8 @@ void tst_DownloadResume::init()
 tst_DownloadResume::Result tst_DownloadResume::download(qint64 cameraSize)
 {
     Result result;
-    DownloadFileThread thread;
+    DownloadFileThread thread(TestEnvironment::cameraAddress(), TestEnvironment::cameraPort(),
+                              TestEnvironment::downloadFolder());
     thread.fileName = Name;
     thread.cameraSize = cameraSize;
     connect(

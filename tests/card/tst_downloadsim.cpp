@@ -130,7 +130,8 @@ void tst_DownloadSim::faults()
     }
     QVERIFY2(command("camera-fault " + fault), "the simulator did not take the fault switch");
 
-    DownloadFileThread thread;
+    DownloadFileThread thread(TestEnvironment::cameraAddress(), TestEnvironment::cameraPort(),
+                              TestEnvironment::downloadFolder());
     thread.fileName = "20261218_101530.MP4";
     thread.idleTimeoutMs = SilentIdleMs;
     int finished = 0;
@@ -157,7 +158,8 @@ void tst_DownloadSim::faults()
     // Whatever the camera did, the next transfer from a sound camera works,
     // and leaves no part file behind.
     QVERIFY(command("camera-fault none"));
-    DownloadFileThread again;
+    DownloadFileThread again(TestEnvironment::cameraAddress(), TestEnvironment::cameraPort(),
+                             TestEnvironment::downloadFolder());
     again.fileName = "20261218_101530.MP4";
     again.start();
     QVERIFY2(again.wait(TransferWaitMs), "the transfer after the fault did not end");

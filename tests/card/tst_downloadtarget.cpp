@@ -133,7 +133,7 @@ void tst_DownloadTarget::partsFolderIsANamesake()
 // taken for a recording whose information says 0.
 void tst_DownloadTarget::holdsNeverAnInformationZero()
 {
-    const QString folder = DownloadFolder::path();
+    const QString folder = TestEnvironment::downloadFolder();
     QVERIFY2(folder.startsWith(qEnvironmentVariable("HOME")), qPrintable(folder));
     QVERIFY(QDir().mkpath(folder));
     QFile empty(folder + "A.MP4");
@@ -143,9 +143,10 @@ void tst_DownloadTarget::holdsNeverAnInformationZero()
     QVERIFY(sized.open(QIODevice::WriteOnly));
     QCOMPARE(sized.write("12345"), qint64(5));
     sized.close();
-    QVERIFY2(!DownloadFolder::holds("A.MP4", 0), "an empty file counts as a recording of size 0");
-    QVERIFY2(DownloadFolder::holds("B.MP4", 5), "a file of the exact size does not count");
-    QVERIFY(!DownloadFolder::holds("B.MP4", 4));
+    QVERIFY2(!DownloadFolder::holds(folder, "A.MP4", 0),
+             "an empty file counts as a recording of size 0");
+    QVERIFY2(DownloadFolder::holds(folder, "B.MP4", 5), "a file of the exact size does not count");
+    QVERIFY(!DownloadFolder::holds(folder, "B.MP4", 4));
 }
 
 void tst_DownloadTarget::numbered_data()

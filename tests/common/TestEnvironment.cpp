@@ -1,5 +1,7 @@
 #include "TestEnvironment.h"
 
+#include "Settings.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -37,6 +39,22 @@ bool writeFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.flush();
+}
+
+QString cameraAddress()
+{
+    return Settings::current().cameraAddress;
+}
+
+int cameraPort()
+{
+    return Settings::current().cameraPort;
+}
+
+QString downloadFolder()
+{
+    const QString folder = Settings::current().downloadFolder;
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/');
 }
 
 } // namespace TestEnvironment

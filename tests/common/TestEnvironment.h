@@ -24,6 +24,13 @@ struct Peers
 // Points all three peers at 127.0.0.1 with the given ports.
 void writeLoopbackSettings(const Peers& peers);
 
+// The settings in force (Settings::current()) as a download thread or batch
+// is given them: the camera's address and port, and the download folder with
+// its trailing "/" (empty when there is none).
+QString cameraAddress();
+int cameraPort();
+QString downloadFolder();
+
 // Writes content to path whole (a card's recording, say), replacing any file there.
 bool writeFile(const QString& path, const QByteArray& content);
 

@@ -141,7 +141,8 @@ void tst_DownloadFaults::init()
 int tst_DownloadFaults::download()
 {
     int finished = 0;
-    DownloadFileThread thread;
+    DownloadFileThread thread(TestEnvironment::cameraAddress(), TestEnvironment::cameraPort(),
+                              TestEnvironment::downloadFolder());
     thread.fileName = CardName;
     connect(
         &thread, &DownloadFileThread::downloadFileFinished, this, [&finished] { ++finished; },
@@ -264,7 +265,8 @@ void tst_DownloadFaults::realFullDisk()
                          QString::fromLocal8Bit(std::strerror(disk.error))));
     }
     peer.setReply(ScriptedHttpPeer::reply(reply));
-    DownloadFileThread thread;
+    DownloadFileThread thread(TestEnvironment::cameraAddress(), TestEnvironment::cameraPort(),
+                              TestEnvironment::downloadFolder());
     thread.fileName = CardName;
     thread.cameraSize = cameraSize;
     thread.downloadFolder = folder.path();
@@ -320,7 +322,9 @@ void tst_DownloadFaults::destroyedWhileBusy()
     peer.setReply(ScriptedHttpPeer::replyAndHold(reply));
     const int requestsBefore = peer.requests().size();
     auto* owner = new QObject; // stands in for the window, the thread's parent
-    auto* thread = new DownloadFileThread(owner);
+    auto* thread =
+        new DownloadFileThread(TestEnvironment::cameraAddress(), TestEnvironment::cameraPort(),
+                               TestEnvironment::downloadFolder(), owner);
     thread->fileName = CardName;
     int finished = 0;
     qint64 received = 0;

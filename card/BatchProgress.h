@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+
+// Where a running download batch stands, as a progress line shows it.
+struct BatchProgress
+{
+    // The file in progress (or the last one started), from 0, and its name.
+    int current = 0;
+    int count = 0;
+    QString name;
+    // Bytes of the whole batch on disk and in all; a file of unknown size
+    // counts what came in.
+    qint64 done = 0;
+    qint64 total = 0;
+    // Over the last few seconds, or -1 while too little is known.
+    double bytesPerSecond = -1;
+    // Seconds until the batch is done at that speed, or -1 when not known.
+    qint64 secondsLeft = -1;
+    // Cancel was asked for: the transfer in progress is being stopped.
+    bool cancelling = false;
+};
+
+Q_DECLARE_METATYPE(BatchProgress)
