@@ -1,9 +1,11 @@
 #include "MainWindow.h"
 
 #include "BatchEngine.h"
+#include "CardQuestion.h"
 #include "CardTable.h"
 #include "CgiReply.h"
 #include "DownloadFolder.h"
+#include "FaultWords.h"
 #include "ui_MainWindow.h"
 
 #include <QAbstractButton>
@@ -40,69 +42,11 @@ int rowOf(QTableWidget* table, const QString& name)
     return -1;
 }
 
-// The second sentence of a card-wide question: how many of the recordings
-// the table lists are not downloaded yet.
-QString cardSentence(bool listed, int count, int pending)
-{
-    if (!listed) {
-        return MainWindow::tr("Its recordings are not known: the card has not been browsed.");
-    }
-    if (count == 0) {
-        return MainWindow::tr("The last browse listed no recordings on it.");
-    }
-    if (count == 1) {
-        return pending == 0 ? MainWindow::tr("Its one recording is downloaded already.")
-                            : MainWindow::tr("Its one recording is not downloaded yet.");
-    }
-    if (pending == 0) {
-        return MainWindow::tr("All of its %1 recordings are downloaded already.").arg(count);
-    }
-    if (pending == 1) {
-        return MainWindow::tr("1 of its %1 recordings is not downloaded yet.").arg(count);
-    }
-    return MainWindow::tr("%1 of its %2 recordings are not downloaded yet.")
-        .arg(pending)
-        .arg(count);
-}
-
-// The second sentence of the Delete File question.
-QString selectionSentence(int count, int pending)
-{
-    if (count == 1) {
-        return pending == 0 ? MainWindow::tr("It is downloaded already.")
-                            : MainWindow::tr("It is not downloaded yet.");
-    }
-    if (pending == 0) {
-        return MainWindow::tr("All of them are downloaded already.");
-    }
-    if (pending == 1) {
-        return MainWindow::tr("1 of them is not downloaded yet.");
-    }
-    return MainWindow::tr("%1 of them are not downloaded yet.").arg(pending);
-}
 } // namespace
 
 QString MainWindow::faultText(const CameraFault& fault)
 {
-    switch (fault.kind) {
-    case CameraFault::None:
-    case CameraFault::NoConnection:
-    case CameraFault::TimedOut:
-    case CameraFault::CutReply:
-        break;
-    case CameraFault::ErrorStatus:
-        return tr("the camera answered with HTTP status %1").arg(fault.status);
-    case CameraFault::UnexpectedAnswer: {
-        const QString answer = CgiReply::quoted(fault.answer);
-        return answer.isEmpty() ? tr("the camera sent an empty answer")
-                                : tr("the camera answered \"%1\"").arg(answer);
-    }
-    case CameraFault::NotSent:
-        return tr("not sent, the camera had stopped answering");
-    case CameraFault::RefusedName:
-        return tr("a name the program does not send");
-    }
-    return tr("the camera did not answer");
+    return FaultWords::fault(fault);
 }
 
 bool MainWindow::linkedForCardAction()
@@ -179,10 +123,7 @@ void MainWindow::on_pushButtonDeleteFile_clicked()
         showStatus([] { return tr("No recording selected: select the rows to delete first."); });
         return;
     }
-    const int count = names.size();
-    const QString first = count == 1 ? tr("Delete the selected recording?")
-                                     : tr("Delete the %1 selected recordings?").arg(count);
-    const QString question = tr("%1 %2").arg(first, selectionSentence(count, notDownloaded(rows)));
+    const QString question = CardQuestion::deleteFiles(names.size(), notDownloaded(rows));
     if (!askFirst(tr("Delete File"), question)) {
         return;
     }
@@ -298,9 +239,8 @@ void MainWindow::on_pushButtonDeleteAllFiles_clicked()
     for (int row = 0; row < ui->tableWidgetFileInfo->rowCount(); ++row) {
         rows << row;
     }
-    const QString question = tr("%1 %2").arg(tr("Delete all files on the card?"),
-                                             cardSentence(cardListed, rows.size() + browseUnlisted,
-                                                          notDownloaded(rows) + browseUnlisted));
+    const QString question = CardQuestion::deleteAll(cardListed, rows.size() + browseUnlisted,
+                                                     notDownloaded(rows) + browseUnlisted);
     if (!askFirst(tr("Delete All Files"), question)) {
         return;
     }
@@ -319,9 +259,8 @@ void MainWindow::on_pushButtonFormatCard_clicked()
     for (int row = 0; row < ui->tableWidgetFileInfo->rowCount(); ++row) {
         rows << row;
     }
-    const QString question = tr("%1 %2").arg(tr("Format the card?"),
-                                             cardSentence(cardListed, rows.size() + browseUnlisted,
-                                                          notDownloaded(rows) + browseUnlisted));
+    const QString question = CardQuestion::format(cardListed, rows.size() + browseUnlisted,
+                                                  notDownloaded(rows) + browseUnlisted);
     if (!askFirst(tr("Format Card"), question)) {
         return;
     }

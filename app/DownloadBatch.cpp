@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "BatchEngine.h"
+#include "BatchWords.h"
 #include "CardTable.h"
 #include "DownloadOutcome.h"
 #include "ui_MainWindow.h"
@@ -22,15 +23,7 @@ using CardTable::NameColumn;
 namespace {
 // The status bar's progress changes at most four times a second.
 constexpr int StatusIntervalMs = BatchEngine::ProgressIntervalMs;
-// Failed files the summary names; the rest are counted.
-constexpr int NamedFailures = 3;
-// Files stored under a new name that the summary names.
-constexpr int NamedRenames = 3;
-constexpr qint64 BytesPerKiB = 1024;
-constexpr qint64 SecondsPerMinute = 60;
-constexpr qint64 SecondsPerHour = 3600;
 const char FailedColour[] = "red";
-const char Separator[] = " \u00b7 ";
 } // namespace
 
 // The batch itself is the engine's (card/BatchEngine): the window takes the
@@ -229,145 +222,17 @@ void MainWindow::showDownloadStatus()
 
 QString MainWindow::downloadProgressText() const
 {
-    const BatchProgress now = downloadEngine->progress();
-    QString text;
-    if (now.cancelling) {
-        text = tr("Cancelling: %1").arg(now.name);
-    } else {
-        text = now.name;
-    }
-    text += Separator + tr("file %1 of %2").arg(now.current + 1).arg(now.count);
-    text += Separator + tr("%1 of %2").arg(byteText(now.done), byteText(now.total));
-    // Below 1 KB/s the speed reads as "0 B/s" and the time left means
-    // nothing: neither is shown.
-    if (now.secondsLeft >= 0) {
-        text += Separator + tr("%1/s").arg(byteText(qint64(now.bytesPerSecond)));
-        text += Separator + tr("%1 left").arg(durationText(now.secondsLeft));
-    }
-    return text;
+    return BatchWords::progress(downloadEngine->progress());
 }
 
 QString MainWindow::downloadSummaryText() const
 {
-    int downloaded = 0;
-    int already = 0;
-    int notDone = 0;
-    QStringList failures;
-    QStringList renamed;
-    for (const BatchOutcome& item : downloadEngine->outcomes()) {
-        switch (item.result) {
-        case DownloadOutcome::Downloaded:
-            ++downloaded;
-            if (item.localName != item.name) {
-                renamed << item.localName;
-            }
-            break;
-        case DownloadOutcome::AlreadyDownloaded:
-            ++already;
-            break;
-        case DownloadOutcome::Failed:
-            failures << tr("%1 (%2)").arg(
-                item.name, downloadReasonText(item.reason, item.detail, item.otherDetail));
-            break;
-        default:
-            ++notDone;
-            break;
-        }
-    }
-    const auto listed = [this](QStringList names, int shown) {
-        const int more = names.size() - shown;
-        QString text = names.mid(0, shown).join(tr(", "));
-        if (more > 0) {
-            text += tr(", ") + tr("and %1 more").arg(more);
-        }
-        return text;
-    };
-
-    QStringList parts;
-    parts << tr("Downloaded %1 of %2").arg(downloaded).arg(downloadEngine->outcomes().size());
-    if (already > 0) {
-        parts << tr("%1 already downloaded").arg(already);
-    }
-    if (!renamed.isEmpty()) {
-        parts << tr("%1 stored under a new name: %2")
-                     .arg(renamed.size())
-                     .arg(listed(renamed, NamedRenames));
-    }
-    if (!failures.isEmpty()) {
-        parts << tr("%1 failed: %2").arg(failures.size()).arg(listed(failures, NamedFailures));
-    }
-    if (downloadEngine->cancelled() && notDone > 0) {
-        parts << tr("cancelled: %1 not downloaded").arg(notDone);
-    }
-    return parts.join(Separator);
+    return BatchWords::summary(downloadEngine->outcomes(), downloadEngine->cancelled());
 }
 
 QString MainWindow::downloadReasonText(int reason, qint64 detail, qint64 otherDetail) const
 {
-    switch (reason) {
-    case DownloadOutcome::CameraStatus:
-        return tr("the camera answered %1").arg(detail);
-    case DownloadOutcome::CameraSilent:
-        return tr("the camera stopped sending");
-    case DownloadOutcome::ConnectionLost:
-        return tr("the connection was lost");
-    case DownloadOutcome::CameraUnreachable:
-        return tr("the camera could not be reached");
-    case DownloadOutcome::ReplyUnusable:
-        return tr("the camera's reply could not be read");
-    case DownloadOutcome::DiskFull:
-        return tr("the disk is full");
-    case DownloadOutcome::FolderNotWritable:
-        return tr("the folder cannot be written");
-    case DownloadOutcome::NameRefused:
-        return tr("the name is not allowed");
-    case DownloadOutcome::NoFreeName:
-        return tr("no free name is left in the folder");
-    case DownloadOutcome::SizesDisagree:
-        return tr("the camera's sizes for this recording disagree: %1 and %2")
-            .arg(detail)
-            .arg(otherDetail);
-    case DownloadOutcome::PastSize:
-        return tr("the camera sent more than the recording's size");
-    case DownloadOutcome::WouldFillDisk:
-        return tr("the camera's reply has no size and would fill the disk");
-    case DownloadOutcome::PartsFolderIsFile:
-        return tr("a file named .partial in the download folder stands where the part files go");
-    case DownloadOutcome::PartsFolderIsLink:
-        return tr("a link named .partial in the download folder stands where the part files go");
-    default:
-        return tr("the file could not be written (error %1)").arg(detail);
-    }
-}
-
-QString MainWindow::byteText(qint64 bytes) const
-{
-    if (bytes < BytesPerKiB) {
-        return QString("%1 B").arg(bytes);
-    }
-    static const char* const units[] = {"KB", "MB", "GB", "TB"};
-    double value = double(bytes) / BytesPerKiB;
-    int unit = 0;
-    while (value >= BytesPerKiB && unit + 1 < int(sizeof units / sizeof units[0])) {
-        value /= BytesPerKiB;
-        ++unit;
-    }
-    return QString("%1 %2").arg(value, 0, 'f', 1).arg(units[unit]);
-}
-
-QString MainWindow::durationText(qint64 seconds) const
-{
-    if (seconds < SecondsPerMinute) {
-        return tr("%1 s").arg(seconds);
-    }
-    if (seconds < SecondsPerHour) {
-        return tr("%1 min %2 s")
-            .arg(seconds / SecondsPerMinute)
-            .arg(seconds % SecondsPerMinute, 2, 10, QChar('0'));
-    }
-    return tr("%1 h %2 min")
-        .arg(seconds / SecondsPerHour)
-        .arg(seconds % SecondsPerHour / SecondsPerMinute, 2, 10, QChar('0'));
+    return BatchWords::reason(reason, detail, otherDetail);
 }
 
 void MainWindow::markDownloadRow(const BatchOutcome& item)

@@ -169,8 +169,6 @@ private:
     QString downloadProgressText() const;
     QString downloadSummaryText() const;
     QString downloadReasonText(int reason, qint64 detail, qint64 otherDetail) const;
-    QString byteText(qint64 bytes) const;
-    QString durationText(qint64 seconds) const;
     // Marks a row's name red with the reason as its tooltip, or clears it.
     void markDownloadRow(const BatchOutcome& item);
     // Sets the tooltips of marked rows again, in the language now in force.

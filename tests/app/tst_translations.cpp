@@ -228,15 +228,22 @@ void tst_Translations::everyTextIsInTheTable()
 {
     const QString source = qEnvironmentVariable("KELPY_SOURCE_DIR");
     QVERIFY2(!source.isEmpty(), "KELPY_SOURCE_DIR is not set");
-    const QDir app(source + "/app");
-    const QStringList files = app.entryList({"*.cpp"}, QDir::Files);
-    QVERIFY2(!files.isEmpty(), qPrintable("no sources in " + app.path()));
+    // The window's sources and the texts both front ends share.
+    QStringList files;
+    for (const char* folder : {"/app", "/texts"}) {
+        const QDir dir(source + folder);
+        const QStringList names = dir.entryList({"*.cpp"}, QDir::Files);
+        QVERIFY2(!names.isEmpty(), qPrintable("no sources in " + dir.path()));
+        for (const QString& name : names) {
+            files << dir.filePath(name);
+        }
+    }
     // tr("...") with the literal's escaped quotes and backslashes.
     const QRegularExpression call(R"re(\btr\(\s*"((?:[^"\\]|\\.)*)")re");
     QStringList missing;
     int found = 0;
     for (const QString& name : files) {
-        QFile file(app.filePath(name));
+        QFile file(name);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(file.readAll());
         for (auto it = call.globalMatch(text); it.hasNext();) {

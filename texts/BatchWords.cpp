@@ -1,0 +1,169 @@
+#include "BatchWords.h"
+
+#include "DownloadOutcome.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+namespace {
+// Failed files the summary names; the rest are counted.
+constexpr int NamedFailures = 3;
+// Files stored under a new name that the summary names.
+constexpr int NamedRenames = 3;
+constexpr qint64 BytesPerKiB = 1024;
+constexpr qint64 SecondsPerMinute = 60;
+constexpr qint64 SecondsPerHour = 3600;
+const char Separator[] = " \u00b7 ";
+
+// The window's translation context, which both front ends load.
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("MainWindow", text);
+}
+} // namespace
+
+namespace BatchWords {
+
+QString progress(const BatchProgress& now)
+{
+    QString text;
+    if (now.cancelling) {
+        text = tr("Cancelling: %1").arg(now.name);
+    } else {
+        text = now.name;
+    }
+    text += Separator + tr("file %1 of %2").arg(now.current + 1).arg(now.count);
+    text += Separator + tr("%1 of %2").arg(bytes(now.done), bytes(now.total));
+    // Below 1 KB/s the speed reads as "0 B/s" and the time left means
+    // nothing: neither is shown.
+    if (now.secondsLeft >= 0) {
+        text += Separator + tr("%1/s").arg(bytes(qint64(now.bytesPerSecond)));
+        text += Separator + tr("%1 left").arg(duration(now.secondsLeft));
+    }
+    return text;
+}
+
+QString summary(const QVector<BatchOutcome>& outcomes, bool cancelled)
+{
+    int downloaded = 0;
+    int already = 0;
+    int notDone = 0;
+    QStringList failures;
+    QStringList renamed;
+    for (const BatchOutcome& item : outcomes) {
+        switch (item.result) {
+        case DownloadOutcome::Downloaded:
+            ++downloaded;
+            if (item.localName != item.name) {
+                renamed << item.localName;
+            }
+            break;
+        case DownloadOutcome::AlreadyDownloaded:
+            ++already;
+            break;
+        case DownloadOutcome::Failed:
+            failures << tr("%1 (%2)").arg(item.name,
+                                          reason(item.reason, item.detail, item.otherDetail));
+            break;
+        default:
+            ++notDone;
+            break;
+        }
+    }
+    const auto listed = [](QStringList names, int shown) {
+        const int more = names.size() - shown;
+        QString text = names.mid(0, shown).join(tr(", "));
+        if (more > 0) {
+            text += tr(", ") + tr("and %1 more").arg(more);
+        }
+        return text;
+    };
+
+    QStringList parts;
+    parts << tr("Downloaded %1 of %2").arg(downloaded).arg(outcomes.size());
+    if (already > 0) {
+        parts << tr("%1 already downloaded").arg(already);
+    }
+    if (!renamed.isEmpty()) {
+        parts << tr("%1 stored under a new name: %2")
+                     .arg(renamed.size())
+                     .arg(listed(renamed, NamedRenames));
+    }
+    if (!failures.isEmpty()) {
+        parts << tr("%1 failed: %2").arg(failures.size()).arg(listed(failures, NamedFailures));
+    }
+    if (cancelled && notDone > 0) {
+        parts << tr("cancelled: %1 not downloaded").arg(notDone);
+    }
+    return parts.join(Separator);
+}
+
+QString reason(int code, qint64 detail, qint64 otherDetail)
+{
+    switch (code) {
+    case DownloadOutcome::CameraStatus:
+        return tr("the camera answered %1").arg(detail);
+    case DownloadOutcome::CameraSilent:
+        return tr("the camera stopped sending");
+    case DownloadOutcome::ConnectionLost:
+        return tr("the connection was lost");
+    case DownloadOutcome::CameraUnreachable:
+        return tr("the camera could not be reached");
+    case DownloadOutcome::ReplyUnusable:
+        return tr("the camera's reply could not be read");
+    case DownloadOutcome::DiskFull:
+        return tr("the disk is full");
+    case DownloadOutcome::FolderNotWritable:
+        return tr("the folder cannot be written");
+    case DownloadOutcome::NameRefused:
+        return tr("the name is not allowed");
+    case DownloadOutcome::NoFreeName:
+        return tr("no free name is left in the folder");
+    case DownloadOutcome::SizesDisagree:
+        return tr("the camera's sizes for this recording disagree: %1 and %2")
+            .arg(detail)
+            .arg(otherDetail);
+    case DownloadOutcome::PastSize:
+        return tr("the camera sent more than the recording's size");
+    case DownloadOutcome::WouldFillDisk:
+        return tr("the camera's reply has no size and would fill the disk");
+    case DownloadOutcome::PartsFolderIsFile:
+        return tr("a file named .partial in the download folder stands where the part files go");
+    case DownloadOutcome::PartsFolderIsLink:
+        return tr("a link named .partial in the download folder stands where the part files go");
+    default:
+        return tr("the file could not be written (error %1)").arg(detail);
+    }
+}
+
+QString bytes(qint64 count)
+{
+    if (count < BytesPerKiB) {
+        return QString("%1 B").arg(count);
+    }
+    static const char* const units[] = {"KB", "MB", "GB", "TB"};
+    double value = double(count) / BytesPerKiB;
+    int unit = 0;
+    while (value >= BytesPerKiB && unit + 1 < int(sizeof units / sizeof units[0])) {
+        value /= BytesPerKiB;
+        ++unit;
+    }
+    return QString("%1 %2").arg(value, 0, 'f', 1).arg(units[unit]);
+}
+
+QString duration(qint64 seconds)
+{
+    if (seconds < SecondsPerMinute) {
+        return tr("%1 s").arg(seconds);
+    }
+    if (seconds < SecondsPerHour) {
+        return tr("%1 min %2 s")
+            .arg(seconds / SecondsPerMinute)
+            .arg(seconds % SecondsPerMinute, 2, 10, QChar('0'));
+    }
+    return tr("%1 h %2 min")
+        .arg(seconds / SecondsPerHour)
+        .arg(seconds % SecondsPerHour / SecondsPerMinute, 2, 10, QChar('0'));
+}
+
+} // namespace BatchWords

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "BatchOutcome.h"
+#include "BatchProgress.h"
+
+#include <QString>
+#include <QVector>
+
+// How a download batch is worded, the same in the window and in
+// kelpy-offload, in the language of the translator in force (context
+// "MainWindow").
+namespace BatchWords {
+
+// "F0006.MP4 · file 2 of 5 · 1.2 MB of 10.0 MB · 940.5 KB/s · 16 s left".
+QString progress(const BatchProgress& now);
+// "Downloaded 3 of 5 · 1 already downloaded · 1 failed: F0006.MP4 (...)".
+QString summary(const QVector<BatchOutcome>& outcomes, bool cancelled);
+// Why a file failed (a DownloadOutcome::Reason and its numbers).
+QString reason(int code, qint64 detail, qint64 otherDetail);
+// "512 B", "1.5 KB", "3.2 GB".
+QString bytes(qint64 count);
+// "42 s", "3 min 07 s", "1 h 05 min".
+QString duration(qint64 seconds);
+
+} // namespace BatchWords
