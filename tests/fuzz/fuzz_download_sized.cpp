@@ -18,18 +18,22 @@
 #include <QList>
 #include <QStandardPaths>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int IdleLimitMs = 2000;
+// How often the peer looks whether the download ended without connecting.
+constexpr int AcceptPollMs = 20;
 constexpr int RequestLimit = 4096;
 // The info size line: at most this many digits (a 64-bit size).
 constexpr int SizeDigitsMax = 18;
@@ -44,10 +48,17 @@ QString dcim;
 
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
-// One connection: take the request, send the reply, end the stream, then wait
-// for the client to close, so that no reset cuts the reply.
-void serve(QByteArray reply)
+// One connection, if the download makes one (it may find nothing to fetch
+// and return before it connects): take the request, send the reply, end the
+// stream, then wait for the client to close, so that no reset cuts the reply.
+void serve(QByteArray reply, const std::atomic<bool>* finished)
 {
+    pollfd waiting{listener, POLLIN, 0};
+    while (::poll(&waiting, 1, AcceptPollMs) == 0) {
+        if (finished->load()) {
+            return;
+        }
+    }
     const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
         return;
@@ -303,8 +314,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QDir(dcim).removeRecursively();
     QDir().mkpath(dcim);
     thread->cameraSize = infoSize;
-    std::thread peer(serve, reply);
+    std::atomic<bool> finished{false};
+    std::thread peer(serve, reply, &finished);
     thread->DownloadFile(CardName);
+    finished.store(true);
     peer.join();
 
     const std::optional<QByteArray> body = strictBody(reply);
