@@ -25,6 +25,7 @@ DEFAULT_ADDRESS = "127.0.0.1"
 DEFAULT_VERSIONS = "2,300,100,200,500"
 CAMERA_FAULTS = faults.FAULTS
 CAMERA_RANGE_MODES = ("honour", "ignore", "wrong")
+RECORDING_FAULTS = faults.RECORDING_FAULTS
 PORT_MAX = 65535
 # Bounds of the tether's settings; a rate takes a k or M suffix (1000, 1000000).
 TETHER_RATE_MAX = 10 ** 12
@@ -48,6 +49,9 @@ commands on standard input, one per line (each answers "ok: <command>"):
                                    --camera-fault)
   camera-range M                   how recordings answer Range requests (values
                                    as --camera-range)
+  recording-fault NAME R           give the recording NAME a fault of its own
+                                   (values as --recording-fault; none: take it
+                                   away)
   tether rate N | tether rate off  everything the simulator sends goes at most
                                    N bytes a second (k and M suffixes; 0 or off:
                                    unlimited)
@@ -135,6 +139,13 @@ def build_parser() -> argparse.ArgumentParser:
                               help="how recordings answer Range requests: honour (206, 416), "
                                    "ignore (the whole file, 200) or wrong (206 from another "
                                    "start than asked) (default %(default)s)")
+    camera_group.add_argument("--list-hidden", action="store_true",
+                              help="the card's names that start with a dot are recordings "
+                                   "too: listed, served and deleted")
+    camera_group.add_argument("--recording-fault", action="append", default=[],
+                              type=recording_fault_value, metavar="NAME=R",
+                              help="give one recording a fault of its own, R one of "
+                                   + " | ".join(RECORDING_FAULTS) + " (repeatable)")
     parser.add_argument("--no-stdin", action="store_true",
                         help="read no commands from standard input")
     parser.add_argument("--keep-serving", action="store_true",
@@ -143,6 +154,14 @@ def build_parser() -> argparse.ArgumentParser:
     parser.add_argument("--allow-non-loopback", action="store_true",
                         help="allow addresses outside 127.0.0.0/8 (name one on purpose)")
     return parser
+
+
+def recording_fault_value(text: str):
+    name, _, fault = text.rpartition("=")
+    if not name or fault not in RECORDING_FAULTS:
+        raise argparse.ArgumentTypeError(
+            f"give NAME=R, R one of {' | '.join(RECORDING_FAULTS)}: {text!r}")
+    return name, fault
 
 
 def check_address(parser, option: str, text: str, allow_other: bool):
@@ -195,7 +214,9 @@ class Simulator:
                 self.camera_module.make_samples(self.card_dir, args.make_samples)
             self.camera = self.camera_module.CameraServer(
                 args.camera_address, args.camera_port, self.card_dir, args.camera_fault,
-                tether=self.tether, range_mode=args.camera_range)
+                tether=self.tether, range_mode=args.camera_range, list_hidden=args.list_hidden)
+            for name, fault in args.recording_fault:
+                self.camera.set_recording_fault(name, fault)
             self.camera_port = self.camera.start()
             log("camera", f"card folder {self.card_dir}")
 
@@ -230,6 +251,8 @@ class Simulator:
         else:
             parts.append(f"camera=listening:{self.camera_port}:fault={self.fault}"
                          f":range={self.camera.range_mode}")
+            for recording, fault in sorted(self.camera.recording_faults.items()):
+                parts.append(f"recording={recording}:{fault}")
         parts.append(f"tether={self.tether.state_text()}")
         return " ".join(parts)
 
@@ -275,6 +298,15 @@ class Simulator:
                 log("error", f"{text}: the mode is one of " + " | ".join(CAMERA_RANGE_MODES))
                 return True
             self.camera.set_range_mode(switch)
+        elif name == "recording-fault" and len(values) == 2:
+            if self.camera is None:
+                log("error", f"{text}: the camera does not run")
+                return True
+            if values[1] not in RECORDING_FAULTS + ("none",):
+                log("error", f"{text}: the fault is one of " + " | ".join(RECORDING_FAULTS)
+                    + " | none")
+                return True
+            self.camera.set_recording_fault(values[0], values[1])
         elif name == "tether" and values:
             problem = self.tether_command(values)
             if problem:

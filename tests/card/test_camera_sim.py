@@ -12,6 +12,7 @@ import sys
 import tempfile
 import time
 import unittest
+import urllib.parse
 
 from benchsim import camera, tether
 
@@ -74,6 +75,15 @@ def split_reply(raw: bytes):
         name, _, value = line.partition(":")
         fields[name.strip().lower()] = value.strip()
     return lines[0], fields, body
+
+
+def wait_for(condition, timeout=IO_TIMEOUT_S):
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() >= deadline:
+            return False
+        time.sleep(0.02)
+    return True
 
 
 def dechunk(body: bytes) -> bytes:
@@ -533,6 +543,272 @@ class CameraTest(unittest.TestCase):
         s.settimeout(IO_TIMEOUT_S)
         self.assertEqual(s.recv(1), b"", "stop() left the silent connection open")
 
+    def test_late_body_sends_the_header_then_the_body_late(self):
+        self.camera.set_fault("late-body")
+        s = socket.create_connection(("127.0.0.1", self.port), timeout=IO_TIMEOUT_S)
+        self.addCleanup(s.close)
+        with contextlib.redirect_stdout(self.log):
+            started = time.monotonic()
+            s.sendall(request_bytes(CGI + "sdcommand.cgi?-format&-partition=1", "x"))
+            got = b""
+            while b"\r\n\r\n" not in got:
+                piece = s.recv(4096)
+                self.assertTrue(piece, "closed before the header ended")
+                got += piece
+            header_after = time.monotonic() - started
+            while True:
+                piece = s.recv(4096)
+                if not piece:
+                    break
+                got += piece
+            body_after = time.monotonic() - started
+        status, fields, body = split_reply(got)
+        self.assertEqual((status, fields.get("content-length"), body),
+                         ("HTTP/1.1 200 OK", "9", b"Success\r\n"))
+        self.assertLess(header_after, 1, "the header must come at once")
+        self.assertGreaterEqual(body_after, camera.LATE_BODY_S - 0.1, "the body came early")
+        self.assertEqual(camera.recordings(self.card), [], "the format did not happen")
+        # Recordings are served at once.
+        with open(os.path.join(self.card, "B.MP4"), "wb") as f:
+            f.write(b"bbb")
+        started = time.monotonic()
+        self.assertEqual(self.reply("/sd/DCIM/100PELAG/B.MP4")[2], b"bbb")
+        self.assertLess(time.monotonic() - started, 1)
+
+    def test_delete_empty_deletes_and_answers_nothing(self):
+        self.camera.set_fault("delete-empty")
+        status, fields, body = self.reply(CGI + "deletefile.cgi?&-name=sd/DCIM/100PELAG/A.MP4")
+        self.assertEqual((status, fields.get("content-length"), body), ("HTTP/1.1 200 OK", "0", b""))
+        self.assertNotIn("A.MP4", camera.recordings(self.card))
+        self.assertIn("camera: deleted A.MP4\n", self.log.getvalue())
+        self.assertEqual(self.reply(CGI + "getfilecount.cgi?")[2], b'var count="2";\r\n')
+
+    def test_odd_success_replies_change_nothing(self):
+        # (fault, status line, bytes after the header)
+        expected = {
+            "success-nul": (b"HTTP/1.1 200 OK", b"Success\r\n\x00 and then some more text\r\n"),
+            "success-500": (b"HTTP/1.1 500", b"Success\r\n"),
+            "success-500-tab": (b"HTTP/1.1 500\tInternal", b"Success\r\n"),
+            "success-huge-chunk": (b"HTTP/1.1 200 OK", b"FFFFFFFFFF\r\n9\r\nSuccess\r\n0\r\n\r\n"),
+        }
+        targets = [CGI + "deletefile.cgi?&-name=sd/DCIM/100PELAG/A.MP4", CGI + "deleteallfiles.cgi?",
+                   CGI + "sdcommand.cgi?-format&-partition=1"]
+        for fault, (status_line, rest) in expected.items():
+            self.camera.set_fault(fault)
+            for target in targets:
+                with self.subTest(fault=fault, target=target):
+                    with contextlib.redirect_stdout(self.log):
+                        raw = get(self.port, target)
+                    head, _, body = raw.partition(b"\r\n\r\n")
+                    lines = head.split(b"\r\n")
+                    self.assertEqual(lines[0], status_line)
+                    self.assertEqual(body, rest)
+                    if fault == "success-huge-chunk":
+                        self.assertIn(b"Transfer-Encoding: chunked", lines)
+                    else:
+                        self.assertIn(b"Content-Length: %d" % len(rest), lines)
+                    self.assertEqual(len(camera.recordings(self.card)), 3, "the card changed")
+            # Everything else as usual.
+            self.assertEqual(self.reply(CGI + "getfilecount.cgi?")[2], b'var count="3";\r\n')
+            self.assertEqual(self.reply("/sd/DCIM/100PELAG/A.MP4")[2], CARD["A.MP4"][0])
+        self.assertNotIn("deleted", self.log.getvalue())
+        self.assertNotIn("formatted", self.log.getvalue())
+
+    def read_endless(self, target, enough):
+        """Reads a reply until enough bytes came (then closes) or it ends:
+        the bytes and how it ended ("enough", "closed" or "reset")."""
+        s = socket.create_connection(("127.0.0.1", self.port), timeout=IO_TIMEOUT_S)
+        got, end = bytearray(), "closed"
+        try:
+            s.sendall(request_bytes(target, "x"))
+            while len(got) < enough:
+                try:
+                    piece = s.recv(1 << 20)
+                except ConnectionResetError:
+                    end = "reset"
+                    break
+                if not piece:
+                    break
+                got += piece
+            else:
+                end = "enough"
+        finally:
+            s.close()
+        return bytes(got), end
+
+    def test_endless_bodies_start_with_the_file_and_never_end(self):
+        name = "20261218_101720.MP4"
+        data = CARD[name][0]
+        target = "/sd/DCIM/100PELAG/" + name
+        enough = 8 * len(data) + 4096
+        ways = [("fault", "endless-body"), ("fault", "endless-chunk-huge"),
+                ("recording", "endless-body"), ("recording", "endless-chunk-huge")]
+        for way, fault in ways:
+            with self.subTest(way=way, fault=fault):
+                if way == "fault":
+                    self.camera.set_fault(fault)
+                else:
+                    self.camera.set_fault("none")
+                    self.camera.set_recording_fault(name, fault)
+                with contextlib.redirect_stdout(self.log):
+                    got, end = self.read_endless(target, enough)
+                    # The info tells the true size.
+                    info = self.reply(CGI + "getfileinfo.cgi?&-name=sd/DCIM/100PELAG/" + name)[2]
+                    # With a recording's own fault, the others are whole.
+                    other = self.reply("/sd/DCIM/100PELAG/A.MP4") if way == "recording" else None
+                self.assertEqual(end, "enough", "an endless body ended")
+                status, fields, body = split_reply(got)
+                self.assertEqual(status, "HTTP/1.1 200 OK")
+                self.assertNotIn("content-length", fields)
+                if fault == "endless-chunk-huge":
+                    self.assertEqual(fields.get("transfer-encoding"), "chunked")
+                    size_line, _, body = body.partition(b"\r\n")
+                    self.assertEqual(size_line, b"7FFFFFFFFFFFFFFF")
+                self.assertTrue(body.startswith(data), "the body does not start with the file")
+                self.assertIn(f'var size="{len(data)}";'.encode(), info)
+                if way == "recording":
+                    self.assertEqual(other[2], CARD["A.MP4"][0])
+                self.camera.set_recording_fault(name, "none")
+        # A client that stops reading ends the reply: its log line comes.
+        self.assertTrue(
+            wait_for(lambda: self.log.getvalue().count(f"GET {target} -> 200 ") == len(ways)),
+            "an endless reply went on after its client closed:\n" + self.log.getvalue())
+
+    def test_endless_body_stops_at_its_bound_with_a_reset(self):
+        self.camera.set_fault("endless-body")
+        bound = 1 << 20
+        saved = camera.ENDLESS_BODY_BYTES
+        camera.ENDLESS_BODY_BYTES = bound
+        self.addCleanup(setattr, camera, "ENDLESS_BODY_BYTES", saved)
+        with contextlib.redirect_stdout(self.log):
+            got, end = self.read_endless("/sd/DCIM/100PELAG/A.MP4", 4 * bound)
+        self.assertEqual(end, "reset", "the end of an endless body must not look like a whole one")
+        self.assertEqual(len(got.partition(b"\r\n\r\n")[2]), bound)
+        self.assertIn(f"endless body stopped after {bound} bytes (reset)", self.log.getvalue())
+
+    def test_recording_faults(self):
+        name = "SIZED.MP4"
+        data = bytes(range(250)) * 20
+        self.assertEqual(len(data), 5000)
+        with open(os.path.join(self.card, name), "wb") as f:
+            f.write(data)
+        info_target = CGI + "getfileinfo.cgi?&-name=sd/DCIM/100PELAG/" + name
+
+        self.camera.set_recording_fault(name, "info-size-zero")
+        self.assertIn(b'var size="0";', self.reply(info_target)[2])
+        status, fields, body = self.reply("/sd/DCIM/100PELAG/" + name)
+        self.assertEqual((fields.get("content-length"), body), ("5000", data))
+        self.assertIn(b'var size="100";',
+                      self.reply(CGI + "getfileinfo.cgi?&-name=sd/DCIM/100PELAG/A.MP4")[2],
+                      "another recording's info changed")
+
+        self.camera.set_recording_fault(name, "short-length")
+        self.assertIn(b'var size="5000";', self.reply(info_target)[2])
+        status, fields, body = self.reply("/sd/DCIM/100PELAG/" + name)
+        self.assertEqual((status, fields.get("content-length"), body),
+                         ("HTTP/1.1 200 OK", "3000", data), "3000 announced, 5000 sent, closed")
+
+        self.camera.set_recording_fault("20261218_101720.MP4", "refuse-delete")
+        outcomes = {}
+        for victim in ["20261218_101530.MP4", "20261218_101720.MP4", "A.MP4"]:
+            with contextlib.redirect_stdout(self.log):
+                try:
+                    raw = get(self.port, CGI + "deletefile.cgi?&-name=sd/DCIM/100PELAG/" + victim)
+                    outcomes[victim] = split_reply(raw)[2]
+                except ConnectionResetError:
+                    outcomes[victim] = "reset"
+        self.assertEqual(outcomes, {"20261218_101530.MP4": b"Success\r\n",
+                                    "20261218_101720.MP4": "reset", "A.MP4": b"Success\r\n"})
+        self.assertEqual(camera.recordings(self.card), ["20261218_101720.MP4", name])
+        self.assertIn("camera: refused to delete 20261218_101720.MP4 (reset)\n", self.log.getvalue())
+
+        self.camera.set_recording_fault(name, "none")
+        self.assertEqual(self.reply("/sd/DCIM/100PELAG/" + name)[1].get("content-length"), "5000")
+        with self.assertRaises(ValueError):
+            self.camera.set_recording_fault(name, "sometimes")
+
+
+# The card of part files beside their recordings: name -> bytes.
+PART_CARD = {
+    "A.MP4": b"A" * 1000,
+    ".A.MP4.1000.part": b"a" * 1000,
+    "B.MP4": b"B" * 1000,
+    ".B.MP4.1000.part": b"b" * 400,
+}
+# Names that are not UTF-8 and one that is (U+FFFD): bytes -> content.
+BYTE_NAMES = {b"\xff.MP4": b"ff file", b"\xef\xbf\xbd.MP4": b"replacement character file",
+              b"caf\xe9.MP4": b"latin-1 file"}
+
+
+class CardNamesTest(unittest.TestCase):
+    """Cards whose names a camera holds but a simple server would not serve."""
+
+    def start(self, files, list_hidden):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
+        self.card = os.path.join(self.tmp.name, "card")
+        os.mkdir(self.card)
+        for name, data in files.items():
+            with open(os.path.join(os.fsencode(self.card), os.fsencode(name)), "wb") as f:
+                f.write(data)
+        self.log = io.StringIO()
+        self.camera = camera.CameraServer("127.0.0.1", 0, self.card, list_hidden=list_hidden)
+        self.port = self.camera.start()
+        self.addCleanup(self.camera.stop)
+
+    def reply(self, target):
+        with contextlib.redirect_stdout(self.log):
+            return split_reply(get(self.port, target))
+
+    def test_part_file_names_are_recordings_with_list_hidden(self):
+        self.start(PART_CARD, list_hidden=True)
+        self.assertEqual(self.reply(CGI + "getfilecount.cgi?")[2], b'var count="4";\r\n')
+        self.assertEqual(
+            self.reply(CGI + "getfilelist.cgi?&-start=1&-end=4")[2],
+            b"sd/DCIM/100PELAG/.A.MP4.1000.part;sd/DCIM/100PELAG/.B.MP4.1000.part;"
+            b"sd/DCIM/100PELAG/A.MP4;sd/DCIM/100PELAG/B.MP4;\r\n")
+        for name, data in PART_CARD.items():
+            with self.subTest(name):
+                info = self.reply(CGI + "getfileinfo.cgi?&-name=sd/DCIM/100PELAG/" + name)[2]
+                self.assertIn(f'var size="{len(data)}";'.encode(), info)
+                self.assertEqual(self.reply("/sd/DCIM/100PELAG/" + name)[2], data)
+        self.assertEqual(
+            self.reply(CGI + "deletefile.cgi?&-name=sd/DCIM/100PELAG/.B.MP4.1000.part")[2],
+            b"Success\r\n")
+        self.assertEqual(sorted(os.listdir(self.card)), [".A.MP4.1000.part", "A.MP4", "B.MP4"])
+
+    def test_dot_names_are_hidden_without_list_hidden(self):
+        self.start(PART_CARD, list_hidden=False)
+        self.assertEqual(self.reply(CGI + "getfilecount.cgi?")[2], b'var count="2";\r\n')
+        self.assertEqual(self.reply("/sd/DCIM/100PELAG/.A.MP4.1000.part")[0],
+                         "HTTP/1.1 404 Not Found")
+
+    def test_names_that_are_not_utf8_are_served_by_their_bytes(self):
+        self.start({os.fsdecode(n): d for n, d in BYTE_NAMES.items()}, list_hidden=False)
+        listing = self.reply(CGI + "getfilelist.cgi?&-start=1&-end=3")[2]
+        self.assertEqual(listing, b"sd/DCIM/100PELAG/caf\xe9.MP4;sd/DCIM/100PELAG/\xef\xbf\xbd.MP4;"
+                                  b"sd/DCIM/100PELAG/\xff.MP4;\r\n", "listed by their bytes")
+        for name, data in BYTE_NAMES.items():
+            escaped = urllib.parse.quote_from_bytes(name)
+            with self.subTest(name=name):
+                self.assertEqual(self.reply("/sd/DCIM/100PELAG/" + escaped)[2], data)
+                info = self.reply(CGI + "getfileinfo.cgi?&-name=sd/DCIM/100PELAG/" + escaped)[2]
+                self.assertIn(f'var size="{len(data)}";'.encode(), info)
+                # Sent raw, the bytes find the same file.
+                with contextlib.redirect_stdout(self.log):
+                    raw = exchange(self.port, b"GET /sd/DCIM/100PELAG/" + name
+                                   + b" HTTP/1.1\r\nHost:x\r\nConnection:close\r\n\r\n")
+                self.assertEqual(split_reply(raw)[2], data)
+        self.assertEqual(self.reply(CGI + "deletefile.cgi?&-name=sd/DCIM/100PELAG/%EF%BF%BD.MP4")[2],
+                         b"Success\r\n")
+        self.assertEqual(sorted(os.listdir(os.fsencode(self.card))), [b"caf\xe9.MP4", b"\xff.MP4"],
+                         "the delete took another file")
+        log = self.log.getvalue()
+        self.assertIn("camera: deleted \\xef\\xbf\\xbd.MP4\n", log)
+        self.assertIn("camera: GET /sd/DCIM/100PELAG/%FF.MP4 -> 200 7\n", log)
+        self.assertIn("camera: GET /sd/DCIM/100PELAG/\\xff.MP4 -> 200 7\n", log)
+        self.assertTrue(log.isascii(), "a log line is not ASCII")
+
 
 class SampleTest(unittest.TestCase):
     def test_samples_are_camera_like_and_repeatable(self):
@@ -594,6 +870,49 @@ class StandaloneTest(unittest.TestCase):
             self.assertEqual(split_reply(get(port, CGI + "getfilecount.cgi?"))[0], "HTTP/1.1 404 Not Found")
             proc.stdin.close()
             self.assertEqual(proc.wait(IO_TIMEOUT_S), 0)
+
+    def test_recording_faults_and_list_hidden_from_the_command_line(self):
+        simulator = os.path.join(os.path.dirname(os.path.dirname(camera.__file__)),
+                                 "kelpy_bench_sim.py")
+        for program in (["-m", "benchsim.camera", "--port", "0"], [simulator, "--camera-port", "0"]):
+            with self.subTest(program[0]), tempfile.TemporaryDirectory() as d:
+                for name in (".X.MP4", "A.MP4"):
+                    with open(os.path.join(d, name), "wb") as f:
+                        f.write(b"12345")
+                env = dict(os.environ,
+                           PYTHONPATH=os.path.dirname(os.path.dirname(camera.__file__)))
+                proc = subprocess.Popen(
+                    [sys.executable, *program, "--card", d, "--list-hidden",
+                     "--recording-fault", ".X.MP4=refuse-delete"],
+                    stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                    env=env, text=True)
+                self.addCleanup(proc.kill)
+                self.addCleanup(proc.stdout.close)
+                self.addCleanup(proc.stderr.close)
+                ready = proc.stdout.readline()
+                while ready and not ready.startswith("READY "):
+                    ready = proc.stdout.readline()
+                port = int(re.search(r"camera=(\d+)", ready).group(1))
+                _, _, body = split_reply(get(port, CGI + "getfilecount.cgi?"))
+                self.assertEqual(body, b'var count="2";\r\n', "--list-hidden lists .X.MP4")
+                with self.assertRaises(ConnectionResetError):
+                    get(port, CGI + "deletefile.cgi?&-name=sd/DCIM/100PELAG/.X.MP4")
+                proc.stdin.write("recording-fault A.MP4 info-size-zero\n"
+                                 "recording-fault A.MP4 sometimes\n")
+                proc.stdin.flush()
+                answers = []
+                while len(answers) < 2:
+                    line = proc.stdout.readline()
+                    self.assertTrue(line, "the simulator ended")
+                    if not line.startswith("camera:"):
+                        answers.append(line)
+                self.assertEqual(answers[0], "ok: recording-fault A.MP4 info-size-zero\n")
+                self.assertNotIn("ok", answers[1], "an unknown recording fault was taken")
+                info = split_reply(get(port, CGI + "getfileinfo.cgi?&-name=sd/DCIM/100PELAG/A.MP4"))
+                self.assertIn(b'var size="0";', info[2])
+                self.assertTrue(os.path.exists(os.path.join(d, ".X.MP4")))
+                proc.stdin.close()
+                self.assertEqual(proc.wait(IO_TIMEOUT_S), 0)
 
     def test_refuses_an_address_off_loopback(self):
         with tempfile.TemporaryDirectory() as d:

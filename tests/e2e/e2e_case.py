@@ -42,6 +42,9 @@ class E2ECase(unittest.TestCase):
 
     samples = 3
     camera_fault = None
+    # More options for the simulator, and the card's own files (name -> bytes).
+    simulator_args = ()
+    card = None
     # Tests that need several sessions start them with start_session().
     session_per_test = True
 
@@ -61,7 +64,8 @@ class E2ECase(unittest.TestCase):
         os.makedirs(self.work)
         self.session = desktop.Session(os.environ["KELPY_PROGRAM"], os.environ["KELPY_SOURCE_DIR"],
                                        self.home, self.work, samples=self.samples,
-                                       camera_fault=self.camera_fault)
+                                       camera_fault=self.camera_fault,
+                                       simulator_args=self.simulator_args, card=self.card)
         self.addCleanup(self.session.stop)
         self.program = self.session.program
         self.simulator = self.session.simulator

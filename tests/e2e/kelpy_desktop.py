@@ -68,6 +68,8 @@ SELECTION_BLUE = (89, 153, 247)
 TABLE_WHITE = (255, 255, 255)
 # Height of a table row in pixels.
 ROW_HEIGHT = 25
+# Height of the status bar at the window's bottom edge.
+STATUS_BAR_HEIGHT = 20
 
 
 def wait_until(condition, timeout, interval=POLL_S):
@@ -147,7 +149,7 @@ class BenchSimulator:
 
     READY = re.compile(r"^READY control=(\d+) ground=(\d+) camera=(\d+)$")
 
-    def __init__(self, source_dir, card_dir, log_path, samples=0, camera_fault=None):
+    def __init__(self, source_dir, card_dir, log_path, samples=0, camera_fault=None, extra=()):
         command = [sys.executable, os.path.join(source_dir, "tools", "kelpy_bench_sim.py"),
                    "--control-port", "0", "--ground-port", "0", "--camera-port", "0",
                    "--card", card_dir]
@@ -155,6 +157,7 @@ class BenchSimulator:
             command += ["--make-samples", str(samples)]
         if camera_fault:
             command += ["--camera-fault", camera_fault]
+        command += list(extra)
         self.lines = []
         self.changed = threading.Condition()
         self.log = open(log_path, "w", encoding="utf-8")
@@ -384,6 +387,18 @@ class Shot:
         """Pixels of the status row drawn in the status field's red."""
         return self.count_in_ranges(self.status_box(), (160, 255), (0, 64), (0, 64))
 
+    def status_bar_box(self):
+        """The status bar along the bottom edge, below the file table."""
+        return (0, self.height - STATUS_BAR_HEIGHT, self.width, self.height)
+
+    def status_bar_red_pixels(self):
+        """Pixels of the status bar drawn in red: a failure's text."""
+        return self.count_in_ranges(self.status_bar_box(), (160, 255), (0, 64), (0, 64))
+
+    def status_bar_text_pixels(self):
+        """Pixels of the status bar darker than its background: any text."""
+        return self.count_in_ranges(self.status_bar_box(), (0, 120), (0, 120), (0, 120))
+
     def table_body(self):
         """(top, bottom) of the file table's body: the white (or selected)
         area that ends the window, found in a column near the right edge
@@ -570,11 +585,18 @@ class Session:
     home: the HOME the program runs with (its settings and its desktop lie
     under it); work: a folder for the logs and the card."""
 
-    def __init__(self, binary, source_dir, home, work, samples=3, camera_fault=None):
+    def __init__(self, binary, source_dir, home, work, samples=3, camera_fault=None,
+                 simulator_args=(), card=None):
         self.home = home
         config_home = os.path.join(home, ".config")
         self.work = work
         self.card = os.path.join(work, "card")
+        # The card's files (name, str or bytes -> content), written before the
+        # simulator starts.
+        for name, data in (card or {}).items():
+            os.makedirs(self.card, exist_ok=True)
+            with open(os.path.join(os.fsencode(self.card), os.fsencode(name)), "wb") as f:
+                f.write(data)
         self.desktop_dcim = os.path.join(home, "Desktop", "DCIM")
         self.display = None
         self.simulator = None
@@ -582,7 +604,8 @@ class Session:
         try:
             self.display = VirtualDisplay(os.path.join(work, "xvfb.log"))
             self.simulator = BenchSimulator(source_dir, self.card, os.path.join(work, "simulator.log"),
-                                            samples=samples, camera_fault=camera_fault)
+                                            samples=samples, camera_fault=camera_fault,
+                                            extra=simulator_args)
             write_settings(config_home, self.simulator.camera_port, self.simulator.control_port,
                            self.simulator.ground_port)
             env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=config_home)

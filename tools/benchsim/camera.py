@@ -72,7 +72,47 @@ ENDLESS_BYTES = 16 * 1024 * 1024  # an endless header or size line stops here
 ENDLESS_PIECE_BYTES = 4096
 STOP_POLL_S = 0.05  # how often the accepting loop checks for the stop
 SLOW_FORMAT_S = 15  # how long a slow-format camera takes to format its card
+LATE_BODY_S = 5  # how long a late-body camera holds a CGI body back after its header
+# An endless body stops here (then the connection is reset, so that no
+# client can take it for a whole one), unless the client closes first.
+ENDLESS_BODY_BYTES = 256 * 1024 * 1024
+# What follows the recording's own bytes in an endless body.
+ENDLESS_FILLER = b"endless body " * 5041  # about 64 KiB
+# The chunk-size line of endless-chunk-huge: the largest signed 64-bit number.
+HUGE_CHUNK_SIZE = b"7FFFFFFFFFFFFFFF"
+# A short-length recording's Content-Length is this fraction of its size.
+SHORT_LENGTH_FRACTION = (3, 5)
 MAX_NAME_BYTES = 255  # the longest name a folder entry holds
+
+# The answers to delete, delete all and format of the success-* faults, whole
+# replies after the request line; they change nothing on the card.
+def _whole_reply(status_line: bytes, body: bytes, framing: bytes = b"") -> bytes:
+    framing = framing or b"Content-Length: %d\r\n" % len(body)
+    return (status_line + b"\r\nContent-Type: text/plain\r\n" + framing
+            + b"Connection: close\r\n\r\n" + body)
+
+
+ODD_SUCCESS_REPLIES = {
+    "success-nul": _whole_reply(b"HTTP/1.1 200 OK", SUCCESS + b"\x00 and then some more text\r\n"),
+    "success-500": _whole_reply(b"HTTP/1.1 500", SUCCESS),
+    "success-500-tab": _whole_reply(b"HTTP/1.1 500\tInternal", SUCCESS),
+    "success-huge-chunk": _whole_reply(b"HTTP/1.1 200 OK",
+                                       b"FFFFFFFFFF\r\n9\r\nSuccess\r\n0\r\n\r\n",
+                                       b"Transfer-Encoding: chunked\r\n"),
+}
+# The scripts that change the card, which the success-* faults answer.
+CHANGING_SCRIPTS = ("deletefile.cgi", "deleteallfiles.cgi", "sdcommand.cgi")
+ENDLESS_FAULTS = ("endless-body", "endless-chunk-huge")
+
+# What a single recording can be made to do (camera.set_recording_fault),
+# whatever the camera's fault mode:
+#   info-size-zero      its info reply says size "0"; its GET serves it as usual
+#   short-length        its GET says Content-Length three fifths of its size,
+#                       sends the whole file, then closes; its info is true
+#   refuse-delete       its delete request is reset without a reply (the file stays)
+#   endless-body        its GET as the endless-body fault
+#   endless-chunk-huge  its GET as the endless-chunk-huge fault
+RECORDING_FAULTS = _faults.RECORDING_FAULTS
 # Duration shown for a recording: its length at about 2 Mbit/s.
 BYTES_PER_SECOND = 250_000
 
@@ -90,25 +130,30 @@ def _safe_name(name: str) -> bool:
     return not any(c in "/\\" or ord(c) < 0x20 or ord(c) == 0x7F for c in name)
 
 
-def recordings(card_dir: str) -> list:
-    """Names of the recordings on the card, in the order the camera lists them."""
+def recordings(card_dir: str, hidden: bool = False) -> list:
+    """Names of the recordings on the card, in the order the camera lists them
+    (by their bytes). Names that start with a dot count only when hidden is
+    true. A name whose bytes are not UTF-8 comes as os.listdir gives it (with
+    surrogate escapes), so os.fsencode gives its bytes back."""
     try:
         entries = os.listdir(card_dir)
     except FileNotFoundError:
         return []
     return sorted(
-        n
-        for n in entries
-        if not n.startswith(".") and os.path.isfile(os.path.join(card_dir, n))
+        (n for n in entries
+         if (hidden or not n.startswith(".")) and os.path.isfile(os.path.join(card_dir, n))),
+        key=os.fsencode,
     )
 
 
-def info_text(path: str) -> bytes:
-    """The info reply for one file: its mtime, length and a duration."""
+def info_text(path: str, size=None) -> bytes:
+    """The info reply for one file: its mtime, length (or the size given) and
+    a duration."""
     st = os.stat(path)
     create = time.strftime("%Y%m%d%H%M%S", time.localtime(st.st_mtime))
     seconds = st.st_size // BYTES_PER_SECOND
-    return f'var create="{create}";var size="{st.st_size}";var time="{seconds}";\r\n'.encode()
+    size = st.st_size if size is None else size
+    return f'var create="{create}";var size="{size}";var time="{seconds}";\r\n'.encode()
 
 
 def make_samples(card_dir: str, count: int) -> None:
@@ -133,6 +178,14 @@ def make_samples(card_dir: str, count: int) -> None:
         os.replace(part, path)
 
 
+def _decoded(text: str) -> str:
+    """A piece of the request target, percent-decoded to its bytes, as a file
+    name: the target came as bytes (the request line is read as Latin-1), so
+    a name that is not UTF-8 finds its file by its bytes, whether the client
+    sent them escaped or raw."""
+    return os.fsdecode(urllib.parse.unquote_to_bytes(text.encode("latin-1")))
+
+
 def _split_query(query: str) -> dict:
     """"&-name=x&-end=3" -> {"-name": "x", "-end": "3"}; a "+" stays a "+"."""
     params = {}
@@ -140,9 +193,7 @@ def _split_query(query: str) -> dict:
         if not item:
             continue
         key, _, value = item.partition("=")
-        params[urllib.parse.unquote(key, errors="surrogateescape")] = urllib.parse.unquote(
-            value, errors="surrogateescape"
-        )
+        params[_decoded(key)] = _decoded(value)
     return params
 
 
@@ -155,7 +206,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         camera = self.server.camera
-        target = self.path
+        # The target as the bytes that came (the log escapes the non-ASCII ones).
+        target = os.fsdecode(self.path.encode("latin-1"))
         fault = camera.fault
         try:
             if fault == "silent":
@@ -176,25 +228,36 @@ class _Handler(http.server.BaseHTTPRequestHandler):
 
     def _route(self, target: str, fault: str):
         camera = self.server.camera
-        split = urllib.parse.urlsplit(target)
-        path = urllib.parse.unquote(split.path, errors="surrogateescape")
+        split = urllib.parse.urlsplit(self.path)
+        path = _decoded(split.path)
         params = _split_query(split.query)
         card = camera.card_dir
+        hidden = camera.list_hidden
 
         if path.startswith(CARD_PATH):
-            if fault == "keep-open":
-                fault = "none"  # only the CGI scripts keep the connection open
+            if fault in ("keep-open", "late-body"):
+                fault = "none"  # only the CGI scripts do so
             name = path[len(CARD_PATH):]
-            if not _safe_name(name) or name not in recordings(card):
+            if not _safe_name(name) or name not in recordings(card, hidden):
                 return self._reply(404, b"404 Not Found\r\n", "text/plain", fault)
+            own = camera.recording_faults.get(name)
+            if own in ENDLESS_FAULTS or fault in ENDLESS_FAULTS:
+                endless = own if own in ENDLESS_FAULTS else fault
+                return self._endless_recording(os.path.join(card, name), endless)
+            if own == "short-length":
+                return self._short_recording(os.path.join(card, name))
             return self._recording(os.path.join(card, name), fault)
 
         if not path.startswith(CGI_PATH):
             return self._reply(404, b"404 Not Found\r\n", "text/plain", fault)
         script = path[len(CGI_PATH):]
-        names = recordings(card)
+        names = recordings(card, hidden)
         if fault == "error":
             return self._reply(200, ERROR, "text/plain", fault)
+        if fault in ODD_SUCCESS_REPLIES and script in CHANGING_SCRIPTS:
+            return self._raw_reply(ODD_SUCCESS_REPLIES[fault])
+        if fault in ENDLESS_FAULTS:
+            fault = "none"  # only the recordings never end
 
         if script == "getfilecount.cgi":
             return self._reply(200, f'var count="{len(names)}";\r\n'.encode(), "text/plain", fault)
@@ -212,10 +275,18 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             if not _safe_name(name) or name not in names:
                 return self._reply(404, b"404 Not Found\r\n", "text/plain", fault)
             path = os.path.join(card, name)
+            own = camera.recording_faults.get(name)
             if script == "getfileinfo.cgi":
-                return self._reply(200, info_text(path), "text/plain", fault)
+                size = 0 if own == "info-size-zero" else None
+                return self._reply(200, info_text(path, size), "text/plain", fault)
+            if own == "refuse-delete":
+                _log.log(PART, f"refused to delete {name} (reset)")
+                self._reset()
+                return "reset", 0
             os.remove(path)
             _log.log(PART, f"deleted {name}")
+            if fault == "delete-empty":
+                return self._reply(200, b"", "text/plain", fault)
             return self._reply(200, SUCCESS, "text/plain", fault)
 
         if script == "deleteallfiles.cgi":
@@ -280,7 +351,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             lines.append(f"Content-Length: {size // 2}")
         elif fault not in ("no-length", "endless-header", "keep-open"):
             lines.append(f"Content-Length: {size}")
-        closes = ("no-length", "cut", "reset", "stall", "length-twice") + tuple(BAD_LENGTHS)
+        closes = ("no-length", "cut", "reset", "stall", "length-twice",
+                  "late-body") + tuple(BAD_LENGTHS)
         # A keep-open camera ignores the client's "Connection: close".
         if (fault in closes or self.close_connection) and fault != "keep-open":
             self.close_connection = True
@@ -294,6 +366,10 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             head = f"HTTP/1.1 {status} {reason}\r\nX-Pad: ".encode("latin-1")
             return status, self._send_endless(head, b"a")
         self.wfile.write(header)
+        if fault == "late-body":
+            self.wfile.flush()
+            if camera.stopping.wait(LATE_BODY_S):
+                raise OSError("stopping")
         if fault == "endless-chunk":
             self.close_connection = True
             return status, self._send_endless(b"", b"0")
@@ -309,20 +385,74 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         if fault == "chunked":
             self.wfile.write(b"0\r\n\r\n")
         if fault == "reset":
-            self.wfile.flush()
-            # A reset drops what the kernel has not sent yet.
-            self.connection.flush(camera.stopping)
-            # A zero linger turns the close into a reset.
-            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
-                                       struct.pack("ii", 1, 0))
-            # Closed before the server's orderly shutdown can send its FIN;
-            # the descriptor goes once the handler's files are closed.
-            self.connection.close()
-            self.close_connection = True
+            self._reset()
         if fault in ("stall", "keep-open"):
             self.wfile.flush()
             self._stay_silent()
         return status, sent
+
+    def _reset(self):
+        """Aborts the connection (RST) once what was sent has arrived."""
+        self.wfile.flush()
+        # A reset drops what the kernel has not sent yet.
+        self.connection.flush(self.server.camera.stopping)
+        # A zero linger turns the close into a reset.
+        self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        # Closed before the server's orderly shutdown can send its FIN;
+        # the descriptor goes once the handler's files are closed.
+        self.connection.close()
+        self.close_connection = True
+
+    def _raw_reply(self, reply: bytes):
+        """Sends a whole reply as it is and closes; the status and the bytes
+        after the header, for the log."""
+        self.close_connection = True
+        self.wfile.write(reply)
+        head, _, body = reply.partition(b"\r\n\r\n")
+        return head.split(b"\r\n")[0][len(b"HTTP/1.1 "):].decode("latin-1"), len(body)
+
+    def _short_recording(self, path: str):
+        """The whole file under a Content-Length of SHORT_LENGTH_FRACTION of it."""
+        size = os.path.getsize(path)
+        told = size * SHORT_LENGTH_FRACTION[0] // SHORT_LENGTH_FRACTION[1]
+        self.close_connection = True
+        self.wfile.write((f"HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\n"
+                          f"Content-Length: {told}\r\nConnection: close\r\n\r\n").encode())
+        sent = 0
+        for piece in _pieces_of_file(path, 0, size):
+            self.wfile.write(piece)
+            sent += len(piece)
+        return 200, sent
+
+    def _endless_recording(self, path: str, fault: str):
+        """A body that never ends: the file's own bytes, then filler, without
+        a length (endless-body) or in one chunk of HUGE_CHUNK_SIZE bytes
+        (endless-chunk-huge); until the client closes, the camera stops or
+        ENDLESS_BODY_BYTES went out, then a reset."""
+        self.close_connection = True
+        framing = ("Transfer-Encoding: chunked\r\n" if fault == "endless-chunk-huge" else "")
+        head = (f"HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\n{framing}"
+                "Connection: close\r\n\r\n").encode()
+        if fault == "endless-chunk-huge":
+            head += HUGE_CHUNK_SIZE + b"\r\n"
+        sent = 0
+        try:
+            self.wfile.write(head)
+            for piece in _pieces_of_file(path, 0, os.path.getsize(path)):
+                self.wfile.write(piece)
+                sent += len(piece)
+            while sent < ENDLESS_BODY_BYTES and not self.server.camera.stopping.is_set():
+                piece = ENDLESS_FILLER[:ENDLESS_BODY_BYTES - sent]
+                self.wfile.write(piece)
+                sent += len(piece)
+        except OSError:
+            return 200, sent  # the client gave up, as it should
+        _log.log(PART, f"endless body stopped after {sent} bytes (reset)")
+        try:
+            self._reset()
+        except OSError:
+            pass
+        return 200, sent
 
     def _send_endless(self, head: bytes, filler: bytes) -> int:
         """Sends head, then filler bytes without a line end, until the client
@@ -457,13 +587,17 @@ class CameraServer:
     """The camera's HTTP server, serving card_dir as the memory card."""
 
     def __init__(self, address: str, port: int, card_dir: str, fault: str = "none",
-                 tether=None, range_mode: str = "honour"):
+                 tether=None, range_mode: str = "honour", list_hidden: bool = False):
         if fault not in FAULTS:
             raise ValueError(f"unknown camera fault {fault!r}; one of {', '.join(FAULTS)}")
         self.address = address
         self.port = port
         self.card_dir = card_dir
         self.fault = fault
+        # Names that start with a dot are recordings too (listed, served, deleted).
+        self.list_hidden = list_hidden
+        # Recording name -> its own fault (RECORDING_FAULTS).
+        self.recording_faults = {}
         self.tether = tether if tether is not None else Tether()
         self.set_range_mode(range_mode)
         self.lock = threading.Lock()
@@ -487,6 +621,17 @@ class CameraServer:
         if fault not in FAULTS:
             raise ValueError(f"unknown camera fault {fault!r}; one of {', '.join(FAULTS)}")
         self.fault = fault
+
+    def set_recording_fault(self, name: str, fault: str) -> None:
+        """Gives one recording (by name) a fault of RECORDING_FAULTS; "none"
+        takes it away."""
+        if fault != "none" and fault not in RECORDING_FAULTS:
+            raise ValueError(f"unknown recording fault {fault!r}; one of "
+                             f"{', '.join(RECORDING_FAULTS)} or none")
+        if fault == "none":
+            self.recording_faults.pop(name, None)
+        else:
+            self.recording_faults[name] = fault
 
     def set_range_mode(self, mode: str) -> None:
         if mode not in RANGE_MODES:
@@ -518,18 +663,33 @@ def _is_loopback(address: str) -> bool:
         return False
 
 
+def recording_fault_value(text: str):
+    """"NAME=R" -> (NAME, R), R one of RECORDING_FAULTS; for argparse."""
+    name, _, fault = text.rpartition("=")
+    if not name or fault not in RECORDING_FAULTS:
+        raise argparse.ArgumentTypeError(
+            f"give NAME=R, R one of {', '.join(RECORDING_FAULTS)}: {text!r}")
+    return name, fault
+
+
 def main(argv=None) -> int:
     parser = argparse.ArgumentParser(
         prog="python3 -m benchsim.camera",
         description="The camera part of the bench simulator, on its own. "
         "Commands on stdin: 'camera-fault F' (F one of " + ", ".join(FAULTS) + "), "
-        "'camera-range M' (M one of " + ", ".join(RANGE_MODES) + "), 'quit'.",
+        "'camera-range M' (M one of " + ", ".join(RANGE_MODES) + "), "
+        "'recording-fault NAME R' (R one of " + ", ".join(RECORDING_FAULTS) + ", none), 'quit'.",
     )
     parser.add_argument("--address", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=0, help="0 picks a free port")
     parser.add_argument("--card", required=True, help="folder served as the card")
     parser.add_argument("--make-samples", type=int, default=0, metavar="N")
     parser.add_argument("--fault", default="none", choices=FAULTS)
+    parser.add_argument("--list-hidden", action="store_true",
+                        help="names that start with a dot are recordings too")
+    parser.add_argument("--recording-fault", action="append", default=[],
+                        type=recording_fault_value, metavar="NAME=R",
+                        help="give one recording a fault of its own (repeatable)")
     parser.add_argument("--allow-non-loopback", action="store_true")
     args = parser.parse_args(argv)
     if not args.allow_non_loopback and not _is_loopback(args.address):
@@ -537,7 +697,10 @@ def main(argv=None) -> int:
 
     if args.make_samples > 0:
         make_samples(args.card, args.make_samples)
-    camera = CameraServer(args.address, args.port, args.card, args.fault)
+    camera = CameraServer(args.address, args.port, args.card, args.fault,
+                          list_hidden=args.list_hidden)
+    for name, fault in args.recording_fault:
+        camera.set_recording_fault(name, fault)
     port = camera.start()
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     # Through the log's lock, as one write: print() writes the line end
@@ -553,6 +716,10 @@ def main(argv=None) -> int:
                 _log.write_line(f"ok: {' '.join(command)}")
             elif len(command) == 2 and command[0] == "camera-range" and command[1] in RANGE_MODES:
                 camera.set_range_mode(command[1])
+                _log.write_line(f"ok: {' '.join(command)}")
+            elif (len(command) == 3 and command[0] == "recording-fault"
+                  and command[2] in RECORDING_FAULTS + ("none",)):
+                camera.set_recording_fault(command[1], command[2])
                 _log.write_line(f"ok: {' '.join(command)}")
             elif command:
                 _log.write_line(f"unknown command: {line.strip()}")

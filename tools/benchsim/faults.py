@@ -16,3 +16,8 @@ def read(path: str = FAULTS_FILE) -> tuple:
 
 
 FAULTS = read()
+
+# What one recording can be made to do whatever the fault mode (the camera's
+# set_recording_fault says what each does).
+RECORDING_FAULTS = ("info-size-zero", "short-length", "refuse-delete", "endless-body",
+                    "endless-chunk-huge")

@@ -1,0 +1,344 @@
+// The download against a camera whose info reply and GET reply both come from
+// the fuzzer: the input's first line is the recording's info size (decimal;
+// anything else: not known), the rest is the camera's whole reply to the GET,
+// after which the peer ends the stream. After every run, a file stored under
+// the recording's own name holds exactly the body that a strict decoder of
+// that reply gives, and the info size when that was known and above 0; no
+// file anywhere in the download folder (part files, wherever they are kept)
+// is larger than the recording's size. Runs only under tests/isolate.sh.
+#include "DownloadFileThread.h"
+#include "FuzzCheck.h"
+#include "Settings.h"
+#include "TestEnvironment.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QList>
+#include <QStandardPaths>
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int IdleLimitMs = 2000;
+// How often the peer looks whether the download ended without connecting.
+constexpr int AcceptPollMs = 20;
+constexpr int RequestLimit = 4096;
+// The info size line: at most this many digits (a 64-bit size).
+constexpr int SizeDigitsMax = 18;
+// Hex digits of a chunk size below 2^63.
+constexpr int ChunkDigitsMax = 16;
+constexpr int ContentLengthDigitsMax = 18;
+const QString CardName = QStringLiteral("A.MP4");
+
+int listener = -1;
+DownloadFileThread* thread = nullptr;
+QString dcim;
+
+void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+// One connection, if the download makes one (it may find nothing to fetch
+// and return before it connects): take the request, send the reply, end the
+// stream, then wait for the client to close, so that no reset cuts the reply.
+void serve(QByteArray reply, const std::atomic<bool>* finished)
+{
+    pollfd waiting{listener, POLLIN, 0};
+    while (::poll(&waiting, 1, AcceptPollMs) == 0) {
+        if (finished->load()) {
+            return;
+        }
+    }
+    const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    QByteArray request;
+    char buffer[RequestLimit];
+    while (!request.contains("\r\n\r\n") && request.size() < RequestLimit) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            break;
+        }
+        request.append(buffer, int(n));
+    }
+    qsizetype sent = 0;
+    while (sent < reply.size()) {
+        const ssize_t n =
+            ::send(fd, reply.constData() + sent, size_t(reply.size() - sent), MSG_NOSIGNAL);
+        if (n <= 0) {
+            break;
+        }
+        sent += n;
+    }
+    ::shutdown(fd, SHUT_WR);
+    while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
+    }
+    ::close(fd);
+}
+
+bool isDigits(const QByteArray& text, int most)
+{
+    if (text.isEmpty() || text.size() > most) {
+        return false;
+    }
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isTokenChar(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           QByteArray("!#$%&'*+-.^_`|~").contains(c);
+}
+
+// "Name: value" with a token name and a value without control bytes (tabs
+// aside); the value without the blanks around it.
+std::optional<std::pair<QByteArray, QByteArray>> headerField(const QByteArray& line)
+{
+    const int colon = line.indexOf(':');
+    if (colon <= 0) {
+        return std::nullopt;
+    }
+    const QByteArray name = line.left(colon);
+    for (const char c : name) {
+        if (!isTokenChar(c)) {
+            return std::nullopt;
+        }
+    }
+    QByteArray value = line.mid(colon + 1);
+    for (const char c : value) {
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) {
+            return std::nullopt;
+        }
+    }
+    while (!value.isEmpty() && (value.front() == ' ' || value.front() == '\t')) {
+        value.remove(0, 1);
+    }
+    while (!value.isEmpty() && (value.back() == ' ' || value.back() == '\t')) {
+        value.chop(1);
+    }
+    return std::make_pair(name.toLower(), value);
+}
+
+// The chunked body from `at` on, strictly: hex sizes alone on their lines,
+// every chunk followed by CR LF, the last chunk, trailer fields and the empty
+// line, then nothing.
+std::optional<QByteArray> dechunk(const QByteArray& reply, qsizetype at)
+{
+    QByteArray body;
+    for (;;) {
+        const qsizetype end = reply.indexOf("\r\n", at);
+        if (end < 0) {
+            return std::nullopt;
+        }
+        const QByteArray line = reply.mid(at, end - at);
+        if (line.isEmpty() || line.size() > ChunkDigitsMax) {
+            return std::nullopt;
+        }
+        bool ok = false;
+        const qulonglong size = line.toULongLong(&ok, 16);
+        // toULongLong takes a "0x" prefix and blanks; strict hex has neither.
+        for (const char c : line) {
+            ok = ok && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
+        }
+        if (!ok || size > qulonglong(reply.size())) {
+            return std::nullopt;
+        }
+        at = end + 2;
+        if (size == 0) {
+            break;
+        }
+        if (reply.size() - at < qsizetype(size) + 2 ||
+            reply.mid(at + qsizetype(size), 2) != "\r\n") {
+            return std::nullopt;
+        }
+        body += reply.mid(at, qsizetype(size));
+        at += qsizetype(size) + 2;
+    }
+    for (;;) {
+        const qsizetype end = reply.indexOf("\r\n", at);
+        if (end < 0) {
+            return std::nullopt;
+        }
+        const QByteArray line = reply.mid(at, end - at);
+        at = end + 2;
+        if (line.isEmpty()) {
+            return at == reply.size() ? std::optional<QByteArray>(body) : std::nullopt;
+        }
+        if (!headerField(line)) {
+            return std::nullopt;
+        }
+    }
+}
+
+// Whether a header line that is no field could still be about the framing.
+bool namesFraming(const QByteArray& line)
+{
+    const QByteArray lower = line.toLower();
+    return lower.contains("content-length") || lower.contains("transfer-encoding");
+}
+
+// The one body a strict reader finds in the camera's whole reply to a GET
+// without a range. The header is lines ended by CR LF or a bare LF (names in
+// any case, as the download takes them) up to the first empty one; its first
+// line gives a 2xx status other than 206 after its "HTTP/" word. The body
+// is framed by Content-Length (its first bytes: what follows them is not
+// part of it), by "Transfer-Encoding: chunked" alone, or by the end of the
+// stream. A line that is no field is passed over, unless it names a framing
+// field. Nothing when the reply is anything else (framing that contradicts
+// itself, a length the stream does not hold, a coding other than chunked,
+// broken chunks): then no file may be stored.
+std::optional<QByteArray> strictBody(const QByteArray& reply)
+{
+    QList<QByteArray> lines;
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype end = reply.indexOf('\n', at);
+        if (end < 0) {
+            return std::nullopt;
+        }
+        QByteArray line = reply.mid(at, end - at);
+        at = end + 1;
+        if (line.endsWith('\r')) {
+            line.chop(1);
+        }
+        if (line.isEmpty()) {
+            break;
+        }
+        lines << line;
+    }
+    if (lines.isEmpty()) {
+        return std::nullopt;
+    }
+    // The status as the download reads it: the number after the first
+    // "HTTP/" word of the first line.
+    const QByteArray first = lines.takeFirst();
+    const qsizetype version = first.indexOf("HTTP/");
+    const qsizetype blank = version < 0 ? -1 : first.indexOf(' ', version);
+    const QByteArray code = blank < 0 ? QByteArray() : first.mid(blank + 1, 3);
+    if (!isDigits(code, 3) || code.size() != 3 || code.at(0) != '2' || code == "206" ||
+        (first.size() > blank + 4 && first.at(blank + 4) >= '0' && first.at(blank + 4) <= '9')) {
+        return std::nullopt;
+    }
+    std::optional<qlonglong> length;
+    int codings = 0;
+    for (const QByteArray& line : lines) {
+        const auto field = headerField(line);
+        if (!field) {
+            if (namesFraming(line)) {
+                return std::nullopt;
+            }
+            continue;
+        }
+        if (field->first == "content-length") {
+            if (!isDigits(field->second, ContentLengthDigitsMax) ||
+                (length && *length != field->second.toLongLong())) {
+                return std::nullopt;
+            }
+            length = field->second.toLongLong();
+        } else if (field->first == "transfer-encoding") {
+            if (field->second.toLower() != "chunked") {
+                return std::nullopt;
+            }
+            ++codings;
+        }
+    }
+    if (codings > 1 || (codings == 1 && length)) {
+        return std::nullopt;
+    }
+    if (codings == 1) {
+        return dechunk(reply, at);
+    }
+    if (length) {
+        if (reply.size() - at < *length) {
+            return std::nullopt;
+        }
+        return reply.mid(at, qsizetype(*length));
+    }
+    return reply.mid(at);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    if (!TestEnvironment::isIsolated()) {
+        std::fprintf(stderr, "fuzz_download_sized runs only under tests/isolate.sh\n");
+        std::abort();
+    }
+    qInstallMessageHandler(quiet);
+    listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        std::abort();
+    }
+    TestEnvironment::writeLoopbackSettings({ntohs(address.sin_port), 9, 9});
+    FUZZ_CHECK(Settings::current().cameraPort == ntohs(address.sin_port));
+    thread = new DownloadFileThread;
+    thread->idleTimeoutMs = IdleLimitMs;
+    dcim = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + "/DCIM/";
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray input(reinterpret_cast<const char*>(data), int(size));
+    const qsizetype lineEnd = input.indexOf('\n');
+    if (lineEnd < 0) {
+        return 0;
+    }
+    const QByteArray sizeLine = input.left(lineEnd);
+    const qint64 infoSize = isDigits(sizeLine, SizeDigitsMax) ? sizeLine.toLongLong() : -1;
+    const QByteArray reply = input.mid(lineEnd + 1);
+
+    QDir(dcim).removeRecursively();
+    QDir().mkpath(dcim);
+    thread->cameraSize = infoSize;
+    std::atomic<bool> finished{false};
+    std::thread peer(serve, reply, &finished);
+    thread->DownloadFile(CardName);
+    finished.store(true);
+    peer.join();
+
+    const std::optional<QByteArray> body = strictBody(reply);
+    QFile stored(dcim + CardName);
+    if (stored.exists()) {
+        // Stored from a reply that has no one true body.
+        FUZZ_CHECK(body.has_value());
+        FUZZ_CHECK(stored.open(QIODevice::ReadOnly));
+        // Stored with other bytes than the camera sent.
+        FUZZ_CHECK(stored.readAll() == *body);
+        // Stored with another size than the camera's info gave.
+        FUZZ_CHECK(infoSize <= 0 || stored.size() == infoSize);
+    }
+    // No file anywhere (a part kept for a resume too) outgrows the recording.
+    const qint64 recordingSize =
+        infoSize > 0 ? infoSize : (body ? qint64(body->size()) : qint64(reply.size()));
+    QDirIterator files(dcim, QDir::Files | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        files.next();
+        FUZZ_CHECK(files.fileInfo().size() <= recordingSize);
+    }
+    return 0;
+}
