@@ -178,11 +178,13 @@ void MainWindow::browseEnded(const CameraFault& fault)
         return;
     }
     if (!fault.ok()) {
-        endBrowse([fault] { return tr("The card was not read: %1.").arg(faultText(fault)); });
+        endBrowse([fault] { return tr("The card was not read: %1.").arg(faultText(fault)); },
+                  true);
         return;
     }
     endBrowse(browseOutcome(ui->tableWidgetFileInfo->rowCount(), browseCardCount,
-                            browseInfoFailures, browseUnlisted));
+                            browseInfoFailures, browseUnlisted),
+              false);
 }
 
 // Empties the table and adds a row per name; the number of rows.
@@ -201,11 +203,11 @@ int MainWindow::fillNameRows(const QList<QByteArray>& names)
     return rows;
 }
 
-void MainWindow::endBrowse(const StatusText& outcome)
+void MainWindow::endBrowse(const StatusText& outcome, bool failed)
 {
     cardJob = CardJob::None;
     updateCardButtons();
-    showStatus(outcome);
+    showStatus(outcome, failed);
 }
 
 // While a browse runs, the operations that change the card wait; while one

@@ -225,7 +225,7 @@ void MainWindow::endDeleteFiles()
             .arg(total)
             .arg(names);
     };
-    showStatus(outcome);
+    showStatus(outcome, true);
     tell(this, QMessageBox::Warning, tr("Delete File"), outcome());
 }
 
@@ -297,6 +297,6 @@ void MainWindow::cardWideDone(const CameraFault& fault)
                        : tr("The files on the card were not deleted: %1."))
             .arg(faultText(fault));
     };
-    showStatus(failed);
+    showStatus(failed, true);
     tell(this, QMessageBox::Warning, format ? tr("Format Card") : tr("Delete All Files"), failed());
 }

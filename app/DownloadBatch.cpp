@@ -69,10 +69,17 @@ void MainWindow::on_pushButtonDownloadFile_clicked()
         return;
     }
     downloadCells = cells;
+    // A Download pressed from the keyboard hands the focus to Cancel, the
+    // one button that does something while the batch runs; disabled
+    // buttons would otherwise pass it on along the row to the table.
+    const bool keyboardHere = ui->pushButtonDownloadFile->hasFocus();
     ui->pushButtonDownloadFile->setEnabled(false);
-    ui->pushButtonCancelDownload->show();
     downloadEngine->start(files);
     updateCardButtons();
+    ui->pushButtonCancelDownload->show();
+    if (keyboardHere) {
+        ui->pushButtonCancelDownload->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 // The engine starts file index of the batch.
@@ -102,7 +109,7 @@ void MainWindow::DownloadFileFinished()
         downloadEngine->progress().current + 1 >= downloadEngine->outcomes().size()) {
         // Nothing left to cancel; the caption and the counter stay until the
         // last file is on disk.
-        ui->pushButtonCancelDownload->hide();
+        hideCancelKeepingFocus();
     }
 }
 
@@ -115,12 +122,17 @@ void MainWindow::downloadFileOutcome(const BatchOutcome& outcome)
 void MainWindow::endDownloadBatch()
 {
     downloadStatusTimer->stop();
-    ui->pushButtonCancelDownload->hide();
+    hideCancelKeepingFocus();
     ui->progressBarDownLoad->hide();
     ui->lineEditDownloadLabel->clear();
     ui->lineEditDownloadProgress->clear();
     ui->pushButtonDownloadFile->setEnabled(true);
     updateCardButtons();
+    if (downloadFocusParked) {
+        // Back where the keyboard started the batch.
+        downloadFocusParked = false;
+        ui->pushButtonDownloadFile->setFocus(Qt::OtherFocusReason);
+    }
 
     // When something is not on disk, exactly that stays selected, so the next
     // click on Download File fetches it: the failed files, the cancelled one
@@ -167,8 +179,20 @@ void MainWindow::on_pushButtonCancelDownload_clicked()
         return;
     }
     downloadEngine->cancel();
-    ui->pushButtonCancelDownload->hide();
+    hideCancelKeepingFocus();
     showDownloadStatus();
+}
+
+// Hiding the focused Cancel would pass the focus on to the next widget that
+// takes it: it waits on the Download button's row instead (Browse, the one
+// card button enabled during a batch), and goes back to Download at the end.
+void MainWindow::hideCancelKeepingFocus()
+{
+    if (ui->pushButtonCancelDownload->hasFocus()) {
+        downloadFocusParked = true;
+        ui->pushButtonEnterTFcard->setFocus(Qt::OtherFocusReason);
+    }
+    ui->pushButtonCancelDownload->hide();
 }
 
 // The bar takes int values: totals beyond INT_MAX are scaled down, both

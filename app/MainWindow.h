@@ -139,7 +139,8 @@ private:
     // Browse steps (CardBrowser.cpp).
     int fillNameRows(const QList<QByteArray>& names);
     void showFileInfo(int row, const CardReply::FileInfoCells& cells);
-    void endBrowse(const StatusText& outcome);
+    // failed: the status says so in red.
+    void endBrowse(const StatusText& outcome, bool failed);
     // Enables the card buttons for the job that runs (CardBrowser.cpp):
     // Delete File, Delete All Files and Format Card also wait for a running
     // download batch.
@@ -164,6 +165,7 @@ private:
 
     // Download batch steps (DownloadBatch.cpp).
     void endDownloadBatch();
+    void hideCancelKeepingFocus();
     // Shows the status now, or as soon as the rate limit allows.
     void scheduleDownloadStatus();
     QString downloadProgressText() const;
@@ -224,6 +226,9 @@ private:
     // the Download click (invalid once the row is gone).
     BatchEngine* downloadEngine = nullptr;
     QVector<QPersistentModelIndex> downloadCells;
+    // The keyboard focus left a hidden Cancel for Browse: it goes back to
+    // Download when the batch ends.
+    bool downloadFocusParked = false;
     // The status bar's progress is redrawn at most every StatusIntervalMs.
     QElapsedTimer downloadStatusShown;
     QTimer* downloadStatusTimer;

@@ -58,6 +58,7 @@ private slots:
     void progressScale();
     void closingDuringTransfer_data();
     void closingDuringTransfer();
+    void keyboardFocusFollowsTheBatch();
 
 private:
     void writeCard();
@@ -433,6 +434,28 @@ void tst_DownloadBatch::closingDuringTransfer()
     } else {
         QVERIFY2(parts.isEmpty(), qPrintable("parts left: " + parts.join(' ')));
     }
+}
+
+// Download pressed from the keyboard: the focus waits on Cancel while the
+// batch runs (Space cancels), and is on Download again when it ends, so the
+// next key press reaches the row the pilot was on and never the table.
+void tst_DownloadBatch::keyboardFocusFollowsTheBatch()
+{
+    browseAndSelect({1, 4});
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QPushButton* download = button(window, "pushButtonDownloadFile");
+    download->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(download->hasFocus());
+    QTest::keyClick(download, Qt::Key_Space);
+    QVERIFY2(button(window, "pushButtonCancelDownload")->hasFocus(),
+             "the focus is not on Cancel while the batch runs");
+    QTRY_VERIFY_WITH_TIMEOUT(download->isEnabled(), BatchWaitMs);
+    const QWidget* focused = QApplication::focusWidget();
+    QVERIFY2(download->hasFocus(),
+             qPrintable("the focus is on " +
+                        (focused != nullptr ? focused->objectName() : QString("nothing")) +
+                        " after the batch"));
 }
 
 QTEST_MAIN(tst_DownloadBatch)

@@ -33,7 +33,7 @@ def during_download(case):
     case.wait_shot(lambda s: all(s.table_rows()) and s.table_rows(), SHOW_S,
                    "Select All did not select the rows")
     case.simulator.command("camera-fault slow")
-    case.program.press("download", focus_moves_to="delete")
+    case.program.press("download", focus_moves_to="download")
 
     def part_growing():
         parts = os.path.join(case.session.desktop_dcim, ".partial")

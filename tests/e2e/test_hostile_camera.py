@@ -44,8 +44,9 @@ class HostileCase(E2ECase):
 
     def download_all(self, count):
         self.select_all(count)
-        # The button disables itself while the batch runs; the focus goes on.
-        self.program.press("download", focus_moves_to="delete")
+        # The focus waits on Cancel while the batch runs, and is on Download
+        # again once it ends.
+        self.program.press("download", focus_moves_to="download")
 
     def wait_any_box(self, titles, timeout=SHOW_S, exclude=()):
         """The title and id of the first box with one of the titles to appear
@@ -155,7 +156,8 @@ class CardMaintenanceTest(HostileCase):
                        "%s was not deleted past the refused one" % name)
         self.check(self.simulator.count("^camera: refused to delete %s " % re.escape(names[1]))
                    == 1, "the middle delete was not asked for once")
-        self.wait_shot(lambda s: s.table_rows() == [False] and s.status_bar_red_pixels() > 0,
+        # The row left stays selected, ready for another try.
+        self.wait_shot(lambda s: len(s.table_rows()) == 1 and s.status_bar_red_pixels() > 0,
                        SHOW_S, "the refused recording's row is not the one left, in a red status")
 
     def test_success_bodies_that_are_not_the_success_reply(self):

@@ -67,8 +67,9 @@ class CardTest(E2ECase):
         self.program.press("select_all")
         self.wait_shot(lambda s: s.table_rows() == [True] * len(card), SHOW_S,
                        "Select All did not select every row")
-        # The button disables itself while the batch runs; the focus goes on.
-        self.program.press("download", focus_moves_to="delete")
+        # The focus waits on Cancel while the batch runs, and is on Download
+        # again once it ends.
+        self.program.press("download", focus_moves_to="download")
         done = desktop.wait_until(
             lambda: desktop.read_folder(self.session.desktop_dcim) == card, DOWNLOAD_S)
         if not done:
