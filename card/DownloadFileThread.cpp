@@ -409,6 +409,11 @@ TransferResult DownloadFileThread::receiveHeader(ReplyReader& reader)
         return result;
     }
     header = get_resp_header(text.data());
+    // No status line at the start: no reply the download can read.
+    if (header.status_code == 0) {
+        qDebug() << "DownloadFileThread reply without a status line";
+        return TransferResult::BadFraming;
+    }
     if (!ResponseHeader::isSuccess(header.status_code)) {
         qDebug() << "DownloadFileThread reply status" << header.status_code;
         return TransferResult::BadStatus;

@@ -95,11 +95,12 @@ resp_header parse(const char* text)
 
 int statusCode(const QByteArray& text)
 {
-    const int http = text.indexOf("HTTP/");
-    if (http < 0) {
+    // The status line is the first line, and nothing else is: a reply that
+    // starts otherwise has no status to trust.
+    if (!text.startsWith("HTTP/")) {
         return 0;
     }
-    int i = http;
+    int i = 0;
     while (i < text.size() && !isBlank(text.at(i)) && text.at(i) != '\r' && text.at(i) != '\n') {
         ++i;
     }

@@ -143,8 +143,11 @@ void tst_ResponseHeader::statusCode_data()
     QTest::newRow("404") << QByteArray("HTTP/1.1 404 Not Found\r\n") << 404;
     QTest::newRow("without a reason") << QByteArray("HTTP/1.0 204") << 204;
     QTest::newRow("blanks before the code") << QByteArray("HTTP/1.1 \t 200 OK") << 200;
-    QTest::newRow("first HTTP/ token counts")
-        << QByteArray("junk HTTP/1.1 301 x\r\nHTTP/1.1 200 OK") << 301;
+    // Only the first line is the status line.
+    QTest::newRow("junk before the status line")
+        << QByteArray("junk HTTP/1.1 301 x\r\nHTTP/1.1 200 OK") << 0;
+    QTest::newRow("status line on the second line")
+        << QByteArray("X-Pad: 1\r\nHTTP/1.1 200 OK\r\n") << 0;
     QTest::newRow("two digits") << QByteArray("HTTP/1.1 20 OK") << 0;
     QTest::newRow("four digits") << QByteArray("HTTP/1.1 2000 OK") << 0;
     QTest::newRow("code on the next line") << QByteArray("HTTP/1.1\r\n200 OK") << 0;

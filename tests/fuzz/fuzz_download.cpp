@@ -85,7 +85,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     }
     TestEnvironment::writeLoopbackSettings({ntohs(address.sin_port), 9, 9});
     FUZZ_CHECK(Settings::current().cameraPort == ntohs(address.sin_port));
-    thread = new DownloadFileThread;
+    thread = new DownloadFileThread(TestEnvironment::cameraAddress(), TestEnvironment::cameraPort(),
+                                    TestEnvironment::downloadFolder());
     thread->idleTimeoutMs = IdleLimitMs;
     dcim = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + "/DCIM/";
     return 0;
@@ -105,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The older copy is never touched. A body that came whole is stored
     // beside it, never with more bytes than the reply had; what a cut body of
-    // known length got may stay in its hidden part, never past that length.
+    // known length got may stay in its part in .partial, never past that
+    // length.
     const QString beside = QStringLiteral("A-1.MP4");
     const QStringList entries =
         QDir(dcim).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -113,23 +115,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(old.open(QIODevice::ReadOnly) && old.readAll() == OldContent);
     const bool sized = thread->header.length_state == resp_header::LengthValid &&
                        thread->header.coding == resp_header::CodingIdentity;
+    const QString partsFolder = dcim + ".partial/";
     for (const QString& entry : entries) {
-        if (entry == CardName) {
+        if (entry == CardName || entry == ".partial") {
             continue;
         }
         QFile file(dcim + entry);
         FUZZ_CHECK(file.open(QIODevice::ReadOnly));
-        const qint64 length = file.size();
-        FUZZ_CHECK(std::size_t(length) < size);
+        FUZZ_CHECK(entry == beside);
+        FUZZ_CHECK(std::size_t(file.size()) < size);
         FUZZ_CHECK(thread->header.status_code >= 200 && thread->header.status_code <= 299);
-        if (entry == beside) {
-            FUZZ_CHECK(!sized || length == thread->header.content_length);
-        } else {
-            FUZZ_CHECK(sized && entry == "." + CardName + "." +
-                                             QString::number(thread->header.content_length) +
-                                             ".part");
-            FUZZ_CHECK(length < thread->header.content_length);
-        }
+        FUZZ_CHECK(!sized || file.size() == thread->header.content_length);
+    }
+    for (const QString& entry :
+         QDir(partsFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        QFile file(partsFolder + entry);
+        FUZZ_CHECK(file.open(QIODevice::ReadOnly));
+        FUZZ_CHECK(std::size_t(file.size()) < size);
+        FUZZ_CHECK(sized && entry == CardName + "." +
+                                         QString::number(thread->header.content_length) + ".part");
+        FUZZ_CHECK(file.size() < thread->header.content_length);
     }
     return 0;
 }

@@ -186,13 +186,6 @@ std::optional<QByteArray> dechunk(const QByteArray& reply, qsizetype at)
     }
 }
 
-// Whether a header line that is no field could still be about the framing.
-bool namesFraming(const QByteArray& line)
-{
-    const QByteArray lower = line.toLower();
-    return lower.contains("content-length") || lower.contains("transfer-encoding");
-}
-
 // The one body a strict reader finds in the camera's whole reply to a GET
 // without a range. The header is lines ended by CR LF or a bare LF (names in
 // any case, as the download takes them) up to the first empty one; its first
@@ -225,32 +218,40 @@ std::optional<QByteArray> strictBody(const QByteArray& reply)
     if (lines.isEmpty()) {
         return std::nullopt;
     }
-    // The status as the download reads it: the number after the first
-    // "HTTP/" word of the first line.
+    // The status line is the first line: "HTTP/", the version, blanks, three
+    // digits and no fourth.
     const QByteArray first = lines.takeFirst();
-    const qsizetype version = first.indexOf("HTTP/");
-    const qsizetype blank = version < 0 ? -1 : first.indexOf(' ', version);
-    const QByteArray code = blank < 0 ? QByteArray() : first.mid(blank + 1, 3);
+    if (!first.startsWith("HTTP/")) {
+        return std::nullopt;
+    }
+    qsizetype blank = 0;
+    while (blank < first.size() && first.at(blank) != ' ' && first.at(blank) != '\t') {
+        ++blank;
+    }
+    while (blank < first.size() && (first.at(blank) == ' ' || first.at(blank) == '\t')) {
+        ++blank;
+    }
+    const QByteArray code = first.mid(blank, 3);
     if (!isDigits(code, 3) || code.size() != 3 || code.at(0) != '2' || code == "206" ||
-        (first.size() > blank + 4 && first.at(blank + 4) >= '0' && first.at(blank + 4) <= '9')) {
+        (first.size() > blank + 3 && first.at(blank + 3) >= '0' && first.at(blank + 3) <= '9')) {
         return std::nullopt;
     }
     std::optional<qlonglong> length;
+    bool lengthBroken = false;
     int codings = 0;
     for (const QByteArray& line : lines) {
         const auto field = headerField(line);
+        // A line that is no field says nothing about the framing.
         if (!field) {
-            if (namesFraming(line)) {
-                return std::nullopt;
-            }
             continue;
         }
         if (field->first == "content-length") {
             if (!isDigits(field->second, ContentLengthDigitsMax) ||
                 (length && *length != field->second.toLongLong())) {
-                return std::nullopt;
+                lengthBroken = true;
+            } else {
+                length = field->second.toLongLong();
             }
-            length = field->second.toLongLong();
         } else if (field->first == "transfer-encoding") {
             if (field->second.toLower() != "chunked") {
                 return std::nullopt;
@@ -258,11 +259,15 @@ std::optional<QByteArray> strictBody(const QByteArray& reply)
             ++codings;
         }
     }
-    if (codings > 1 || (codings == 1 && length)) {
+    // Chunks say where the body ends, whatever a length says.
+    if (codings > 1) {
         return std::nullopt;
     }
     if (codings == 1) {
         return dechunk(reply, at);
+    }
+    if (lengthBroken) {
+        return std::nullopt;
     }
     if (length) {
         if (reply.size() - at < *length) {
@@ -294,7 +299,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     }
     TestEnvironment::writeLoopbackSettings({ntohs(address.sin_port), 9, 9});
     FUZZ_CHECK(Settings::current().cameraPort == ntohs(address.sin_port));
-    thread = new DownloadFileThread;
+    thread = new DownloadFileThread(TestEnvironment::cameraAddress(), TestEnvironment::cameraPort(),
+                                    TestEnvironment::downloadFolder());
     thread->idleTimeoutMs = IdleLimitMs;
     dcim = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + "/DCIM/";
     return 0;
