@@ -135,52 +135,50 @@ std::optional<std::pair<QByteArray, QByteArray>> headerField(const QByteArray& l
     return std::make_pair(name.toLower(), value);
 }
 
-// The chunked body from `at` on, strictly: hex sizes alone on their lines,
-// every chunk followed by CR LF, the last chunk, trailer fields and the empty
-// line, then nothing.
+// The chunked body from `at` on: lines end with LF, a CR before it dropped
+// (as the header's lines may); a size line is hex digits, blanks around them,
+// an extension after ";"; every chunk's data is followed by an empty line;
+// the chunk of size 0 ends the body (what follows it is not read).
 std::optional<QByteArray> dechunk(const QByteArray& reply, qsizetype at)
 {
-    QByteArray body;
-    for (;;) {
-        const qsizetype end = reply.indexOf("\r\n", at);
+    const auto nextLine = [&reply, &at]() -> std::optional<QByteArray> {
+        const qsizetype end = reply.indexOf('\n', at);
         if (end < 0) {
             return std::nullopt;
         }
-        const QByteArray line = reply.mid(at, end - at);
-        if (line.isEmpty() || line.size() > ChunkDigitsMax) {
+        QByteArray line = reply.mid(at, end - at);
+        at = end + 1;
+        if (line.endsWith('\r')) {
+            line.chop(1);
+        }
+        return line;
+    };
+    QByteArray body;
+    for (;;) {
+        const std::optional<QByteArray> line = nextLine();
+        if (!line || line->size() > ChunkDigitsMax) {
             return std::nullopt;
         }
-        bool ok = false;
-        const qulonglong size = line.toULongLong(&ok, 16);
-        // toULongLong takes a "0x" prefix and blanks; strict hex has neither.
-        for (const char c : line) {
+        const qsizetype semicolon = line->indexOf(';');
+        const QByteArray digits = (semicolon < 0 ? *line : line->left(semicolon)).trimmed();
+        bool ok = !digits.isEmpty();
+        for (const char c : digits) {
             ok = ok && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
         }
+        const qulonglong size = ok ? digits.toULongLong(&ok, 16) : 0;
         if (!ok || size > qulonglong(reply.size())) {
             return std::nullopt;
         }
-        at = end + 2;
         if (size == 0) {
-            break;
+            return body;
         }
-        if (reply.size() - at < qsizetype(size) + 2 ||
-            reply.mid(at + qsizetype(size), 2) != "\r\n") {
+        if (reply.size() - at < qsizetype(size)) {
             return std::nullopt;
         }
         body += reply.mid(at, qsizetype(size));
-        at += qsizetype(size) + 2;
-    }
-    for (;;) {
-        const qsizetype end = reply.indexOf("\r\n", at);
-        if (end < 0) {
-            return std::nullopt;
-        }
-        const QByteArray line = reply.mid(at, end - at);
-        at = end + 2;
-        if (line.isEmpty()) {
-            return at == reply.size() ? std::optional<QByteArray>(body) : std::nullopt;
-        }
-        if (!headerField(line)) {
+        at += qsizetype(size);
+        const std::optional<QByteArray> end = nextLine();
+        if (!end || !end->isEmpty()) {
             return std::nullopt;
         }
     }
