@@ -1,8 +1,8 @@
 #include "MainWindow.h"
 
-#include "BatchEngine.h"
 #include "CardReply.h"
 #include "CardTable.h"
+#include "DownloadController.h"
 #include "ui_MainWindow.h"
 
 #include <QByteArray>
@@ -178,8 +178,7 @@ void MainWindow::browseEnded(const CameraFault& fault)
         return;
     }
     if (!fault.ok()) {
-        endBrowse([fault] { return tr("The card was not read: %1.").arg(faultText(fault)); },
-                  true);
+        endBrowse([fault] { return tr("The card was not read: %1.").arg(faultText(fault)); }, true);
         return;
     }
     endBrowse(browseOutcome(ui->tableWidgetFileInfo->rowCount(), browseCardCount,
@@ -220,13 +219,13 @@ void MainWindow::updateCardButtons()
     const bool idle = cardJob == CardJob::None;
     const bool maintaining = !idle && cardJob != CardJob::Browse;
     ui->pushButtonEnterTFcard->setEnabled(!maintaining);
-    ui->pushButtonDownloadFile->setEnabled(!maintaining && !downloadEngine->running());
+    ui->pushButtonDownloadFile->setEnabled(!maintaining && !download->running());
     ui->pushButtonDeleteFile->setEnabled((idle || cardJob == CardJob::DeleteFiles) &&
-                                         !downloadEngine->running());
+                                         !download->running());
     ui->pushButtonDeleteAllFiles->setEnabled((idle || cardJob == CardJob::DeleteAll) &&
-                                             !downloadEngine->running());
+                                             !download->running());
     ui->pushButtonFormatCard->setEnabled((idle || cardJob == CardJob::Format) &&
-                                         !downloadEngine->running());
+                                         !download->running());
 }
 
 void MainWindow::GetSelectedFiles()

@@ -1,9 +1,9 @@
 #include "MainWindow.h"
 
-#include "BatchEngine.h"
 #include "CardQuestion.h"
 #include "CardTable.h"
 #include "CgiReply.h"
+#include "DownloadController.h"
 #include "DownloadFolder.h"
 #include "FaultWords.h"
 #include "ui_MainWindow.h"
@@ -68,7 +68,7 @@ int MainWindow::notDownloaded(const QList<int>& rows) const
         // A size the camera did not give cannot be matched: not downloaded.
         const QVariant bytes = size != nullptr ? size->data(CardTable::SizeRole) : QVariant();
         if (name == nullptr || !bytes.isValid() ||
-            !DownloadFolder::holds(downloadEngine->folder(), name->text(), bytes.toLongLong())) {
+            !DownloadFolder::holds(download->folder(), name->text(), bytes.toLongLong())) {
             ++pending;
         }
     }
@@ -103,7 +103,7 @@ void MainWindow::endCardJob()
 void MainWindow::on_pushButtonDeleteFile_clicked()
 {
     // Nothing on the card changes under a running download batch.
-    if (downloadEngine->running() || cardJob != CardJob::None || !linkedForCardAction()) {
+    if (download->running() || cardJob != CardJob::None || !linkedForCardAction()) {
         return;
     }
     GetSelectedFiles();
@@ -232,7 +232,7 @@ void MainWindow::endDeleteFiles()
 void MainWindow::on_pushButtonDeleteAllFiles_clicked()
 {
     // Nothing on the card changes under a running download batch.
-    if (downloadEngine->running() || cardJob != CardJob::None || !linkedForCardAction()) {
+    if (download->running() || cardJob != CardJob::None || !linkedForCardAction()) {
         return;
     }
     QList<int> rows;
@@ -252,7 +252,7 @@ void MainWindow::on_pushButtonDeleteAllFiles_clicked()
 void MainWindow::on_pushButtonFormatCard_clicked()
 {
     // Nothing on the card changes under a running download batch.
-    if (downloadEngine->running() || cardJob != CardJob::None || !linkedForCardAction()) {
+    if (download->running() || cardJob != CardJob::None || !linkedForCardAction()) {
         return;
     }
     QList<int> rows;

@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include "DownloadController.h"
+#include "StatusReporter.h"
 #include "ui_MainWindow.h"
 
 #include <QStringList>
@@ -39,11 +41,8 @@ void MainWindow::translateLanguage()
     if (linkStateShown) {
         showLinkState();
     }
-    if (!ui->lineEditDownloadLabel->text().isEmpty()) {
-        ui->lineEditDownloadLabel->setText(tr("Download Progress:"));
-    }
-    retranslateDownloadRows();
-    retranslateStatus();
+    download->retranslate();
+    status->retranslate();
 }
 
 // A load that fails leaves the translator empty (load() drops what it held

@@ -1,8 +1,9 @@
 #include "MainWindow.h"
 
-#include "BatchEngine.h"
+#include "DownloadController.h"
 #include "DownloadFolder.h"
 #include "Settings.h"
+#include "StatusReporter.h"
 #include "ui_MainWindow.h"
 
 #include <QCoreApplication>
@@ -24,8 +25,8 @@ constexpr int ItoaBufferSize = 100;
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent), translator(nullptr), linkedFlag(false), linkStateShown(false),
       fileInfoIndex(0), browseCardCount(0), browseInfoFailures(0), cardListed(false),
-      cardJob(CardJob::None), deleteCursor(0), statusAlert(false), selectedCursor(0),
-      selectedCount(0), selectedRows{}, downloadStatusTimer(nullptr), ui(new Ui_MainWindow)
+      cardJob(CardJob::None), deleteCursor(0), selectedCursor(0), selectedCount(0), selectedRows{},
+      ui(new Ui_MainWindow)
 {
     const Settings& settings = Settings::current();
     cameraClient = new CameraClient(settings.cameraAddress, settings.cameraPort, this);
@@ -37,30 +38,24 @@ MainWindow::MainWindow(QWidget* parent)
     connect(cameraClient, &CameraClient::notDeleted, this, &MainWindow::fileNotDeleted);
     connect(cameraClient, &CameraClient::deleteEnded, this, &MainWindow::deleteEnded);
     connect(cameraClient, &CameraClient::cardWideDone, this, &MainWindow::cardWideDone);
-    downloadEngine = new BatchEngine(settings.cameraAddress, settings.cameraPort,
-                                     DownloadFolder::path(settings.downloadFolder), this);
-    connect(downloadEngine, &BatchEngine::fileStarted, this, &MainWindow::downloadFileStarted);
-    connect(downloadEngine, &BatchEngine::fileProgress, this,
-            [this](int, qint64 received, qint64 total) {
-                updateDownloadFileProgress(received, total);
-            });
-    connect(downloadEngine, &BatchEngine::transferOver, this, &MainWindow::DownloadFileFinished);
-    connect(downloadEngine, &BatchEngine::fileDone, this, &MainWindow::downloadFileOutcome);
-    connect(downloadEngine, &BatchEngine::finished, this, &MainWindow::endDownloadBatch);
 
     ui->setupUi(this);
+    status = std::make_unique<StatusReporter>(ui->statusBar, ui->centralWidget);
+    download = new DownloadController(ui, status.get(), settings.cameraAddress, settings.cameraPort,
+                                      DownloadFolder::path(settings.downloadFolder), this);
+    connect(download, &DownloadController::fileStarted, this, &MainWindow::DownloadFile);
+    connect(download, &DownloadController::fileProgress, this,
+            &MainWindow::updateDownloadFileProgress);
+    connect(download, &DownloadController::fileTransferOver, this,
+            &MainWindow::DownloadFileFinished);
+    connect(download, &DownloadController::runningChanged, this, &MainWindow::updateCardButtons);
     // Shown only while a download runs.
     ui->progressBarDownLoad->hide();
     ui->pushButtonCancelDownload->hide();
     // Escape anywhere in the window does what the Cancel button does.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
-    connect(escape, SIGNAL(activated()), this, SLOT(on_pushButtonCancelDownload_clicked()));
-    downloadStatusTimer = new QTimer(this);
-    downloadStatusTimer->setSingleShot(true);
-    // A coarse timer may fire early, and the limit is four updates a second.
-    downloadStatusTimer->setTimerType(Qt::PreciseTimer);
-    connect(downloadStatusTimer, SIGNAL(timeout()), this, SLOT(showDownloadStatus()));
+    connect(escape, &QShortcut::activated, this, &MainWindow::on_pushButtonCancelDownload_clicked);
 
     LineEditsInit();
     TableWidgetItemInit();

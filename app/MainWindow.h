@@ -18,8 +18,10 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
-class BatchEngine;
+class DownloadController;
+class StatusReporter;
 class QLineEdit;
 class QTcpSocket;
 class QTimer;
@@ -72,9 +74,6 @@ private slots:
     void DownloadFile(QString fileName);
     void DownloadFileFinished();
     void updateDownloadFileProgress(qint64 bytesRead, qint64 totalBytes);
-    // The engine's reports: a file starts, a file ended so.
-    void downloadFileStarted(int index);
-    void downloadFileOutcome(const BatchOutcome& outcome);
     // The Cancel button and the Escape key: stops the transfer in progress
     // and starts no further file.
     void on_pushButtonCancelDownload_clicked();
@@ -127,8 +126,6 @@ private:
     using StatusText = std::function<QString()>;
     // With alert the text is shown in red: something failed.
     void showStatus(const StatusText& text, bool alert = false);
-    void clearStatus();
-    void retranslateStatus();
 
     // Link panel steps (LinkPanel.cpp).
     void startLinkProbe(QTcpSocket* probe, const QString& address, int port);
@@ -164,17 +161,6 @@ private:
     void showLinkState();
 
     // Download batch steps (DownloadBatch.cpp).
-    void endDownloadBatch();
-    void hideCancelKeepingFocus();
-    // Shows the status now, or as soon as the rate limit allows.
-    void scheduleDownloadStatus();
-    QString downloadProgressText() const;
-    QString downloadSummaryText() const;
-    QString downloadReasonText(int reason, qint64 detail, qint64 otherDetail) const;
-    // Marks a row's name red with the reason as its tooltip, or clears it.
-    void markDownloadRow(const BatchOutcome& item);
-    // Sets the tooltips of marked rows again, in the language now in force.
-    void retranslateDownloadRows();
 
     // Application-wide translator, reloaded on every language change.
     QTranslator* translator;
@@ -214,24 +200,14 @@ private:
     QStringList deleteNames;
     int deleteCursor;
     QList<QPair<QString, CameraFault>> deleteFailures;
-    // The status bar's text, built again on a language switch, and whether
-    // it reports a failure.
-    StatusText statusText;
-    bool statusAlert;
+    // The status bar's one text.
+    std::unique_ptr<StatusReporter> status;
     // The selection, highest row first, as GetSelectedFiles collects it.
     int selectedCursor;
     int selectedCount;
     int selectedRows[CardFileCapacity];
-    // The download batch, and the table cell of each of its files' names at
-    // the Download click (invalid once the row is gone).
-    BatchEngine* downloadEngine = nullptr;
-    QVector<QPersistentModelIndex> downloadCells;
-    // The keyboard focus left a hidden Cancel for Browse: it goes back to
-    // Download when the batch ends.
-    bool downloadFocusParked = false;
-    // The status bar's progress is redrawn at most every StatusIntervalMs.
-    QElapsedTimer downloadStatusShown;
-    QTimer* downloadStatusTimer;
+    // The download batch.
+    DownloadController* download = nullptr;
 
     Ui_MainWindow* ui;
 };

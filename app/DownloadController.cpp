@@ -1,0 +1,319 @@
+#include "DownloadController.h"
+
+#include "BatchEngine.h"
+#include "BatchWords.h"
+#include "CardTable.h"
+#include "DownloadOutcome.h"
+#include "MainWindow.h"
+#include "StatusReporter.h"
+#include "ui_MainWindow.h"
+
+#include <QColor>
+#include <QHash>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSet>
+#include <QTableWidget>
+#include <QTableWidgetItem>
+#include <QTimer>
+
+#include <climits>
+
+using CardTable::NameColumn;
+
+namespace {
+// The status bar's progress changes at most four times a second.
+constexpr int StatusIntervalMs = BatchEngine::ProgressIntervalMs;
+const char FailedColour[] = "red";
+} // namespace
+
+DownloadController::DownloadController(Ui_MainWindow* form, StatusReporter* reporter,
+                                       const QString& cameraAddress, int cameraPort,
+                                       const QString& folder, QObject* parent)
+    : QObject(parent), ui(form), status(reporter)
+{
+    engine = new BatchEngine(cameraAddress, cameraPort, folder, this);
+    connect(engine, &BatchEngine::fileStarted, this,
+            [this](int index) { emit fileStarted(engine->outcomes().at(index).name); });
+    connect(engine, &BatchEngine::fileProgress, this,
+            [this](int, qint64 received, qint64 total) { emit fileProgress(received, total); });
+    connect(engine, &BatchEngine::transferOver, this, [this](int) { emit fileTransferOver(); });
+    connect(engine, &BatchEngine::fileDone, this, &DownloadController::fileDone);
+    connect(engine, &BatchEngine::finished, this, &DownloadController::finished);
+    statusTimer = new QTimer(this);
+    statusTimer->setSingleShot(true);
+    // A coarse timer may fire early, and the limit is four updates a second.
+    statusTimer->setTimerType(Qt::PreciseTimer);
+    connect(statusTimer, &QTimer::timeout, this, &DownloadController::showStatus);
+}
+
+bool DownloadController::running() const
+{
+    return engine->running();
+}
+
+QString DownloadController::folder() const
+{
+    return engine->folder();
+}
+
+void DownloadController::retranslate()
+{
+    if (!ui->lineEditDownloadLabel->text().isEmpty()) {
+        ui->lineEditDownloadLabel->setText(MainWindow::tr("Download Progress:"));
+    }
+    retranslateRows();
+}
+
+// The window takes the selected rows at the click and hands them over; the
+// batch itself is the engine's (card/BatchEngine), and this shows what it
+// reports.
+void DownloadController::start(const QList<int>& rows)
+{
+    if (engine->running()) {
+        return;
+    }
+    QVector<BatchFile> files;
+    QVector<QPersistentModelIndex> taken;
+    QSet<QString> names;
+    for (const int selected : rows) {
+        const QTableWidgetItem* cell = ui->tableWidgetFileInfo->item(selected, NameColumn);
+        // Each recording once: two transfers of one name would share its part file.
+        if (cell == nullptr || names.contains(cell->text())) {
+            continue;
+        }
+        names.insert(cell->text());
+        BatchFile file;
+        file.name = cell->text();
+        const int row = cell->row();
+        const QTableWidgetItem* sizeCell =
+            ui->tableWidgetFileInfo->item(row, CardTable::SizeColumn);
+        const QVariant size =
+            sizeCell != nullptr ? sizeCell->data(CardTable::SizeRole) : QVariant();
+        file.size = size.isValid() ? size.toLongLong() : -1;
+        const QTableWidgetItem* dateCell =
+            ui->tableWidgetFileInfo->item(row, CardTable::DateColumn);
+        if (dateCell != nullptr) {
+            file.recorded = dateCell->data(CardTable::RecordedRole).toDateTime();
+        }
+        files << file;
+        taken << QPersistentModelIndex(ui->tableWidgetFileInfo->model()->index(row, NameColumn));
+    }
+    if (files.isEmpty()) {
+        status->show([] {
+            return MainWindow::tr("No recording selected: select the rows to download first.");
+        });
+        return;
+    }
+    cells = taken;
+    // A Download pressed from the keyboard hands the focus to Cancel, the
+    // one button that does something while the batch runs; disabled
+    // buttons would otherwise pass it on along the row to the table.
+    const bool keyboardHere = ui->pushButtonDownloadFile->hasFocus();
+    engine->start(files);
+    emit runningChanged(true);
+    ui->pushButtonCancelDownload->show();
+    if (keyboardHere) {
+        ui->pushButtonCancelDownload->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+// The engine starts a file of the batch: its counter, caption and bar.
+void DownloadController::showFileStarted()
+{
+    const BatchProgress now = engine->progress();
+    ui->lineEditDownloadProgress->setText(
+        QString("%1%2%3").arg(now.current + 1).arg("/").arg(now.count));
+    ui->lineEditDownloadLabel->setText(MainWindow::tr("Download Progress:"));
+    ui->progressBarDownLoad->setValue(0);
+    ui->progressBarDownLoad->show();
+    scheduleStatus();
+}
+
+// The camera's part of a file is over: the bar goes until the next file.
+void DownloadController::transferOver()
+{
+    ui->progressBarDownLoad->hide();
+    if (engine->cancelled() || engine->progress().current + 1 >= engine->outcomes().size()) {
+        // Nothing left to cancel; the caption and the counter stay until the
+        // last file is on disk.
+        hideCancelKeepingFocus();
+    }
+}
+
+void DownloadController::fileDone(const BatchOutcome& outcome)
+{
+    markRow(outcome);
+    scheduleStatus();
+}
+
+void DownloadController::finished()
+{
+    statusTimer->stop();
+    hideCancelKeepingFocus();
+    ui->progressBarDownLoad->hide();
+    ui->lineEditDownloadLabel->clear();
+    ui->lineEditDownloadProgress->clear();
+    emit runningChanged(false);
+    if (focusParked) {
+        // Back where the keyboard started the batch.
+        focusParked = false;
+        ui->pushButtonDownloadFile->setFocus(Qt::OtherFocusReason);
+    }
+
+    // When something is not on disk, exactly that stays selected, so the next
+    // click on Download File fetches it: the failed files, the cancelled one
+    // and the ones never started. A batch that stored everything leaves the
+    // selection as it was, for the Delete File that follows.
+    const QVector<BatchOutcome>& outcomes = engine->outcomes();
+    QList<int> left;
+    for (int i = 0; i < outcomes.size(); ++i) {
+        if (!outcomes.at(i).stored()) {
+            left << i;
+        }
+    }
+    if (!left.isEmpty()) {
+        QHash<QString, int> rows;
+        QTableWidget* table = ui->tableWidgetFileInfo;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QTableWidgetItem* cell = table->item(row, NameColumn);
+            if (cell != nullptr && !rows.contains(cell->text())) {
+                rows.insert(cell->text(), row);
+            }
+        }
+        table->clearSelection();
+        for (const int i : left) {
+            const int row = rows.value(outcomes.at(i).name, -1);
+            if (row < 0) {
+                continue;
+            }
+            // A browse during the batch made the rows anew: mark the new one.
+            if (!cells.at(i).isValid()) {
+                cells[i] = QPersistentModelIndex(table->model()->index(row, NameColumn));
+                markRow(outcomes.at(i));
+            }
+            table->selectionModel()->select(table->model()->index(row, NameColumn),
+                                            QItemSelectionModel::Select |
+                                                QItemSelectionModel::Rows);
+        }
+    }
+    showStatus();
+}
+
+void DownloadController::cancel()
+{
+    if (!engine->running() || engine->cancelled()) {
+        return;
+    }
+    engine->cancel();
+    hideCancelKeepingFocus();
+    showStatus();
+}
+
+// Hiding the focused Cancel would pass the focus on to the next widget that
+// takes it: it waits on the Download button's row instead (Browse, the one
+// card button enabled during a batch), and goes back to Download at the end.
+void DownloadController::hideCancelKeepingFocus()
+{
+    if (ui->pushButtonCancelDownload->hasFocus()) {
+        focusParked = true;
+        ui->pushButtonEnterTFcard->setFocus(Qt::OtherFocusReason);
+    }
+    ui->pushButtonCancelDownload->hide();
+}
+
+// The bar takes int values: totals beyond INT_MAX are scaled down, both
+// numbers by the same divisor, so the bar still ends full.
+void DownloadController::showFileProgress(qint64 bytesRead, qint64 totalBytes)
+{
+    qint64 divisor = 1;
+    if (totalBytes > INT_MAX) {
+        divisor = totalBytes / INT_MAX + 1;
+    }
+    ui->progressBarDownLoad->setMaximum(int(qMax<qint64>(0, totalBytes / divisor)));
+    ui->progressBarDownLoad->setValue(int(qBound(qint64(0), bytesRead / divisor, qint64(INT_MAX))));
+    scheduleStatus();
+}
+
+void DownloadController::scheduleStatus()
+{
+    if (statusTimer->isActive()) {
+        return;
+    }
+    const qint64 since = statusShown.isValid() ? statusShown.elapsed() : StatusIntervalMs;
+    if (since >= StatusIntervalMs) {
+        showStatus();
+    } else {
+        statusTimer->start(int(StatusIntervalMs - since));
+    }
+}
+
+void DownloadController::showStatus()
+{
+    const QVector<BatchOutcome>& outcomes = engine->outcomes();
+    if (outcomes.isEmpty()) {
+        return;
+    }
+    bool failed = false;
+    for (const BatchOutcome& outcome : outcomes) {
+        failed = failed || outcome.result == DownloadOutcome::Failed;
+    }
+    // Worded from the batch as it stands whenever it is shown (a language
+    // switch included); each change of the batch shows it again.
+    status->show([this] { return engine->running() ? progressText() : summaryText(); }, failed);
+    // Counted from when the text is up, so that however late this ran, two
+    // texts are never closer than StatusIntervalMs on screen.
+    statusShown.start();
+}
+
+QString DownloadController::progressText() const
+{
+    return BatchWords::progress(engine->progress());
+}
+
+QString DownloadController::summaryText() const
+{
+    return BatchWords::summary(engine->outcomes(), engine->cancelled());
+}
+
+void DownloadController::markRow(const BatchOutcome& item)
+{
+    if (item.index < 0 || item.index >= cells.size() || !cells.at(item.index).isValid()) {
+        return;
+    }
+    QTableWidgetItem* cell = ui->tableWidgetFileInfo->item(cells.at(item.index).row(), NameColumn);
+    if (cell == nullptr || cell->text() != item.name) {
+        return;
+    }
+    if (item.result == DownloadOutcome::Failed) {
+        cell->setData(Qt::ForegroundRole, QColor(FailedColour));
+        cell->setData(CardTable::FailReasonRole, item.reason);
+        cell->setData(CardTable::FailDetailRole, item.detail);
+        cell->setData(CardTable::FailOtherDetailRole, item.otherDetail);
+        cell->setToolTip(MainWindow::tr("Download failed: %1")
+                             .arg(BatchWords::reason(item.reason, item.detail, item.otherDetail)));
+    } else if (DownloadOutcome::isStored(item.result)) {
+        cell->setData(Qt::ForegroundRole, QVariant());
+        cell->setData(CardTable::FailReasonRole, QVariant());
+        cell->setData(CardTable::FailDetailRole, QVariant());
+        cell->setData(CardTable::FailOtherDetailRole, QVariant());
+        cell->setToolTip(QString());
+    }
+}
+
+void DownloadController::retranslateRows()
+{
+    QTableWidget* table = ui->tableWidgetFileInfo;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QTableWidgetItem* cell = table->item(row, NameColumn);
+        if (cell == nullptr || !cell->data(CardTable::FailReasonRole).isValid()) {
+            continue;
+        }
+        cell->setToolTip(
+            MainWindow::tr("Download failed: %1")
+                .arg(BatchWords::reason(cell->data(CardTable::FailReasonRole).toInt(),
+                                        cell->data(CardTable::FailDetailRole).toLongLong(),
+                                        cell->data(CardTable::FailOtherDetailRole).toLongLong())));
+    }
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "BatchOutcome.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QPersistentModelIndex>
+#include <QString>
+#include <QVector>
+
+class BatchEngine;
+class QTimer;
+class StatusReporter;
+class Ui_MainWindow;
+
+// The window's download batch: takes the rows to fetch, hands them to the
+// engine, and shows its progress (the counter, the caption, the bar, the
+// Cancel button, the status bar four times a second) and its outcomes (red
+// rows with their reasons, the summary, the files not stored selected again).
+class DownloadController : public QObject
+{
+    Q_OBJECT
+
+public:
+    DownloadController(Ui_MainWindow* ui, StatusReporter* status, const QString& cameraAddress,
+                       int cameraPort, const QString& folder, QObject* parent = nullptr);
+
+    bool running() const;
+    // The folder the batch stores into, with its trailing "/".
+    QString folder() const;
+
+    // A batch of the table's rows, highest first as given; each name once.
+    void start(const QList<int>& rows);
+    // Stops the transfer in progress and starts no further file.
+    void cancel();
+    // The engine starts a file: its counter, caption and bar.
+    void showFileStarted();
+    // The camera's part of a file is over.
+    void transferOver();
+    // The bar's figures for the file in progress.
+    void showFileProgress(qint64 bytesRead, qint64 totalBytes);
+    // The batch's progress or its summary in the status bar.
+    void showStatus();
+    // The texts it shows, in the language now in force.
+    void retranslate();
+
+signals:
+    void runningChanged(bool running);
+    // The engine's reports, for the window's slots.
+    void fileStarted(QString name);
+    void fileProgress(qint64 bytesRead, qint64 totalBytes);
+    void fileTransferOver();
+
+private:
+    void fileDone(const BatchOutcome& outcome);
+    void finished();
+    void hideCancelKeepingFocus();
+    // Shows the status now, or as soon as the rate limit allows.
+    void scheduleStatus();
+    QString progressText() const;
+    QString summaryText() const;
+    // Marks a row's name red with the reason as its tooltip, or clears it.
+    void markRow(const BatchOutcome& item);
+    void retranslateRows();
+
+    Ui_MainWindow* ui;
+    StatusReporter* status;
+    BatchEngine* engine = nullptr;
+    // The table cell of each file's name at the click; invalid once the row is gone.
+    QVector<QPersistentModelIndex> cells;
+    // The keyboard focus left a hidden Cancel for Browse: it goes back to
+    // Download when the batch ends.
+    bool focusParked = false;
+    // The status bar's progress is redrawn at most every StatusIntervalMs.
+    QElapsedTimer statusShown;
+    QTimer* statusTimer = nullptr;
+};

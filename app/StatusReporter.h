@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+class QStatusBar;
+class QWidget;
+
+// The status bar's one text: what the window is doing or what the last action
+// came to. It keeps the function that builds the text, not the text, so that
+// a language switch words it again; with alert the text is shown in red:
+// something failed.
+class StatusReporter
+{
+public:
+    using Text = std::function<QString()>;
+
+    // bar shows the text; colours is the widget whose text colour a text
+    // without alert takes.
+    StatusReporter(QStatusBar* bar, QWidget* colours);
+
+    void show(const Text& text, bool alert = false);
+    void clear();
+    // Words the text again, in the language now in force.
+    void retranslate();
+
+private:
+    QStatusBar* bar;
+    QWidget* colours;
+    Text text;
+    bool alert = false;
+};
