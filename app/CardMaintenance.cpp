@@ -6,6 +6,7 @@
 #include "DownloadController.h"
 #include "DownloadFolder.h"
 #include "FaultWords.h"
+#include "LinkController.h"
 #include "ui_MainWindow.h"
 
 #include <QAbstractButton>
@@ -51,7 +52,7 @@ QString MainWindow::faultText(const CameraFault& fault)
 
 bool MainWindow::linkedForCardAction()
 {
-    if (!linkedFlag) {
+    if (!link->linked()) {
         showStatus([] { return tr("Not linked to the vehicle: click Link Device first."); });
         return false;
     }

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "DownloadController.h"
+#include "LinkController.h"
 #include "StatusReporter.h"
 #include "ui_MainWindow.h"
 
@@ -38,9 +39,7 @@ void MainWindow::translateLanguage()
 
     // The texts that the link, the download and the status bar show now, and
     // the reasons on the rows of failed downloads.
-    if (linkStateShown) {
-        showLinkState();
-    }
+    link->retranslate();
     download->retranslate();
     status->retranslate();
 }

@@ -2,6 +2,7 @@
 
 #include "DownloadController.h"
 #include "DownloadFolder.h"
+#include "LinkController.h"
 #include "Settings.h"
 #include "StatusReporter.h"
 #include "ui_MainWindow.h"
@@ -23,10 +24,9 @@ constexpr int ItoaBufferSize = 100;
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent), translator(nullptr), linkedFlag(false), linkStateShown(false),
-      fileInfoIndex(0), browseCardCount(0), browseInfoFailures(0), cardListed(false),
-      cardJob(CardJob::None), deleteCursor(0), selectedCursor(0), selectedCount(0), selectedRows{},
-      ui(new Ui_MainWindow)
+    : QMainWindow(parent), translator(nullptr), fileInfoIndex(0), browseCardCount(0),
+      browseInfoFailures(0), cardListed(false), cardJob(CardJob::None), deleteCursor(0),
+      selectedCursor(0), selectedCount(0), selectedRows{}, ui(new Ui_MainWindow)
 {
     const Settings& settings = Settings::current();
     cameraClient = new CameraClient(settings.cameraAddress, settings.cameraPort, this);
@@ -41,6 +41,7 @@ MainWindow::MainWindow(QWidget* parent)
 
     ui->setupUi(this);
     status = std::make_unique<StatusReporter>(ui->statusBar, ui->centralWidget);
+    link = new LinkController(ui, status.get(), this);
     download = new DownloadController(ui, status.get(), settings.cameraAddress, settings.cameraPort,
                                       DownloadFolder::path(settings.downloadFolder), this);
     connect(download, &DownloadController::fileStarted, this, &MainWindow::DownloadFile);
@@ -75,9 +76,12 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
-    // A probe socket still connecting would report its end to this window
-    // while the children go, when the window is no longer one.
-    cancelLinkProbe();
+    // The subsystems go first, while the form they show on is still whole:
+    // a probe socket still connecting, a transfer in progress.
+    delete link;
+    link = nullptr;
+    delete download;
+    download = nullptr;
     // The widgets are the window's children; only the form object is ours.
     delete ui;
 }

@@ -21,9 +21,9 @@
 #include <memory>
 
 class DownloadController;
+class LinkController;
 class StatusReporter;
 class QLineEdit;
-class QTcpSocket;
 class QTimer;
 class QTranslator;
 class Ui_MainWindow;
@@ -102,9 +102,6 @@ private slots:
     // Link panel: the reachability probe and the control link's reports
     // (LinkPanel.cpp).
     bool IPLive(QString ip, int port, int timeout = 1000);
-    // The click's probe, step by step: a probe socket's state, its time limit.
-    void linkProbeStateChanged(QAbstractSocket::SocketState state);
-    void linkProbeTimedOut();
     void VersionInfo(char hardType, int hardVer, int softVer, int ProtocolVer, int BootVer);
     void updateLinkedFlag(bool flag);
 
@@ -126,12 +123,6 @@ private:
     using StatusText = std::function<QString()>;
     // With alert the text is shown in red: something failed.
     void showStatus(const StatusText& text, bool alert = false);
-
-    // Link panel steps (LinkPanel.cpp).
-    void startLinkProbe(QTcpSocket* probe, const QString& address, int port);
-    void finishLinkProbe(bool reachable);
-    // Ends a probe in progress without a result (the window is closing).
-    void cancelLinkProbe();
 
     // Browse steps (CardBrowser.cpp).
     int fillNameRows(const QList<QByteArray>& names);
@@ -157,25 +148,12 @@ private:
     int notDownloaded(const QList<int>& rows) const;
     static QString faultText(const CameraFault& fault);
 
-    // The window's text for the link state on show (LinkPanel.cpp).
-    void showLinkState();
-
     // Download batch steps (DownloadBatch.cpp).
 
     // Application-wide translator, reloaded on every language change.
     QTranslator* translator;
-    // The vehicle link is considered up.
-    bool linkedFlag;
-    // The Link Device click's reachability probe, on this thread: one
-    // connection attempt to each host in turn, each within the time limit of
-    // probeTimer, which runs exactly while a probe does. Made at the first
-    // click.
-    QTcpSocket* groundProbe = nullptr;
-    QTcpSocket* controlProbe = nullptr;
-    QTimer* probeTimer = nullptr;
-
-    // Whether the status field shows a link state yet.
-    bool linkStateShown;
+    // The link panel.
+    LinkController* link = nullptr;
 
     // Row, and name slot, whose information the browse is fetching.
     int fileInfoIndex;
