@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "BrowseController.h"
 #include "DownloadController.h"
 
 // The download batch's slots; the work is the DownloadController's.
@@ -9,12 +10,7 @@ void MainWindow::on_pushButtonDownloadFile_clicked()
     if (download->running() || !linkedForCardAction()) {
         return;
     }
-    GetSelectedFiles();
-    QList<int> rows;
-    for (; selectedCursor < selectedCount; ++selectedCursor) {
-        rows << selectedRows[selectedCursor];
-    }
-    download->start(rows);
+    download->start(browse->selection());
 }
 
 void MainWindow::DownloadFile(QString fileName)

@@ -1,8 +1,11 @@
 #include "MainWindow.h"
 
+#include "BrowseController.h"
+#include "CameraClient.h"
 #include "DownloadController.h"
 #include "DownloadFolder.h"
 #include "LinkController.h"
+#include "MaintenanceController.h"
 #include "Settings.h"
 #include "StatusReporter.h"
 #include "ui_MainWindow.h"
@@ -24,26 +27,23 @@ constexpr int ItoaBufferSize = 100;
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent), translator(nullptr), fileInfoIndex(0), browseCardCount(0),
-      browseInfoFailures(0), cardListed(false), cardJob(CardJob::None), deleteCursor(0),
-      selectedCursor(0), selectedCount(0), selectedRows{}, ui(new Ui_MainWindow)
+    : QMainWindow(parent), translator(nullptr), ui(new Ui_MainWindow)
 {
     const Settings& settings = Settings::current();
+    const QString folder = DownloadFolder::path(settings.downloadFolder);
     cameraClient = new CameraClient(settings.cameraAddress, settings.cameraPort, this);
-    connect(cameraClient, &CameraClient::listed, this, &MainWindow::browseListed);
-    connect(cameraClient, &CameraClient::infoRead, this, &MainWindow::browseInfoRead);
-    connect(cameraClient, &CameraClient::infoFailed, this, &MainWindow::browseInfoFailed);
-    connect(cameraClient, &CameraClient::cardRead, this, &MainWindow::browseEnded);
-    connect(cameraClient, &CameraClient::deleted, this, &MainWindow::fileDeleted);
-    connect(cameraClient, &CameraClient::notDeleted, this, &MainWindow::fileNotDeleted);
-    connect(cameraClient, &CameraClient::deleteEnded, this, &MainWindow::deleteEnded);
-    connect(cameraClient, &CameraClient::cardWideDone, this, &MainWindow::cardWideDone);
-
     ui->setupUi(this);
     status = std::make_unique<StatusReporter>(ui->statusBar, ui->centralWidget);
     link = new LinkController(ui, status.get(), this);
+    browse = new BrowseController(ui, status.get(), cameraClient, this);
+    maintenance = new MaintenanceController(ui, status.get(), cameraClient, folder, this);
+    connect(maintenance, &MaintenanceController::cardEmptied, browse,
+            &BrowseController::cardEmptied);
+    connect(browse, &BrowseController::runningChanged, this, &MainWindow::updateCardButtons);
+    connect(maintenance, &MaintenanceController::runningChanged, this,
+            &MainWindow::updateCardButtons);
     download = new DownloadController(ui, status.get(), settings.cameraAddress, settings.cameraPort,
-                                      DownloadFolder::path(settings.downloadFolder), this);
+                                      folder, this);
     connect(download, &DownloadController::fileStarted, this, &MainWindow::DownloadFile);
     connect(download, &DownloadController::fileProgress, this,
             &MainWindow::updateDownloadFileProgress);

@@ -1,0 +1,286 @@
+#include "MaintenanceController.h"
+
+#include "CameraClient.h"
+#include "CardQuestion.h"
+#include "CardTable.h"
+#include "DownloadFolder.h"
+#include "FaultWords.h"
+#include "MainWindow.h"
+#include "StatusReporter.h"
+#include "ui_MainWindow.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTableWidget>
+#include <QTableWidgetItem>
+
+namespace {
+constexpr int NameColumn = 0;
+constexpr int SizeColumn = 2;
+// Names a message about failed deletes lists before it counts the rest.
+constexpr int ListedFailures = 5;
+
+// An information or warning box. Its button, as the question's Yes and No,
+// has Qt's own text, which the translation files carry too (context
+// "QPlatformTheme"), so it follows the window's language.
+void tell(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+    QMessageBox(icon, title, text, QMessageBox::Ok, parent).exec();
+}
+
+// The row that shows name, searched from the bottom (where a delete run
+// starts), or -1.
+int rowOf(QTableWidget* table, const QString& name)
+{
+    for (int row = table->rowCount() - 1; row >= 0; --row) {
+        const QTableWidgetItem* item = table->item(row, NameColumn);
+        if (item != nullptr && item->text() == name) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+MaintenanceController::MaintenanceController(Ui_MainWindow* form, StatusReporter* reporter,
+                                             CameraClient* camera, const QString& folder,
+                                             QWidget* owner)
+    : QObject(owner), ui(form), status(reporter), cameraClient(camera), downloadFolder(folder),
+      window(owner)
+{
+    connect(cameraClient, &CameraClient::deleted, this, &MaintenanceController::fileDeleted);
+    connect(cameraClient, &CameraClient::notDeleted, this, &MaintenanceController::fileNotDeleted);
+    connect(cameraClient, &CameraClient::deleteEnded, this, &MaintenanceController::deleteEnded);
+    connect(cameraClient, &CameraClient::cardWideDone, this, &MaintenanceController::cardWideDone);
+}
+
+int MaintenanceController::notDownloaded(const QList<int>& rows) const
+{
+    QTableWidget* table = ui->tableWidgetFileInfo;
+    int pending = 0;
+    for (const int row : rows) {
+        const QTableWidgetItem* name = table->item(row, NameColumn);
+        const QTableWidgetItem* size = table->item(row, SizeColumn);
+        // A size the camera did not give cannot be matched: not downloaded.
+        const QVariant bytes = size != nullptr ? size->data(CardTable::SizeRole) : QVariant();
+        if (name == nullptr || !bytes.isValid() ||
+            !DownloadFolder::holds(downloadFolder, name->text(), bytes.toLongLong())) {
+            ++pending;
+        }
+    }
+    return pending;
+}
+
+bool MaintenanceController::askFirst(const QString& title, const QString& question)
+{
+    QMessageBox box(QMessageBox::Question, title, question, QMessageBox::Yes | QMessageBox::No,
+                    window);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+// The card's requests run on the camera client's request thread, as the
+// browse's do, so a slow or silent camera never holds the window; the other
+// card buttons wait until the last reply.
+void MaintenanceController::startJob(Job next)
+{
+    currentJob = next;
+    emit runningChanged(true);
+}
+
+void MaintenanceController::endJob()
+{
+    currentJob = Job::None;
+    emit runningChanged(false);
+}
+
+void MaintenanceController::deleteSelected(const QList<int>& selected)
+{
+    // Highest row first. The names are taken now: the rows are found by
+    // name when their replies come, whatever the selection does meanwhile.
+    QList<int> rows;
+    QStringList names;
+    for (const int row : selected) {
+        const QTableWidgetItem* item = ui->tableWidgetFileInfo->item(row, NameColumn);
+        if (item != nullptr) {
+            rows << row;
+            names << item->text();
+        }
+    }
+    if (names.isEmpty()) {
+        status->show([] {
+            return MainWindow::tr("No recording selected: select the rows to delete first.");
+        });
+        return;
+    }
+    const QString question = CardQuestion::deleteFiles(names.size(), notDownloaded(rows));
+    if (!askFirst(MainWindow::tr("Delete File"), question)) {
+        return;
+    }
+    startDeleteFiles(names);
+}
+
+void MaintenanceController::startDeleteFiles(const QStringList& names)
+{
+    deleteNames = names;
+    deleteCursor = 0;
+    deleteFailures.clear();
+    startJob(Job::DeleteFiles);
+    showDeleteProgress();
+    QList<QByteArray> bytes;
+    for (const QString& name : names) {
+        bytes << name.toUtf8();
+    }
+    cameraClient->deleteFiles(bytes);
+}
+
+void MaintenanceController::showDeleteProgress()
+{
+    const int index = deleteCursor;
+    const int total = deleteNames.size();
+    if (index < total) {
+        status->show([index, total] {
+            return MainWindow::tr("Deleting recording %1 of %2…").arg(index + 1).arg(total);
+        });
+    }
+}
+
+// Asks the camera to delete one file; its reply removes the row.
+void MaintenanceController::deleteFile(const QString& name)
+{
+    if (currentJob == Job::None) {
+        startDeleteFiles({name});
+    }
+}
+
+void MaintenanceController::fileDeleted(int index)
+{
+    if (currentJob != Job::DeleteFiles || index < 0 || index >= deleteNames.size()) {
+        return;
+    }
+    const int row = rowOf(ui->tableWidgetFileInfo, deleteNames.at(index));
+    if (row >= 0) {
+        ui->tableWidgetFileInfo->removeRow(row);
+    }
+    deleteCursor = index + 1;
+    showDeleteProgress();
+}
+
+void MaintenanceController::fileNotDeleted(int index, const CameraFault& fault)
+{
+    if (currentJob != Job::DeleteFiles || index < 0 || index >= deleteNames.size()) {
+        return;
+    }
+    deleteFailures << qMakePair(deleteNames.at(index), fault);
+    deleteCursor = index + 1;
+    showDeleteProgress();
+}
+
+void MaintenanceController::deleteEnded()
+{
+    if (currentJob == Job::DeleteFiles) {
+        endDeleteFiles();
+    }
+}
+
+void MaintenanceController::endDeleteFiles()
+{
+    const int total = deleteNames.size();
+    const QList<QPair<QString, CameraFault>> failures = deleteFailures;
+    deleteNames.clear();
+    deleteFailures.clear();
+    endJob();
+    if (failures.isEmpty()) {
+        status->show([total] {
+            return total == 1 ? MainWindow::tr("Deleted 1 recording.")
+                              : MainWindow::tr("Deleted %1 recordings.").arg(total);
+        });
+        return;
+    }
+    const StatusReporter::Text outcome = [total, failures] {
+        if (total == 1) {
+            return MainWindow::tr("%1 was not deleted: %2.")
+                .arg(failures.first().first, FaultWords::fault(failures.first().second));
+        }
+        QStringList listed;
+        for (int i = 0; i < failures.size() && i < ListedFailures; ++i) {
+            listed << MainWindow::tr("%1 (%2)").arg(failures.at(i).first,
+                                                    FaultWords::fault(failures.at(i).second));
+        }
+        QString names = listed.join(MainWindow::tr(", "));
+        if (failures.size() > ListedFailures) {
+            names =
+                MainWindow::tr("%1 and %2 more").arg(names).arg(failures.size() - ListedFailures);
+        }
+        return MainWindow::tr("Deleted %1 of %2 recordings. Not deleted: %3.")
+            .arg(total - failures.size())
+            .arg(total)
+            .arg(names);
+    };
+    status->show(outcome, true);
+    tell(window, QMessageBox::Warning, MainWindow::tr("Delete File"), outcome());
+}
+
+void MaintenanceController::deleteAll(bool listed, int unlisted)
+{
+    QList<int> rows;
+    for (int row = 0; row < ui->tableWidgetFileInfo->rowCount(); ++row) {
+        rows << row;
+    }
+    const QString question =
+        CardQuestion::deleteAll(listed, rows.size() + unlisted, notDownloaded(rows) + unlisted);
+    if (!askFirst(MainWindow::tr("Delete All Files"), question)) {
+        return;
+    }
+    startJob(Job::DeleteAll);
+    status->show([] { return MainWindow::tr("Deleting all files on the card…"); });
+    cameraClient->deleteAll();
+}
+
+void MaintenanceController::format(bool listed, int unlisted)
+{
+    QList<int> rows;
+    for (int row = 0; row < ui->tableWidgetFileInfo->rowCount(); ++row) {
+        rows << row;
+    }
+    const QString question =
+        CardQuestion::format(listed, rows.size() + unlisted, notDownloaded(rows) + unlisted);
+    if (!askFirst(MainWindow::tr("Format Card"), question)) {
+        return;
+    }
+    startJob(Job::Format);
+    status->show([] { return MainWindow::tr("Formatting the card…"); });
+    cameraClient->format();
+}
+
+// The answer to delete all or format. Only the success reply empties the
+// table: anything else leaves it showing what the card still holds.
+void MaintenanceController::cardWideDone(const CameraFault& fault)
+{
+    if (currentJob != Job::DeleteAll && currentJob != Job::Format) {
+        return;
+    }
+    const bool format = currentJob == Job::Format;
+    endJob();
+    if (fault.ok()) {
+        // Emptied before the box, which must not show the gone rows behind it.
+        emit cardEmptied();
+        const StatusReporter::Text done = [format] {
+            return format ? MainWindow::tr("The card has been formatted.")
+                          : MainWindow::tr("All files on the card have been deleted.");
+        };
+        status->show(done);
+        tell(window, QMessageBox::Information, MainWindow::tr("Message"), done());
+        return;
+    }
+    const StatusReporter::Text failed = [format, fault] {
+        return (format ? MainWindow::tr("The card was not formatted: %1.")
+                       : MainWindow::tr("The files on the card were not deleted: %1."))
+            .arg(FaultWords::fault(fault));
+    };
+    status->show(failed, true);
+    tell(window, QMessageBox::Warning,
+         format ? MainWindow::tr("Format Card") : MainWindow::tr("Delete All Files"), failed());
+}
