@@ -10,6 +10,7 @@
 #include "StatusReporter.h"
 #include "ui_MainWindow.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeySequence>
 #include <QShortcut>
@@ -71,7 +72,8 @@ MainWindow::MainWindow(QWidget* parent)
                                                                    << "Chinese");
     translateLanguage();
     // Connected only now, so that filling the box above loads nothing.
-    connect(ui->comboBox, SIGNAL(currentIndexChanged(int)), this, SLOT(comboxLanguageChanged()));
+    connect(ui->comboBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &MainWindow::comboxLanguageChanged);
 }
 
 MainWindow::~MainWindow()

@@ -80,10 +80,8 @@ void MainWindow::TableWidgetItemInit()
     header->setHighlightSections(false);
 
     // Select All follows the selection and the rows.
-    connect(table->selectionModel(), SIGNAL(selectionChanged(QItemSelection, QItemSelection)), this,
-            SLOT(syncSelectAll()));
-    connect(table->model(), SIGNAL(rowsInserted(QModelIndex, int, int)), this,
-            SLOT(syncSelectAll()));
-    connect(table->model(), SIGNAL(rowsRemoved(QModelIndex, int, int)), this,
-            SLOT(syncSelectAll()));
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainWindow::syncSelectAll);
+    connect(table->model(), &QAbstractItemModel::rowsInserted, this, &MainWindow::syncSelectAll);
+    connect(table->model(), &QAbstractItemModel::rowsRemoved, this, &MainWindow::syncSelectAll);
 }

@@ -22,7 +22,7 @@ LinkClientThread::LinkClientThread(const Side& side, const QString& host, int ho
     qDebug() << side.className << "build";
 
     auto* timer = new QTimer(this);
-    connect(timer, SIGNAL(timeout()), this, SLOT(heartBeatTimer()));
+    connect(timer, &QTimer::timeout, this, &LinkClientThread::heartBeatTimer);
     timer->setInterval(LinkTiming::TickMs);
     timer->start();
 }
