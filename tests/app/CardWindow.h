@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BenchCamera.h"
+#include "CameraTargets.h"
 #include "CardRequestThread.h"
 #include "MainWindow.h"
 #include "Settings.h"
@@ -31,14 +32,7 @@
 // click rows the way a user does.
 namespace CardWindow {
 
-// The request targets the camera sees, written out here rather than taken
-// from the program, so a change to what the program sends fails the tests.
-const QByteArray CountTarget = "/cgi-bin/hi3510/getfilecount.cgi?";
-const QByteArray ListTarget = "/cgi-bin/hi3510/getfilelist.cgi?&-start=1&-end=";
-const QByteArray InfoTarget = "/cgi-bin/hi3510/getfileinfo.cgi?&-name=sd/DCIM/100PELAG/";
-const QByteArray DeleteTarget = "/cgi-bin/hi3510/deletefile.cgi?&-name=sd/DCIM/100PELAG/";
-const QByteArray DeleteAllTarget = "/cgi-bin/hi3510/deleteallfiles.cgi?";
-const QByteArray FormatTarget = "/cgi-bin/hi3510/sdcommand.cgi?-format&-partition=1";
+using namespace CameraTargets;
 
 inline QTableWidget* table(MainWindow* window)
 {

@@ -1,4 +1,5 @@
 #include "CameraClient.h"
+#include "CameraTargets.h"
 #include "HTTPSession.h"
 #include "ScriptedHttpPeer.h"
 #include "TestEnvironment.h"
@@ -22,13 +23,9 @@ Q_DECLARE_METATYPE(CameraFault)
 Q_DECLARE_METATYPE(CameraClient::Listing)
 Q_DECLARE_METATYPE(CardReply::FileInfoCells)
 
+using namespace CameraTargets;
+
 namespace {
-const QByteArray CountTarget = "/cgi-bin/hi3510/getfilecount.cgi?";
-const QByteArray ListTarget = "/cgi-bin/hi3510/getfilelist.cgi?&-start=1&-end=";
-const QByteArray InfoTarget = "/cgi-bin/hi3510/getfileinfo.cgi?&-name=sd/DCIM/100PELAG/";
-const QByteArray DeleteTarget = "/cgi-bin/hi3510/deletefile.cgi?&-name=sd/DCIM/100PELAG/";
-const QByteArray DeleteAllTarget = "/cgi-bin/hi3510/deleteallfiles.cgi?";
-const QByteArray FormatTarget = "/cgi-bin/hi3510/sdcommand.cgi?-format&-partition=1";
 const QByteArray Success = "Success\r\n";
 
 // Short enough that a silent camera costs little, long enough for a loaded machine.
