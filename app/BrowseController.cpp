@@ -192,7 +192,11 @@ int BrowseController::fillNameRows(const QList<QByteArray>& names)
     for (const QByteArray& name : names) {
         fileNames.append(name);
         table->insertRow(rows);
-        table->setItem(rows, NameColumn, new QTableWidgetItem(QString::fromUtf8(name)));
+        // Elided in the middle where the column is narrow: the whole name is
+        // its tooltip.
+        auto* cell = new QTableWidgetItem(QString::fromUtf8(name));
+        cell->setToolTip(cell->text());
+        table->setItem(rows, NameColumn, cell);
         ++rows;
     }
     return rows;

@@ -9,11 +9,13 @@
 #include "ui_MainWindow.h"
 
 #include <QColor>
+#include <QFontMetrics>
 #include <QHash>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTableWidgetItem>
 #include <QTimer>
@@ -26,6 +28,10 @@ namespace {
 // The status bar's progress changes at most four times a second.
 constexpr int StatusIntervalMs = BatchEngine::ProgressIntervalMs;
 const char FailedColour[] = "red";
+// What the status bar keeps free beside its text (its margins, the size grip).
+constexpr int StatusMarginPx = 32;
+// The least of a long name the progress text keeps, elided in the middle.
+constexpr int MinNamePx = 60;
 } // namespace
 
 DownloadController::DownloadController(Ui_MainWindow* form, StatusReporter* reporter,
@@ -261,15 +267,33 @@ void DownloadController::showStatus()
     }
     // Worded from the batch as it stands whenever it is shown (a language
     // switch included); each change of the batch shows it again.
-    status->show([this] { return engine->running() ? progressText() : summaryText(); }, failed);
+    if (engine->running()) {
+        status->show([this] { return progressText(); }, failed);
+    } else {
+        status->showSummary([this] { return summaryText(); }, failed);
+    }
     // Counted from when the text is up, so that however late this ran, two
     // texts are never closer than StatusIntervalMs on screen.
     statusShown.start();
 }
 
+// A long name is elided in the middle, so that the counts, the bytes, the
+// speed and the time left always show.
 QString DownloadController::progressText() const
 {
-    return BatchWords::progress(engine->progress());
+    BatchProgress now = engine->progress();
+    const QString full = BatchWords::progress(now);
+    const QFontMetrics metrics = ui->statusBar->fontMetrics();
+    const int room = ui->statusBar->width() - StatusMarginPx;
+    if (metrics.horizontalAdvance(full) <= room) {
+        return full;
+    }
+    const QString name = now.name;
+    now.name.clear();
+    const int nameRoom =
+        qMax(MinNamePx, room - metrics.horizontalAdvance(BatchWords::progress(now)));
+    now.name = metrics.elidedText(name, Qt::ElideMiddle, nameRoom);
+    return BatchWords::progress(now);
 }
 
 QString DownloadController::summaryText() const
@@ -298,7 +322,7 @@ void DownloadController::markRow(const BatchOutcome& item)
         cell->setData(CardTable::FailReasonRole, QVariant());
         cell->setData(CardTable::FailDetailRole, QVariant());
         cell->setData(CardTable::FailOtherDetailRole, QVariant());
-        cell->setToolTip(QString());
+        cell->setToolTip(item.name);
     }
 }
 

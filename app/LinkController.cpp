@@ -281,10 +281,10 @@ void LinkController::updateLinkedFlag(bool flag)
         return;
     }
     if (flag) {
-        status->show([] { return MainWindow::tr("Linked to the vehicle."); });
+        status->showUnlessSummary([] { return MainWindow::tr("Linked to the vehicle."); });
     } else {
         const QString host = hostText(false);
-        status->show([host] {
+        status->showUnlessSummary([host] {
             return MainWindow::tr("The link to the control host %1 was lost; reconnecting…")
                 .arg(host);
         });

@@ -48,6 +48,8 @@ void MainWindow::TableWidgetItemInit()
     QHeaderView* header = table->horizontalHeader();
 
     table->setColumnCount(ColumnCount);
+    // A long name keeps its start and its end (the date and the extension).
+    table->setTextElideMode(Qt::ElideMiddle);
     header->setDefaultSectionSize(ColumnWidth);
     QStringList labels;
     labels << tr("Name") << tr("Date") << tr("Size") << tr("Duration");

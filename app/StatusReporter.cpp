@@ -16,14 +16,30 @@ void StatusReporter::show(const Text& next, bool nextAlert)
 {
     text = next;
     alert = nextAlert;
+    summary = false;
     retranslate();
+}
+
+void StatusReporter::showSummary(const Text& next, bool nextAlert)
+{
+    show(next, nextAlert);
+    summary = true;
+}
+
+void StatusReporter::showUnlessSummary(const Text& next, bool nextAlert)
+{
+    if (!summary) {
+        show(next, nextAlert);
+    }
 }
 
 void StatusReporter::clear()
 {
     text = nullptr;
     alert = false;
+    summary = false;
     bar->clearMessage();
+    bar->setToolTip(QString());
 }
 
 void StatusReporter::retranslate()
@@ -35,5 +51,8 @@ void StatusReporter::retranslate()
     palette.setColor(QPalette::WindowText,
                      alert ? QColor(AlertColour) : colours->palette().color(QPalette::WindowText));
     bar->setPalette(palette);
-    bar->showMessage(text());
+    // The whole text, also where the bar is too narrow to show it.
+    const QString shown = text();
+    bar->showMessage(shown);
+    bar->setToolTip(shown);
 }

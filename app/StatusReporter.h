@@ -21,6 +21,12 @@ public:
     StatusReporter(QStatusBar* bar, QWidget* colours);
 
     void show(const Text& text, bool alert = false);
+    // A batch's summary: it stays until the next text shown with show(),
+    // the answer to the next action.
+    void showSummary(const Text& text, bool alert = false);
+    // A text nobody asked for (the link coming and going): shown unless a
+    // summary is up.
+    void showUnlessSummary(const Text& text, bool alert = false);
     void clear();
     // Words the text again, in the language now in force.
     void retranslate();
@@ -30,4 +36,5 @@ private:
     QWidget* colours;
     Text text;
     bool alert = false;
+    bool summary = false;
 };

@@ -85,6 +85,8 @@ private slots:
     void progressText();
     void nothingFetchedTwice();
     void modeAndDate();
+    void longNameLeavesTheFiguresShown();
+    void summaryOutlastsTheLink();
 
 private:
     void writeCard();
@@ -275,7 +277,7 @@ void tst_DownloadOutcomes::failureShown()
             QVERIFY2(name->toolTip().startsWith("Download failed: the "),
                      qPrintable(name->toolTip()));
         } else {
-            QVERIFY2(name->toolTip().isEmpty(), qPrintable(nameOf(row) + " is marked"));
+            QVERIFY2(name->toolTip() == nameOf(row), qPrintable(nameOf(row) + " is marked"));
             QCOMPARE(contentOf(dcimFolder() + nameOf(row)), recordings.at(row));
         }
     }
@@ -317,7 +319,8 @@ void tst_DownloadOutcomes::failureShown()
     QCOMPARE(status(), QString("Downloaded %1 of %1").arg(failed.size()));
     for (const int row : {1, 4, 6}) {
         QCOMPARE(contentOf(dcimFolder() + nameOf(row)), recordings.at(row));
-        QVERIFY2(table(window)->item(row, 0)->toolTip().isEmpty(), "a stored row stays marked");
+        QVERIFY2(table(window)->item(row, 0)->toolTip() == nameOf(row),
+                 "a stored row stays marked");
     }
 }
 
@@ -549,6 +552,63 @@ void tst_DownloadOutcomes::modeAndDate()
         QCOMPARE(int(st.st_mode & 07777), int(0666 & ~mask));
         QCOMPARE(QFileInfo(dcimFolder() + nameOf(row)).lastModified(), recordedOf(row));
     }
+}
+
+// A name that would fill the status bar is elided in the middle there, so
+// the counts, the bytes, the speed and the time left always show; in the
+// table it is elided in the middle too, with the whole name as its tooltip.
+void tst_DownloadOutcomes::longNameLeavesTheFiguresShown()
+{
+    const QString name = QString("DIVE_").repeated(47) + "12.MP4"; // 241 bytes
+    {
+        QFile file(cardDir + "/" + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(recordingOf(0, SlowFileBytes)), qint64(SlowFileBytes));
+    }
+    QVERIFY2(CardWindow::browse(window), "the browse did not end");
+    const QStringList names = rowNames(window);
+    const int row = names.indexOf(name);
+    QVERIFY2(row >= 0, "the long name is not listed");
+    QCOMPARE(table(window)->item(row, 0)->toolTip(), name);
+    QCOMPARE(table(window)->textElideMode(), Qt::ElideMiddle);
+    table(window)->clearSelection();
+    clickRow(window, row, Qt::NoModifier);
+    QVERIFY(camera.command("camera-fault slow"));
+    QStringList texts;
+    connect(window->statusBar(), &QStatusBar::messageChanged, this,
+            [&](const QString& text) { texts << text; });
+    QVERIFY2(runBatch(), "the batch did not end");
+
+    QVERIFY2(texts.size() >= 2, "no progress was shown");
+    const QFontMetrics metrics = window->statusBar()->fontMetrics();
+    for (int i = 0; i + 1 < texts.size(); ++i) {
+        const QString& text = texts.at(i);
+        QVERIFY2(text.contains("file 1 of 1") && text.contains(" KB"), qPrintable(text));
+        QVERIFY2(metrics.horizontalAdvance(text) <= window->statusBar()->width(),
+                 qPrintable("wider than the status bar: " + text));
+        QVERIFY2(text.startsWith("DIVE_DIVE_") && text.contains(QChar(0x2026)) &&
+                     text.contains("12.MP4"),
+                 qPrintable("the name is not elided in the middle: " + text));
+    }
+    QVERIFY2(QFile::exists(dcimFolder() + name), "the recording was not stored");
+}
+
+// A batch's summary stays in the status bar, its whole text as the bar's
+// tooltip, while the link goes and comes back; the next card action replaces it.
+void tst_DownloadOutcomes::summaryOutlastsTheLink()
+{
+    browseAndSelect({1});
+    QVERIFY2(runBatch(), "the batch did not end");
+    const QString summary = status();
+    QCOMPARE(summary, QString("Downloaded 1 of 1"));
+    QCOMPARE(window->statusBar()->toolTip(), summary);
+    QVERIFY(setLinked(window, false));
+    QCOMPARE(status(), summary);
+    QVERIFY(setLinked(window, true));
+    QCOMPARE(status(), summary);
+    QVERIFY2(CardWindow::browse(window), "the browse did not end");
+    QVERIFY2(status() != summary, "the next card action did not replace the summary");
+    QCOMPARE(window->statusBar()->toolTip(), status());
 }
 
 QTEST_MAIN(tst_DownloadOutcomes)

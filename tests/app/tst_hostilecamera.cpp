@@ -449,7 +449,7 @@ void tst_HostileCamera::batch()
             QCOMPARE(tip, "Download failed: " + reasons.value(file.name));
             continue;
         }
-        QVERIFY2(tip.isEmpty(), qPrintable(file.name + " is marked: " + tip));
+        QVERIFY2(tip == file.name, qPrintable(file.name + " is marked: " + tip));
         const QString local = dcimFolder() + localNames.value(file.name, file.name);
         QVERIFY2(contentOf(local) == file.bytes,
                  qPrintable(local + " is not the camera's " + file.name));
