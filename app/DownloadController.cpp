@@ -112,6 +112,22 @@ void DownloadController::start(const QList<int>& rows)
         });
         return;
     }
+    // Room first: a batch the folder's disk cannot hold fetches nothing,
+    // rather than filling the disk over the tether and failing at its end.
+    const BatchEngine::Room room = engine->room(files);
+    if (!room.enough()) {
+        QString where = engine->folder();
+        where.chop(1);
+        status->show(
+            [room, where] {
+                // clang-format off: one literal, as the translation table finds it
+                return MainWindow::tr("The download needs %1, %2 free in %3: nothing was fetched.")
+                    .arg(BatchWords::bytes(room.needed), BatchWords::bytes(room.available), where);
+                // clang-format on
+            },
+            true);
+        return;
+    }
     cells = taken;
     // A Download pressed from the keyboard hands the focus to Cancel, the
     // one button that does something while the batch runs; disabled

@@ -1,6 +1,11 @@
 #include "BatchEngine.h"
 
 #include "DownloadFileThread.h"
+#include "DownloadTarget.h"
+#include "FolderSpace.h"
+#include "PartFile.h"
+
+#include <QFileInfo>
 
 #include <QThread>
 #include <QTimer>
@@ -196,6 +201,29 @@ void BatchEngine::reportProgress()
     emit progressed(progress());
     // Counted from when the report went out, however late this ran.
     progressShown.start();
+}
+
+BatchEngine::Room BatchEngine::room(const QVector<BatchFile>& batch) const
+{
+    Room room;
+    if (downloadFolder.isEmpty()) {
+        return room;
+    }
+    for (const BatchFile& file : batch) {
+        if (file.size <= 0) {
+            continue;
+        }
+        const DownloadTarget target = DownloadTarget::choose(downloadFolder, file.name, file.size);
+        if (target.kind == DownloadTarget::AlreadyDownloaded) {
+            continue;
+        }
+        const QFileInfo part(downloadFolder + QLatin1String(PartFile::FolderName) +
+                             QLatin1Char('/') + PartFile::resumableName(file.name, file.size));
+        const qint64 kept = part.isFile() ? qMin(part.size(), file.size) : 0;
+        room.needed += file.size - kept;
+    }
+    room.available = FolderSpace::available(downloadFolder);
+    return room;
 }
 
 BatchProgress BatchEngine::progress() const

@@ -46,6 +46,18 @@ public:
     // file; the batch ends once the files already started have reported.
     void cancel();
 
+    // What a batch of these files still has to store against the folder's
+    // free space: the known sizes of the files not downloaded yet, less what
+    // their parts hold already. A file of unknown size counts nothing.
+    struct Room
+    {
+        qint64 needed = 0;
+        // -1: not known.
+        qint64 available = -1;
+        bool enough() const { return available < 0 || needed <= available; }
+    };
+    Room room(const QVector<BatchFile>& files) const;
+
     bool running() const { return isRunning; }
     bool cancelled() const { return isCancelled; }
     QString folder() const { return downloadFolder; }

@@ -455,6 +455,10 @@
         <source>%1 recordings are not listed: their names are not valid UTF-8 text.</source>
         <translation>有 %1 个文件未列出：其文件名不是有效的 UTF-8 文本。</translation>
     </message>
+    <message>
+        <source>The download needs %1, %2 free in %3: nothing was fetched.</source>
+        <translation>下载需要 %1，%3 中只有 %2 可用：未下载任何文件。</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

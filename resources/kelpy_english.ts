@@ -451,6 +451,10 @@
         <source>%1 recordings are not listed: their names are not valid UTF-8 text.</source>
         <translation>%1 recordings are not listed: their names are not valid UTF-8 text.</translation>
     </message>
+    <message>
+        <source>The download needs %1, %2 free in %3: nothing was fetched.</source>
+        <translation>The download needs %1, %2 free in %3: nothing was fetched.</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

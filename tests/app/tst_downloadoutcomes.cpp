@@ -1,6 +1,8 @@
+#include "BatchWords.h"
 #include "BenchCamera.h"
 #include "CardWindow.h"
 #include "DownloadFileThread.h"
+#include "FolderSpace.h"
 #include "MainWindow.h"
 #include "PartFile.h"
 #include "Settings.h"
@@ -87,6 +89,7 @@ private slots:
     void modeAndDate();
     void longNameLeavesTheFiguresShown();
     void summaryOutlastsTheLink();
+    void roomFirst();
 
 private:
     void writeCard();
@@ -136,6 +139,7 @@ void tst_DownloadOutcomes::init()
 void tst_DownloadOutcomes::cleanup()
 {
     PartFile::setWriteLimitForTests(-1);
+    FolderSpace::setAvailableForTests(-1);
     delete window;
     window = nullptr;
 }
@@ -609,6 +613,42 @@ void tst_DownloadOutcomes::summaryOutlastsTheLink()
     QVERIFY2(CardWindow::browse(window), "the browse did not end");
     QVERIFY2(status() != summary, "the next card action did not replace the summary");
     QCOMPARE(window->statusBar()->toolTip(), status());
+}
+
+// Room first: a batch larger than the folder's free space fetches nothing and
+// says what it needs; what is downloaded already, and what parts hold, does
+// not count.
+void tst_DownloadOutcomes::roomFirst()
+{
+    // Row 1 is downloaded already; row 4 has a third of it in its part.
+    QVERIFY(QDir().mkpath(dcimFolder()));
+    {
+        QFile stored(dcimFolder() + nameOf(1));
+        QVERIFY(stored.open(QIODevice::WriteOnly));
+        stored.write(recordings.at(1));
+    }
+    QVERIFY(QDir().mkpath(dcimFolder() + ".partial"));
+    const int kept = recordings.at(4).size() / 3;
+    {
+        QFile part(dcimFolder() + ".partial/" + nameOf(4) + "." +
+                   QString::number(recordings.at(4).size()) + ".part");
+        QVERIFY(part.open(QIODevice::WriteOnly));
+        part.write(recordings.at(4).left(kept));
+    }
+    const qint64 needed = recordings.at(4).size() - kept + recordings.at(6).size();
+    FolderSpace::setAvailableForTests(needed - 1);
+    browseAndSelect({1, 4, 6});
+    button(window, "pushButtonDownloadFile")->click();
+    QString folder = dcimFolder();
+    folder.chop(1);
+    QCOMPARE(status(), QString("The download needs %1, %2 free in %3: nothing was fetched.")
+                           .arg(BatchWords::bytes(needed), BatchWords::bytes(needed - 1), folder));
+    QVERIFY2(button(window, "pushButtonDownloadFile")->isEnabled(), "a batch started");
+    QVERIFY2(camera.gets().isEmpty(), "a recording was asked for");
+
+    FolderSpace::setAvailableForTests(needed);
+    QVERIFY2(runBatch(), "the batch did not run with room enough");
+    QCOMPARE(contentOf(dcimFolder() + nameOf(6)), recordings.at(6));
 }
 
 QTEST_MAIN(tst_DownloadOutcomes)
