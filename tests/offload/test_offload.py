@@ -353,6 +353,7 @@ class InterruptTest(OffloadCase):
     def test_progress_line_on_a_terminal(self):
         self.camera.command("tether rate 2M")
         leader, follower = pty.openpty()
+        started = time.monotonic()
         program = self.start_offload("download", "B0001.MP4", stderr=follower)
         os.close(follower)
         seen = b""
@@ -369,13 +370,18 @@ class InterruptTest(OffloadCase):
             seen += chunk
         os.close(leader)
         out, _ = program.communicate(timeout=RUN_S)
+        took = time.monotonic() - started
         self.assertEqual(program.returncode, 0, out)
         text = seen.decode("utf-8", "replace")
         self.assertIn("\r", text)
         self.assertRegex(text, r"B0001\.MP4 \u00b7 file 1 of 1 \u00b7 [\d.]+ \w?B of 1\.4 MB")
         # Redrawn in place: never a new line on the terminal.
         self.assertNotIn("\n", text)
-        # At most four redraws a second (the run takes under a second or more).
+        # At most four redraws a second, and the line emptied at the end.
+        redraws = len(re.findall(r"\r[^\r\x1b]+\x1b\[K", text))
+        self.assertGreater(redraws, 0)
+        self.assertLessEqual(redraws, 4 * took + 2, "%d redraws in %.2f s" % (redraws, took))
+        self.assertTrue(text.endswith("\r\x1b[K"), repr(text[-40:]))
         self.assertEqual(out.splitlines()[0], "B0001.MP4: downloaded")
 
 
