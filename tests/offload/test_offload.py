@@ -195,17 +195,20 @@ class StatusTest(OffloadCase):
         # The window's Select All: the last listed first.
         order = [re.search(r"100PELAG/(\S+)", line).group(1) for line in self.fetches()]
         self.assertEqual(order, ["A0003.MP4", "A0002.MP4", "A0001.MP4"])
-        self.assertEqual(result.stdout.splitlines(),
-                         ["A0003.MP4: downloaded", "A0002.MP4: downloaded",
-                          "A0001.MP4: downloaded", "Downloaded 3 of 3"])
+        # A line per file as it ends (the flushes overlap), then the summary.
+        lines = result.stdout.splitlines()
+        self.assertEqual(sorted(lines[:-1]), ["A0001.MP4: downloaded", "A0002.MP4: downloaded",
+                                              "A0003.MP4: downloaded"])
+        self.assertEqual(lines[-1], "Downloaded 3 of 3")
         # stderr is a pipe: no progress line at all.
         self.assertEqual(result.stderr, "")
         # Already there is stored too; nothing is fetched again.
         again = self.run_offload("download", "A0001.MP4", "A0003.MP4", "A0001.MP4")
         self.assertEqual(again.returncode, 0, again.stderr)
-        self.assertEqual(again.stdout.splitlines(),
-                         ["A0003.MP4: already downloaded", "A0001.MP4: already downloaded",
-                          "Downloaded 0 of 2 \u00b7 2 already downloaded"])
+        lines = again.stdout.splitlines()
+        self.assertEqual(sorted(lines[:-1]), ["A0001.MP4: already downloaded",
+                                              "A0003.MP4: already downloaded"])
+        self.assertEqual(lines[-1], "Downloaded 0 of 2 \u00b7 2 already downloaded")
         self.assertEqual(len(self.fetches()), 3)
 
     def test_a_failed_file_is_1(self):
