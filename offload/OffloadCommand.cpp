@@ -16,7 +16,9 @@
 #include <QSet>
 #include <QTranslator>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #ifndef KELPY_VERSION
 #define KELPY_VERSION "unknown"
