@@ -56,6 +56,8 @@ bench=$build/bench
 for program in bench_download bench_browse bench_link bench_maintenance; do
     [ -x "$bench/$program" ] || { say "missing $bench/$program"; exit 1; }
 done
+offload=$build/offload/kelpy-offload
+[ -x "$offload" ] || { say "missing $offload"; exit 1; }
 
 # --- a world of its own --------------------------------------------------------
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelpy-bench.XXXXXX")
@@ -225,6 +227,25 @@ for run in $(seq 1 "$runs"); do
     done
 done
 
+# kelpy-offload from its start to its exit: the card read, the download and
+# the flush, against curl in the same run.
+printf '[camera]\naddress=127.0.0.1\nport=%s\n[control]\naddress=127.0.0.1\nport=9\n[ground]\naddress=127.0.0.1\nport=9\n' \
+    "$camera_port" >"$work/offload.ini"
+seconds_offload=
+seconds_offload_curl=
+say "Downloading 1 GiB with kelpy-offload, $runs runs"
+for run in $(seq 1 "$runs"); do
+    fresh_target
+    start=$(now)
+    timeout "$step_limit" "$offload" --config "$work/offload.ini" download BIG.MP4 --to "$dcim" \
+        >"$work/offload-$run.txt" 2>&1 || {
+        say "kelpy-offload failed:"; cat "$work/offload-$run.txt" >&2; exit 1; }
+    seconds_offload+="$(calc "$(now) - $start") "
+    cmp -s "$work/card/BIG.MP4" "$dcim/BIG.MP4" || { say "kelpy-offload's copy differs"; exit 1; }
+    seconds_offload_curl+="$(curl_download "http://127.0.0.1:$camera_port/sd/DCIM/100PELAG/BIG.MP4" BIG.MP4) "
+    say "  run $run: kelpy-offload $(printf '%s\n' $seconds_offload | tail -n 1) s"
+done
+
 say "Downloading the downloaded 1 GiB file again"
 again_stalls=
 log=$work/download-again.txt
@@ -346,6 +367,9 @@ for server in camera stock; do
     tp_curl[$server]=$(mb "$(printf '%s\n' ${seconds_curl[$server]} | median)")
     ratio[$server]=$(calc "${tp_ours[$server]} / ${tp_curl[$server]}")
 done
+tp_offload=$(mb "$(printf '%s\n' $seconds_offload | median)")
+tp_offload_curl=$(mb "$(printf '%s\n' $seconds_offload_curl | median)")
+ratio_offload=$(calc "$tp_offload / $tp_offload_curl")
 peak=$(printf '%s\n' $peaks | largest)
 small_peak=$(printf '%s\n' $small_peaks | largest)
 growth=$(calc "$peak - $small_peak")
@@ -401,6 +425,10 @@ row() { printf '| %s | %s | %s | %s | %s | %s |\n' "$@"; }
         "$(r1 "${tp_ours[stock]}") MB/s" \
         "curl -o + sync: $(r1 "${tp_curl[stock]}") MB/s" "$(r2 "${ratio[stock]}")" \
         "≥ $goal_download_ratio × curl" "$(met "${ratio[stock]} >= $goal_download_ratio")"
+    row "\`kelpy-offload download\` of 1 GiB from the bench simulator, start to exit" \
+        "$(r1 "$tp_offload") MB/s" \
+        "curl -o + sync: $(r1 "$tp_offload_curl") MB/s" "$(r2 "$ratio_offload")" \
+        "≥ $goal_download_ratio × curl" "$(met "$ratio_offload >= $goal_download_ratio")"
     row "Second download of the downloaded 1 GiB file" \
         "$again_bytes bytes sent, $(r3 "$again_s") s" "—" "$(r3 "$again_share") of the bytes" \
         "< 1 % of the bytes and < $goal_again_s s" \

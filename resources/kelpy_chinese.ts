@@ -456,6 +456,138 @@
         <translation>有 %1 个文件未列出：其文件名不是有效的 UTF-8 文本。</translation>
     </message>
     <message>
+        <source>another copy of the program is downloading into this folder</source>
+        <translation>另一个程序副本正在向此文件夹下载</translation>
+    </message>
+    <message>
+        <source>downloaded</source>
+        <translation>已下载</translation>
+    </message>
+    <message>
+        <source>stored as %1</source>
+        <translation>已存为 %1</translation>
+    </message>
+    <message>
+        <source>already downloaded</source>
+        <translation>此前已下载</translation>
+    </message>
+    <message>
+        <source>failed: %1</source>
+        <translation>失败：%1</translation>
+    </message>
+    <message>
+        <source>cancelled</source>
+        <translation>已取消</translation>
+    </message>
+    <message>
+        <source>not started</source>
+        <translation>未开始</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>Downloaded</source>
+        <translation>已下载</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>是</translation>
+    </message>
+    <message>
+        <source>no</source>
+        <translation>否</translation>
+    </message>
+    <message>
+        <source>Nothing was sent to the camera: add --yes to go ahead.</source>
+        <translation>未向相机发送任何请求：加上 --yes 才会执行。</translation>
+    </message>
+    <message>
+        <source>unknown command: %1</source>
+        <translation>未知命令：%1</translation>
+    </message>
+    <message>
+        <source>unknown option: %1</source>
+        <translation>未知选项：%1</translation>
+    </message>
+    <message>
+        <source>%1 needs a value</source>
+        <translation>%1 需要一个值</translation>
+    </message>
+    <message>
+        <source>not on the card: %1</source>
+        <translation>卡上没有此文件：%1</translation>
+    </message>
+    <message>
+        <source>unexpected argument: %1</source>
+        <translation>多余的参数：%1</translation>
+    </message>
+    <message>
+        <source>nothing to download: give --all or the names of recordings</source>
+        <translation>没有要下载的文件：请给出 --all 或文件名</translation>
+    </message>
+    <message>
+        <source>--all and names cannot be given together</source>
+        <translation>--all 与文件名不能同时给出</translation>
+    </message>
+    <message>
+        <source>delete needs the names of recordings</source>
+        <translation>delete 需要给出文件名</translation>
+    </message>
+    <message>
+        <source>not an absolute folder: %1</source>
+        <translation>不是绝对路径的文件夹：%1</translation>
+    </message>
+    <message>
+        <source>Usage:</source>
+        <translation>用法：</translation>
+    </message>
+    <message>
+        <source>Commands:</source>
+        <translation>命令：</translation>
+    </message>
+    <message>
+        <source>the card's recordings, and whether each is downloaded</source>
+        <translation>卡上的文件，以及每个是否已下载</translation>
+    </message>
+    <message>
+        <source>fetch recordings into the download folder</source>
+        <translation>把文件下载到下载文件夹</translation>
+    </message>
+    <message>
+        <source>delete these recordings from the card</source>
+        <translation>从卡上删除这些文件</translation>
+    </message>
+    <message>
+        <source>delete every recording on the card</source>
+        <translation>删除卡上的所有文件</translation>
+    </message>
+    <message>
+        <source>format the card</source>
+        <translation>格式化存储卡</translation>
+    </message>
+    <message>
+        <source>Options:</source>
+        <translation>选项：</translation>
+    </message>
+    <message>
+        <source>read the settings from FILE</source>
+        <translation>从 FILE 读取设置</translation>
+    </message>
+    <message>
+        <source>show this text</source>
+        <translation>显示本说明</translation>
+    </message>
+    <message>
+        <source>show the version</source>
+        <translation>显示版本</translation>
+    </message>
+    <message>
+        <source>Exit status: 0 all stored, 1 some file not stored, 2 usage error, 3 camera silent.</source>
+        <translation>退出状态：0 全部已保存，1 有文件未保存，2 用法错误，3 相机没有应答。</translation>
+    </message>
+    <message>
         <source>The download needs %1, %2 free in %3: nothing was fetched.</source>
         <translation>下载需要 %1，%3 中只有 %2 可用：未下载任何文件。</translation>
     </message>

@@ -452,6 +452,138 @@
         <translation>%1 recordings are not listed: their names are not valid UTF-8 text.</translation>
     </message>
     <message>
+        <source>another copy of the program is downloading into this folder</source>
+        <translation>another copy of the program is downloading into this folder</translation>
+    </message>
+    <message>
+        <source>downloaded</source>
+        <translation>downloaded</translation>
+    </message>
+    <message>
+        <source>stored as %1</source>
+        <translation>stored as %1</translation>
+    </message>
+    <message>
+        <source>already downloaded</source>
+        <translation>already downloaded</translation>
+    </message>
+    <message>
+        <source>failed: %1</source>
+        <translation>failed: %1</translation>
+    </message>
+    <message>
+        <source>cancelled</source>
+        <translation>cancelled</translation>
+    </message>
+    <message>
+        <source>not started</source>
+        <translation>not started</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>Downloaded</source>
+        <translation>Downloaded</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>yes</translation>
+    </message>
+    <message>
+        <source>no</source>
+        <translation>no</translation>
+    </message>
+    <message>
+        <source>Nothing was sent to the camera: add --yes to go ahead.</source>
+        <translation>Nothing was sent to the camera: add --yes to go ahead.</translation>
+    </message>
+    <message>
+        <source>unknown command: %1</source>
+        <translation>unknown command: %1</translation>
+    </message>
+    <message>
+        <source>unknown option: %1</source>
+        <translation>unknown option: %1</translation>
+    </message>
+    <message>
+        <source>%1 needs a value</source>
+        <translation>%1 needs a value</translation>
+    </message>
+    <message>
+        <source>not on the card: %1</source>
+        <translation>not on the card: %1</translation>
+    </message>
+    <message>
+        <source>unexpected argument: %1</source>
+        <translation>unexpected argument: %1</translation>
+    </message>
+    <message>
+        <source>nothing to download: give --all or the names of recordings</source>
+        <translation>nothing to download: give --all or the names of recordings</translation>
+    </message>
+    <message>
+        <source>--all and names cannot be given together</source>
+        <translation>--all and names cannot be given together</translation>
+    </message>
+    <message>
+        <source>delete needs the names of recordings</source>
+        <translation>delete needs the names of recordings</translation>
+    </message>
+    <message>
+        <source>not an absolute folder: %1</source>
+        <translation>not an absolute folder: %1</translation>
+    </message>
+    <message>
+        <source>Usage:</source>
+        <translation>Usage:</translation>
+    </message>
+    <message>
+        <source>Commands:</source>
+        <translation>Commands:</translation>
+    </message>
+    <message>
+        <source>the card's recordings, and whether each is downloaded</source>
+        <translation>the card's recordings, and whether each is downloaded</translation>
+    </message>
+    <message>
+        <source>fetch recordings into the download folder</source>
+        <translation>fetch recordings into the download folder</translation>
+    </message>
+    <message>
+        <source>delete these recordings from the card</source>
+        <translation>delete these recordings from the card</translation>
+    </message>
+    <message>
+        <source>delete every recording on the card</source>
+        <translation>delete every recording on the card</translation>
+    </message>
+    <message>
+        <source>format the card</source>
+        <translation>format the card</translation>
+    </message>
+    <message>
+        <source>Options:</source>
+        <translation>Options:</translation>
+    </message>
+    <message>
+        <source>read the settings from FILE</source>
+        <translation>read the settings from FILE</translation>
+    </message>
+    <message>
+        <source>show this text</source>
+        <translation>show this text</translation>
+    </message>
+    <message>
+        <source>show the version</source>
+        <translation>show the version</translation>
+    </message>
+    <message>
+        <source>Exit status: 0 all stored, 1 some file not stored, 2 usage error, 3 camera silent.</source>
+        <translation>Exit status: 0 all stored, 1 some file not stored, 2 usage error, 3 camera silent.</translation>
+    </message>
+    <message>
         <source>The download needs %1, %2 free in %3: nothing was fetched.</source>
         <translation>The download needs %1, %2 free in %3: nothing was fetched.</translation>
     </message>

@@ -136,6 +136,11 @@ QString reason(int code, qint64 detail, qint64 otherDetail)
     }
 }
 
+QString folderBusy()
+{
+    return tr("another copy of the program is downloading into this folder");
+}
+
 QString bytes(qint64 count)
 {
     if (count < BytesPerKiB) {

@@ -17,6 +17,9 @@ QString progress(const BatchProgress& now);
 QString summary(const QVector<BatchOutcome>& outcomes, bool cancelled);
 // Why a file failed (a DownloadOutcome::Reason and its numbers).
 QString reason(int code, qint64 detail, qint64 otherDetail);
+// Why a batch did not start: another program holds the download folder's
+// lock (FolderLock).
+QString folderBusy();
 // "512 B", "1.5 KB", "3.2 GB".
 QString bytes(qint64 count);
 // "42 s", "3 min 07 s", "1 h 05 min".

@@ -17,7 +17,8 @@ struct Row
 // Rows 1 to 19 are the captions, 20 to 22 the link state and the download's
 // caption, 23 is the form's title, and rows from 24 on are the texts of the
 // status bar and the message boxes, with the pieces they are made of, then
-// the Cancel button and the download's progress, summary and reason texts.
+// the Cancel button and the download's progress, summary and reason texts;
+// from 114 on the folder lock's refusal and the texts of kelpy-offload.
 inline const QVector<Row>& rows()
 {
     static const QVector<Row> table = {
@@ -148,7 +149,43 @@ inline const QVector<Row>& rows()
          "有 1 个文件未列出：其文件名不是有效的 UTF-8 文本。"},
         {113, "%1 recordings are not listed: their names are not valid UTF-8 text.",
          "有 %1 个文件未列出：其文件名不是有效的 UTF-8 文本。"},
-        {114, "The download needs %1, %2 free in %3: nothing was fetched.",
+        {114, "another copy of the program is downloading into this folder", "另一个程序副本正在向此文件夹下载"},
+        {115, "downloaded", "已下载"},
+        {116, "stored as %1", "已存为 %1"},
+        {117, "already downloaded", "此前已下载"},
+        {118, "failed: %1", "失败：%1"},
+        {119, "cancelled", "已取消"},
+        {120, "not started", "未开始"},
+        {121, "%1: %2", "%1：%2"},
+        {122, "Downloaded", "已下载"},
+        {123, "yes", "是"},
+        {124, "no", "否"},
+        {125, "Nothing was sent to the camera: add --yes to go ahead.",
+         "未向相机发送任何请求：加上 --yes 才会执行。"},
+        {126, "unknown command: %1", "未知命令：%1"},
+        {127, "unknown option: %1", "未知选项：%1"},
+        {128, "%1 needs a value", "%1 需要一个值"},
+        {129, "not on the card: %1", "卡上没有此文件：%1"},
+        {130, "unexpected argument: %1", "多余的参数：%1"},
+        {131, "nothing to download: give --all or the names of recordings",
+         "没有要下载的文件：请给出 --all 或文件名"},
+        {132, "--all and names cannot be given together", "--all 与文件名不能同时给出"},
+        {133, "delete needs the names of recordings", "delete 需要给出文件名"},
+        {134, "not an absolute folder: %1", "不是绝对路径的文件夹：%1"},
+        {135, "Usage:", "用法："},
+        {136, "Commands:", "命令："},
+        {137, "the card's recordings, and whether each is downloaded", "卡上的文件，以及每个是否已下载"},
+        {138, "fetch recordings into the download folder", "把文件下载到下载文件夹"},
+        {139, "delete these recordings from the card", "从卡上删除这些文件"},
+        {140, "delete every recording on the card", "删除卡上的所有文件"},
+        {141, "format the card", "格式化存储卡"},
+        {142, "Options:", "选项："},
+        {143, "read the settings from FILE", "从 FILE 读取设置"},
+        {144, "show this text", "显示本说明"},
+        {145, "show the version", "显示版本"},
+        {146, "Exit status: 0 all stored, 1 some file not stored, 2 usage error, 3 camera silent.",
+         "退出状态：0 全部已保存，1 有文件未保存，2 用法错误，3 相机没有应答。"},
+        {147, "The download needs %1, %2 free in %3: nothing was fetched.",
          "下载需要 %1，%3 中只有 %2 可用：未下载任何文件。"},
     };
     return table;

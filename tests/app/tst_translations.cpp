@@ -228,9 +228,9 @@ void tst_Translations::everyTextIsInTheTable()
 {
     const QString source = qEnvironmentVariable("KELPY_SOURCE_DIR");
     QVERIFY2(!source.isEmpty(), "KELPY_SOURCE_DIR is not set");
-    // The window's sources and the texts both front ends share.
+    // The window's sources, the texts both front ends share, and kelpy-offload.
     QStringList files;
-    for (const char* folder : {"/app", "/texts"}) {
+    for (const char* folder : {"/app", "/texts", "/offload"}) {
         const QDir dir(source + folder);
         const QStringList names = dir.entryList({"*.cpp"}, QDir::Files);
         QVERIFY2(!names.isEmpty(), qPrintable("no sources in " + dir.path()));

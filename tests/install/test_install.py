@@ -12,6 +12,8 @@ import tempfile
 import unittest
 
 PROGRAM = "KELPY-DownLoad"
+# The command-line program, installed beside the window.
+OFFLOAD = "kelpy-offload"
 DESKTOP_FILE = "kelpy-download.desktop"
 ICON_NAME = "kelpy-download"
 ICON_SIDES = (16, 22, 24, 32, 48, 64, 128, 256, 512)
@@ -56,7 +58,8 @@ class InstallTest(unittest.TestCase):
         for prefix in self.PREFIXES:
             with self.subTest(prefix=prefix):
                 root = self.install(prefix)
-                expected = {"bin/" + PROGRAM, "share/applications/" + DESKTOP_FILE}
+                expected = {"bin/" + PROGRAM, "bin/" + OFFLOAD,
+                            "share/applications/" + DESKTOP_FILE}
                 expected |= {"share/icons/hicolor/%dx%d/apps/%s.png" % (side, side, ICON_NAME)
                              for side in ICON_SIDES}
                 found = set()
@@ -65,12 +68,13 @@ class InstallTest(unittest.TestCase):
                         found.add(os.path.relpath(os.path.join(folder, name), root))
                 self.assertEqual(found, expected, "installed files differ from the expected set")
 
-                program = os.path.join(root, "bin", PROGRAM)
-                mode = os.stat(program).st_mode
-                self.assertTrue(mode & stat.S_IXUSR and mode & stat.S_IXOTH,
-                                "the program is not executable for everyone")
-                with open(program, "rb") as f:
-                    self.assertEqual(f.read(4), b"\x7fELF", "bin/%s is no executable" % PROGRAM)
+                for name in (PROGRAM, OFFLOAD):
+                    program = os.path.join(root, "bin", name)
+                    mode = os.stat(program).st_mode
+                    self.assertTrue(mode & stat.S_IXUSR and mode & stat.S_IXOTH,
+                                    "bin/%s is not executable for everyone" % name)
+                    with open(program, "rb") as f:
+                        self.assertEqual(f.read(4), b"\x7fELF", "bin/%s is no executable" % name)
 
                 for side in ICON_SIDES:
                     icon = os.path.join(root, "share/icons/hicolor/%dx%d/apps/%s.png"

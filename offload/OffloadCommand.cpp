@@ -1,0 +1,538 @@
+#include "OffloadCommand.h"
+
+#include "BatchEngine.h"
+#include "BatchWords.h"
+#include "CardQuestion.h"
+#include "DownloadFolder.h"
+#include "OffloadWords.h"
+#include "Settings.h"
+#include "StopSignals.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QTranslator>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+#ifndef KELPY_VERSION
+#define KELPY_VERSION "unknown"
+#endif
+
+namespace {
+const char ChineseFile[] = ":/translation/kelpy_chinese.qm";
+const char EnglishFile[] = ":/translation/kelpy_english.qm";
+const char ProgramName[] = "kelpy-offload";
+// Between the list table's columns.
+const char ColumnGap[] = "  ";
+
+void writeLine(FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    if (!text.endsWith(QLatin1Char('\n'))) {
+        std::fputc('\n', stream);
+    }
+    std::fflush(stream);
+}
+
+// The seconds of a "time" cell ("42s"), or -1.
+qint64 durationSeconds(const QString& cell)
+{
+    QString text = cell;
+    if (text.endsWith(QLatin1Char('s'))) {
+        text.chop(1);
+    }
+    bool ok = false;
+    const qint64 seconds = text.toLongLong(&ok);
+    return ok ? seconds : -1;
+}
+} // namespace
+
+OffloadCommand::OffloadCommand(QObject* parent) : QObject(parent) {}
+
+OffloadCommand::~OffloadCommand() = default;
+
+void OffloadCommand::loadLanguage(QCoreApplication& application)
+{
+    QByteArray language;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        language = qgetenv(name);
+        if (!language.isEmpty()) {
+            break;
+        }
+    }
+    auto* translator = new QTranslator(&application);
+    if (translator->load(language.startsWith("zh") ? ChineseFile : EnglishFile)) {
+        QCoreApplication::installTranslator(translator);
+    }
+}
+
+bool OffloadCommand::parse(const QStringList& arguments)
+{
+    QString config;
+    bool optionsEnd = false;
+    QStringList words;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (optionsEnd || !argument.startsWith(QLatin1Char('-')) ||
+            argument == QLatin1String("-")) {
+            words << argument;
+            continue;
+        }
+        // --name=value as --name value.
+        QString option = argument;
+        QString value;
+        bool hasValue = false;
+        const int equals = argument.indexOf(QLatin1Char('='));
+        if (argument.startsWith(QLatin1String("--")) && equals > 0) {
+            option = argument.left(equals);
+            value = argument.mid(equals + 1);
+            hasValue = true;
+        }
+        const auto takeValue = [&]() {
+            if (hasValue) {
+                return true;
+            }
+            if (i + 1 < arguments.size()) {
+                value = arguments.at(++i);
+                return true;
+            }
+            return false;
+        };
+        if (option == QLatin1String("--")) {
+            optionsEnd = true;
+        } else if (option == QLatin1String("--help") || option == QLatin1String("-h")) {
+            writeLine(stdout, OffloadWords::usage());
+            status = AllStored;
+            return false;
+        } else if (option == QLatin1String("--version")) {
+            writeLine(stdout, QString::fromLatin1("%1 %2").arg(ProgramName, KELPY_VERSION));
+            status = AllStored;
+            return false;
+        } else if (option == QLatin1String("--config") || option == QLatin1String("--to")) {
+            if (!takeValue() || value.isEmpty()) {
+                usageError(OffloadWords::needsValue(option));
+                return false;
+            }
+            (option == QLatin1String("--config") ? config : toFolder) = value;
+        } else if (option == QLatin1String("--all") && !hasValue) {
+            all = true;
+        } else if (option == QLatin1String("--json") && !hasValue) {
+            json = true;
+        } else if (option == QLatin1String("--yes") && !hasValue) {
+            yes = true;
+        } else {
+            usageError(OffloadWords::unknownOption(argument));
+            return false;
+        }
+    }
+    if (words.isEmpty()) {
+        usageError(QString());
+        return false;
+    }
+    const QString name = words.takeFirst();
+    if (name == QLatin1String("list")) {
+        command = Command::List;
+    } else if (name == QLatin1String("download")) {
+        command = Command::Download;
+    } else if (name == QLatin1String("delete")) {
+        command = Command::Delete;
+    } else if (name == QLatin1String("delete-all")) {
+        command = Command::DeleteAll;
+    } else if (name == QLatin1String("format")) {
+        command = Command::Format;
+    } else {
+        usageError(OffloadWords::unknownCommand(name));
+        return false;
+    }
+    names = words;
+
+    // Each option belongs to its commands.
+    const bool listing = command == Command::List;
+    const bool fetching = command == Command::Download;
+    const bool changing = !listing && !fetching;
+    if ((json && !listing) || (all && !fetching) || (!toFolder.isEmpty() && !fetching) ||
+        (yes && !changing)) {
+        usageError(OffloadWords::unknownOption(json  ? QStringLiteral("--json")
+                                               : all ? QStringLiteral("--all")
+                                               : yes ? QStringLiteral("--yes")
+                                                     : QStringLiteral("--to")));
+        return false;
+    }
+    if ((listing || command == Command::DeleteAll || command == Command::Format) &&
+        !names.isEmpty()) {
+        usageError(OffloadWords::unexpectedArgument(names.first()));
+        return false;
+    }
+    if (fetching && all && !names.isEmpty()) {
+        usageError(OffloadWords::allAndNames());
+        return false;
+    }
+    if (fetching && !all && names.isEmpty()) {
+        usageError(OffloadWords::nothingToDownload());
+        return false;
+    }
+    if (command == Command::Delete && names.isEmpty()) {
+        usageError(OffloadWords::deleteNeedsNames());
+        return false;
+    }
+
+    Settings::useFile(config);
+    // --to as the setting is read: absolute, or "~/..." under the home folder.
+    QString setting = Settings::current().downloadFolder;
+    if (!toFolder.isEmpty()) {
+        QString text = toFolder;
+        if (text.startsWith(QLatin1String("~/"))) {
+            text = QDir::homePath() + text.mid(1);
+        }
+        if (!QDir::isAbsolutePath(text)) {
+            usageError(OffloadWords::notAbsoluteFolder(toFolder));
+            return false;
+        }
+        setting = QDir::cleanPath(text);
+    }
+    folder = DownloadFolder::path(setting);
+    return true;
+}
+
+void OffloadCommand::usageError(const QString& why)
+{
+    if (!why.isEmpty()) {
+        writeLine(stderr, QString::fromLatin1("%1: %2").arg(ProgramName, why));
+    }
+    writeLine(stderr, OffloadWords::usage());
+    status = UsageError;
+}
+
+void OffloadCommand::start()
+{
+    const Settings& settings = Settings::current();
+    client = new CameraClient(settings.cameraAddress, settings.cameraPort, this);
+    if (command == Command::Download) {
+        // From the first request on, Ctrl-C is a cancel, not an abrupt end.
+        stops = new StopSignals(this);
+        connect(stops, &StopSignals::stopAsked, this, &OffloadCommand::stopAsked);
+    }
+    if ((command == Command::DeleteAll || command == Command::Format) && yes) {
+        cardWide();
+        return;
+    }
+    connect(client, &CameraClient::listed, this, [this](const CameraClient::Listing& names) {
+        listing = names;
+        cells = QVector<CardReply::FileInfoCells>(names.names.size());
+        described = QVector<bool>(names.names.size(), false);
+    });
+    connect(client, &CameraClient::infoRead, this,
+            [this](int index, const CardReply::FileInfoCells& info) {
+                if (index >= 0 && index < cells.size()) {
+                    cells[index] = info;
+                    described[index] = true;
+                }
+            });
+    connect(client, &CameraClient::cardRead, this, &OffloadCommand::cardRead);
+    client->readCard();
+}
+
+void OffloadCommand::end(int exitStatus)
+{
+    if (ended) {
+        return;
+    }
+    ended = true;
+    progress.clear();
+    lock.release();
+    status = exitStatus;
+    emit finished(status);
+}
+
+void OffloadCommand::cardRead(const CameraFault& fault)
+{
+    if (ended) {
+        return;
+    }
+    const int failed = fault.noAnswer() ? NoAnswer : NotStored;
+    if (command == Command::DeleteAll || command == Command::Format) {
+        // Not --yes: the window's question is the refusal.
+        if (!fault.ok()) {
+            err(OffloadWords::cardNotRead(fault));
+        }
+        QList<int> every;
+        for (int i = 0; i < listing.names.size(); ++i) {
+            every << i;
+        }
+        const bool listed = fault.ok();
+        const int count = listed ? every.size() + listing.notText : 0;
+        const int pending = listed ? notDownloaded(every) + listing.notText : 0;
+        err(command == Command::Format ? CardQuestion::format(listed, count, pending)
+                                       : CardQuestion::deleteAll(listed, count, pending));
+        err(OffloadWords::refusedWithoutYes());
+        end(fault.ok() ? NotStored : failed);
+        return;
+    }
+    if (!fault.ok()) {
+        err(OffloadWords::cardNotRead(fault));
+        end(failed);
+        return;
+    }
+    const QString left = OffloadWords::unlisted(listing.notText);
+    if (!left.isEmpty()) {
+        err(left);
+    }
+    switch (command) {
+    case Command::List:
+        json ? printJson() : printList();
+        end(AllStored);
+        break;
+    case Command::Download:
+        startDownload();
+        break;
+    case Command::Delete:
+        startDelete();
+        break;
+    default:
+        end(UsageError);
+        break;
+    }
+}
+
+bool OffloadCommand::indicesOf(const QStringList& wanted, QList<int>& indices)
+{
+    QSet<int> taken;
+    for (const QString& name : wanted) {
+        int index = -1;
+        // The last listed of a name shown twice: the row a download starts with.
+        for (int i = listing.names.size() - 1; i >= 0; --i) {
+            if (QString::fromUtf8(listing.names.at(i)) == name) {
+                index = i;
+                break;
+            }
+        }
+        if (index < 0) {
+            usageError(OffloadWords::notOnCard(name));
+            end(UsageError);
+            return false;
+        }
+        if (!taken.contains(index)) {
+            taken.insert(index);
+            indices << index;
+        }
+    }
+    std::sort(indices.begin(), indices.end(), std::greater<int>());
+    return true;
+}
+
+bool OffloadCommand::downloaded(int index) const
+{
+    // A size the camera did not give cannot be matched: not downloaded.
+    return described.at(index) && cells.at(index).bytes >= 0 &&
+           DownloadFolder::holds(folder, QString::fromUtf8(listing.names.at(index)),
+                                 cells.at(index).bytes);
+}
+
+int OffloadCommand::notDownloaded(const QList<int>& indices) const
+{
+    int pending = 0;
+    for (const int index : indices) {
+        pending += downloaded(index) ? 0 : 1;
+    }
+    return pending;
+}
+
+void OffloadCommand::printList()
+{
+    QVector<QStringList> rows;
+    rows << OffloadWords::listHeads();
+    for (int i = 0; i < listing.names.size(); ++i) {
+        const CardReply::FileInfoCells& info = cells.at(i);
+        rows << QStringList{
+            QString::fromUtf8(listing.names.at(i)), described.at(i) ? info.date : QString(),
+            described.at(i) ? info.size : QString(), described.at(i) ? info.duration : QString(),
+            downloaded(i) ? OffloadWords::yes() : OffloadWords::no()};
+    }
+    QVector<int> widths(rows.first().size(), 0);
+    for (const QStringList& row : rows) {
+        for (int c = 0; c < row.size(); ++c) {
+            widths[c] = qMax(widths.at(c), row.at(c).size());
+        }
+    }
+    for (const QStringList& row : rows) {
+        QString line;
+        for (int c = 0; c < row.size(); ++c) {
+            line +=
+                c + 1 < row.size() ? row.at(c).leftJustified(widths.at(c)) + ColumnGap : row.at(c);
+        }
+        out(line);
+    }
+}
+
+void OffloadCommand::printJson()
+{
+    QJsonArray recordings;
+    for (int i = 0; i < listing.names.size(); ++i) {
+        const CardReply::FileInfoCells& info = cells.at(i);
+        QJsonObject recording;
+        recording.insert("name", QString::fromUtf8(listing.names.at(i)));
+        const bool known = described.at(i);
+        recording.insert("date", known && info.recorded.isValid()
+                                     ? QJsonValue(info.recorded.toString(Qt::ISODate))
+                                     : QJsonValue());
+        recording.insert("size",
+                         known && info.bytes >= 0 ? QJsonValue(double(info.bytes)) : QJsonValue());
+        const qint64 seconds = known ? durationSeconds(info.duration) : -1;
+        recording.insert("duration", seconds >= 0 ? QJsonValue(double(seconds)) : QJsonValue());
+        recording.insert("downloaded", downloaded(i));
+        recordings.append(recording);
+    }
+    QJsonObject document;
+    document.insert("folder", folder);
+    document.insert("counted", listing.counted);
+    document.insert("notListed", listing.notText);
+    document.insert("recordings", recordings);
+    out(QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Indented)));
+}
+
+void OffloadCommand::startDownload()
+{
+    QList<int> indices;
+    if (all) {
+        // Select All: every row, the last listed first, each name once.
+        QSet<QString> taken;
+        for (int i = listing.names.size() - 1; i >= 0; --i) {
+            const QString name = QString::fromUtf8(listing.names.at(i));
+            if (!taken.contains(name)) {
+                taken.insert(name);
+                indices << i;
+            }
+        }
+    } else if (!indicesOf(names, indices)) {
+        return;
+    }
+    QVector<BatchFile> files;
+    for (const int index : indices) {
+        BatchFile file;
+        file.name = QString::fromUtf8(listing.names.at(index));
+        if (described.at(index)) {
+            file.size = cells.at(index).bytes;
+            file.recorded = cells.at(index).recorded;
+        }
+        files << file;
+    }
+    if (files.isEmpty()) {
+        out(BatchWords::summary({}, false));
+        end(AllStored);
+        return;
+    }
+    // A folder that cannot be locked (it cannot be made or written, or its
+    // parts' place is taken) goes on: the download says why per file.
+    if (lock.take(folder) == FolderLock::Take::HeldByAnother) {
+        err(BatchWords::folderBusy());
+        end(NotStored);
+        return;
+    }
+    const Settings& settings = Settings::current();
+    engine = new BatchEngine(settings.cameraAddress, settings.cameraPort, folder, this);
+    connect(engine, &BatchEngine::progressed, this,
+            [this](const BatchProgress& now) { progress.show(BatchWords::progress(now)); });
+    connect(engine, &BatchEngine::fileDone, this,
+            [this](const BatchOutcome& outcome) { out(OffloadWords::outcomeLine(outcome)); });
+    connect(engine, &BatchEngine::finished, this, &OffloadCommand::batchFinished);
+    engine->start(files);
+}
+
+void OffloadCommand::batchFinished()
+{
+    bool stored = true;
+    for (const BatchOutcome& outcome : engine->outcomes()) {
+        if (outcome.result == BatchOutcome::Pending) {
+            out(OffloadWords::outcomeLine(outcome));
+        }
+        stored = stored && outcome.stored();
+    }
+    out(BatchWords::summary(engine->outcomes(), engine->cancelled()));
+    end(stored ? AllStored : NotStored);
+}
+
+void OffloadCommand::stopAsked()
+{
+    if (engine != nullptr && engine->running()) {
+        engine->cancel();
+        progress.show(BatchWords::progress(engine->progress()));
+        return;
+    }
+    // Before the batch: nothing has started, nothing is kept.
+    client->cancel();
+    end(NotStored);
+}
+
+void OffloadCommand::startDelete()
+{
+    QList<int> indices;
+    if (!indicesOf(names, indices)) {
+        return;
+    }
+    if (!yes) {
+        err(CardQuestion::deleteFiles(indices.size(), notDownloaded(indices)));
+        err(OffloadWords::refusedWithoutYes());
+        end(NotStored);
+        return;
+    }
+    QList<QByteArray> bytes;
+    for (const int index : indices) {
+        bytes << listing.names.at(index);
+        deleteNames << QString::fromUtf8(listing.names.at(index));
+    }
+    connect(client, &CameraClient::notDeleted, this, [this](int index, const CameraFault& fault) {
+        if (index >= 0 && index < deleteNames.size()) {
+            failedNames << deleteNames.at(index);
+            failures << fault;
+        }
+    });
+    connect(client, &CameraClient::deleteEnded, this, &OffloadCommand::deleteEnded);
+    client->deleteFiles(bytes);
+}
+
+void OffloadCommand::deleteEnded()
+{
+    const QString text = OffloadWords::deleteOutcome(deleteNames.size(), failedNames, failures);
+    if (failures.isEmpty()) {
+        out(text);
+        end(AllStored);
+    } else {
+        err(text);
+        end(NotStored);
+    }
+}
+
+void OffloadCommand::cardWide()
+{
+    const bool format = command == Command::Format;
+    connect(client, &CameraClient::cardWideDone, this, [this, format](const CameraFault& fault) {
+        const QString text = OffloadWords::cardWideOutcome(format, fault);
+        if (fault.ok()) {
+            out(text);
+            end(AllStored);
+        } else {
+            err(text);
+            end(fault.noAnswer() ? NoAnswer : NotStored);
+        }
+    });
+    format ? client->format() : client->deleteAll();
+}
+
+void OffloadCommand::out(const QString& text)
+{
+    progress.clear();
+    writeLine(stdout, text);
+}
+
+void OffloadCommand::err(const QString& text)
+{
+    progress.clear();
+    writeLine(stderr, text);
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "CameraClient.h"
+#include "CameraFault.h"
+#include "CardReply.h"
+#include "FolderLock.h"
+#include "ProgressLine.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class BatchEngine;
+class QCoreApplication;
+class StopSignals;
+
+// kelpy-offload's work: takes the command line apart, reads the card, and
+// runs the one command asked for with the window's classes and rules (the
+// camera client, the download batch, the card's questions), saying each
+// outcome on the standard output. Ends with finished(exit status).
+class OffloadCommand : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The exit statuses.
+    static constexpr int AllStored = 0;  // everything asked for is done
+    static constexpr int NotStored = 1;  // some file failed or was cancelled, or nothing was done
+    static constexpr int UsageError = 2; // the command line is wrong
+    static constexpr int NoAnswer = 3;   // the camera did not answer
+
+    explicit OffloadCommand(QObject* parent = nullptr);
+    ~OffloadCommand() override;
+
+    // Loads the translation for the environment's language (LC_ALL, else
+    // LC_MESSAGES, else LANG: Chinese when it starts with "zh").
+    static void loadLanguage(QCoreApplication& application);
+
+    // Takes the arguments apart (the program's name left out). False when
+    // there is nothing to run: --help, --version or a usage error, each
+    // already said; exitStatus() then holds the status.
+    bool parse(const QStringList& arguments);
+    int exitStatus() const { return status; }
+    // Runs the command; finished() reports its exit status.
+    void start();
+
+signals:
+    void finished(int status);
+
+private:
+    enum class Command
+    {
+        None,
+        List,
+        Download,
+        Delete,
+        DeleteAll,
+        Format,
+    };
+
+    void usageError(const QString& why);
+    void end(int exitStatus);
+    void cardRead(const CameraFault& fault);
+    // The listing index of each name, highest first; false after a usage
+    // error for a name not on the card.
+    bool indicesOf(const QStringList& wanted, QList<int>& indices);
+    bool downloaded(int index) const;
+    int notDownloaded(const QList<int>& indices) const;
+    void printList();
+    void printJson();
+    void startDownload();
+    void batchFinished();
+    void stopAsked();
+    void startDelete();
+    void deleteEnded();
+    void cardWide();
+    // Output on the standard output or error, each text a line of its own;
+    // the progress line is emptied first.
+    void out(const QString& text);
+    void err(const QString& text);
+
+    Command command = Command::None;
+    QStringList names;
+    bool all = false;
+    bool json = false;
+    bool yes = false;
+    QString toFolder;
+    int status = AllStored;
+    bool ended = false;
+
+    // The download folder, ending in "/" (empty when there is none).
+    QString folder;
+    CameraClient* client = nullptr;
+    BatchEngine* engine = nullptr;
+    StopSignals* stops = nullptr;
+    FolderLock lock;
+    ProgressLine progress;
+
+    // What the card read gave.
+    CameraClient::Listing listing;
+    QVector<CardReply::FileInfoCells> cells;
+    QVector<bool> described;
+
+    // The running delete: its names and what failed.
+    QStringList deleteNames;
+    QStringList failedNames;
+    QList<CameraFault> failures;
+};

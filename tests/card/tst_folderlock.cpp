@@ -1,0 +1,143 @@
+#include "FolderLock.h"
+#include "PartFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+// How long the parent waits for the child's word that it holds the lock.
+constexpr int ChildReadyMs = 5000;
+} // namespace
+
+// One writer per download folder: the lock in the parts' folder refuses a
+// second holder and is taken over once its holder has died.
+class tst_FolderLock : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void secondHolderRefused();
+    void deadHolderTakenOver();
+    void obstacleInPartsPlace_data();
+    void obstacleInPartsPlace();
+    void madeWhereMissing();
+};
+
+void tst_FolderLock::secondHolderRefused()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    FolderLock first;
+    FolderLock second;
+    QCOMPARE(first.take(dir.path() + "/"), FolderLock::Take::Taken);
+    QVERIFY(first.held());
+    QVERIFY2(QFileInfo(dir.path() + "/" + PartFile::FolderName + "/lock").isFile(),
+             "the lock file is not in the parts' folder");
+    // The same folder named without its trailing slash is the same lock.
+    QCOMPARE(second.take(dir.path()), FolderLock::Take::HeldByAnother);
+    QVERIFY2(!second.held(), "a refused take must hold nothing");
+    first.release();
+    QVERIFY(!first.held());
+    QCOMPARE(second.take(dir.path()), FolderLock::Take::Taken);
+    {
+        // The destructor lets it go as release() does.
+        FolderLock third;
+        QCOMPARE(third.take(dir.path()), FolderLock::Take::HeldByAnother);
+    }
+    second.release();
+    {
+        FolderLock third;
+        QCOMPARE(third.take(dir.path()), FolderLock::Take::Taken);
+    }
+    QCOMPARE(first.take(dir.path()), FolderLock::Take::Taken);
+}
+
+void tst_FolderLock::deadHolderTakenOver()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    int ready[2];
+    QVERIFY(::pipe(ready) == 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        FolderLock lock;
+        const char word = lock.take(dir.path()) == FolderLock::Take::Taken ? 'y' : 'n';
+        (void)!::write(ready[1], &word, 1);
+        // Held until killed: the lock is never released by the child itself.
+        for (;;) {
+            ::pause();
+        }
+    }
+    ::close(ready[1]);
+    char word = 0;
+    QElapsedTimer waited;
+    waited.start();
+    const ssize_t got = ::read(ready[0], &word, 1);
+    ::close(ready[0]);
+    QVERIFY2(got == 1 && word == 'y', "the child did not take the lock");
+    QVERIFY(waited.elapsed() < ChildReadyMs);
+
+    FolderLock mine;
+    QCOMPARE(mine.take(dir.path()), FolderLock::Take::HeldByAnother);
+    QVERIFY(::kill(child, SIGKILL) == 0);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+    QVERIFY2(QFileInfo::exists(FolderLock::path(dir.path())),
+             "the dead holder's lock file should still be there");
+    QCOMPARE(mine.take(dir.path()), FolderLock::Take::Taken);
+    QFile file(FolderLock::path(dir.path()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().trimmed(), QByteArray::number(qint64(::getpid())));
+}
+
+void tst_FolderLock::obstacleInPartsPlace_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::newRow("file") << false;
+    QTest::newRow("link") << true;
+}
+
+// A file or a link where the parts' folder goes: no lock, and nothing made
+// through the link.
+void tst_FolderLock::obstacleInPartsPlace()
+{
+    QFETCH(bool, link);
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    QVERIFY(dir.isValid() && elsewhere.isValid());
+    const QString parts = dir.path() + "/" + PartFile::FolderName;
+    if (link) {
+        QVERIFY(QFile::link(elsewhere.path(), parts));
+    } else {
+        QFile file(parts);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    FolderLock lock;
+    QCOMPARE(lock.take(dir.path()), FolderLock::Take::Failed);
+    QVERIFY(!lock.held());
+    QVERIFY2(QDir(elsewhere.path()).isEmpty(), "a lock was made through the link");
+}
+
+void tst_FolderLock::madeWhereMissing()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.path() + "/new/DCIM";
+    FolderLock lock;
+    QCOMPARE(lock.take(folder), FolderLock::Take::Taken);
+    QVERIFY(QFileInfo(folder + "/" + PartFile::FolderName).isDir());
+    QCOMPARE(FolderLock().take(QString()), FolderLock::Take::Failed);
+}
+
+QTEST_GUILESS_MAIN(tst_FolderLock)
+#include "tst_folderlock.moc"

@@ -1,0 +1,458 @@
+"""kelpy-offload against the bench simulator's camera on loopback: its exit
+statuses, its output for scripts and people, a cut tether and a resume, a
+cancel by signal, the refusals without --yes and the download folder's lock."""
+
+import fcntl
+import json
+import os
+import pty
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+PROGRAM = os.environ["KELPY_OFFLOAD"]
+SOURCE = os.environ["KELPY_SOURCE_DIR"]
+SIMULATOR = os.path.join(SOURCE, "tools", "kelpy_bench_sim.py")
+
+READY = re.compile(r"^READY control=\S+ ground=\S+ camera=(\d+)$")
+START_S = 20
+COMMAND_S = 10
+RUN_S = 30
+# A cancel ends the program within this time.
+CANCEL_LIMIT_S = 1.0
+# Slow enough that a recording of SLOW_BYTES takes seconds.
+SLOW_RATE = "200k"
+SLOW_BYTES = 1500000
+# A port where nothing listens (the discard port, as tests/isolate.sh uses).
+DEAD_PORT = 9
+
+
+def recording(size, seed):
+    return bytes((i * 31 + seed) & 0xFF for i in range(size))
+
+
+class Camera:
+    """The simulator's camera alone, serving card (name -> bytes)."""
+
+    def __init__(self, base, card, extra=()):
+        self.card_dir = os.path.join(base, "card")
+        os.makedirs(self.card_dir)
+        for name, data in card.items():
+            with open(os.path.join(self.card_dir, name), "wb") as f:
+                f.write(data)
+        self.lines = []
+        self.changed = threading.Condition()
+        self.process = subprocess.Popen(
+            [sys.executable, SIMULATOR, "--camera-port", "0", "--card", self.card_dir] +
+            list(extra), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+            stderr=subprocess.STDOUT, text=True, bufsize=1)
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+        index = self.wait_for(READY.match, START_S)
+        if index is None:
+            self.stop()
+            raise RuntimeError("the bench simulator did not get ready:\n" + "\n".join(self.lines))
+        self.port = int(READY.match(self.lines[index]).group(1))
+
+    def _read(self):
+        for line in self.process.stdout:
+            with self.changed:
+                self.lines.append(line.rstrip("\n"))
+                self.changed.notify_all()
+
+    def wait_for(self, matches, timeout, start=0):
+        deadline = time.monotonic() + timeout
+        with self.changed:
+            while True:
+                for index in range(start, len(self.lines)):
+                    if matches(self.lines[index]):
+                        return index
+                start = max(start, len(self.lines))
+                left = deadline - time.monotonic()
+                if left <= 0 or not self.reader.is_alive():
+                    return None
+                self.changed.wait(left)
+
+    def command(self, text):
+        with self.changed:
+            start = len(self.lines)
+        self.process.stdin.write(text + "\n")
+        self.process.stdin.flush()
+        answer = self.wait_for(lambda line: line == "ok: " + text or line.startswith("error:"),
+                               COMMAND_S, start)
+        if answer is None or not self.lines[answer].startswith("ok:"):
+            raise RuntimeError("the simulator did not accept %r" % text)
+
+    def requests(self, pattern):
+        """The camera's request lines so far that match pattern."""
+        regex = re.compile(pattern)
+        with self.changed:
+            return [line for line in self.lines if line.startswith("camera: GET ") and
+                    regex.search(line)]
+
+    def stop(self):
+        if self.process.poll() is None:
+            try:
+                self.process.stdin.write("quit\n")
+                self.process.stdin.close()
+            except (BrokenPipeError, OSError, ValueError):
+                pass
+            try:
+                self.process.wait(COMMAND_S)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.reader.join(COMMAND_S)
+        self.process.stdout.close()
+
+
+class OffloadCase(unittest.TestCase):
+    card = {"A0001.MP4": recording(3000, 1), "A0002.MP4": recording(5000, 2),
+            "A0003.MP4": recording(7000, 3)}
+    simulator_args = ()
+
+    def setUp(self):
+        home = os.environ.get("HOME", "")
+        if not os.path.basename(home).startswith("kelpy-test."):
+            raise RuntimeError("these tests run under tests/isolate.sh")
+        self.base = tempfile.mkdtemp(prefix="offload.", dir=home)
+        self.addCleanup(shutil.rmtree, self.base, True)
+        self.folder = os.path.join(self.base, "downloads")
+        self.camera = Camera(self.base, self.card, self.simulator_args)
+        self.addCleanup(self.camera.stop)
+        self.config = self.write_config(self.camera.port)
+
+    def write_config(self, camera_port, name="offload.ini"):
+        path = os.path.join(self.base, name)
+        with open(path, "w", encoding="ascii") as f:
+            f.write("[camera]\naddress=127.0.0.1\nport=%d\n"
+                    "[control]\naddress=127.0.0.1\nport=%d\n"
+                    "[ground]\naddress=127.0.0.1\nport=%d\n"
+                    "[download]\nfolder=%s\n" % (camera_port, DEAD_PORT, DEAD_PORT, self.folder))
+        return path
+
+    def environment(self, **more):
+        env = dict(os.environ)
+        for name in ("LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"):
+            env.pop(name, None)
+        env["LANG"] = "C.UTF-8"
+        env.update(more)
+        return env
+
+    def run_offload(self, *args, config=None, env=None):
+        return subprocess.run([PROGRAM, "--config", config or self.config] + list(args),
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                              timeout=RUN_S, env=env or self.environment())
+
+    def start_offload(self, *args, stderr=subprocess.PIPE):
+        return subprocess.Popen([PROGRAM, "--config", self.config] + list(args),
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=stderr,
+                                text=True, env=self.environment())
+
+    def stored(self, name):
+        path = os.path.join(self.folder, name)
+        if not os.path.exists(path):
+            return None
+        with open(path, "rb") as f:
+            return f.read()
+
+    def parts(self):
+        parts = os.path.join(self.folder, ".partial")
+        if not os.path.isdir(parts):
+            return {}
+        return {name: os.path.getsize(os.path.join(parts, name))
+                for name in os.listdir(parts) if name.endswith(".part")}
+
+    def wait_for_part(self, least, timeout=RUN_S):
+        """The size of the first part file that holds at least least bytes."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            for size in self.parts().values():
+                if size >= least:
+                    return size
+            time.sleep(0.02)
+        self.fail("no part file of %d bytes came (parts: %r)" % (least, self.parts()))
+
+    def fetches(self, name=""):
+        return self.camera.requests(r"GET \S*/sd/DCIM/100PELAG/" + re.escape(name))
+
+
+class StatusTest(OffloadCase):
+    """Each exit status."""
+
+    def test_everything_stored_is_0(self):
+        result = self.run_offload("download", "--all")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for name, data in self.card.items():
+            self.assertEqual(self.stored(name), data, name)
+        # The window's Select All: the last listed first.
+        order = [re.search(r"100PELAG/(\S+)", line).group(1) for line in self.fetches()]
+        self.assertEqual(order, ["A0003.MP4", "A0002.MP4", "A0001.MP4"])
+        # A line per file as it ends (the flushes overlap), then the summary.
+        lines = result.stdout.splitlines()
+        self.assertEqual(sorted(lines[:-1]), ["A0001.MP4: downloaded", "A0002.MP4: downloaded",
+                                              "A0003.MP4: downloaded"])
+        self.assertEqual(lines[-1], "Downloaded 3 of 3")
+        # stderr is a pipe: no progress line at all.
+        self.assertEqual(result.stderr, "")
+        # Already there is stored too; nothing is fetched again.
+        again = self.run_offload("download", "A0001.MP4", "A0003.MP4", "A0001.MP4")
+        self.assertEqual(again.returncode, 0, again.stderr)
+        lines = again.stdout.splitlines()
+        self.assertEqual(sorted(lines[:-1]), ["A0001.MP4: already downloaded",
+                                              "A0003.MP4: already downloaded"])
+        self.assertEqual(lines[-1], "Downloaded 0 of 2 \u00b7 2 already downloaded")
+        self.assertEqual(len(self.fetches()), 3)
+
+    def test_a_failed_file_is_1(self):
+        self.camera.command("recording-fault A0002.MP4 short-length")
+        result = self.run_offload("download", "--all")
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        # One line per file as each ends (a failure may end before the file
+        # before it is flushed), then the summary.
+        lines = result.stdout.splitlines()
+        self.assertEqual(len(lines), 4, lines)
+        self.assertIn("A0001.MP4: downloaded", lines[:3])
+        self.assertIn("A0003.MP4: downloaded", lines[:3])
+        self.assertRegex([line for line in lines[:3] if line.startswith("A0002")][0],
+                         r"^A0002\.MP4: failed: the camera's sizes for this recording disagree")
+        self.assertRegex(lines[3], r"^Downloaded 2 of 3 \u00b7 1 failed: A0002\.MP4 \(")
+        self.assertIsNone(self.stored("A0002.MP4"))
+
+    def test_usage_errors_are_2(self):
+        for args in (["fetch"], ["list", "--bogus"], ["download"], ["download", "--all", "X"],
+                     ["download", "NOT_THERE.MP4"], ["format", "--json"], ["download", "--to",
+                                                                           "relative/dir",
+                                                                           "--all"], []):
+            with self.subTest(args=args):
+                result = self.run_offload(*args)
+                self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
+                self.assertIn("Usage:", result.stderr)
+                self.assertEqual(result.stdout, "")
+        # A name not on the card starts nothing, not even the names that are.
+        result = self.run_offload("download", "A0001.MP4", "NOT_THERE.MP4")
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("not on the card: NOT_THERE.MP4", result.stderr)
+        self.assertEqual(self.fetches(), [])
+
+    def test_help_and_version_are_0(self):
+        for flag, text in (("--help", "Usage:"), ("--version", "kelpy-offload ")):
+            result = subprocess.run([PROGRAM, flag], capture_output=True, text=True,
+                                    timeout=RUN_S, env=self.environment())
+            self.assertEqual(result.returncode, 0)
+            self.assertTrue(result.stdout.startswith(text), result.stdout)
+
+    def test_no_answer_is_3(self):
+        silent = self.write_config(DEAD_PORT, "dead.ini")
+        for args in (["list"], ["download", "--all"], ["format", "--yes"]):
+            with self.subTest(args=args):
+                result = self.run_offload(*args, config=silent)
+                self.assertEqual(result.returncode, 3, result.stdout + result.stderr)
+                self.assertIn("the camera", result.stderr)
+
+    def test_error_answer_is_1_as_the_window_says_it(self):
+        self.camera.command("camera-fault 404")
+        result = self.run_offload("list")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stderr.strip(),
+                         "The card was not read: the camera answered with HTTP status 404.")
+
+
+class ListTest(OffloadCase):
+
+    def test_json_for_scripts(self):
+        self.assertEqual(self.run_offload("download", "A0002.MP4").returncode, 0)
+        result = self.run_offload("list", "--json")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        document = json.loads(result.stdout)
+        self.assertEqual(document["counted"], 3)
+        self.assertEqual(document["folder"], self.folder + "/")
+        rows = {r["name"]: r for r in document["recordings"]}
+        self.assertEqual(sorted(rows), sorted(self.card))
+        for name, data in self.card.items():
+            self.assertEqual(rows[name]["size"], len(data))
+            self.assertEqual(rows[name]["downloaded"], name == "A0002.MP4", name)
+            self.assertRegex(rows[name]["date"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d$")
+
+    def test_table(self):
+        self.assertEqual(self.run_offload("download", "A0003.MP4").returncode, 0)
+        result = self.run_offload("list")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.splitlines()
+        self.assertEqual(lines[0].split(), ["Name", "Date", "Size", "Duration", "Downloaded"])
+        self.assertEqual([line.split()[0] for line in lines[1:]],
+                         ["A0001.MP4", "A0002.MP4", "A0003.MP4"])
+        self.assertEqual([line.split()[-1] for line in lines[1:]], ["no", "no", "yes"])
+
+    def test_chinese_environment(self):
+        result = self.run_offload("download", "A0001.MP4",
+                                  env=self.environment(LANG="zh_CN.UTF-8"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.splitlines()[0], "A0001.MP4：已下载")
+
+
+class InterruptTest(OffloadCase):
+    """A cut tether, a resume, and a cancel by signal, on recordings large
+    enough to take seconds through a slow tether."""
+
+    card = {"B0001.MP4": recording(SLOW_BYTES, 4), "B0002.MP4": recording(SLOW_BYTES, 5)}
+
+    def cancel_mid_file(self, number, before=None):
+        """Starts a download of both, stops it by signal number mid-file;
+        the result and how long the program took to end."""
+        self.camera.command("tether rate " + SLOW_RATE)
+        program = self.start_offload("download", "--all")
+        self.addCleanup(lambda: program.poll() is None and program.kill())
+        self.wait_for_part(SLOW_BYTES // 10)
+        if before:
+            before()
+        sent = time.monotonic()
+        program.send_signal(number)
+        try:
+            out, err = program.communicate(timeout=RUN_S)
+        except subprocess.TimeoutExpired:
+            program.kill()
+            out, err = program.communicate()
+        return program.returncode, out, err, time.monotonic() - sent
+
+    def test_sigint_cancels(self):
+        status, out, err, took = self.cancel_mid_file(signal.SIGINT)
+        self.assertEqual(status, 1, out + err)
+        self.assertLess(took, CANCEL_LIMIT_S, "the program took %.2f s to end" % took)
+        self.assertEqual(out.splitlines()[:2], ["B0002.MP4: cancelled", "B0001.MP4: not started"])
+        self.assertIn("cancelled: 2 not downloaded", out.splitlines()[-1])
+        # The part stays for a resume, and the next file never started.
+        self.assertEqual(len(self.parts()), 1, self.parts())
+        self.assertEqual(self.fetches("B0001.MP4"), [])
+        self.assertIsNone(self.stored("B0002.MP4"))
+
+    def test_cut_tether_then_the_rest(self):
+        # The cable is pulled mid-file; the user gives up with SIGTERM.
+        status, out, err, took = self.cancel_mid_file(
+            signal.SIGTERM, lambda: self.camera.command("tether cut"))
+        self.assertEqual(status, 1, out + err)
+        self.assertLess(took, CANCEL_LIMIT_S, "the program took %.2f s to end" % took)
+        kept = list(self.parts().values())
+        self.assertEqual(len(kept), 1)
+        self.camera.command("tether restore")
+        self.camera.command("tether rate off")
+        result = self.run_offload("download", "B0002.MP4")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(self.stored("B0002.MP4"), self.card["B0002.MP4"])
+        # The second run asked for what was missing and no more.
+        last = self.fetches("B0002.MP4")[-1]
+        match = re.search(r"-> (\d+) (\d+)$", last)
+        self.assertIsNotNone(match, last)
+        self.assertEqual(match.group(1), "206", last)
+        self.assertEqual(int(match.group(2)), SLOW_BYTES - kept[0], last)
+
+    def test_progress_line_on_a_terminal(self):
+        self.camera.command("tether rate 2M")
+        leader, follower = pty.openpty()
+        started = time.monotonic()
+        program = self.start_offload("download", "B0001.MP4", stderr=follower)
+        os.close(follower)
+        seen = b""
+        while True:
+            ready, _, _ = select.select([leader], [], [], RUN_S)
+            if not ready:
+                break
+            try:
+                chunk = os.read(leader, 65536)
+            except OSError:
+                break
+            if not chunk:
+                break
+            seen += chunk
+        os.close(leader)
+        out, _ = program.communicate(timeout=RUN_S)
+        took = time.monotonic() - started
+        self.assertEqual(program.returncode, 0, out)
+        text = seen.decode("utf-8", "replace")
+        self.assertIn("\r", text)
+        self.assertRegex(text, r"B0001\.MP4 \u00b7 file 1 of 1 \u00b7 [\d.]+ \w?B of 1\.4 MB")
+        # Redrawn in place: never a new line on the terminal.
+        self.assertNotIn("\n", text)
+        # At most four redraws a second, and the line emptied at the end.
+        redraws = len(re.findall(r"\r[^\r\x1b]+\x1b\[K", text))
+        self.assertGreater(redraws, 0)
+        self.assertLessEqual(redraws, 4 * took + 2, "%d redraws in %.2f s" % (redraws, took))
+        self.assertTrue(text.endswith("\r\x1b[K"), repr(text[-40:]))
+        self.assertEqual(out.splitlines()[0], "B0001.MP4: downloaded")
+
+
+class CardChangeTest(OffloadCase):
+    """Delete, delete all and format: refused without --yes, done with it."""
+
+    def test_refused_without_yes_sends_nothing(self):
+        for args, question in ((["format"], "Format the card?"),
+                               (["delete-all"], "Delete all files on the card?"),
+                               (["delete", "A0001.MP4", "A0002.MP4"],
+                                "Delete the 2 selected recordings?")):
+            with self.subTest(args=args):
+                result = self.run_offload(*args)
+                self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                self.assertIn(question, result.stderr)
+                self.assertIn("--yes", result.stderr)
+        self.assertEqual(self.camera.requests(r"sdcommand|deletefile|deleteallfiles"), [])
+        self.assertEqual(sorted(os.listdir(self.camera.card_dir)), sorted(self.card))
+
+    def test_question_counts_what_is_not_downloaded(self):
+        self.assertEqual(self.run_offload("download", "A0001.MP4").returncode, 0)
+        result = self.run_offload("format")
+        self.assertIn("2 of its 3 recordings are not downloaded yet", result.stderr)
+
+    def test_done_with_yes(self):
+        result = self.run_offload("delete", "A0002.MP4", "--yes")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.strip(), "Deleted 1 recording.")
+        self.assertEqual(sorted(os.listdir(self.camera.card_dir)), ["A0001.MP4", "A0003.MP4"])
+        result = self.run_offload("format", "--yes")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.strip(), "The card has been formatted.")
+        self.assertEqual(os.listdir(self.camera.card_dir), [])
+
+    def test_not_done_is_1(self):
+        self.camera.command("camera-fault success-500")
+        result = self.run_offload("delete-all", "--yes")
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertIn("The files on the card were not deleted", result.stderr)
+        self.assertEqual(sorted(os.listdir(self.camera.card_dir)), sorted(self.card))
+
+
+class FolderLockTest(OffloadCase):
+    """One writer per download folder."""
+
+    def test_held_folder_starts_nothing(self):
+        parts = os.path.join(self.folder, ".partial")
+        os.makedirs(parts)
+        with open(os.path.join(parts, "lock"), "w") as holder:
+            fcntl.flock(holder, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            result = self.run_offload("download", "--all")
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertIn("another copy of the program is downloading into this folder",
+                      result.stderr)
+        self.assertEqual(self.fetches(), [])
+        # Once the holder is gone the folder is free again.
+        self.assertEqual(self.run_offload("download", "--all").returncode, 0)
+
+
+class BinaryTest(unittest.TestCase):
+
+    def test_links_no_display_library(self):
+        libraries = subprocess.run(["ldd", PROGRAM], capture_output=True, text=True,
+                                   timeout=RUN_S).stdout
+        self.assertIn("Qt", libraries.replace("libQt", "Qt"))
+        for name in ("Gui", "Widgets"):
+            self.assertNotRegex(libraries, r"libQt\dC?%s" % name)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,193 @@
+#include "OffloadWords.h"
+
+#include "BatchWords.h"
+#include "DownloadOutcome.h"
+#include "FaultWords.h"
+
+#include <QCoreApplication>
+
+namespace {
+// Failed deletes a message names before it counts the rest, as the window.
+constexpr int ListedFailures = 5;
+// Where the usage text's descriptions start.
+constexpr int SynopsisWidth = 40;
+
+// The window's translation context, which both front ends load.
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("MainWindow", text);
+}
+
+QString usageLine(const char* synopsis, const QString& description)
+{
+    return QLatin1String("  ") + QString::fromLatin1(synopsis).leftJustified(SynopsisWidth) +
+           description + QLatin1Char('\n');
+}
+} // namespace
+
+namespace OffloadWords {
+
+QString outcomeLine(const BatchOutcome& outcome)
+{
+    QString word;
+    switch (outcome.result) {
+    case DownloadOutcome::Downloaded:
+        word = outcome.localName.isEmpty() || outcome.localName == outcome.name
+                   ? tr("downloaded")
+                   : tr("stored as %1").arg(outcome.localName);
+        break;
+    case DownloadOutcome::AlreadyDownloaded:
+        word = tr("already downloaded");
+        break;
+    case DownloadOutcome::Failed:
+        word = tr("failed: %1")
+                   .arg(BatchWords::reason(outcome.reason, outcome.detail, outcome.otherDetail));
+        break;
+    case DownloadOutcome::Cancelled:
+        word = tr("cancelled");
+        break;
+    default:
+        word = tr("not started");
+        break;
+    }
+    return tr("%1: %2").arg(outcome.name, word);
+}
+
+QStringList listHeads()
+{
+    return {tr("Name"), tr("Date"), tr("Size"), tr("Duration"), tr("Downloaded")};
+}
+
+QString yes()
+{
+    return tr("yes");
+}
+
+QString no()
+{
+    return tr("no");
+}
+
+QString unlisted(int count)
+{
+    if (count == 1) {
+        return tr("1 recording is not listed: its name is not valid UTF-8 text.");
+    }
+    if (count > 1) {
+        return tr("%1 recordings are not listed: their names are not valid UTF-8 text.").arg(count);
+    }
+    return QString();
+}
+
+QString cardNotRead(const CameraFault& fault)
+{
+    return tr("The card was not read: %1.").arg(FaultWords::fault(fault));
+}
+
+QString deleteOutcome(int total, const QStringList& failedNames, const QList<CameraFault>& failures)
+{
+    if (failures.isEmpty()) {
+        return total == 1 ? tr("Deleted 1 recording.") : tr("Deleted %1 recordings.").arg(total);
+    }
+    if (total == 1) {
+        return tr("%1 was not deleted: %2.")
+            .arg(failedNames.first(), FaultWords::fault(failures.first()));
+    }
+    QStringList listed;
+    for (int i = 0; i < failures.size() && i < ListedFailures; ++i) {
+        listed << tr("%1 (%2)").arg(failedNames.at(i), FaultWords::fault(failures.at(i)));
+    }
+    QString names = listed.join(tr(", "));
+    if (failures.size() > ListedFailures) {
+        names = tr("%1 and %2 more").arg(names).arg(failures.size() - ListedFailures);
+    }
+    return tr("Deleted %1 of %2 recordings. Not deleted: %3.")
+        .arg(total - failures.size())
+        .arg(total)
+        .arg(names);
+}
+
+QString cardWideOutcome(bool format, const CameraFault& fault)
+{
+    if (fault.ok()) {
+        return format ? tr("The card has been formatted.")
+                      : tr("All files on the card have been deleted.");
+    }
+    return (format ? tr("The card was not formatted: %1.")
+                   : tr("The files on the card were not deleted: %1."))
+        .arg(FaultWords::fault(fault));
+}
+
+QString refusedWithoutYes()
+{
+    return tr("Nothing was sent to the camera: add --yes to go ahead.");
+}
+
+QString unknownCommand(const QString& command)
+{
+    return tr("unknown command: %1").arg(command);
+}
+
+QString unknownOption(const QString& option)
+{
+    return tr("unknown option: %1").arg(option);
+}
+
+QString needsValue(const QString& option)
+{
+    return tr("%1 needs a value").arg(option);
+}
+
+QString notOnCard(const QString& name)
+{
+    return tr("not on the card: %1").arg(name);
+}
+
+QString unexpectedArgument(const QString& argument)
+{
+    return tr("unexpected argument: %1").arg(argument);
+}
+
+QString nothingToDownload()
+{
+    return tr("nothing to download: give --all or the names of recordings");
+}
+
+QString allAndNames()
+{
+    return tr("--all and names cannot be given together");
+}
+
+QString deleteNeedsNames()
+{
+    return tr("delete needs the names of recordings");
+}
+
+QString notAbsoluteFolder(const QString& folder)
+{
+    return tr("not an absolute folder: %1").arg(folder);
+}
+
+QString usage()
+{
+    QString text = tr("Usage:") + QLatin1String(" kelpy-offload [--config FILE] COMMAND\n\n");
+    text += tr("Commands:") + QLatin1Char('\n');
+    text += usageLine("list [--json]", tr("the card's recordings, and whether each is downloaded"));
+    text += usageLine("download [--all | NAME...] [--to DIR]",
+                      tr("fetch recordings into the download folder"));
+    text += usageLine("delete NAME... --yes", tr("delete these recordings from the card"));
+    text += usageLine("delete-all --yes", tr("delete every recording on the card"));
+    text += usageLine("format --yes", tr("format the card"));
+    text += QLatin1Char('\n') + tr("Options:") + QLatin1Char('\n');
+    text += usageLine("--config FILE", tr("read the settings from FILE"));
+    text += usageLine("--help", tr("show this text"));
+    text += usageLine("--version", tr("show the version"));
+    // clang-format off: one literal, as the translation table finds it
+    const QString exits =
+        tr("Exit status: 0 all stored, 1 some file not stored, 2 usage error, 3 camera silent.");
+    // clang-format on
+    text += QLatin1Char('\n') + exits + QLatin1Char('\n');
+    return text;
+}
+
+} // namespace OffloadWords

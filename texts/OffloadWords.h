@@ -1,0 +1,47 @@
+#pragma once
+
+#include "BatchOutcome.h"
+#include "CameraFault.h"
+
+#include <QString>
+#include <QStringList>
+
+// What kelpy-offload says beyond the batch's words and the card's questions,
+// in the language of the translator in force (context "MainWindow"). The
+// card's outcomes are worded as the window words them.
+namespace OffloadWords {
+
+// "F0006.MP4: downloaded", "F0006.MP4: stored as F0006(1).MP4",
+// "F0006.MP4: failed: the connection was lost", ...
+QString outcomeLine(const BatchOutcome& outcome);
+// The list table's heads: name, date, size, duration, downloaded.
+QStringList listHeads();
+QString yes();
+QString no();
+// The recordings a listing left out because their names are not text, or
+// empty for none.
+QString unlisted(int count);
+// "The card was not read: ...".
+QString cardNotRead(const CameraFault& fault);
+// A delete run's outcome: how many of total were deleted, and each failure.
+QString deleteOutcome(int total, const QStringList& failedNames,
+                      const QList<CameraFault>& failures);
+// Delete all or format: done, or not and why.
+QString cardWideOutcome(bool format, const CameraFault& fault);
+// After the question that a missing --yes answers with "no".
+QString refusedWithoutYes();
+
+// Usage errors, each followed by the usage text.
+QString unknownCommand(const QString& command);
+QString unknownOption(const QString& option);
+QString needsValue(const QString& option);
+QString notOnCard(const QString& name);
+QString unexpectedArgument(const QString& argument);
+QString nothingToDownload();
+QString allAndNames();
+QString deleteNeedsNames();
+QString notAbsoluteFolder(const QString& folder);
+// The whole usage text, ending with a newline.
+QString usage();
+
+} // namespace OffloadWords
