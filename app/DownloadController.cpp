@@ -4,6 +4,7 @@
 #include "BatchWords.h"
 #include "CardTable.h"
 #include "DownloadOutcome.h"
+#include "FolderLock.h"
 #include "MainWindow.h"
 #include "StatusReporter.h"
 #include "ui_MainWindow.h"
@@ -128,6 +129,12 @@ void DownloadController::start(const QList<int>& rows)
             true);
         return;
     }
+    // One writer per folder: another copy of the program downloading into
+    // it would share its parts.
+    if (folderLock.take(engine->folder()) == FolderLock::Take::HeldByAnother) {
+        status->show([] { return BatchWords::folderBusy(); }, true);
+        return;
+    }
     cells = taken;
     // A Download pressed from the keyboard hands the focus to Cancel, the
     // one button that does something while the batch runs; disabled
@@ -172,6 +179,7 @@ void DownloadController::fileDone(const BatchOutcome& outcome)
 
 void DownloadController::finished()
 {
+    folderLock.release();
     statusTimer->stop();
     hideCancelKeepingFocus();
     ui->progressBarDownLoad->hide();

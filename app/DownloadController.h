@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BatchOutcome.h"
+#include "FolderLock.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -75,4 +76,6 @@ private:
     // The status bar's progress is redrawn at most every StatusIntervalMs.
     QElapsedTimer statusShown;
     QTimer* statusTimer = nullptr;
+    // Held for the length of a batch.
+    FolderLock folderLock;
 };

@@ -13,9 +13,8 @@
 #include <unistd.h>
 
 namespace {
-// As PartFile makes the parts' folder, and a lock file anyone may read.
+// As PartFile makes the parts' folder.
 constexpr mode_t PartsFolderMode = 0700;
-constexpr mode_t LockFileMode = 0644;
 
 QString withSlash(const QString& folder)
 {
@@ -32,8 +31,7 @@ FolderLock::~FolderLock()
 
 QString FolderLock::path(const QString& folder)
 {
-    return withSlash(folder) + QLatin1String(PartFile::FolderName) + QLatin1Char('/') +
-           QLatin1String(FileName);
+    return withSlash(folder) + QLatin1String(PartFile::FolderName);
 }
 
 FolderLock::Take FolderLock::take(const QString& folder)
@@ -52,9 +50,9 @@ FolderLock::Take FolderLock::take(const QString& folder)
     if (::lstat(parts.constData(), &status) != 0 || !S_ISDIR(status.st_mode)) {
         return Take::Failed;
     }
-    const QByteArray file = QFile::encodeName(path(folder));
-    const int opened =
-        ::open(file.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, LockFileMode);
+    // The parts' folder itself is locked: no file of the lock's own stands
+    // among the parts, and none is left behind.
+    const int opened = ::open(parts.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (opened < 0) {
         return Take::Failed;
     }
@@ -68,11 +66,6 @@ FolderLock::Take FolderLock::take(const QString& folder)
         return busy ? Take::HeldByAnother : Take::Failed;
     }
     fd = opened;
-    // The holder's process id, for a person who looks; the lock is flock's.
-    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
-    if (::ftruncate(fd, 0) == 0) {
-        (void)!::pwrite(fd, pid.constData(), size_t(pid.size()), 0);
-    }
     return Take::Taken;
 }
 

@@ -4,18 +4,14 @@
 
 // One writer per download folder: a program takes the folder's lock for the
 // length of a download batch, and a second program that finds it held starts
-// nothing. The lock is the file "lock" in the folder's parts' folder
-// (PartFile::FolderName), where no card name can reach it, locked with
-// flock(): the system lets it go when its holder dies, however it dies, so a
-// lock left by a dead process is simply taken over. The file stays; it holds
-// the last holder's process id, for a person who looks. Released by
-// release() or the destructor.
+// nothing. The lock is the folder's parts' folder (PartFile::FolderName)
+// itself, where no card name can reach, locked with flock(): the system lets
+// it go when its holder dies, however it dies, so a lock left by a dead
+// process is simply taken over, and nothing of the lock is left among the
+// parts. Released by release() or the destructor.
 class FolderLock
 {
 public:
-    // The lock file's name inside the parts' folder.
-    static constexpr char FileName[] = "lock";
-
     enum class Take
     {
         Taken,         // this object holds the folder's lock now
@@ -38,7 +34,7 @@ public:
     // Gives the lock up; nothing when none is held.
     void release();
     bool held() const;
-    // The lock file's path for folder.
+    // What is locked for folder: its parts' folder.
     static QString path(const QString& folder);
 
 private:

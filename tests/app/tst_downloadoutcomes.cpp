@@ -2,6 +2,7 @@
 #include "BenchCamera.h"
 #include "CardWindow.h"
 #include "DownloadFileThread.h"
+#include "FolderLock.h"
 #include "FolderSpace.h"
 #include "MainWindow.h"
 #include "PartFile.h"
@@ -90,6 +91,7 @@ private slots:
     void longNameLeavesTheFiguresShown();
     void summaryOutlastsTheLink();
     void roomFirst();
+    void oneWriterPerFolder();
 
 private:
     void writeCard();
@@ -649,6 +651,25 @@ void tst_DownloadOutcomes::roomFirst()
     FolderSpace::setAvailableForTests(needed);
     QVERIFY2(runBatch(), "the batch did not run with room enough");
     QCOMPARE(contentOf(dcimFolder() + nameOf(6)), recordings.at(6));
+}
+
+// Another copy of the program downloading into the folder holds its lock:
+// this one starts nothing and says why; once it is free, the batch runs.
+void tst_DownloadOutcomes::oneWriterPerFolder()
+{
+    FolderLock other;
+    QCOMPARE(other.take(dcimFolder()), FolderLock::Take::Taken);
+    browseAndSelect({2});
+    button(window, "pushButtonDownloadFile")->click();
+    QCOMPARE(status(), QString("another copy of the program is downloading into this folder"));
+    QVERIFY2(button(window, "pushButtonDownloadFile")->isEnabled(), "a batch started");
+    QVERIFY2(camera.gets().isEmpty(), "a recording was asked for");
+
+    other.release();
+    QVERIFY2(runBatch(), "the batch did not run once the folder was free");
+    QCOMPARE(contentOf(dcimFolder() + nameOf(2)), recordings.at(2));
+    // The lock is the batch's alone: free again once it is over.
+    QCOMPARE(other.take(dcimFolder()), FolderLock::Take::Taken);
 }
 
 QTEST_MAIN(tst_DownloadOutcomes)

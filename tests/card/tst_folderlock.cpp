@@ -38,8 +38,10 @@ void tst_FolderLock::secondHolderRefused()
     FolderLock second;
     QCOMPARE(first.take(dir.path() + "/"), FolderLock::Take::Taken);
     QVERIFY(first.held());
-    QVERIFY2(QFileInfo(dir.path() + "/" + PartFile::FolderName + "/lock").isFile(),
-             "the lock file is not in the parts' folder");
+    QVERIFY2(QFileInfo(FolderLock::path(dir.path())).isDir(), "the parts' folder was not made");
+    QVERIFY2(QDir(FolderLock::path(dir.path()))
+                 .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             "the lock left a file among the parts");
     // The same folder named without its trailing slash is the same lock.
     QCOMPARE(second.take(dir.path()), FolderLock::Take::HeldByAnother);
     QVERIFY2(!second.held(), "a refused take must hold nothing");
@@ -92,12 +94,7 @@ void tst_FolderLock::deadHolderTakenOver()
     int status = 0;
     QCOMPARE(::waitpid(child, &status, 0), child);
     QVERIFY(WIFSIGNALED(status));
-    QVERIFY2(QFileInfo::exists(FolderLock::path(dir.path())),
-             "the dead holder's lock file should still be there");
     QCOMPARE(mine.take(dir.path()), FolderLock::Take::Taken);
-    QFile file(FolderLock::path(dir.path()));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll().trimmed(), QByteArray::number(qint64(::getpid())));
 }
 
 void tst_FolderLock::obstacleInPartsPlace_data()

@@ -433,9 +433,13 @@ class FolderLockTest(OffloadCase):
     def test_held_folder_starts_nothing(self):
         parts = os.path.join(self.folder, ".partial")
         os.makedirs(parts)
-        with open(os.path.join(parts, "lock"), "w") as holder:
+        # Another program's batch holds the parts' folder itself.
+        holder = os.open(parts, os.O_RDONLY | os.O_DIRECTORY)
+        try:
             fcntl.flock(holder, fcntl.LOCK_EX | fcntl.LOCK_NB)
             result = self.run_offload("download", "--all")
+        finally:
+            os.close(holder)
         self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
         self.assertIn("another copy of the program is downloading into this folder",
                       result.stderr)
