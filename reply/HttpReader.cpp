@@ -344,22 +344,26 @@ void HttpReader::frame(ReplyHead& head, const ReplyRules& rules)
     }
     head.length = lengthOf(lengths, rules, head.contentLength);
     head.coding = codingOf(codings, rules);
+    head.framing = framingOf(head.length, head.coding, rules);
+}
+
+ReplyHead::Framing HttpReader::framingOf(ReplyHead::Length length, ReplyHead::Coding coding,
+                                         const ReplyRules& rules)
+{
     const bool lengthBroken =
-        head.length == ReplyHead::Length::Unusable || head.length == ReplyHead::Length::Conflict;
+        length == ReplyHead::Length::Unusable || length == ReplyHead::Length::Conflict;
     // A reply whose end is unknown could be taken cut short as if it were
     // whole: a length that cannot be read ("-6", past the largest) or two
     // that disagree, or a coding that cannot be undone.
-    if (head.coding == ReplyHead::Coding::Unsupported ||
-        (lengthBroken &&
-         !(rules.chunksIgnoreLength && head.coding == ReplyHead::Coding::Chunked))) {
-        head.framing = ReplyHead::Framing::Unusable;
-    } else if (head.coding == ReplyHead::Coding::Chunked) {
-        head.framing = ReplyHead::Framing::Chunked;
-    } else if (head.length == ReplyHead::Length::Valid) {
-        head.framing = ReplyHead::Framing::Sized;
-    } else {
-        head.framing = ReplyHead::Framing::ToEnd;
+    if (coding == ReplyHead::Coding::Unsupported ||
+        (lengthBroken && !(rules.chunksIgnoreLength && coding == ReplyHead::Coding::Chunked))) {
+        return ReplyHead::Framing::Unusable;
     }
+    if (coding == ReplyHead::Coding::Chunked) {
+        return ReplyHead::Framing::Chunked;
+    }
+    return length == ReplyHead::Length::Valid ? ReplyHead::Framing::Sized
+                                              : ReplyHead::Framing::ToEnd;
 }
 
 std::int64_t HttpReader::chunkSize(const std::string& line, const ReplyRules& rules)

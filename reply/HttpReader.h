@@ -63,6 +63,9 @@ public:
     static bool decimal(const std::string& text, std::uint64_t largest, std::uint64_t& value);
     // The size of a chunk-size line (its line end may be there), or -1.
     static std::int64_t chunkSize(const std::string& line, const ReplyRules& rules);
+    // Where a body ends by what its length and coding fields say.
+    static ReplyHead::Framing framingOf(ReplyHead::Length length, ReplyHead::Coding coding,
+                                        const ReplyRules& rules);
     // Fills head's length, coding and framing from its fields.
     static void frame(ReplyHead& head, const ReplyRules& rules);
     // Whether two names are one by the rules.

@@ -12,6 +12,7 @@ TextSource::TextSource(std::string text, std::size_t piece, IoResult last)
 IoResult TextSource::readSome(char* buffer, std::size_t size, std::size_t& count)
 {
     count = 0;
+    largest = std::max(largest, size);
     if (size == 0) {
         return IoResult::Ready;
     }

@@ -20,6 +20,8 @@ public:
     std::size_t left() const { return text.size() - at; }
     // How many reads waited with a bound of their own (readSomeWithin).
     int boundedReads() const { return bounded; }
+    // The most bytes one read asked for.
+    std::size_t largestAsk() const { return largest; }
 
 private:
     std::string text;
@@ -27,4 +29,5 @@ private:
     IoResult last;
     std::size_t at = 0;
     int bounded = 0;
+    std::size_t largest = 0;
 };
