@@ -24,62 +24,32 @@ qint64 decimalLength(const QByteArray& text)
                : -1;
 }
 
-ReplyHead::Length lengthOfState(resp_header::LengthState state)
-{
-    switch (state) {
-    case resp_header::LengthValid:
-        return ReplyHead::Length::Valid;
-    case resp_header::LengthUnusable:
-        return ReplyHead::Length::Unusable;
-    case resp_header::LengthConflict:
-        return ReplyHead::Length::Conflict;
-    case resp_header::LengthAbsent:
-        break;
-    }
-    return ReplyHead::Length::Absent;
-}
-
-ReplyHead::Coding codingOf(resp_header::Coding coding)
-{
-    switch (coding) {
-    case resp_header::CodingChunked:
-        return ReplyHead::Coding::Chunked;
-    case resp_header::CodingUnsupported:
-        return ReplyHead::Coding::Unsupported;
-    case resp_header::CodingIdentity:
-        break;
-    }
-    return ReplyHead::Coding::Identity;
-}
+// The record's states are the reader's, in the same order.
+static_assert(int(resp_header::LengthAbsent) == int(ReplyHead::Length::Absent) &&
+                  int(resp_header::LengthValid) == int(ReplyHead::Length::Valid) &&
+                  int(resp_header::LengthUnusable) == int(ReplyHead::Length::Unusable) &&
+                  int(resp_header::LengthConflict) == int(ReplyHead::Length::Conflict),
+              "length states in the reader's order");
+static_assert(int(resp_header::CodingIdentity) == int(ReplyHead::Coding::Identity) &&
+                  int(resp_header::CodingChunked) == int(ReplyHead::Coding::Chunked) &&
+                  int(resp_header::CodingUnsupported) == int(ReplyHead::Coding::Unsupported),
+              "codings in the reader's order");
+static_assert(int(Framing::Sized) == int(ReplyHead::Framing::Sized) &&
+                  int(Framing::ToEnd) == int(ReplyHead::Framing::ToEnd) &&
+                  int(Framing::Chunked) == int(ReplyHead::Framing::Chunked) &&
+                  int(Framing::Unusable) == int(ReplyHead::Framing::Unusable),
+              "framings in the reader's order");
 
 } // namespace
 
 resp_header::LengthState lengthState(ReplyHead::Length length)
 {
-    switch (length) {
-    case ReplyHead::Length::Valid:
-        return resp_header::LengthValid;
-    case ReplyHead::Length::Unusable:
-        return resp_header::LengthUnusable;
-    case ReplyHead::Length::Conflict:
-        return resp_header::LengthConflict;
-    case ReplyHead::Length::Absent:
-        break;
-    }
-    return resp_header::LengthAbsent;
+    return resp_header::LengthState(length);
 }
 
 resp_header::Coding coding(ReplyHead::Coding coding)
 {
-    switch (coding) {
-    case ReplyHead::Coding::Chunked:
-        return resp_header::CodingChunked;
-    case ReplyHead::Coding::Unsupported:
-        return resp_header::CodingUnsupported;
-    case ReplyHead::Coding::Identity:
-        break;
-    }
-    return resp_header::CodingIdentity;
+    return resp_header::Coding(coding);
 }
 
 resp_header fromHead(const ReplyHead& head)
@@ -139,18 +109,8 @@ bool isSuccess(int status)
 
 Framing framing(const resp_header& header)
 {
-    switch (HttpReader::framingOf(lengthOfState(header.length_state), codingOf(header.coding),
-                                  ReplyRules::download())) {
-    case ReplyHead::Framing::Sized:
-        return Framing::Sized;
-    case ReplyHead::Framing::ToEnd:
-        return Framing::ToEnd;
-    case ReplyHead::Framing::Chunked:
-        return Framing::Chunked;
-    case ReplyHead::Framing::Unusable:
-        break;
-    }
-    return Framing::Unusable;
+    return Framing(HttpReader::framingOf(ReplyHead::Length(header.length_state),
+                                         ReplyHead::Coding(header.coding), ReplyRules::download()));
 }
 
 bool contentRange(const QByteArray& value, qint64& first, qint64& last, qint64& total)
