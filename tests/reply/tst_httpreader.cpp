@@ -325,6 +325,9 @@ void tst_HttpReader::bothAlike_data()
     QTest::newRow("chunk size without digits")
         << Ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n"
         << end << QByteArray("chunked:Malformed:");
+    QTest::newRow("silence in a chunk-size line")
+        << Ok + "Transfer-Encoding: chunked\r\n\r\n2\r\nok\r\n1" << IoResult::TimedOut
+        << QByteArray("chunked:TimedOut:ok");
     QTest::newRow("chunk cut short") << Ok + "Transfer-Encoding: chunked\r\n\r\n5\r\nhel" << end
                                      << QByteArray("chunked:Ended:hel");
     QTest::newRow("endless chunk line of zeros")
