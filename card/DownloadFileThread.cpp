@@ -407,11 +407,8 @@ TransferResult DownloadFileThread::receiveHeader(HttpReader& reader)
     ReplyHead head;
     switch (reader.readHead(head)) {
     case ReadResult::Complete:
-        break;
     case ReadResult::NoStatusLine:
-        // No status line at the start: no reply the download can read.
-        qDebug() << "DownloadFileThread reply without a status line";
-        return TransferResult::BadFraming;
+        break;
     case ReadResult::Woken:
         return TransferResult::Stopped;
     case ReadResult::TimedOut:
@@ -424,6 +421,7 @@ TransferResult DownloadFileThread::receiveHeader(HttpReader& reader)
         return TransferResult::HeaderBroken;
     }
     header = ResponseHeader::fromHead(head);
+    // No status line at the start: no reply the download can read.
     if (header.status_code == 0) {
         qDebug() << "DownloadFileThread reply without a status line";
         return TransferResult::BadFraming;

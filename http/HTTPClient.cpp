@@ -5,10 +5,8 @@
 #include "StringSink.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 
 #include <arpa/inet.h>
 #include <netdb.h>
