@@ -39,7 +39,7 @@ IoResult CameraConnection::sendAll(const QByteArray& bytes)
                              idleTimeoutMs);
 }
 
-IoResult CameraConnection::receive(char* buffer, qint64 size, qint64& count)
+IoResult CameraConnection::readSome(char* buffer, std::size_t size, std::size_t& count)
 {
     count = 0;
     if (stopped()) {
@@ -52,10 +52,9 @@ IoResult CameraConnection::receive(char* buffer, qint64 size, qint64& count)
         const int left = idle.remainingMs();
         const int wait = pending ? qMin(left, progress->msUntilDue()) : left;
         std::size_t received = 0;
-        const IoResult result =
-            SocketIo::receiveSome(fd, buffer, std::size_t(size), received, wakeFd, wait);
+        const IoResult result = SocketIo::receiveSome(fd, buffer, size, received, wakeFd, wait);
         if (result != IoResult::TimedOut || idle.passed()) {
-            count = qint64(received);
+            count = received;
             return result;
         }
         if (pending) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ByteSource.h"
 #include "IoResult.h"
 
 #include <QByteArray>
@@ -17,13 +18,14 @@ class ProgressThrottle;
 // thread's wake descriptor is raised. A receive also ends Woken, before it
 // takes any byte, once stopped() is true, so a stop is seen however fast the
 // peer sends. While a receive waits, a progress report that falls due is
-// delivered, so that a pause in the body does not leave the bar behind.
-class CameraConnection
+// delivered, so that a pause in the body does not leave the bar behind. The
+// reply reader reads from it as its byte source.
+class CameraConnection : public ByteSource
 {
 public:
     CameraConnection(int wakeFd, std::function<bool()> stopped, int idleTimeoutMs,
                      ProgressThrottle* progress);
-    ~CameraConnection();
+    ~CameraConnection() override;
     CameraConnection(const CameraConnection&) = delete;
     CameraConnection& operator=(const CameraConnection&) = delete;
 
@@ -33,7 +35,7 @@ public:
     IoResult sendAll(const QByteArray& bytes);
     // Reads up to size bytes: Ready with count > 0, End at the end of the
     // stream, or the reason none came.
-    IoResult receive(char* buffer, qint64 size, qint64& count);
+    IoResult readSome(char* buffer, std::size_t size, std::size_t& count) override;
 
 private:
     int fd = -1;

@@ -5,8 +5,9 @@
 #include "CardFileName.h"
 #include "DownloadOutcome.h"
 #include "DownloadTarget.h"
+#include "HttpReader.h"
 #include "PartFile.h"
-#include "ReplyReader.h"
+#include "PartSink.h"
 #include "ResponseHeader.h"
 #include "SocketIo.h"
 
@@ -304,7 +305,7 @@ TransferResult DownloadFileThread::transfer(const QByteArray& cardName, PartFile
         if (result != TransferResult::Complete) {
             return result;
         }
-        ReplyReader reader(connection, progress);
+        HttpReader reader(connection, ReplyRules::download());
         result = receiveHeader(reader);
         // A camera may refuse a range it cannot serve (416, or any error):
         // the whole file is asked for once more.
@@ -401,14 +402,25 @@ TransferResult DownloadFileThread::sendRequest(CameraConnection& connection,
     return io == IoResult::Ready ? TransferResult::Complete : TransferResult::SendFailed;
 }
 
-TransferResult DownloadFileThread::receiveHeader(ReplyReader& reader)
+TransferResult DownloadFileThread::receiveHeader(HttpReader& reader)
 {
-    QByteArray text;
-    const TransferResult result = reader.readHeader(text);
-    if (result != TransferResult::Complete) {
-        return result;
+    ReplyHead head;
+    switch (reader.readHead(head)) {
+    case ReadResult::Complete:
+    case ReadResult::NoStatusLine:
+        break;
+    case ReadResult::Woken:
+        return TransferResult::Stopped;
+    case ReadResult::TimedOut:
+        return TransferResult::HeaderTimedOut;
+    case ReadResult::Malformed:
+        qDebug() << "DownloadFileThread header longer than" << ReplyRules::DownloadHeaderBytes
+                 << "bytes or with a zero byte";
+        return TransferResult::HeaderBroken;
+    default:
+        return TransferResult::HeaderBroken;
     }
-    header = get_resp_header(text.data());
+    header = ResponseHeader::fromHead(head);
     // No status line at the start: no reply the download can read.
     if (header.status_code == 0) {
         qDebug() << "DownloadFileThread reply without a status line";
@@ -427,7 +439,7 @@ TransferResult DownloadFileThread::receiveHeader(ReplyReader& reader)
     return TransferResult::Complete;
 }
 
-TransferResult DownloadFileThread::receiveBody(ReplyReader& reader, PartFile& part)
+TransferResult DownloadFileThread::receiveBody(HttpReader& reader, PartFile& part)
 {
     const ResponseHeader::Framing framing = ResponseHeader::framing(header);
     const bool sized = framing == ResponseHeader::Framing::Sized;
@@ -436,26 +448,60 @@ TransferResult DownloadFileThread::receiveBody(ReplyReader& reader, PartFile& pa
     if (part.length() > 0) {
         progress.add(part.length());
     }
-    TransferResult result = TransferResult::BadFraming;
+    PartSink sink(part, progress);
+    ReadResult read = ReadResult::Malformed;
     switch (framing) {
     case ResponseHeader::Framing::Sized:
-        result = reader.readSized(header.content_length, part);
+        read = reader.readSized(std::uint64_t(header.content_length), sink);
         break;
     case ResponseHeader::Framing::ToEnd:
-        result = reader.readToEnd(part);
+        read = reader.readToEnd(sink);
         break;
     case ResponseHeader::Framing::Chunked:
-        result = reader.readChunked(part);
+        read = reader.readChunked(sink);
         break;
     case ResponseHeader::Framing::Unusable:
         break;
     }
     // The bar ends at the exact count, however the reports were spaced.
     progress.flush();
+    const TransferResult result = bodyResult(read, part);
     if (result == TransferResult::BodyTimedOut) {
         qDebug() << "DownloadFileThread peer idle for" << idleTimeoutMs << "ms";
     } else if (result == TransferResult::BodyCut || result == TransferResult::WriteFailed) {
         qDebug() << "DownloadFileThread body incomplete after" << progress.received() << "bytes";
     }
     return result;
+}
+
+TransferResult DownloadFileThread::bodyResult(ReadResult read, const PartFile& part)
+{
+    switch (read) {
+    case ReadResult::Complete:
+        return TransferResult::Complete;
+    case ReadResult::Woken:
+        return TransferResult::Stopped;
+    case ReadResult::TimedOut:
+        return TransferResult::BodyTimedOut;
+    case ReadResult::PastRoom:
+        // A chunk that would take the part past the recording's size fails
+        // before any of it is read.
+        qDebug() << "DownloadFileThread chunk past the recording's size";
+        return TransferResult::PastSize;
+    case ReadResult::Refused:
+        switch (part.refusal()) {
+        case PartFile::Refusal::PastSize:
+            qDebug() << "DownloadFileThread body goes past the recording's size";
+            return TransferResult::PastSize;
+        case PartFile::Refusal::NoRoom:
+            qDebug() << "DownloadFileThread body of no size near the disk's reserve";
+            return TransferResult::WouldFillDisk;
+        case PartFile::Refusal::None:
+            break;
+        }
+        qDebug() << "DownloadFileThread write to disk failed";
+        return TransferResult::WriteFailed;
+    default:
+        return TransferResult::BodyCut;
+    }
 }

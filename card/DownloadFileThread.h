@@ -3,6 +3,7 @@
 #include "DownloadOutcome.h"
 #include "DownloadTarget.h"
 #include "ProgressThrottle.h"
+#include "ReadResult.h"
 #include "StoppableThread.h"
 #include "TransferResult.h"
 #include "resp_header.h"
@@ -15,7 +16,7 @@
 
 class CameraConnection;
 class PartFile;
-class ReplyReader;
+class HttpReader;
 
 // Fetches one recording from the camera's card with a hand-written HTTP GET on
 // its own socket and stores it in the download folder (DownloadTarget names
@@ -100,10 +101,12 @@ private:
     // Opens the connection, connects to the camera and sends the request.
     TransferResult sendRequest(CameraConnection& connection, const QByteArray& request);
     // Reads the header into header and tells whether its body can be stored.
-    TransferResult receiveHeader(ReplyReader& reader);
+    TransferResult receiveHeader(HttpReader& reader);
     // The body into part after what part holds, in the framing the header
     // gives; the last progress report follows it.
-    TransferResult receiveBody(ReplyReader& reader, PartFile& part);
+    TransferResult receiveBody(HttpReader& reader, PartFile& part);
+    // How a body read that ended so ends the transfer.
+    static TransferResult bodyResult(ReadResult read, const PartFile& part);
     // A file's outcome as the window hears it (DownloadOutcome codes).
     struct Outcome
     {

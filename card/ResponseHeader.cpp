@@ -1,163 +1,96 @@
 #include "ResponseHeader.h"
 
+#include "HttpReader.h"
+#include "TextSource.h"
+
 #include <cstring>
-#include <limits>
+#include <string>
 
 namespace ResponseHeader {
 
 namespace {
-
-constexpr qint64 MaxLength = std::numeric_limits<qint64>::max();
-constexpr int StatusDigits = 3;
-constexpr int DecimalBase = 10;
-constexpr int HexBase = 16;
 
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
 }
 
-bool isDigit(char c)
+// A plain decimal number that fits 63 bits, or -1.
+qint64 decimalLength(const QByteArray& text)
 {
-    return c >= '0' && c <= '9';
+    std::uint64_t value = 0;
+    return HttpReader::decimal(text.toStdString(), ReplyRules::DownloadLargest, value)
+               ? qint64(value)
+               : -1;
 }
 
-QByteArray trimmedBlanks(const QByteArray& text)
-{
-    int begin = 0;
-    int end = text.size();
-    while (begin < end && isBlank(text.at(begin))) {
-        ++begin;
-    }
-    while (end > begin && isBlank(text.at(end - 1))) {
-        --end;
-    }
-    return text.mid(begin, end - begin);
-}
-
-int hexDigit(char c)
-{
-    if (isDigit(c)) {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + DecimalBase;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + DecimalBase;
-    }
-    return -1;
-}
+// The record's states are the reader's, in the same order.
+static_assert(int(resp_header::LengthAbsent) == int(ReplyHead::Length::Absent) &&
+                  int(resp_header::LengthValid) == int(ReplyHead::Length::Valid) &&
+                  int(resp_header::LengthUnusable) == int(ReplyHead::Length::Unusable) &&
+                  int(resp_header::LengthConflict) == int(ReplyHead::Length::Conflict),
+              "length states in the reader's order");
+static_assert(int(resp_header::CodingIdentity) == int(ReplyHead::Coding::Identity) &&
+                  int(resp_header::CodingChunked) == int(ReplyHead::Coding::Chunked) &&
+                  int(resp_header::CodingUnsupported) == int(ReplyHead::Coding::Unsupported),
+              "codings in the reader's order");
+static_assert(int(Framing::Sized) == int(ReplyHead::Framing::Sized) &&
+                  int(Framing::ToEnd) == int(ReplyHead::Framing::ToEnd) &&
+                  int(Framing::Chunked) == int(ReplyHead::Framing::Chunked) &&
+                  int(Framing::Unusable) == int(ReplyHead::Framing::Unusable),
+              "framings in the reader's order");
 
 } // namespace
 
-resp_header parse(const char* text)
+resp_header::LengthState lengthState(ReplyHead::Length length)
 {
-    resp_header parsed;
-    if (text == nullptr) {
-        return parsed;
-    }
-    const QByteArray header(text);
-    parsed.status_code = statusCode(header);
+    return resp_header::LengthState(length);
+}
 
-    QList<QByteArray> lengths;
-    QList<QByteArray> codings;
+resp_header::Coding coding(ReplyHead::Coding coding)
+{
+    return resp_header::Coding(coding);
+}
+
+resp_header fromHead(const ReplyHead& head)
+{
+    const ReplyRules rules = ReplyRules::download();
+    resp_header parsed;
+    parsed.status_code = head.statusCode;
+    parsed.length_state = lengthState(head.length);
+    parsed.content_length =
+        head.length == ReplyHead::Length::Valid ? qint64(head.contentLength) : 0;
+    parsed.coding = coding(head.coding);
     bool rangeSeen = false;
     bool typeSeen = false;
-    for (QByteArray line : header.split('\n')) {
-        if (line.endsWith('\r')) {
-            line.chop(1);
-        }
-        const int colon = line.indexOf(':');
-        if (colon <= 0 || isBlank(line.at(0))) {
-            continue; // the status line, a folded line, or no field at all
-        }
-        const QByteArray name = line.left(colon).toLower();
-        const QByteArray value = trimmedBlanks(line.mid(colon + 1));
-        if (name == "content-length") {
-            lengths.append(value);
-        } else if (name == "transfer-encoding") {
-            codings.append(value);
-        } else if (name == "content-range" && !rangeSeen) {
+    for (const auto& [name, text] : head.fields) {
+        const QByteArray value = QByteArray::fromStdString(text);
+        if (!rangeSeen && HttpReader::sameName(name, "Content-Range", rules)) {
             rangeSeen = true;
             contentRange(value, parsed.range_first, parsed.range_last, parsed.range_total);
-        } else if (name == "content-type" && !typeSeen) {
+        } else if (!typeSeen && HttpReader::sameName(name, "Content-Type", rules)) {
             typeSeen = true;
             const QByteArray type = contentType(value);
             std::memcpy(parsed.content_type, type.constData(), size_t(type.size()));
             parsed.content_type[type.size()] = '\0';
         }
     }
-    parsed.length_state = lengthState(lengths, parsed.content_length);
-    parsed.coding = coding(codings);
     return parsed;
 }
 
-int statusCode(const QByteArray& text)
+resp_header parse(const char* text)
 {
-    // The status line is the first line, and nothing else is: a reply that
-    // starts otherwise has no status to trust.
-    if (!text.startsWith("HTTP/")) {
-        return 0;
+    if (text == nullptr) {
+        return resp_header();
     }
-    int i = 0;
-    while (i < text.size() && !isBlank(text.at(i)) && text.at(i) != '\r' && text.at(i) != '\n') {
-        ++i;
-    }
-    while (i < text.size() && isBlank(text.at(i))) {
-        ++i;
-    }
-    int code = 0;
-    int digits = 0;
-    while (i < text.size() && digits < StatusDigits && isDigit(text.at(i))) {
-        code = code * DecimalBase + (text.at(i) - '0');
-        ++i;
-        ++digits;
-    }
-    const bool ended = i == text.size() || !isDigit(text.at(i));
-    return digits == StatusDigits && ended ? code : 0;
-}
-
-resp_header::LengthState lengthState(const QList<QByteArray>& values, qint64& length)
-{
-    length = 0;
-    QList<QByteArray> items;
-    for (const QByteArray& value : values) {
-        for (const QByteArray& item : value.split(',')) {
-            items.append(trimmedBlanks(item));
-        }
-    }
-    if (items.isEmpty()) {
-        return resp_header::LengthAbsent;
-    }
-    const qint64 first = decimalLength(items.first());
-    bool allSame = first >= 0;
-    for (const QByteArray& item : items) {
-        allSame = allSame && decimalLength(item) == first;
-    }
-    if (allSame) {
-        length = first;
-        return resp_header::LengthValid;
-    }
-    return items.size() == 1 ? resp_header::LengthUnusable : resp_header::LengthConflict;
-}
-
-resp_header::Coding coding(const QList<QByteArray>& values)
-{
-    QList<QByteArray> list;
-    for (const QByteArray& value : values) {
-        for (const QByteArray& item : value.toLower().split(',')) {
-            const QByteArray name = trimmedBlanks(item);
-            if (!name.isEmpty() && name != "identity") {
-                list.append(name);
-            }
-        }
-    }
-    if (list.isEmpty()) {
-        return resp_header::CodingIdentity;
-    }
-    return list.size() == 1 && list.first() == "chunked" ? resp_header::CodingChunked
-                                                         : resp_header::CodingUnsupported;
+    // What the header holds so far counts, whether or not it ended.
+    const ReplyRules rules = ReplyRules::download();
+    TextSource source{std::string(text)};
+    HttpReader reader(source, rules);
+    ReplyHead head;
+    reader.readHead(head);
+    HttpReader::frame(head, rules);
+    return fromHead(head);
 }
 
 QByteArray contentType(const QByteArray& value)
@@ -169,52 +102,6 @@ QByteArray contentType(const QByteArray& value)
     return value.left(qMin(end, resp_header::ContentTypeBytes - 1));
 }
 
-bool isComplete(const char* text, int length)
-{
-    if (length >= 2 && text[length - 1] == '\n' && text[length - 2] == '\n') {
-        return true;
-    }
-    return length >= 3 && text[length - 1] == '\n' && text[length - 2] == '\r' &&
-           text[length - 3] == '\n';
-}
-
-qint64 chunkSize(const QByteArray& line)
-{
-    const int extensions = line.indexOf(';');
-    const QByteArray digits = trimmedBlanks(extensions < 0 ? line : line.left(extensions));
-    if (digits.isEmpty()) {
-        return -1;
-    }
-    qint64 value = 0;
-    for (const char c : digits) {
-        const int digit = hexDigit(c);
-        if (digit < 0 || value > (MaxLength - digit) / HexBase) {
-            return -1;
-        }
-        value = value * HexBase + digit;
-    }
-    return value;
-}
-
-qint64 decimalLength(const QByteArray& text)
-{
-    if (text.isEmpty()) {
-        return -1;
-    }
-    qint64 value = 0;
-    for (const char c : text) {
-        if (!isDigit(c)) {
-            return -1;
-        }
-        const int digit = c - '0';
-        if (value > (MaxLength - digit) / DecimalBase) {
-            return -1;
-        }
-        value = value * DecimalBase + digit;
-    }
-    return value;
-}
-
 bool isSuccess(int status)
 {
     return status >= StatusOkFirst && status <= StatusOkLast;
@@ -222,25 +109,8 @@ bool isSuccess(int status)
 
 Framing framing(const resp_header& header)
 {
-    if (header.coding == resp_header::CodingUnsupported) {
-        return Framing::Unusable;
-    }
-    if (header.coding == resp_header::CodingChunked) {
-        return Framing::Chunked;
-    }
-    switch (header.length_state) {
-    case resp_header::LengthValid:
-        return Framing::Sized;
-    case resp_header::LengthAbsent:
-        return Framing::ToEnd;
-    case resp_header::LengthUnusable:
-    case resp_header::LengthConflict:
-        break;
-    }
-    // A length that cannot be read ("-6", "crap", past 64 bits) or two that
-    // disagree leave the body's end unknown: such a reply could be stored cut
-    // short as if it were whole.
-    return Framing::Unusable;
+    return Framing(HttpReader::framingOf(ReplyHead::Length(header.length_state),
+                                         ReplyHead::Coding(header.coding), ReplyRules::download()));
 }
 
 bool contentRange(const QByteArray& value, qint64& first, qint64& last, qint64& total)

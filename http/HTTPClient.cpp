@@ -1,10 +1,12 @@
 #include "HTTPClient.h"
 
+#include "HttpReader.h"
+#include "SessionSource.h"
+#include "StringSink.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -14,14 +16,7 @@
 namespace {
 
 constexpr const char* ContentLengthName = "Content-Length";
-constexpr const char* TransferEncodingName = "Transfer-Encoding";
-constexpr const char* ChunkedCoding = "chunked";
 constexpr const char* CrLf = "\r\n";
-constexpr const char* StatusLinePrefix = "HTTP/";
-constexpr const char* OldVersion = "HTTP/1.0";
-// The largest chunk the record's 32-bit counts hold; a larger size fails the reply.
-constexpr unsigned long long LargestChunk = 0x7FFFFFFFULL;
-constexpr int StatusCodeDigits = 3;
 
 const char* methodText(HTTP_REQ_TYPE type)
 {
@@ -43,127 +38,6 @@ const char* methodText(HTTP_REQ_TYPE type)
 int decimalValue(const std::string& text)
 {
     return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
-}
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-// A Content-Length value: one plain decimal number in the record's 32 bits, or
-// a list of copies of one ("5, 5"). Anything else (a sign, letters, an empty
-// value, a number too large) leaves the body's end unknown.
-bool contentLengthValue(const std::string& text, std::uint32_t& length)
-{
-    bool any = false;
-    std::uint64_t first = 0;
-    size_t at = 0;
-    for (;;) {
-        while (at < text.size() && isBlank(text[at])) {
-            ++at;
-        }
-        std::uint64_t value = 0;
-        size_t digits = 0;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-            value = value * 10 + std::uint64_t(text[at] - '0');
-            if (value > UINT32_MAX) {
-                return false;
-            }
-            ++at;
-            ++digits;
-        }
-        while (at < text.size() && isBlank(text[at])) {
-            ++at;
-        }
-        if (digits == 0 || (any && value != first)) {
-            return false;
-        }
-        first = value;
-        any = true;
-        if (at == text.size()) {
-            length = static_cast<std::uint32_t>(first);
-            return true;
-        }
-        if (text[at] != ',') {
-            return false;
-        }
-        ++at;
-    }
-}
-
-bool endsWithLineFeed(const std::string& line)
-{
-    return !line.empty() && line.back() == '\n';
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-// A chunk-size line: hex digits, then an extension after blanks or ";", then
-// CR LF. False for a line without digits, with anything else after them, or
-// with a size over LargestChunk: such a reply's framing is lost.
-bool chunkSize(const std::string& line, unsigned long long& size)
-{
-    size = 0;
-    size_t at = 0;
-    for (; at < line.size() && hexDigit(line[at]) >= 0; ++at) {
-        size = size * 16 + unsigned(hexDigit(line[at]));
-        if (size > LargestChunk) {
-            return false;
-        }
-    }
-    if (at == 0) {
-        return false;
-    }
-    const std::string rest = line.substr(at);
-    return rest == CrLf || rest[0] == ';' || isBlank(rest[0]);
-}
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// A status line: "HTTP/", the version's digits and dot, one blank, three
-// digits, then anything (a reason, a tab, nothing). The code, or -1 for a line
-// that is no status line.
-int statusCodeOf(const std::string& line)
-{
-    const size_t prefix = std::strlen(StatusLinePrefix);
-    if (line.compare(0, prefix, StatusLinePrefix) != 0) {
-        return -1;
-    }
-    size_t at = prefix;
-    const size_t versionStart = at;
-    while (at < line.size() && (isDigit(line[at]) || line[at] == '.')) {
-        ++at;
-    }
-    if (at == versionStart || at >= line.size() || line[at] != ' ') {
-        return -1;
-    }
-    ++at;
-    int code = 0;
-    for (int i = 0; i < StatusCodeDigits; ++i, ++at) {
-        if (at >= line.size() || !isDigit(line[at])) {
-            return -1;
-        }
-        code = code * 10 + (line[at] - '0');
-    }
-    if (at < line.size() && isDigit(line[at])) {
-        return -1;
-    }
-    return code;
 }
 
 char lowerAscii(char c)
@@ -402,143 +276,74 @@ bool HTTPClient::sendHeader(HTTP_REQ_TYPE& type, HTTPSession& session, HTTPReque
 bool HTTPClient::readHeader(HTTPSession& session, HTTPResponse& response)
 {
     response = HTTPResponse();
-    std::string line;
-    int blockBytes = 0;
-    bool lengthSeen = false;
-    bool lengthUsable = true;
-    bool statusRead = false;
-    bool oldVersion = false;
-    for (;;) {
-        const int count = session.readLine(line, HeaderLineLimit);
-        if (count <= 0) {
-            // The stream ended or failed before the empty line: the record keeps
-            // what arrived, but the reply is incomplete.
-            return false;
-        }
-        blockBytes += count;
-        if (!endsWithLineFeed(line) || blockBytes > HeaderBlockLimit) {
-            // A line cut by its limit or by the end of the stream, or a header
-            // that does not end: nothing after it can be trusted.
-            return false;
-        }
-        if (!statusRead) {
-            // The first line is the status line, read by its code alone; a
-            // reply that starts otherwise is no reply to trust.
-            const int code = statusCodeOf(line);
-            if (code < 0) {
-                return false;
-            }
-            response.statusCode = code;
-            oldVersion = line.compare(0, std::strlen(OldVersion), OldVersion) == 0;
-            statusRead = true;
-            continue;
-        }
-        if (line == CrLf) {
-            // A body without a length ends with the connection when the peer
-            // said so, or speaks HTTP/1.0 without keep-alive.
-            response.endsWithConnection =
-                connectionHas(response.headers, "close") ||
-                (oldVersion && !connectionHas(response.headers, "keep-alive"));
-            // A length that cannot be read, or two that disagree, leaves the end
-            // of the body unknown: no body is taken from such a reply.
-            return lengthUsable;
-        }
+    SessionSource source(session);
+    const ReplyRules rules = ReplyRules::client();
+    HttpReader reader(source, rules);
+    ReplyHead head;
+    const ReadResult result = reader.readHead(head);
+    // The record keeps what arrived, even of a reply that is incomplete.
+    response.statusCode = head.statusCode;
+    for (const std::string& line : head.lines) {
         std::string name;
         std::string value;
         parseLine(line, name, value);
         response.headers[name] = value;
-        if (name == TransferEncodingName && value == ChunkedCoding) {
-            response.chunked = true;
-        }
+    }
+    // The framing as far as the header went, and the first length as it
+    // reads alone, even where a later one disagrees.
+    HttpReader::frame(head, rules);
+    response.chunked = head.coding == ReplyHead::Coding::Chunked;
+    for (const auto& [name, value] : head.fields) {
         if (name == ContentLengthName) {
-            std::uint32_t length = 0;
-            if (!contentLengthValue(value, length) ||
-                (lengthSeen && length != response.contentLength)) {
-                lengthUsable = false;
-            } else {
-                response.contentLength = length;
+            std::uint64_t length = 0;
+            if (HttpReader::lengthOf({value}, rules, length) == ReplyHead::Length::Valid) {
+                response.contentLength = static_cast<std::uint32_t>(length);
             }
-            lengthSeen = true;
+            break;
         }
     }
+    if (result != ReadResult::Complete) {
+        return false;
+    }
+    // A body without a length ends with the connection when the peer said
+    // so, or speaks HTTP/1.0 without keep-alive.
+    response.endsWithConnection =
+        connectionHas(response.headers, "close") ||
+        (head.oldVersion && !connectionHas(response.headers, "keep-alive"));
+    // A length that cannot be read, or two that disagree, leaves the end of
+    // the body unknown: no body is taken from such a reply.
+    return head.framing != ReplyHead::Framing::Unusable;
 }
 
 bool HTTPClient::readBody(HTTPSession& session, HTTPResponse& response, std::string& body)
 {
-    if (!response.chunked) {
-        // With a length, an end before that many bytes cuts the body short.
+    SessionSource source(session);
+    HttpReader reader(source, ReplyRules::client());
+    StringSink sink(body);
+    ReadResult result = ReadResult::Complete;
+    if (response.chunked) {
+        result = reader.readChunked(sink);
+        response.lastChunk = reader.lastChunkRead();
+        if (result == ReadResult::Complete) {
+            response.chunkRemaining = 0;
+        }
+    } else if (response.headers.count(ContentLengthName) != 0) {
+        // With a length, an end before that many bytes cuts the body short;
+        // no byte past it is taken: what follows is not this body.
+        if (response.receivedLength < response.contentLength) {
+            result = reader.readSized(response.contentLength - response.receivedLength, sink);
+        }
+    } else {
         // Without one, the end of the connection ends the body; only on a
         // connection both sides keep open does a quiet spell of
         // UndelimitedQuietMs after its first byte end it too. Until that
         // byte, and on a connection that closes, the wait is the idle limit.
-        const bool delimited = response.headers.count(ContentLengthName) != 0;
-        if (delimited && response.receivedLength >= response.contentLength) {
-            return true;
-        }
-        char buffer[BodyReadSize + 1];
-        const int quietMs = std::min(UndelimitedQuietMs, session.idleLimitMs());
-        const bool quietEnds = !delimited && !response.endsWithConnection;
-        for (;;) {
-            // Never past the announced length: what follows is not this body.
-            int wanted = BodyReadSize;
-            if (delimited) {
-                wanted = static_cast<int>(std::min<std::uint32_t>(
-                    BodyReadSize, response.contentLength - response.receivedLength));
-            }
-            const bool waitQuiet = quietEnds && response.receivedLength > 0;
-            const int received = waitQuiet ? session.readWithin(buffer, wanted, quietMs)
-                                           : session.read(buffer, wanted);
-            if (received < 0) {
-                // Quiet for long enough after the body: the peer kept the
-                // connection open after the whole of it.
-                return waitQuiet && errno == ETIMEDOUT;
-            }
-            if (received == 0) {
-                return !delimited;
-            }
-            response.receivedLength += static_cast<std::uint32_t>(received);
-            body.append(buffer, static_cast<size_t>(received));
-            if (delimited && response.receivedLength >= response.contentLength) {
-                return true;
-            }
-        }
+        const int quietMs =
+            response.endsWithConnection ? 0 : std::min(UndelimitedQuietMs, session.idleLimitMs());
+        result = reader.readToEnd(sink, quietMs, response.receivedLength > 0);
     }
-
-    std::string piece;
-    for (;;) {
-        if (response.chunkRemaining > 0) {
-            const int received =
-                session.readLimit(piece, static_cast<int>(response.chunkRemaining));
-            if (received <= 0) {
-                // Chunk cut short by the end of the stream or an error.
-                return false;
-            }
-            response.receivedLength += static_cast<std::uint32_t>(received);
-            response.chunkRemaining -= static_cast<std::uint32_t>(received);
-            body += piece;
-            continue;
-        }
-        if (session.readLine(piece, ChunkLineLimit) <= 0 || !endsWithLineFeed(piece)) {
-            // Ended before the chunk of size zero and the line after it, or a
-            // size line longer than its limit, which is no size line at all.
-            return false;
-        }
-        if (response.lastChunk) {
-            return true;
-        }
-        if (piece == CrLf) {
-            continue;
-        }
-        unsigned long long size = 0;
-        if (!chunkSize(piece, size)) {
-            // Skipping it would take whatever follows for the body.
-            return false;
-        }
-        response.chunkRemaining = static_cast<std::uint32_t>(size);
-        if (size == 0) {
-            response.lastChunk = true;
-        }
-    }
+    response.receivedLength += static_cast<std::uint32_t>(reader.bodyBytes());
+    return result == ReadResult::Complete;
 }
 
 bool HTTPClient::sendBody(HTTPSession& session, const std::string& data)

@@ -5,6 +5,7 @@
 #include "HTTPResponse.h"
 #include "HTTPSession.h"
 #include "HTTP_REQ_TYPE.h"
+#include "ReplyRules.h"
 
 #include <string>
 
@@ -14,13 +15,14 @@
 class HTTPClient
 {
 public:
-    // Fixed sizes of the exchange.
-    static constexpr int HeaderLineLimit = 102400;
+    // Fixed sizes of the exchange, those of the reply reader's client rules
+    // (ReplyRules::client).
+    static constexpr int HeaderLineLimit = int(ReplyRules::ClientHeaderLineBytes);
     // The whole header block: a peer that never ends its header fails the
     // reply here instead of holding the caller for good.
-    static constexpr int HeaderBlockLimit = 262144;
-    static constexpr int ChunkLineLimit = 1024;
-    static constexpr int BodyReadSize = 10240;
+    static constexpr int HeaderBlockLimit = int(ReplyRules::ClientHeaderBlockBytes);
+    static constexpr int ChunkLineLimit = int(ReplyRules::ClientChunkLineBytes);
+    static constexpr int BodyReadSize = int(ReplyRules::ClientBlockBytes);
     // A body without a length or chunks ends with its connection. On a
     // connection that both sides keep open (embedded servers leave it open
     // after such a reply), the peer has sent it all once this long has passed

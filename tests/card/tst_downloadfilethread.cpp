@@ -1,7 +1,7 @@
 #include "CameraUrl.h"
 #include "DownloadFileThread.h"
 #include "ProgressThrottle.h"
-#include "ReplyReader.h"
+#include "ReplyRules.h"
 #include "ScriptedBody.h"
 #include "ScriptedHttpPeer.h"
 #include "Settings.h"
@@ -249,7 +249,7 @@ void tst_DownloadFileThread::transfer_data()
     QTest::newRow("silent peer") << QByteArray() << true << StalledIdleMs << old << false
                                  << QByteArray() << qint64(-1);
     QTest::newRow("endless header")
-        << ok + "X-Pad: " + QByteArray(ReplyReader::MaxHeaderBytes * 2, 'a') << true
+        << ok + "X-Pad: " + QByteArray(int(ReplyRules::DownloadHeaderBytes) * 2, 'a') << true
         << StalledIdleMs << old << false << QByteArray() << qint64(-1);
 }
 
@@ -452,7 +452,7 @@ void tst_DownloadFileThread::progressIsCoalesced()
 {
     // Far more blocks than the reports allowed, sent as fast as loopback goes.
     const int size = 64 * 1024 * 1024;
-    const int minBlocks = size / ReplyReader::BlockBytes;
+    const int minBlocks = size / int(ReplyRules::DownloadBlockBytes);
     const QByteArray body = pattern(size);
     peer.setReply(ScriptedHttpPeer::reply(
         "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(size) + "\r\n\r\n" + body));

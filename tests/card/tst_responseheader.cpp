@@ -1,4 +1,6 @@
+#include "HttpReader.h"
 #include "ResponseHeader.h"
+#include "TextSource.h"
 
 #include <QtTest>
 
@@ -8,11 +10,23 @@ Q_DECLARE_METATYPE(ResponseHeader::Framing)
 
 namespace {
 constexpr qint64 Max64 = std::numeric_limits<qint64>::max();
+
+const ReplyRules Download = ReplyRules::download();
+
+std::vector<std::string> strings(const QByteArrayList& values)
+{
+    std::vector<std::string> list;
+    for (const QByteArray& value : values) {
+        list.push_back(value.toStdString());
+    }
+    return list;
+}
 } // namespace
 
 // The download's reading of a reply header and of its body's framing, on
-// plain text: every rule that decides whether a reply is stored, and where
-// its body ends.
+// plain text (the reply reader with the download's rules, and the download's
+// record of what it found): every rule that decides whether a reply is
+// stored, and where its body ends.
 class tst_ResponseHeader : public QObject
 {
     Q_OBJECT
@@ -157,7 +171,8 @@ void tst_ResponseHeader::statusCode_data()
 void tst_ResponseHeader::statusCode()
 {
     QFETCH(QByteArray, text);
-    QTEST(ResponseHeader::statusCode(text), "status");
+    // No status line reads as the record's 0.
+    QTEST(qMax(0, HttpReader::statusCode(text.toStdString(), Download)), "status");
 }
 
 void tst_ResponseHeader::lengthRules_data()
@@ -189,9 +204,10 @@ void tst_ResponseHeader::lengthRules_data()
 void tst_ResponseHeader::lengthRules()
 {
     QFETCH(QByteArrayList, values);
-    qint64 length = -1;
-    QTEST(int(ResponseHeader::lengthState(values, length)), "state");
-    QTEST(length, "length");
+    std::uint64_t length = 1;
+    QTEST(int(ResponseHeader::lengthState(HttpReader::lengthOf(strings(values), Download, length))),
+          "state");
+    QTEST(qint64(length), "length");
 }
 
 void tst_ResponseHeader::decimalLength_data()
@@ -214,7 +230,9 @@ void tst_ResponseHeader::decimalLength_data()
 void tst_ResponseHeader::decimalLength()
 {
     QFETCH(QByteArray, text);
-    QTEST(ResponseHeader::decimalLength(text), "value");
+    std::uint64_t value = 0;
+    const bool read = HttpReader::decimal(text.toStdString(), ReplyRules::DownloadLargest, value);
+    QTEST(read ? qint64(value) : qint64(-1), "value");
 }
 
 void tst_ResponseHeader::coding_data()
@@ -239,7 +257,7 @@ void tst_ResponseHeader::coding_data()
 void tst_ResponseHeader::coding()
 {
     QFETCH(QByteArrayList, values);
-    QTEST(int(ResponseHeader::coding(values)), "coding");
+    QTEST(int(ResponseHeader::coding(HttpReader::codingOf(strings(values), Download))), "coding");
 }
 
 void tst_ResponseHeader::framing_data()
@@ -295,7 +313,14 @@ void tst_ResponseHeader::headerEnd_data()
 void tst_ResponseHeader::headerEnd()
 {
     QFETCH(QByteArray, text);
-    QTEST(ResponseHeader::isComplete(text.constData(), text.size()), "complete");
+    // The reader over the text alone: the header ended, with a status line
+    // or without one, or the text ran out first.
+    TextSource source(text.toStdString());
+    HttpReader reader(source, Download);
+    ReplyHead head;
+    const ReadResult result = reader.readHead(head);
+    QVERIFY2(result != ReadResult::Malformed, "no limit is near");
+    QTEST(result == ReadResult::Complete || result == ReadResult::NoStatusLine, "complete");
 }
 
 void tst_ResponseHeader::chunkSize_data()
@@ -321,7 +346,7 @@ void tst_ResponseHeader::chunkSize_data()
 void tst_ResponseHeader::chunkSize()
 {
     QFETCH(QByteArray, line);
-    QTEST(ResponseHeader::chunkSize(line), "size");
+    QTEST(qint64(HttpReader::chunkSize(line.toStdString(), Download)), "size");
 }
 
 void tst_ResponseHeader::contentRange_data()

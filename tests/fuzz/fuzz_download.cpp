@@ -1,8 +1,9 @@
 // The download's whole reply handling: DownloadFileThread::DownloadFile runs
 // on the fuzzer's thread against a loopback peer that answers its request
-// with the fuzzer's bytes and ends the stream. This covers the header read
-// byte by byte, get_resp_header, the body framing (length, chunks, to the end)
-// and the part file. Runs only under tests/isolate.sh (its own HOME).
+// with the fuzzer's bytes and ends the stream. This covers the reply reader
+// with the download's rules (the header byte by byte, the body's framing:
+// length, chunks, to the end), the header's record and the part file. Runs
+// only under tests/isolate.sh (its own HOME).
 #include "DownloadFileThread.h"
 #include "FuzzCheck.h"
 #include "Settings.h"

@@ -1,5 +1,6 @@
-// HTTPClient::readHeader and readBody on a connection whose peer sends the
-// fuzzer's bytes and then ends the stream: what get does with a reply.
+// HTTPClient::readHeader and readBody (the reply reader with the client's
+// rules, over the session) on a connection whose peer sends the fuzzer's
+// bytes and then ends the stream: what get does with a reply.
 #include "FuzzCheck.h"
 #include "HTTPClient.h"
 

@@ -1,6 +1,8 @@
-// The download's header rules (ResponseHeader) on any header text, and its
-// chunk-size rule on any line.
+// The download's header rules (the reply reader's download rules, and the
+// record ResponseHeader makes of them) on any header text, and its chunk-size
+// rule on any line.
 #include "FuzzCheck.h"
+#include "HttpReader.h"
 #include "ResponseHeader.h"
 
 #include <cstdint>
@@ -29,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A size that is read is the line's own hexadecimal number.
     const QByteArray line(text.data(), int(size));
-    const qint64 chunk = ResponseHeader::chunkSize(line);
+    const qint64 chunk = HttpReader::chunkSize(line.toStdString(), ReplyRules::download());
     FUZZ_CHECK(chunk >= -1);
     if (chunk >= 0) {
         const int end = line.indexOf(';');
