@@ -9,10 +9,12 @@
 #include "StatusReporter.h"
 #include "ui_MainWindow.h"
 
+#include <QCloseEvent>
 #include <QColor>
 #include <QFontMetrics>
 #include <QHash>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
@@ -37,9 +39,10 @@ constexpr int MinNamePx = 60;
 
 DownloadController::DownloadController(Ui_MainWindow* form, StatusReporter* reporter,
                                        const QString& cameraAddress, int cameraPort,
-                                       const QString& folder, QObject* parent)
-    : QObject(parent), ui(form), status(reporter)
+                                       const QString& folder, QWidget* owner)
+    : QObject(owner), ui(form), status(reporter), window(owner)
 {
+    window->installEventFilter(this);
     engine = new BatchEngine(cameraAddress, cameraPort, folder, this);
     connect(engine, &BatchEngine::fileStarted, this,
             [this](int index) { emit fileStarted(engine->outcomes().at(index).name); });
@@ -53,6 +56,29 @@ DownloadController::DownloadController(Ui_MainWindow* form, StatusReporter* repo
     // A coarse timer may fire early, and the limit is four updates a second.
     statusTimer->setTimerType(Qt::PreciseTimer);
     connect(statusTimer, &QTimer::timeout, this, &DownloadController::showStatus);
+}
+
+// Yes stops the batch as Cancel does and lets the window close: what is
+// stored stays, and the cut file's part is there for the next batch. No, the
+// default, keeps the window and the batch.
+bool DownloadController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != window || event->type() != QEvent::Close || !engine->running()) {
+        return false;
+    }
+    // clang-format off: one literal, as the translation table finds it
+    const QString question = MainWindow::tr("A download is running. Stop it and quit? What is downloaded stays, and the rest resumes next time.");
+    // clang-format on
+    QMessageBox box(QMessageBox::Question, MainWindow::tr("Quit"), question,
+                    QMessageBox::Yes | QMessageBox::No, window);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    if (box.exec() != QMessageBox::Yes) {
+        event->ignore();
+        return true;
+    }
+    cancel();
+    return false;
 }
 
 bool DownloadController::running() const

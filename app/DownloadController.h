@@ -11,6 +11,8 @@
 #include <QVector>
 
 class BatchEngine;
+class QEvent;
+class QWidget;
 class QTimer;
 class StatusReporter;
 class Ui_MainWindow;
@@ -24,8 +26,10 @@ class DownloadController : public QObject
     Q_OBJECT
 
 public:
+    // window: whose closing is asked about while a batch runs, and the
+    // question's parent.
     DownloadController(Ui_MainWindow* ui, StatusReporter* status, const QString& cameraAddress,
-                       int cameraPort, const QString& folder, QObject* parent = nullptr);
+                       int cameraPort, const QString& folder, QWidget* window);
 
     bool running() const;
     // The folder the batch stores into, with its trailing "/".
@@ -45,6 +49,10 @@ public:
     void showStatus();
     // The texts it shows, in the language now in force.
     void retranslate();
+
+protected:
+    // Closing the window during a batch asks first.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     void runningChanged(bool running);
@@ -67,6 +75,7 @@ private:
 
     Ui_MainWindow* ui;
     StatusReporter* status;
+    QWidget* window;
     BatchEngine* engine = nullptr;
     // The table cell of each file's name at the click; invalid once the row is gone.
     QVector<QPersistentModelIndex> cells;

@@ -591,6 +591,14 @@
         <source>The download needs %1, %2 free in %3: nothing was fetched.</source>
         <translation>下载需要 %1，%3 中只有 %2 可用：未下载任何文件。</translation>
     </message>
+    <message>
+        <source>Quit</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>A download is running. Stop it and quit? What is downloaded stays, and the rest resumes next time.</source>
+        <translation>正在下载。停止下载并退出吗？已下载的文件会保留，其余的下次继续下载。</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

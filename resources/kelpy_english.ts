@@ -587,6 +587,14 @@
         <source>The download needs %1, %2 free in %3: nothing was fetched.</source>
         <translation>The download needs %1, %2 free in %3: nothing was fetched.</translation>
     </message>
+    <message>
+        <source>Quit</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>A download is running. Stop it and quit? What is downloaded stays, and the rest resumes next time.</source>
+        <translation>A download is running. Stop it and quit? What is downloaded stays, and the rest resumes next time.</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

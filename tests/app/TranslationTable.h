@@ -187,6 +187,11 @@ inline const QVector<Row>& rows()
          "退出状态：0 全部已保存，1 有文件未保存，2 用法错误，3 相机没有应答。"},
         {147, "The download needs %1, %2 free in %3: nothing was fetched.",
          "下载需要 %1，%3 中只有 %2 可用：未下载任何文件。"},
+        {148, "Quit", "退出"},
+        {149,
+         "A download is running. Stop it and quit? What is downloaded stays, and the rest resumes "
+         "next time.",
+         "正在下载。停止下载并退出吗？已下载的文件会保留，其余的下次继续下载。"},
     };
     return table;
 }

@@ -59,6 +59,8 @@ private slots:
     void closingDuringTransfer_data();
     void closingDuringTransfer();
     void keyboardFocusFollowsTheBatch();
+    void closingAsksFirst_data();
+    void closingAsksFirst();
 
 private:
     void writeCard();
@@ -406,7 +408,12 @@ void tst_DownloadBatch::closingDuringTransfer()
 
     QElapsedTimer closing;
     closing.start();
-    window->close();
+    {
+        // The window asks first; Yes stops the batch and lets it close.
+        BoxAnswerer boxes(window, BoxAnswerer::Yes);
+        QVERIFY2(window->close(), "the window did not close after Yes");
+        QCOMPARE(boxes.questions().size(), 1);
+    }
     delete window;
     window = nullptr;
     const qint64 waited = closing.elapsed();
@@ -456,6 +463,43 @@ void tst_DownloadBatch::keyboardFocusFollowsTheBatch()
              qPrintable("the focus is on " +
                         (focused != nullptr ? focused->objectName() : QString("nothing")) +
                         " after the batch"));
+}
+
+void tst_DownloadBatch::closingAsksFirst_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("No") << int(BoxAnswerer::No);
+    QTest::newRow("Escape") << int(BoxAnswerer::Escape);
+}
+
+// Closing the window during a batch asks, No the default: anything but Yes
+// keeps the window and the batch, which ends as it would have.
+void tst_DownloadBatch::closingAsksFirst()
+{
+    QFETCH(int, answer);
+    browseAndSelect({2, 5});
+    QVERIFY(camera.command("camera-fault slow"));
+    button(window, "pushButtonDownloadFile")->click();
+    {
+        BoxAnswerer boxes(window, BoxAnswerer::Answer(answer));
+        QVERIFY2(!window->close(), "the window closed during a batch");
+        QCOMPARE(boxes.questions().size(), 1);
+        const BoxAnswerer::Seen box = boxes.questions().first();
+        QCOMPARE(box.title, QString("Quit"));
+        QCOMPARE(box.text, QString("A download is running. Stop it and quit? What is downloaded "
+                                   "stays, and the rest resumes next time."));
+        QCOMPARE(box.defaultButton, QMessageBox::No);
+        QCOMPARE(box.escapeButton, QMessageBox::No);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(button(window, "pushButtonDownloadFile")->isEnabled(), BatchWaitMs);
+    for (const int row : {2, 5}) {
+        QVERIFY2(contentOf(dcimFolder() + nameOf(row)) == recordings.at(row),
+                 qPrintable("the batch did not go on: " + nameOf(row)));
+    }
+    // Once the batch is over, the window closes without a question.
+    BoxAnswerer boxes(window, BoxAnswerer::No);
+    QVERIFY2(window->close(), "the window did not close after the batch");
+    QVERIFY(boxes.questions().isEmpty());
 }
 
 QTEST_MAIN(tst_DownloadBatch)

@@ -135,17 +135,21 @@ class E2ECase(unittest.TestCase):
             self.fail_here("no box titled %s appeared" % title)
         return boxes[0]
 
-    def answer_yes(self):
+    def answer_yes(self, title=None):
         """Answers the question box that is up with Yes: the key Y, since
         Return would take its default answer, No."""
-        box = self.wait_message_box(QUESTION_TITLE)
+        box = self.wait_message_box(title or QUESTION_TITLE)
         desktop.xtool(self.session.display.name, "xdotool", "windowfocus", "--sync", str(box))
         self.program.keys("y")
 
-    def close_and_expect_clean_exit(self):
+    def close_and_expect_clean_exit(self, quit_question=False):
         """Closes the window as a window manager does; the process must end
-        within CLOSE_LIMIT_S with status 0 and without complaint."""
+        within CLOSE_LIMIT_S with status 0 and without complaint. With
+        quit_question, a download runs: the window asks first, and Yes is
+        the answer."""
         self.program.close()
+        if quit_question:
+            self.answer_yes("Quit")
         started = time.monotonic()
         status = self.program.wait_exit(CLOSE_LIMIT_S)
         if status is None:

@@ -1,5 +1,6 @@
 """Closing the window at any moment ends the program within two seconds with
-exit status 0, and leaves nothing behind but complete files.
+exit status 0 (during a download once its question is answered Yes), and
+leaves nothing behind but complete files.
 
 Each row of the table brings the window into one situation, from outside as
 a person and a bench would, and then closes it with WM_DELETE_WINDOW."""
@@ -77,7 +78,7 @@ class CleanExitTest(E2ECase):
                 self.start_session()
                 self.link()
                 situation(self)
-                self.close_and_expect_clean_exit()
+                self.close_and_expect_clean_exit(quit_question=situation is during_download)
                 self.assert_only_complete_files()
 
 
