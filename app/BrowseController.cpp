@@ -68,7 +68,8 @@ std::function<QString()> browseOutcome(int rows, int count, int infoFailures, in
                 text,
                 MainWindow::tr("The camera gave no details for %1 recordings.").arg(infoFailures));
         }
-        // clang-format off: one literal each, as the translation table finds them
+        // One literal each, as the translation table finds them.
+        // clang-format off
         if (unlisted == 1) {
             const QString one =
                 MainWindow::tr("1 recording is not listed: its name is not valid UTF-8 text.");

@@ -66,7 +66,8 @@ bool DownloadController::eventFilter(QObject* watched, QEvent* event)
     if (watched != window || event->type() != QEvent::Close || !engine->running()) {
         return false;
     }
-    // clang-format off: one literal, as the translation table finds it
+    // One literal, as the translation table finds it.
+    // clang-format off
     const QString question = MainWindow::tr("A download is running. Stop it and quit? What is downloaded stays, and the rest resumes next time.");
     // clang-format on
     QMessageBox box(QMessageBox::Question, MainWindow::tr("Quit"), question,
@@ -147,7 +148,8 @@ void DownloadController::start(const QList<int>& rows)
         where.chop(1);
         status->show(
             [room, where] {
-                // clang-format off: one literal, as the translation table finds it
+                // One literal, as the translation table finds it.
+                // clang-format off
                 return MainWindow::tr("The download needs %1, %2 free in %3: nothing was fetched.")
                     .arg(BatchWords::bytes(room.needed), BatchWords::bytes(room.available), where);
                 // clang-format on

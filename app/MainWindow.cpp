@@ -71,6 +71,15 @@ MainWindow::MainWindow(QWidget* parent)
     ui->comboBox->insertItems(ui->comboBox->count(), QStringList() << "English"
                                                                    << "Chinese");
     translateLanguage();
+    // A folder setting that was not used is said, not only logged.
+    if (settings.downloadFolderRefused) {
+        const QString given = settings.refusedDownloadFolder;
+        const QString used = settings.downloadFolder;
+        // One literal, as the translation table finds it.
+        // clang-format off
+        showStatus([given, used] { return tr("The download folder setting %1 is not a full path: using %2.").arg(given, used); }, true);
+        // clang-format on
+    }
     // Connected only now, so that filling the box above loads nothing.
     connect(ui->comboBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &MainWindow::comboxLanguageChanged);

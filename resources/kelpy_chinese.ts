@@ -596,6 +596,10 @@
         <translation>退出</translation>
     </message>
     <message>
+        <source>The download folder setting %1 is not a full path: using %2.</source>
+        <translation>下载文件夹设置 %1 不是完整路径：改用 %2。</translation>
+    </message>
+    <message>
         <source>A download is running. Stop it and quit? What is downloaded stays, and the rest resumes next time.</source>
         <translation>正在下载。停止下载并退出吗？已下载的文件会保留，其余的下次继续下载。</translation>
     </message>

@@ -592,6 +592,10 @@
         <translation>Quit</translation>
     </message>
     <message>
+        <source>The download folder setting %1 is not a full path: using %2.</source>
+        <translation>The download folder setting %1 is not a full path: using %2.</translation>
+    </message>
+    <message>
         <source>A download is running. Stop it and quit? What is downloaded stays, and the rest resumes next time.</source>
         <translation>A download is running. Stop it and quit? What is downloaded stays, and the rest resumes next time.</translation>
     </message>

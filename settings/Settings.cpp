@@ -64,7 +64,8 @@ void readPort(const QSettings& file, const char* key, int& value)
 // An absolute folder, or one under the home folder written "~/...";
 // anything else is ignored, so a download never lands relative to wherever
 // the program was started.
-void readFolder(const QSettings& file, const char* key, QString& value)
+void readFolder(const QSettings& file, const char* key, QString& value, QString& refused,
+                bool& wasRefused)
 {
     if (!file.contains(QLatin1String(key))) {
         return;
@@ -77,6 +78,8 @@ void readFolder(const QSettings& file, const char* key, QString& value)
         value = QDir::cleanPath(text);
     } else {
         qDebug() << "ignoring setting" << key << "(not an absolute folder)";
+        refused = file.value(QLatin1String(key)).toString();
+        wasRefused = true;
     }
 }
 
@@ -125,7 +128,8 @@ Settings Settings::readFrom(const QSettings& file)
     if (!desktop.isEmpty()) {
         s.downloadFolder = desktop + QStringLiteral("/DCIM");
     }
-    readFolder(file, "download/folder", s.downloadFolder);
+    readFolder(file, "download/folder", s.downloadFolder, s.refusedDownloadFolder,
+               s.downloadFolderRefused);
     return s;
 }
 

@@ -27,6 +27,11 @@ struct Settings
     // download/folder (an absolute path, or one that starts with "~/"), by
     // default the desktop's DCIM folder; empty when there is no desktop.
     QString downloadFolder;
+    // The download/folder value as written when it was ignored (not an
+    // absolute path, nor one that starts with "~/"), else empty: the window
+    // says so.
+    QString refusedDownloadFolder;
+    bool downloadFolderRefused = false;
 
     // Reads the INI file now; every call reads it anew.
     static Settings read();

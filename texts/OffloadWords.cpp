@@ -182,7 +182,8 @@ QString usage()
     text += usageLine("--config FILE", tr("read the settings from FILE"));
     text += usageLine("--help", tr("show this text"));
     text += usageLine("--version", tr("show the version"));
-    // clang-format off: one literal, as the translation table finds it
+    // One literal, as the translation table finds it.
+    // clang-format off
     const QString exits =
         tr("Exit status: 0 all stored, 1 some file not stored, 2 usage error, 3 camera silent.");
     // clang-format on

@@ -192,6 +192,8 @@ inline const QVector<Row>& rows()
          "A download is running. Stop it and quit? What is downloaded stays, and the rest resumes "
          "next time.",
          "正在下载。停止下载并退出吗？已下载的文件会保留，其余的下次继续下载。"},
+        {150, "The download folder setting %1 is not a full path: using %2.",
+         "下载文件夹设置 %1 不是完整路径：改用 %2。"},
     };
     return table;
 }

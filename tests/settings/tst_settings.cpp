@@ -162,6 +162,10 @@ void tst_Settings::downloadFolder()
 
     QCOMPARE(s.downloadFolder, QString(folder).replace("~", qEnvironmentVariable("HOME")));
     QCOMPARE(capturedDebug.size(), ignored ? 1 : 0);
+    // The window says what it ignored, as written.
+    QCOMPARE(s.downloadFolderRefused, ignored);
+    QCOMPARE(s.refusedDownloadFolder,
+             ignored ? QString::fromUtf8(ini.mid(ini.indexOf('=') + 1)).trimmed() : QString());
     if (ignored) {
         QVERIFY2(capturedDebug.first().contains("download/folder"),
                  qPrintable("debug line should name the key: " + capturedDebug.first()));
