@@ -6,15 +6,21 @@
 #include "DownloadOutcome.h"
 #include "FolderLock.h"
 #include "MainWindow.h"
+#include "OffloadWords.h"
 #include "StatusReporter.h"
 #include "ui_MainWindow.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QColor>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHash>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
@@ -22,6 +28,7 @@
 #include <QTableWidget>
 #include <QTableWidgetItem>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <climits>
 
@@ -31,6 +38,9 @@ namespace {
 // The status bar's progress changes at most four times a second.
 constexpr int StatusIntervalMs = BatchEngine::ProgressIntervalMs;
 const char FailedColour[] = "red";
+// The details box's first size.
+constexpr int DetailsWidthPx = 560;
+constexpr int DetailsHeightPx = 320;
 // What the status bar keeps free beside its text (its margins, the size grip).
 constexpr int StatusMarginPx = 32;
 // The least of a long name the progress text keeps, elided in the middle.
@@ -43,6 +53,12 @@ DownloadController::DownloadController(Ui_MainWindow* form, StatusReporter* repo
     : QObject(owner), ui(form), status(reporter), window(owner)
 {
     window->installEventFilter(this);
+    detailsButton = new QPushButton(MainWindow::tr("Details"), window);
+    detailsButton->setObjectName(QStringLiteral("pushButtonDownloadDetails"));
+    detailsButton->hide();
+    ui->statusBar->addPermanentWidget(detailsButton);
+    connect(detailsButton, &QPushButton::clicked, this, &DownloadController::showDetails);
+    status->summaryChanged = [this](bool up) { detailsButton->setVisible(up); };
     engine = new BatchEngine(cameraAddress, cameraPort, folder, this);
     connect(engine, &BatchEngine::fileStarted, this,
             [this](int index) { emit fileStarted(engine->outcomes().at(index).name); });
@@ -92,8 +108,38 @@ QString DownloadController::folder() const
     return engine->folder();
 }
 
+QString DownloadController::detailsText() const
+{
+    QStringList lines;
+    for (const BatchOutcome& outcome : engine->outcomes()) {
+        lines << OffloadWords::outcomeLine(outcome);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void DownloadController::showDetails()
+{
+    QDialog box(window);
+    box.setObjectName(QStringLiteral("downloadDetails"));
+    box.setWindowTitle(MainWindow::tr("Details"));
+    auto* layout = new QVBoxLayout(&box);
+    auto* list = new QPlainTextEdit(detailsText(), &box);
+    list->setReadOnly(true);
+    list->setLineWrapMode(QPlainTextEdit::NoWrap);
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &box);
+    QPushButton* copy = buttons->addButton(MainWindow::tr("Copy"), QDialogButtonBox::ActionRole);
+    connect(copy, &QPushButton::clicked, &box,
+            [list] { QGuiApplication::clipboard()->setText(list->toPlainText()); });
+    connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    layout->addWidget(buttons);
+    box.resize(DetailsWidthPx, DetailsHeightPx);
+    box.exec();
+}
+
 void DownloadController::retranslate()
 {
+    detailsButton->setText(MainWindow::tr("Details"));
     if (!ui->lineEditDownloadLabel->text().isEmpty()) {
         ui->lineEditDownloadLabel->setText(MainWindow::tr("Download Progress:"));
     }

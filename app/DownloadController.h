@@ -12,6 +12,7 @@
 
 class BatchEngine;
 class QEvent;
+class QPushButton;
 class QWidget;
 class QTimer;
 class StatusReporter;
@@ -49,6 +50,11 @@ public:
     void showStatus();
     // The texts it shows, in the language now in force.
     void retranslate();
+    // Every file of the last batch with its outcome, one a line.
+    QString detailsText() const;
+    // The Details button, shown beside the summary: the list in a box that
+    // can be read whole and copied.
+    void showDetails();
 
 protected:
     // Closing the window during a batch asks first.
@@ -76,6 +82,7 @@ private:
     Ui_MainWindow* ui;
     StatusReporter* status;
     QWidget* window;
+    QPushButton* detailsButton = nullptr;
     BatchEngine* engine = nullptr;
     // The table cell of each file's name at the click; invalid once the row is gone.
     QVector<QPersistentModelIndex> cells;

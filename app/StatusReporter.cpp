@@ -16,14 +16,25 @@ void StatusReporter::show(const Text& next, bool nextAlert)
 {
     text = next;
     alert = nextAlert;
-    summary = false;
+    setSummary(false);
     retranslate();
 }
 
 void StatusReporter::showSummary(const Text& next, bool nextAlert)
 {
-    show(next, nextAlert);
-    summary = true;
+    text = next;
+    alert = nextAlert;
+    retranslate();
+    setSummary(true);
+}
+
+void StatusReporter::setSummary(bool up)
+{
+    const bool changed = up != summary;
+    summary = up;
+    if (changed && summaryChanged) {
+        summaryChanged(up);
+    }
 }
 
 void StatusReporter::showUnlessSummary(const Text& next, bool nextAlert)
@@ -37,7 +48,7 @@ void StatusReporter::clear()
 {
     text = nullptr;
     alert = false;
-    summary = false;
+    setSummary(false);
     bar->clearMessage();
     bar->setToolTip(QString());
 }

@@ -30,8 +30,13 @@ public:
     void clear();
     // Words the text again, in the language now in force.
     void retranslate();
+    // Called with true when a summary goes up, with false when another text
+    // replaces it.
+    std::function<void(bool)> summaryChanged;
 
 private:
+    void setSummary(bool up);
+
     QStatusBar* bar;
     QWidget* colours;
     Text text;

@@ -125,12 +125,12 @@ void CameraClient::start(Job next)
     // A reply already queued when its job was cancelled belongs to no job:
     // the job's number tells it from the replies of the next one.
     const quint64 number = ++jobNumber;
-    connect(requests, &CardRequestThread::replied, this,
-            [this, number](int tag, bool ok, int status, const QByteArray& body, int failure) {
-                if (number == jobNumber && requests != nullptr) {
-                    replied(tag, ok, status, body, failure);
-                }
-            });
+    connect(requests, &CardRequestThread::replyReady, this, [this, number] {
+        CardRequestThread::Reply reply;
+        while (number == jobNumber && requests != nullptr && requests->takeReply(reply)) {
+            replied(reply.tag, reply.ok, reply.status, reply.body, reply.failure);
+        }
+    });
     requests->start();
 }
 

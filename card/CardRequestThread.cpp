@@ -5,6 +5,17 @@
 
 CardRequestThread::CardRequestThread(QObject* parent) : StoppableThread(parent) {}
 
+bool CardRequestThread::takeReply(Reply& reply)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (replies.empty()) {
+        return false;
+    }
+    reply = std::move(replies.front());
+    replies.pop_front();
+    return true;
+}
+
 CardRequestThread::~CardRequestThread()
 {
     stopAndWait();
@@ -61,8 +72,12 @@ void CardRequestThread::work()
         if (stopRequested()) {
             break; // cancelled: nobody is left to tell
         }
-        emit replied(item.tag, ok, int(response.statusCode),
-                     QByteArray(body.data(), int(body.size())), int(response.failure));
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            replies.push_back({item.tag, ok, int(response.statusCode),
+                               QByteArray(body.data(), int(body.size())), int(response.failure)});
+        }
+        emit replyReady();
     }
     HTTPSession::setThreadCancelDescriptor(-1);
 }

@@ -10,9 +10,11 @@
 #include <mutex>
 #include <string>
 
-// Makes the window's camera CGI requests on a thread of its own, one after
-// another in the order they were queued, and hands each reply back by a
-// queued signal, so that a slow camera never holds the window's thread.
+// Makes the camera's CGI requests on a thread of its own, one after another
+// in the order they were queued, so that a slow camera never holds the
+// owner's thread. Each reply waits in a queue of its own, under the lock,
+// and a queued signal tells the owner's thread to take it: no reply's
+// buffer passes between the threads behind the lock's back.
 class CardRequestThread : public StoppableThread
 {
     Q_OBJECT
@@ -28,13 +30,25 @@ public:
     // client's usual limit). Callable from any thread, before or after start().
     void get(int tag, const QString& url, int idleTimeoutMs = 0);
 
+    // One reply, in the order its request was queued: ok is the HTTP
+    // client's result (the reply's body was read to its end), status the
+    // reply's status code (0 without one), body the reply's bytes, and
+    // failure why a request failed (an HTTPResponse::Failure: no connection,
+    // a time-out, a broken exchange).
+    struct Reply
+    {
+        int tag = 0;
+        bool ok = false;
+        int status = 0;
+        QByteArray body;
+        int failure = 0;
+    };
+    // The oldest reply not taken yet; false when there is none.
+    bool takeReply(Reply& reply);
+
 signals:
-    // Once per request, in the order queued: ok is the HTTP client's result
-    // (the reply's body was read to its end), status the reply's status code
-    // (0 without one), body the reply's bytes, and failure why a request
-    // failed (an HTTPResponse::Failure: no connection, a time-out, a broken
-    // exchange).
-    void replied(int tag, bool ok, int status, QByteArray body, int failure);
+    // A reply is waiting (takeReply), once per request.
+    void replyReady();
 
 protected:
     void work() override;
@@ -56,5 +70,6 @@ private:
     std::mutex mutex;
     std::condition_variable queued;
     std::deque<Request> requests;
+    std::deque<Reply> replies;
     bool stopping = false;
 };

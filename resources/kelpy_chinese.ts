@@ -596,6 +596,14 @@
         <translation>退出</translation>
     </message>
     <message>
+        <source>Details</source>
+        <translation>详情</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>复制</translation>
+    </message>
+    <message>
         <source>The download folder setting %1 is not a full path: using %2.</source>
         <translation>下载文件夹设置 %1 不是完整路径：改用 %2。</translation>
     </message>

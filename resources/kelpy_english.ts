@@ -592,6 +592,14 @@
         <translation>Quit</translation>
     </message>
     <message>
+        <source>Details</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
         <source>The download folder setting %1 is not a full path: using %2.</source>
         <translation>The download folder setting %1 is not a full path: using %2.</translation>
     </message>

@@ -194,6 +194,8 @@ inline const QVector<Row>& rows()
          "正在下载。停止下载并退出吗？已下载的文件会保留，其余的下次继续下载。"},
         {150, "The download folder setting %1 is not a full path: using %2.",
          "下载文件夹设置 %1 不是完整路径：改用 %2。"},
+        {151, "Details", "详情"},
+        {152, "Copy", "复制"},
     };
     return table;
 }

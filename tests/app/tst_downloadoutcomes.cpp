@@ -10,9 +10,13 @@
 #include "TestEnvironment.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -92,6 +96,7 @@ private slots:
     void summaryOutlastsTheLink();
     void roomFirst();
     void oneWriterPerFolder();
+    void detailsListEveryFile();
 
 private:
     void writeCard();
@@ -670,6 +675,34 @@ void tst_DownloadOutcomes::oneWriterPerFolder()
     QCOMPARE(contentOf(dcimFolder() + nameOf(2)), recordings.at(2));
     // The lock is the batch's alone: free again once it is over.
     QCOMPARE(other.take(dcimFolder()), FolderLock::Take::Taken);
+}
+
+// Beside a batch's summary, Details opens the list of every file of the
+// batch with its outcome, as text that can be copied; the next card action's
+// text takes the button away with the summary.
+void tst_DownloadOutcomes::detailsListEveryFile()
+{
+    browseAndSelect({2, 4});
+    // Row 4's recording goes from the card after the browse: its GET is a 404.
+    QVERIFY(QFile(cardDir + "/" + nameOf(4)).remove());
+    QVERIFY2(runBatch(), "the batch did not end");
+    auto* details = window->findChild<QPushButton*>("pushButtonDownloadDetails");
+    QVERIFY(details != nullptr);
+    QVERIFY2(details->isVisible(), "no Details beside the summary");
+
+    QString listed;
+    QTimer::singleShot(0, this, [&] {
+        QTRY_VERIFY(window->findChild<QDialog*>("downloadDetails") != nullptr);
+        auto* box = window->findChild<QDialog*>("downloadDetails");
+        listed = box->findChild<QPlainTextEdit*>()->toPlainText();
+        box->reject();
+    });
+    details->click();
+    QCOMPARE(listed,
+             nameOf(4) + ": failed: the camera answered 404\n" + nameOf(2) + ": downloaded");
+
+    QVERIFY2(CardWindow::browse(window), "the browse did not end");
+    QVERIFY2(!details->isVisible(), "Details outlasted the summary");
 }
 
 QTEST_MAIN(tst_DownloadOutcomes)

@@ -70,6 +70,7 @@ const QMap<QString, int> RowOf = {
     {"pushButtonFormatCard.text", 12},
     {"checkBoxSelectAllFiles.text", 13},
     {"pushButtonCancelDownload.text", 81},
+    {"pushButtonDownloadDetails.text", 151},
     {"groupBoxFile.title", 14},
     {"groupBoxVersionInfo.title", 15},
     {"header.0", 16},

@@ -132,7 +132,8 @@ const Node Tree[] = {
     {"tableWidgetFileInfo", "QTableWidget", "centralWidget", "verticalLayout_2", 4, {}},
 };
 
-const QStringList Furniture = {"menuBar", "mainToolBar", "statusBar"};
+// The form's bars, and the Details button the window puts in its status bar.
+const QStringList Furniture = {"menuBar", "mainToolBar", "statusBar", "pushButtonDownloadDetails"};
 
 QObject* named(QObject* root, const QString& name)
 {
