@@ -229,6 +229,8 @@ inline const QVector<Row>& buttonRows()
         {1, "OK", "确定"},
         {2, "&Yes", "是(&Y)"},
         {3, "&No", "否(&N)"},
+        // The Details box's button.
+        {4, "Close", "关闭"},
     };
     return table;
 }
