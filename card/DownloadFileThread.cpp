@@ -192,6 +192,10 @@ DownloadFileThread::Outcome DownloadFileThread::outcomeOf(TransferResult transfe
     case TransferResult::StoreFailed:
         outcome.reason = localReason(error);
         outcome.detail = error;
+        // A full disk keeps what came in for a resume: its size is said.
+        if (outcome.reason == DownloadOutcome::DiskFull && part.resumable()) {
+            outcome.otherDetail = part.length();
+        }
         break;
     }
     return outcome;

@@ -22,7 +22,7 @@ enum Reason
     ConnectionLost,    // the connection ended before the file was complete
     CameraUnreachable, // no connection to the camera
     ReplyUnusable,     // a reply whose framing the download cannot read
-    DiskFull,          // ENOSPC, EDQUOT
+    DiskFull,          // ENOSPC, EDQUOT (otherDetail: the bytes the part keeps for a resume)
     FolderNotWritable, // EACCES, EPERM, EROFS
     WriteFailed,       // any other local file error (detail: errno)
     NameRefused,       // a card name that must not reach a path

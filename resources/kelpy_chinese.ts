@@ -604,6 +604,10 @@
         <translation>复制</translation>
     </message>
     <message>
+        <source>the disk is full; a part of %1 is kept to resume</source>
+        <translation>磁盘已满；已保留 %1 的未完成部分，下次继续下载</translation>
+    </message>
+    <message>
         <source>The download folder setting %1 is not a full path: using %2.</source>
         <translation>下载文件夹设置 %1 不是完整路径：改用 %2。</translation>
     </message>

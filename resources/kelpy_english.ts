@@ -600,6 +600,10 @@
         <translation>Copy</translation>
     </message>
     <message>
+        <source>the disk is full; a part of %1 is kept to resume</source>
+        <translation>the disk is full; a part of %1 is kept to resume</translation>
+    </message>
+    <message>
         <source>The download folder setting %1 is not a full path: using %2.</source>
         <translation>The download folder setting %1 is not a full path: using %2.</translation>
     </message>

@@ -112,7 +112,9 @@ QString reason(int code, qint64 detail, qint64 otherDetail)
     case DownloadOutcome::ReplyUnusable:
         return tr("the camera's reply could not be read");
     case DownloadOutcome::DiskFull:
-        return tr("the disk is full");
+        return otherDetail > 0
+                   ? tr("the disk is full; a part of %1 is kept to resume").arg(bytes(otherDetail))
+                   : tr("the disk is full");
     case DownloadOutcome::FolderNotWritable:
         return tr("the folder cannot be written");
     case DownloadOutcome::NameRefused:

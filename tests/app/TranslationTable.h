@@ -198,6 +198,8 @@ inline const QVector<Row>& rows()
          "下载文件夹设置 %1 不是完整路径：改用 %2。"},
         {151, "Details", "详情"},
         {152, "Copy", "复制"},
+        {153, "the disk is full; a part of %1 is kept to resume",
+         "磁盘已满；已保留 %1 的未完成部分，下次继续下载"},
     };
     return table;
 }

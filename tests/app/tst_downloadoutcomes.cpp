@@ -342,10 +342,13 @@ void tst_DownloadOutcomes::diskFull()
     browseAndSelect({5});
     PartFile::setWriteLimitForTests(recordings.at(5).size() / 3);
     QVERIFY2(runBatch(), "the batch did not end");
+    // What the full disk let in stays for a resume, and is said with its size.
+    const QString reason = "the disk is full; a part of " +
+                           BatchWords::bytes(recordings.at(5).size() / 3) + " is kept to resume";
     QCOMPARE(status(),
-             "Downloaded 0 of 1" + QString(Dot) + "1 failed: " + nameOf(5) + " (the disk is full)");
+             "Downloaded 0 of 1" + QString(Dot) + "1 failed: " + nameOf(5) + " (" + reason + ")");
     QVERIFY(!QFile::exists(dcimFolder() + nameOf(5)));
-    QCOMPARE(table(window)->item(5, 0)->toolTip(), QString("Download failed: the disk is full"));
+    QCOMPARE(table(window)->item(5, 0)->toolTip(), "Download failed: " + reason);
 
     // Room again: the retry moves only what the full disk refused.
     PartFile::setWriteLimitForTests(-1);
