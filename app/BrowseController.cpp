@@ -2,7 +2,7 @@
 
 #include "CameraClient.h"
 #include "CardTable.h"
-#include "FaultWords.h"
+#include "CardWords.h"
 #include "MainWindow.h"
 #include "StatusReporter.h"
 #include "ui_MainWindow.h"
@@ -68,18 +68,9 @@ std::function<QString()> browseOutcome(int rows, int count, int infoFailures, in
                 text,
                 MainWindow::tr("The camera gave no details for %1 recordings.").arg(infoFailures));
         }
-        // One literal each, as the translation table finds them.
-        // clang-format off
-        if (unlisted == 1) {
-            const QString one =
-                MainWindow::tr("1 recording is not listed: its name is not valid UTF-8 text.");
-            text = MainWindow::tr("%1 %2").arg(text, one);
-        } else if (unlisted > 1) {
-            const QString many = MainWindow::tr(
-                "%1 recordings are not listed: their names are not valid UTF-8 text.");
-            text = MainWindow::tr("%1 %2").arg(text, many.arg(unlisted));
+        if (unlisted > 0) {
+            text = MainWindow::tr("%1 %2").arg(text, CardWords::unlisted(unlisted));
         }
-        // clang-format on
         return text;
     };
 }
@@ -172,11 +163,7 @@ void BrowseController::browseEnded(const CameraFault& fault)
         return;
     }
     if (!fault.ok()) {
-        endBrowse(
-            [fault] {
-                return MainWindow::tr("The card was not read: %1.").arg(FaultWords::fault(fault));
-            },
-            true);
+        endBrowse([fault] { return CardWords::cardNotRead(fault); }, true);
         return;
     }
     endBrowse(browseOutcome(ui->tableWidgetFileInfo->rowCount(), browseCardCount,

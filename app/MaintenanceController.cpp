@@ -3,8 +3,8 @@
 #include "CameraClient.h"
 #include "CardQuestion.h"
 #include "CardTable.h"
+#include "CardWords.h"
 #include "DownloadFolder.h"
-#include "FaultWords.h"
 #include "MainWindow.h"
 #include "StatusReporter.h"
 #include "ui_MainWindow.h"
@@ -15,10 +15,8 @@
 #include <QTableWidgetItem>
 
 namespace {
-constexpr int NameColumn = 0;
-constexpr int SizeColumn = 2;
-// Names a message about failed deletes lists before it counts the rest.
-constexpr int ListedFailures = 5;
+using CardTable::NameColumn;
+using CardTable::SizeColumn;
 
 // An information or warning box. Its button, as the question's Yes and No,
 // has Qt's own text, which the translation files carry too (context
@@ -193,31 +191,17 @@ void MaintenanceController::endDeleteFiles()
     deleteFailures.clear();
     endJob();
     if (failures.isEmpty()) {
-        status->show([total] {
-            return total == 1 ? MainWindow::tr("Deleted 1 recording.")
-                              : MainWindow::tr("Deleted %1 recordings.").arg(total);
-        });
+        status->show([total] { return CardWords::deleteOutcome(total, {}, {}); });
         return;
     }
-    const StatusReporter::Text outcome = [total, failures] {
-        if (total == 1) {
-            return MainWindow::tr("%1 was not deleted: %2.")
-                .arg(failures.first().first, FaultWords::fault(failures.first().second));
-        }
-        QStringList listed;
-        for (int i = 0; i < failures.size() && i < ListedFailures; ++i) {
-            listed << MainWindow::tr("%1 (%2)").arg(failures.at(i).first,
-                                                    FaultWords::fault(failures.at(i).second));
-        }
-        QString names = listed.join(MainWindow::tr(", "));
-        if (failures.size() > ListedFailures) {
-            names =
-                MainWindow::tr("%1 and %2 more").arg(names).arg(failures.size() - ListedFailures);
-        }
-        return MainWindow::tr("Deleted %1 of %2 recordings. Not deleted: %3.")
-            .arg(total - failures.size())
-            .arg(total)
-            .arg(names);
+    QStringList names;
+    QList<CameraFault> faults;
+    for (const QPair<QString, CameraFault>& failure : failures) {
+        names << failure.first;
+        faults << failure.second;
+    }
+    const StatusReporter::Text outcome = [total, names, faults] {
+        return CardWords::deleteOutcome(total, names, faults);
     };
     status->show(outcome, true);
     tell(window, QMessageBox::Warning, MainWindow::tr("Delete File"), outcome());
@@ -268,17 +252,14 @@ void MaintenanceController::cardWideDone(const CameraFault& fault)
         // Emptied before the box, which must not show the gone rows behind it.
         emit cardEmptied();
         const StatusReporter::Text done = [format] {
-            return format ? MainWindow::tr("The card has been formatted.")
-                          : MainWindow::tr("All files on the card have been deleted.");
+            return CardWords::cardWideOutcome(format, CameraFault());
         };
         status->show(done);
         tell(window, QMessageBox::Information, MainWindow::tr("Message"), done());
         return;
     }
     const StatusReporter::Text failed = [format, fault] {
-        return (format ? MainWindow::tr("The card was not formatted: %1.")
-                       : MainWindow::tr("The files on the card were not deleted: %1."))
-            .arg(FaultWords::fault(fault));
+        return CardWords::cardWideOutcome(format, fault);
     };
     status->show(failed, true);
     tell(window, QMessageBox::Warning,

@@ -3,6 +3,7 @@
 #include "BatchEngine.h"
 #include "BatchWords.h"
 #include "CardQuestion.h"
+#include "CardWords.h"
 #include "DownloadFolder.h"
 #include "OffloadWords.h"
 #include "Settings.h"
@@ -260,7 +261,7 @@ void OffloadCommand::cardRead(const CameraFault& fault)
     if (command == Command::DeleteAll || command == Command::Format) {
         // Not --yes: the window's question is the refusal.
         if (!fault.ok()) {
-            err(OffloadWords::cardNotRead(fault));
+            err(CardWords::cardNotRead(fault));
         }
         QList<int> every;
         for (int i = 0; i < listing.names.size(); ++i) {
@@ -276,11 +277,11 @@ void OffloadCommand::cardRead(const CameraFault& fault)
         return;
     }
     if (!fault.ok()) {
-        err(OffloadWords::cardNotRead(fault));
+        err(CardWords::cardNotRead(fault));
         end(failed);
         return;
     }
-    const QString left = OffloadWords::unlisted(listing.notText);
+    const QString left = CardWords::unlisted(listing.notText);
     if (!left.isEmpty()) {
         err(left);
     }
@@ -499,7 +500,7 @@ void OffloadCommand::startDelete()
 
 void OffloadCommand::deleteEnded()
 {
-    const QString text = OffloadWords::deleteOutcome(deleteNames.size(), failedNames, failures);
+    const QString text = CardWords::deleteOutcome(deleteNames.size(), failedNames, failures);
     if (failures.isEmpty()) {
         out(text);
         end(AllStored);
@@ -513,7 +514,7 @@ void OffloadCommand::cardWide()
 {
     const bool format = command == Command::Format;
     connect(client, &CameraClient::cardWideDone, this, [this, format](const CameraFault& fault) {
-        const QString text = OffloadWords::cardWideOutcome(format, fault);
+        const QString text = CardWords::cardWideOutcome(format, fault);
         if (fault.ok()) {
             out(text);
             end(AllStored);

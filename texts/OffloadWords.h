@@ -18,16 +18,6 @@ QString outcomeLine(const BatchOutcome& outcome);
 QStringList listHeads();
 QString yes();
 QString no();
-// The recordings a listing left out because their names are not text, or
-// empty for none.
-QString unlisted(int count);
-// "The card was not read: ...".
-QString cardNotRead(const CameraFault& fault);
-// A delete run's outcome: how many of total were deleted, and each failure.
-QString deleteOutcome(int total, const QStringList& failedNames,
-                      const QList<CameraFault>& failures);
-// Delete all or format: done, or not and why.
-QString cardWideOutcome(bool format, const CameraFault& fault);
 // After the question that a missing --yes answers with "no".
 QString refusedWithoutYes();
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "CameraFault.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// What a browse, a delete run, a delete all and a format came to, worded the
+// same in the window and in kelpy-offload, in the language of the translator
+// in force (context "MainWindow").
+namespace CardWords {
+
+// The recordings a listing left out because their names are not text, or
+// empty for none.
+QString unlisted(int count);
+// "The card was not read: ...".
+QString cardNotRead(const CameraFault& fault);
+// A delete run's outcome: how many of total were deleted, and each failure
+// (five named, then how many more).
+QString deleteOutcome(int total, const QStringList& failedNames,
+                      const QList<CameraFault>& failures);
+// Delete all or format: done, or not and why.
+QString cardWideOutcome(bool format, const CameraFault& fault);
+
+} // namespace CardWords
