@@ -4,7 +4,7 @@
 // with the download's rules (the header byte by byte, the body's framing:
 // length, chunks, to the end), the header's record and the part file. Runs
 // only under tests/isolate.sh (its own HOME).
-#include "DownloadFileThread.h"
+#include "DownloadFuzzCamera.h"
 #include "FuzzCheck.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
@@ -28,9 +28,7 @@ constexpr int RequestLimit = 4096;
 const QString CardName = QStringLiteral("A.MP4");
 const QByteArray OldContent = "an older copy";
 
-int listener = -1;
-DownloadFileThread* thread = nullptr;
-QString dcim;
+DownloadFuzzCamera camera;
 
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
@@ -38,7 +36,7 @@ void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 // for the client to close, so that no reset cuts the reply.
 void serve(const std::uint8_t* data, std::size_t size)
 {
-    const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    const int fd = ::accept4(camera.listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
         return;
     }
@@ -69,40 +67,21 @@ void serve(const std::uint8_t* data, std::size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (!TestEnvironment::isIsolated()) {
-        std::fprintf(stderr, "fuzz_download runs only under tests/isolate.sh\n");
-        std::abort();
-    }
     qInstallMessageHandler(quiet);
-    listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(listener, 1) != 0 ||
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        std::abort();
-    }
-    TestEnvironment::writeLoopbackSettings({ntohs(address.sin_port), 9, 9});
-    FUZZ_CHECK(Settings::current().cameraPort == ntohs(address.sin_port));
-    thread = new DownloadFileThread(TestEnvironment::cameraAddress(), TestEnvironment::cameraPort(),
-                                    TestEnvironment::downloadFolder());
-    thread->idleTimeoutMs = IdleLimitMs;
-    dcim = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + "/DCIM/";
+    camera.setUp("fuzz_download", IdleLimitMs);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    QDir(dcim).removeRecursively();
-    QDir().mkpath(dcim);
+    QDir(camera.dcim).removeRecursively();
+    QDir().mkpath(camera.dcim);
     {
-        QFile old(dcim + CardName);
+        QFile old(camera.dcim + CardName);
         FUZZ_CHECK(old.open(QIODevice::WriteOnly) && old.write(OldContent) == OldContent.size());
     }
     std::thread peer(serve, data, size);
-    thread->DownloadFile(CardName);
+    camera.thread->DownloadFile(CardName);
     peer.join();
 
     // The older copy is never touched. A body that came whole is stored
@@ -111,22 +90,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // length.
     const QString beside = QStringLiteral("A-1.MP4");
     const QStringList entries =
-        QDir(dcim).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    QFile old(dcim + CardName);
+        QDir(camera.dcim).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QFile old(camera.dcim + CardName);
     FUZZ_CHECK(old.open(QIODevice::ReadOnly) && old.readAll() == OldContent);
-    const bool sized = thread->header.length_state == resp_header::LengthValid &&
-                       thread->header.coding == resp_header::CodingIdentity;
-    const QString partsFolder = dcim + ".partial/";
+    const bool sized = camera.thread->header.length_state == resp_header::LengthValid &&
+                       camera.thread->header.coding == resp_header::CodingIdentity;
+    const QString partsFolder = camera.dcim + ".partial/";
     for (const QString& entry : entries) {
         if (entry == CardName || entry == ".partial") {
             continue;
         }
-        QFile file(dcim + entry);
+        QFile file(camera.dcim + entry);
         FUZZ_CHECK(file.open(QIODevice::ReadOnly));
         FUZZ_CHECK(entry == beside);
         FUZZ_CHECK(std::size_t(file.size()) < size);
-        FUZZ_CHECK(thread->header.status_code >= 200 && thread->header.status_code <= 299);
-        FUZZ_CHECK(!sized || file.size() == thread->header.content_length);
+        FUZZ_CHECK(camera.thread->header.status_code >= 200 &&
+                   camera.thread->header.status_code <= 299);
+        FUZZ_CHECK(!sized || file.size() == camera.thread->header.content_length);
     }
     for (const QString& entry :
          QDir(partsFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
@@ -134,8 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(file.open(QIODevice::ReadOnly));
         FUZZ_CHECK(std::size_t(file.size()) < size);
         FUZZ_CHECK(sized && entry == CardName + "." +
-                                         QString::number(thread->header.content_length) + ".part");
-        FUZZ_CHECK(file.size() < thread->header.content_length);
+                                         QString::number(camera.thread->header.content_length) +
+                                         ".part");
+        FUZZ_CHECK(file.size() < camera.thread->header.content_length);
     }
     return 0;
 }

@@ -6,7 +6,7 @@
 // that reply gives, and the info size when that was known and above 0; no
 // file anywhere in the download folder (part files, wherever they are kept)
 // is larger than the recording's size. Runs only under tests/isolate.sh.
-#include "DownloadFileThread.h"
+#include "DownloadFuzzCamera.h"
 #include "FuzzCheck.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
@@ -42,9 +42,7 @@ constexpr int ChunkDigitsMax = 16;
 constexpr int ContentLengthDigitsMax = 18;
 const QString CardName = QStringLiteral("A.MP4");
 
-int listener = -1;
-DownloadFileThread* thread = nullptr;
-QString dcim;
+DownloadFuzzCamera camera;
 
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
@@ -53,13 +51,13 @@ void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 // stream, then wait for the client to close, so that no reset cuts the reply.
 void serve(QByteArray reply, const std::atomic<bool>* finished)
 {
-    pollfd waiting{listener, POLLIN, 0};
+    pollfd waiting{camera.listener, POLLIN, 0};
     while (::poll(&waiting, 1, AcceptPollMs) == 0) {
         if (finished->load()) {
             return;
         }
     }
-    const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    const int fd = ::accept4(camera.listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
         return;
     }
@@ -280,27 +278,8 @@ std::optional<QByteArray> strictBody(const QByteArray& reply)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (!TestEnvironment::isIsolated()) {
-        std::fprintf(stderr, "fuzz_download_sized runs only under tests/isolate.sh\n");
-        std::abort();
-    }
     qInstallMessageHandler(quiet);
-    listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(listener, 1) != 0 ||
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        std::abort();
-    }
-    TestEnvironment::writeLoopbackSettings({ntohs(address.sin_port), 9, 9});
-    FUZZ_CHECK(Settings::current().cameraPort == ntohs(address.sin_port));
-    thread = new DownloadFileThread(TestEnvironment::cameraAddress(), TestEnvironment::cameraPort(),
-                                    TestEnvironment::downloadFolder());
-    thread->idleTimeoutMs = IdleLimitMs;
-    dcim = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + "/DCIM/";
+    camera.setUp("fuzz_download_sized", IdleLimitMs);
     return 0;
 }
 
@@ -315,17 +294,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const qint64 infoSize = isDigits(sizeLine, SizeDigitsMax) ? sizeLine.toLongLong() : -1;
     const QByteArray reply = input.mid(lineEnd + 1);
 
-    QDir(dcim).removeRecursively();
-    QDir().mkpath(dcim);
-    thread->cameraSize = infoSize;
+    QDir(camera.dcim).removeRecursively();
+    QDir().mkpath(camera.dcim);
+    camera.thread->cameraSize = infoSize;
     std::atomic<bool> finished{false};
     std::thread peer(serve, reply, &finished);
-    thread->DownloadFile(CardName);
+    camera.thread->DownloadFile(CardName);
     finished.store(true);
     peer.join();
 
     const std::optional<QByteArray> body = strictBody(reply);
-    QFile stored(dcim + CardName);
+    QFile stored(camera.dcim + CardName);
     if (stored.exists()) {
         // Stored from a reply that has no one true body.
         FUZZ_CHECK(body.has_value());
@@ -338,7 +317,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // No file anywhere (a part kept for a resume too) outgrows the recording.
     const qint64 recordingSize =
         infoSize > 0 ? infoSize : (body ? qint64(body->size()) : qint64(reply.size()));
-    QDirIterator files(dcim, QDir::Files | QDir::Hidden | QDir::System,
+    QDirIterator files(camera.dcim, QDir::Files | QDir::Hidden | QDir::System,
                        QDirIterator::Subdirectories);
     while (files.hasNext()) {
         files.next();
