@@ -12,6 +12,7 @@ packages=(
     xvfb xauth xdotool x11-utils x11-apps imagemagick
     desktop-file-utils
     fonts-dejavu-core fonts-noto-cjk
+    libxxhash-dev xxhash libxml2-utils
 )
 
 missing=()
