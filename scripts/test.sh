@@ -3,7 +3,7 @@
 # then the same suite on Qt 6, under sanitizers and the fuzz targets, each in
 # a build folder of its own next to build/:
 #   build/        the suite as users get the program (gcc, Qt 5)
-#   build-qt6/    the whole suite again, built with Qt 6 (-DKELPY_QT_MAJOR=6)
+#   build-qt6/    the suite again, built with Qt 6 (-DKELPY_QT_MAJOR=6)
 #   build-asan/   the suite under AddressSanitizer + UndefinedBehaviorSanitizer
 #   build-tsan/   the tests labelled "threads" under ThreadSanitizer
 #   build-fuzz/   each fuzz target for KELPY_FUZZ_SECONDS (10) seconds
@@ -32,8 +32,10 @@ if [ "$only" != "qt6" ]; then
 fi
 
 # The same tree on the other toolkit, the window's end-to-end tests included.
-KELPY_BUILD_DIR=$build-qt6 "$root/scripts/build.sh" -DKELPY_QT_MAJOR=6
-(cd "$build-qt6" && ctest --output-on-failure --parallel "$jobs" "$@")
+# The benchmark programs and the simulator's own tests (label "simulator",
+# Python that no toolkit touches) ran in the first build already.
+KELPY_BUILD_DIR=$build-qt6 "$root/scripts/build.sh" -DKELPY_QT_MAJOR=6 -DKELPY_BENCH=OFF
+(cd "$build-qt6" && ctest --output-on-failure --parallel "$jobs" -LE simulator "$@")
 if [ "$only" = "qt6" ]; then
     exit 0
 fi
