@@ -162,17 +162,24 @@ bool OffloadCommand::parse(const QStringList& arguments)
     const bool fetching = command == Command::Download;
     const bool changing = !listing && !fetching;
     const bool cardWide = command == Command::DeleteAll || command == Command::Format;
-    if ((json && !listing) || (all && !fetching) || (!toFolder.isEmpty() && !fetching) ||
-        (yes && !changing) || (force && !cardWide)) {
-        usageError(OffloadWords::unknownOption(json    ? QStringLiteral("--json")
-                                               : all   ? QStringLiteral("--all")
-                                               : yes   ? QStringLiteral("--yes")
-                                               : force ? QStringLiteral("--force")
-                                                       : QStringLiteral("--to")));
+    // The option said is the one out of place, whatever else is given.
+    QString misplaced;
+    if (json && !listing) {
+        misplaced = QStringLiteral("--json");
+    } else if (all && !fetching) {
+        misplaced = QStringLiteral("--all");
+    } else if (!toFolder.isEmpty() && !fetching) {
+        misplaced = QStringLiteral("--to");
+    } else if (yes && !changing) {
+        misplaced = QStringLiteral("--yes");
+    } else if (force && !cardWide) {
+        misplaced = QStringLiteral("--force");
+    }
+    if (!misplaced.isEmpty()) {
+        usageError(OffloadWords::unknownOption(misplaced));
         return false;
     }
-    if ((listing || command == Command::DeleteAll || command == Command::Format) &&
-        !names.isEmpty()) {
+    if ((listing || cardWide) && !names.isEmpty()) {
         usageError(OffloadWords::unexpectedArgument(names.first()));
         return false;
     }

@@ -238,6 +238,15 @@ class StatusTest(OffloadCase):
                 self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
                 self.assertIn("Usage:", result.stderr)
                 self.assertEqual(result.stdout, "")
+        # The option named is the one out of place, not another one given.
+        for args, option in ((["download", "--all", "--yes"], "--yes"),
+                             (["delete", "A0001.MP4", "--yes", "--force"], "--force"),
+                             (["download", "--all", "--json"], "--json")):
+            with self.subTest(args=args):
+                result = self.run_offload(*args)
+                self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
+                self.assertEqual(result.stderr.splitlines()[0],
+                                 "kelpy-offload: unknown option: " + option, result.stderr)
         # A name not on the card starts nothing, not even the names that are.
         result = self.run_offload("download", "A0001.MP4", "NOT_THERE.MP4")
         self.assertEqual(result.returncode, 2)
