@@ -137,7 +137,6 @@ void BrowseController::browseListed(const CameraClient::Listing& listing)
     browseCardCount = listing.counted;
     browseUnlisted = listing.notText;
     fillNameRows(listing.names);
-    cardListed = true;
 }
 
 void BrowseController::browseInfoRead(int index, const CardReply::FileInfoCells& cells)
@@ -164,11 +163,12 @@ void BrowseController::browseEnded(const CameraFault& fault)
     }
     if (!fault.ok()) {
         endBrowse([fault] { return CardWords::cardNotRead(fault); }, true);
-        return;
+    } else {
+        endBrowse(browseOutcome(ui->tableWidgetFileInfo->rowCount(), browseCardCount,
+                                browseInfoFailures, browseUnlisted),
+                  false);
     }
-    endBrowse(browseOutcome(ui->tableWidgetFileInfo->rowCount(), browseCardCount,
-                            browseInfoFailures, browseUnlisted),
-              false);
+    emit readEnded(fault);
 }
 
 int BrowseController::fillNameRows(const QList<QByteArray>& names)
@@ -197,13 +197,12 @@ void BrowseController::endBrowse(const std::function<QString()>& outcome, bool f
     status->show(outcome, failed);
 }
 
-// A delete all or a format went through: the card is empty, and known to be.
+// A delete all or a format went through: the card is empty.
 void BrowseController::cardEmptied()
 {
     ui->tableWidgetFileInfo->setRowCount(0);
     fileNames.clear();
     browseUnlisted = 0;
-    cardListed = true;
 }
 
 QList<int> BrowseController::selection()

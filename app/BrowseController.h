@@ -29,9 +29,6 @@ public:
                      QObject* parent = nullptr);
 
     bool running() const { return isRunning; }
-    // Whether a browse has listed the card (or a delete all or format has
-    // emptied it): until then the table says nothing about what it holds.
-    bool listed() const { return cardListed; }
     // Names of the last list that are on the card but not in the table: they
     // are not UTF-8 text.
     int unlisted() const { return browseUnlisted; }
@@ -59,6 +56,8 @@ public:
 
 signals:
     void runningChanged(bool running);
+    // The end of a reading: fault None once the card was listed.
+    void readEnded(CameraFault fault);
 
 private:
     void browseListed(const CameraClient::Listing& listing);
@@ -82,5 +81,4 @@ private:
     // Names listed by the last browse, slot r for table row r.
     QVector<QByteArray> fileNames;
     int browseUnlisted = 0;
-    bool cardListed = false;
 };

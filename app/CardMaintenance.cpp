@@ -39,13 +39,13 @@ void MainWindow::DeleteFile(QString fileName)
 void MainWindow::on_pushButtonDeleteAllFiles_clicked()
 {
     if (cardMayChange()) {
-        maintenance->deleteAll(browse->listed(), browse->unlisted());
+        maintenance->deleteAll();
     }
 }
 
 void MainWindow::on_pushButtonFormatCard_clicked()
 {
     if (cardMayChange()) {
-        maintenance->format(browse->listed(), browse->unlisted());
+        maintenance->format();
     }
 }

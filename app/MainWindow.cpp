@@ -37,7 +37,7 @@ MainWindow::MainWindow(QWidget* parent)
     status = std::make_unique<StatusReporter>(ui->statusBar, ui->centralWidget);
     link = new LinkController(ui, status.get(), this);
     browse = new BrowseController(ui, status.get(), cameraClient, this);
-    maintenance = new MaintenanceController(ui, status.get(), cameraClient, folder, this);
+    maintenance = new MaintenanceController(ui, status.get(), cameraClient, browse, folder, this);
     connect(maintenance, &MaintenanceController::cardEmptied, browse,
             &BrowseController::cardEmptied);
     connect(browse, &BrowseController::runningChanged, this, &MainWindow::updateCardButtons);

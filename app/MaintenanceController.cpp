@@ -1,10 +1,11 @@
 #include "MaintenanceController.h"
 
+#include "BrowseController.h"
 #include "CameraClient.h"
 #include "CardQuestion.h"
 #include "CardTable.h"
 #include "CardWords.h"
-#include "DownloadFolder.h"
+#include "DownloadFolderSafety.h"
 #include "MainWindow.h"
 #include "StatusReporter.h"
 #include "ui_MainWindow.h"
@@ -42,32 +43,40 @@ int rowOf(QTableWidget* table, const QString& name)
 } // namespace
 
 MaintenanceController::MaintenanceController(Ui_MainWindow* form, StatusReporter* reporter,
-                                             CameraClient* camera, const QString& folder,
-                                             QWidget* owner)
-    : QObject(owner), ui(form), status(reporter), cameraClient(camera), downloadFolder(folder),
-      window(owner)
+                                             CameraClient* camera, BrowseController* reading,
+                                             const QString& folder, QWidget* owner)
+    : QObject(owner), ui(form), status(reporter), cameraClient(camera), browse(reading),
+      safety(std::make_unique<DownloadFolderSafety>(folder)), window(owner)
 {
+    connect(browse, &BrowseController::readEnded, this, &MaintenanceController::freshReadingEnded);
     connect(cameraClient, &CameraClient::deleted, this, &MaintenanceController::fileDeleted);
     connect(cameraClient, &CameraClient::notDeleted, this, &MaintenanceController::fileNotDeleted);
     connect(cameraClient, &CameraClient::deleteEnded, this, &MaintenanceController::deleteEnded);
     connect(cameraClient, &CameraClient::cardWideDone, this, &MaintenanceController::cardWideDone);
 }
 
-int MaintenanceController::notDownloaded(const QList<int>& rows) const
+MaintenanceController::~MaintenanceController() = default;
+
+QList<CopySafety::Recording> MaintenanceController::recordingsOf(const QList<int>& rows) const
 {
     QTableWidget* table = ui->tableWidgetFileInfo;
-    int pending = 0;
+    QList<CopySafety::Recording> recordings;
     for (const int row : rows) {
         const QTableWidgetItem* name = table->item(row, NameColumn);
         const QTableWidgetItem* size = table->item(row, SizeColumn);
-        // A size the camera did not give cannot be matched: not downloaded.
-        const QVariant bytes = size != nullptr ? size->data(CardTable::SizeRole) : QVariant();
-        if (name == nullptr || !bytes.isValid() ||
-            !DownloadFolder::holds(downloadFolder, name->text(), bytes.toLongLong())) {
-            ++pending;
+        if (name == nullptr) {
+            continue;
         }
+        CopySafety::Recording recording;
+        recording.name = name->text();
+        // A size the camera did not give stays -1: never safe.
+        const QVariant bytes = size != nullptr ? size->data(CardTable::SizeRole) : QVariant();
+        if (bytes.isValid()) {
+            recording.size = bytes.toLongLong();
+        }
+        recordings << recording;
     }
-    return pending;
+    return recordings;
 }
 
 bool MaintenanceController::askFirst(const QString& title, const QString& question)
@@ -113,7 +122,7 @@ void MaintenanceController::deleteSelected(const QList<int>& selected)
         });
         return;
     }
-    const QString question = CardQuestion::deleteFiles(names.size(), notDownloaded(rows));
+    const QString question = CardQuestion::deleteFiles(recordingsOf(rows), *safety);
     if (!askFirst(MainWindow::tr("Delete File"), question)) {
         return;
     }
@@ -207,36 +216,64 @@ void MaintenanceController::endDeleteFiles()
     tell(window, QMessageBox::Warning, MainWindow::tr("Delete File"), outcome());
 }
 
-void MaintenanceController::deleteAll(bool listed, int unlisted)
+void MaintenanceController::deleteAll()
 {
-    QList<int> rows;
-    for (int row = 0; row < ui->tableWidgetFileInfo->rowCount(); ++row) {
-        rows << row;
-    }
-    const QString question =
-        CardQuestion::deleteAll(listed, rows.size() + unlisted, notDownloaded(rows) + unlisted);
-    if (!askFirst(MainWindow::tr("Delete All Files"), question)) {
-        return;
-    }
-    startJob(Job::DeleteAll);
-    status->show([] { return MainWindow::tr("Deleting all files on the card…"); });
-    cameraClient->deleteAll();
+    readFirst(Job::DeleteAll);
 }
 
-void MaintenanceController::format(bool listed, int unlisted)
+void MaintenanceController::format()
 {
+    readFirst(Job::Format);
+}
+
+// The question counts what the card holds now, not what the last browse saw:
+// a recording made since then is on the card too. The reading is the
+// browse's, so the table shows it; the job holds the other card buttons
+// meanwhile.
+void MaintenanceController::readFirst(Job next)
+{
+    startJob(next);
+    readingFirst = true;
+    browse->start();
+}
+
+// A reading that failed sends nothing: the card's contents are not known.
+void MaintenanceController::freshReadingEnded(const CameraFault& fault)
+{
+    if (!readingFirst) {
+        return;
+    }
+    readingFirst = false;
+    const bool format = currentJob == Job::Format;
+    const QString title =
+        format ? MainWindow::tr("Format Card") : MainWindow::tr("Delete All Files");
+    if (!fault.ok()) {
+        endJob();
+        const StatusReporter::Text failed = [format, fault] {
+            return CardWords::cardWideOutcome(format, fault);
+        };
+        status->show(failed, true);
+        tell(window, QMessageBox::Warning, title, failed());
+        return;
+    }
     QList<int> rows;
     for (int row = 0; row < ui->tableWidgetFileInfo->rowCount(); ++row) {
         rows << row;
     }
-    const QString question =
-        CardQuestion::format(listed, rows.size() + unlisted, notDownloaded(rows) + unlisted);
-    if (!askFirst(MainWindow::tr("Format Card"), question)) {
+    const QList<CopySafety::Recording> card = recordingsOf(rows);
+    const QString question = format ? CardQuestion::format(card, browse->unlisted(), *safety)
+                                    : CardQuestion::deleteAll(card, browse->unlisted(), *safety);
+    if (!askFirst(title, question)) {
+        endJob();
         return;
     }
-    startJob(Job::Format);
-    status->show([] { return MainWindow::tr("Formatting the card…"); });
-    cameraClient->format();
+    if (format) {
+        status->show([] { return MainWindow::tr("Formatting the card…"); });
+        cameraClient->format();
+    } else {
+        status->show([] { return MainWindow::tr("Deleting all files on the card…"); });
+        cameraClient->deleteAll();
+    }
 }
 
 // The answer to delete all or format. Only the success reply empties the

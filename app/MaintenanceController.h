@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CameraFault.h"
+#include "CopySafety.h"
 
 #include <QList>
 #include <QObject>
@@ -8,15 +9,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class BrowseController;
 class CameraClient;
 class QWidget;
 class StatusReporter;
 class Ui_MainWindow;
 
 // Card maintenance: Delete File, Delete All Files and Format Card. Each asks
-// first (how many of those recordings are not downloaded yet), then makes
-// its requests through the camera client, and says how it went: the rows the
-// camera deleted go, failures are named in the status bar and a warning.
+// first (how many of those recordings are not safe yet, and which), then
+// makes its requests through the camera client, and says how it went: the
+// rows the camera deleted go, failures are named in the status bar and a
+// warning. Delete All and Format read the card again before they ask.
 class MaintenanceController : public QObject
 {
     Q_OBJECT
@@ -30,10 +35,12 @@ public:
         Format,
     };
 
+    // browse: the card's reading, which Delete All and Format run first;
     // folder: the download folder (with its "/"), where the questions look
-    // for downloaded recordings; window: the boxes' parent.
+    // for safe copies; window: the boxes' parent.
     MaintenanceController(Ui_MainWindow* ui, StatusReporter* status, CameraClient* cameraClient,
-                          const QString& folder, QWidget* window);
+                          BrowseController* browse, const QString& folder, QWidget* window);
+    ~MaintenanceController() override;
 
     Job job() const { return currentJob; }
     bool running() const { return currentJob != Job::None; }
@@ -42,11 +49,10 @@ public:
     void deleteSelected(const QList<int>& rows);
     // Deletes one file without asking (the window's DeleteFile).
     void deleteFile(const QString& name);
-    // Delete All Files and Format Card; listed: whether the card's
-    // recordings are known, unlisted: how many names it holds that the
-    // table does not show (counted as not downloaded).
-    void deleteAll(bool listed, int unlisted);
-    void format(bool listed, int unlisted);
+    // Delete All Files and Format Card: a fresh reading of the card into
+    // the table, then the question about what it holds now.
+    void deleteAll();
+    void format();
 
 signals:
     void runningChanged(bool running);
@@ -57,8 +63,10 @@ private:
     void startJob(Job next);
     void endJob();
     bool askFirst(const QString& title, const QString& question);
-    // How many of the rows' recordings are not in the download folder yet.
-    int notDownloaded(const QList<int>& rows) const;
+    // The rows' recordings, with the camera's sizes.
+    QList<CopySafety::Recording> recordingsOf(const QList<int>& rows) const;
+    void readFirst(Job next);
+    void freshReadingEnded(const CameraFault& fault);
     void startDeleteFiles(const QStringList& names);
     void showDeleteProgress();
     void fileDeleted(int index);
@@ -70,9 +78,12 @@ private:
     Ui_MainWindow* ui;
     StatusReporter* status;
     CameraClient* cameraClient;
-    const QString downloadFolder;
+    BrowseController* browse;
+    const std::unique_ptr<CopySafety> safety;
     QWidget* window;
     Job currentJob = Job::None;
+    // A delete all or format waits for its fresh reading of the card.
+    bool readingFirst = false;
     // The running delete: the names taken at the click, the next to answer,
     // and the names that failed with their reasons.
     QStringList deleteNames;

@@ -5,6 +5,7 @@
 #include "CardQuestion.h"
 #include "CardWords.h"
 #include "DownloadFolder.h"
+#include "DownloadFolderSafety.h"
 #include "OffloadWords.h"
 #include "Settings.h"
 #include "StopSignals.h"
@@ -128,6 +129,8 @@ bool OffloadCommand::parse(const QStringList& arguments)
             json = true;
         } else if (option == QLatin1String("--yes") && !hasValue) {
             yes = true;
+        } else if (option == QLatin1String("--force") && !hasValue) {
+            force = true;
         } else {
             usageError(OffloadWords::unknownOption(argument));
             return false;
@@ -158,16 +161,25 @@ bool OffloadCommand::parse(const QStringList& arguments)
     const bool listing = command == Command::List;
     const bool fetching = command == Command::Download;
     const bool changing = !listing && !fetching;
-    if ((json && !listing) || (all && !fetching) || (!toFolder.isEmpty() && !fetching) ||
-        (yes && !changing)) {
-        usageError(OffloadWords::unknownOption(json  ? QStringLiteral("--json")
-                                               : all ? QStringLiteral("--all")
-                                               : yes ? QStringLiteral("--yes")
-                                                     : QStringLiteral("--to")));
+    const bool cardWide = command == Command::DeleteAll || command == Command::Format;
+    // The option said is the one out of place, whatever else is given.
+    QString misplaced;
+    if (json && !listing) {
+        misplaced = QStringLiteral("--json");
+    } else if (all && !fetching) {
+        misplaced = QStringLiteral("--all");
+    } else if (!toFolder.isEmpty() && !fetching) {
+        misplaced = QStringLiteral("--to");
+    } else if (yes && !changing) {
+        misplaced = QStringLiteral("--yes");
+    } else if (force && !cardWide) {
+        misplaced = QStringLiteral("--force");
+    }
+    if (!misplaced.isEmpty()) {
+        usageError(OffloadWords::unknownOption(misplaced));
         return false;
     }
-    if ((listing || command == Command::DeleteAll || command == Command::Format) &&
-        !names.isEmpty()) {
+    if ((listing || cardWide) && !names.isEmpty()) {
         usageError(OffloadWords::unexpectedArgument(names.first()));
         return false;
     }
@@ -199,6 +211,7 @@ bool OffloadCommand::parse(const QStringList& arguments)
         setting = QDir::cleanPath(text);
     }
     folder = DownloadFolder::path(setting);
+    safety = std::make_unique<DownloadFolderSafety>(folder);
     return true;
 }
 
@@ -220,7 +233,9 @@ void OffloadCommand::start()
         stops = new StopSignals(this);
         connect(stops, &StopSignals::stopAsked, this, &OffloadCommand::stopAsked);
     }
-    if ((command == Command::DeleteAll || command == Command::Format) && yes) {
+    // --force: nothing to check, so the card is not read first (a card
+    // whose listing fails can still be formatted).
+    if ((command == Command::DeleteAll || command == Command::Format) && yes && force) {
         cardWide();
         return;
     }
@@ -258,24 +273,6 @@ void OffloadCommand::cardRead(const CameraFault& fault)
         return;
     }
     const int failed = fault.noAnswer() ? NoAnswer : NotStored;
-    if (command == Command::DeleteAll || command == Command::Format) {
-        // Not --yes: the window's question is the refusal.
-        if (!fault.ok()) {
-            err(CardWords::cardNotRead(fault));
-        }
-        QList<int> every;
-        for (int i = 0; i < listing.names.size(); ++i) {
-            every << i;
-        }
-        const bool listed = fault.ok();
-        const int count = listed ? every.size() + listing.notText : 0;
-        const int pending = listed ? notDownloaded(every) + listing.notText : 0;
-        err(command == Command::Format ? CardQuestion::format(listed, count, pending)
-                                       : CardQuestion::deleteAll(listed, count, pending));
-        err(OffloadWords::refusedWithoutYes());
-        end(fault.ok() ? NotStored : failed);
-        return;
-    }
     if (!fault.ok()) {
         err(CardWords::cardNotRead(fault));
         end(failed);
@@ -286,6 +283,10 @@ void OffloadCommand::cardRead(const CameraFault& fault)
         err(left);
     }
     switch (command) {
+    case Command::DeleteAll:
+    case Command::Format:
+        cardWideRead();
+        break;
     case Command::List:
         json ? printJson() : printList();
         end(AllStored);
@@ -336,13 +337,47 @@ bool OffloadCommand::downloaded(int index) const
                                  cells.at(index).bytes);
 }
 
-int OffloadCommand::notDownloaded(const QList<int>& indices) const
+QList<CopySafety::Recording> OffloadCommand::recordingsOf(const QList<int>& indices) const
 {
-    int pending = 0;
+    QList<CopySafety::Recording> recordings;
     for (const int index : indices) {
-        pending += downloaded(index) ? 0 : 1;
+        CopySafety::Recording recording;
+        recording.name = QString::fromUtf8(listing.names.at(index));
+        // A size the camera did not give stays -1: never safe.
+        if (described.at(index)) {
+            recording.size = cells.at(index).bytes;
+        }
+        recordings << recording;
     }
-    return pending;
+    return recordings;
+}
+
+// The window's question, asked of what the card holds now. Without --yes it
+// is the refusal; with --yes it still refuses while a recording is not safe,
+// unless --force is given too.
+void OffloadCommand::cardWideRead()
+{
+    QList<int> every;
+    for (int i = 0; i < listing.names.size(); ++i) {
+        every << i;
+    }
+    const QList<CopySafety::Recording> card = recordingsOf(every);
+    const QString question = command == Command::Format
+                                 ? CardQuestion::format(card, listing.notText, *safety)
+                                 : CardQuestion::deleteAll(card, listing.notText, *safety);
+    if (!yes) {
+        err(question);
+        err(OffloadWords::refusedWithoutYes());
+        end(NotStored);
+        return;
+    }
+    if (listing.notText > 0 || !safety->notSafe(card).isEmpty()) {
+        err(question);
+        err(OffloadWords::refusedNotSafe());
+        end(NotSafe);
+        return;
+    }
+    cardWide();
 }
 
 void OffloadCommand::printList()
@@ -478,7 +513,7 @@ void OffloadCommand::startDelete()
         return;
     }
     if (!yes) {
-        err(CardQuestion::deleteFiles(indices.size(), notDownloaded(indices)));
+        err(CardQuestion::deleteFiles(recordingsOf(indices), *safety));
         err(OffloadWords::refusedWithoutYes());
         end(NotStored);
         return;

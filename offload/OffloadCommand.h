@@ -3,6 +3,7 @@
 #include "CameraClient.h"
 #include "CameraFault.h"
 #include "CardReply.h"
+#include "CopySafety.h"
 #include "FolderLock.h"
 #include "ProgressLine.h"
 
@@ -11,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <memory>
 
 class BatchEngine;
 class QCoreApplication;
@@ -30,6 +33,7 @@ public:
     static constexpr int NotStored = 1;  // some file failed or was cancelled, or nothing was done
     static constexpr int UsageError = 2; // the command line is wrong
     static constexpr int NoAnswer = 3;   // the camera did not answer
+    static constexpr int NotSafe = 4;    // delete-all or format refused: a recording is not safe
 
     explicit OffloadCommand(QObject* parent = nullptr);
     ~OffloadCommand() override;
@@ -67,7 +71,10 @@ private:
     // error for a name not on the card.
     bool indicesOf(const QStringList& wanted, QList<int>& indices);
     bool downloaded(int index) const;
-    int notDownloaded(const QList<int>& indices) const;
+    // The listed recordings at these indices, with the camera's sizes.
+    QList<CopySafety::Recording> recordingsOf(const QList<int>& indices) const;
+    // Delete all or format after the card was read: asks, or refuses.
+    void cardWideRead();
     void printList();
     void printJson();
     void startDownload();
@@ -86,12 +93,14 @@ private:
     bool all = false;
     bool json = false;
     bool yes = false;
+    bool force = false;
     QString toFolder;
     int status = AllStored;
     bool ended = false;
 
     // The download folder, ending in "/" (empty when there is none).
     QString folder;
+    std::unique_ptr<CopySafety> safety;
     CameraClient* client = nullptr;
     BatchEngine* engine = nullptr;
     StopSignals* stops = nullptr;

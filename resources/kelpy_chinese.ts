@@ -132,52 +132,52 @@
         <translation>未能读取相机卡：%1。</translation>
     </message>
     <message>
-        <source>Its recordings are not known: the card has not been browsed.</source>
-        <translation>尚未浏览相机卡，卡内文件未知。</translation>
+        <source>verified in the download folder</source>
+        <translation>已在下载文件夹中校验</translation>
     </message>
     <message>
-        <source>The last browse listed no recordings on it.</source>
-        <translation>上次浏览时卡内没有文件。</translation>
+        <source>verified in %1 folders</source>
+        <translation>已在 %1 个文件夹中校验</translation>
     </message>
     <message>
-        <source>Its one recording is downloaded already.</source>
-        <translation>卡内唯一的文件已下载。</translation>
+        <source>Its one recording is safe: %1.</source>
+        <translation>卡内唯一的文件已安全保存：%1。</translation>
     </message>
     <message>
-        <source>Its one recording is not downloaded yet.</source>
-        <translation>卡内唯一的文件尚未下载。</translation>
+        <source>Its one recording is not safe yet: %1.</source>
+        <translation>卡内唯一的文件尚未安全保存：%1。</translation>
     </message>
     <message>
-        <source>All of its %1 recordings are downloaded already.</source>
-        <translation>卡内 %1 个文件均已下载。</translation>
+        <source>All %1 recordings are safe: %2.</source>
+        <translation>卡内 %1 个文件均已安全保存：%2。</translation>
     </message>
     <message>
-        <source>1 of its %1 recordings is not downloaded yet.</source>
-        <translation>卡内 %1 个文件中有 1 个尚未下载。</translation>
+        <source>1 of its %1 recordings is not safe yet: %2.</source>
+        <translation>卡内 %1 个文件中有 1 个尚未安全保存：%2。</translation>
     </message>
     <message>
-        <source>%1 of its %2 recordings are not downloaded yet.</source>
-        <translation>卡内 %2 个文件中有 %1 个尚未下载。</translation>
+        <source>%1 of its %2 recordings are not safe yet: %3.</source>
+        <translation>卡内 %2 个文件中有 %1 个尚未安全保存：%3。</translation>
     </message>
     <message>
-        <source>It is downloaded already.</source>
-        <translation>该文件已下载。</translation>
+        <source>It is safe: %1.</source>
+        <translation>该文件已安全保存：%1。</translation>
     </message>
     <message>
-        <source>It is not downloaded yet.</source>
-        <translation>该文件尚未下载。</translation>
+        <source>It is not safe yet.</source>
+        <translation>该文件尚未安全保存。</translation>
     </message>
     <message>
-        <source>All of them are downloaded already.</source>
-        <translation>这些文件均已下载。</translation>
+        <source>All of them are safe: %1.</source>
+        <translation>这些文件均已安全保存：%1。</translation>
     </message>
     <message>
-        <source>1 of them is not downloaded yet.</source>
-        <translation>其中 1 个尚未下载。</translation>
+        <source>1 of them is not safe yet: %1.</source>
+        <translation>其中 1 个尚未安全保存：%1。</translation>
     </message>
     <message>
-        <source>%1 of them are not downloaded yet.</source>
-        <translation>其中 %1 个尚未下载。</translation>
+        <source>%1 of them are not safe yet: %2.</source>
+        <translation>其中 %1 个尚未安全保存：%2。</translation>
     </message>
     <message>
         <source>the camera answered with HTTP status %1</source>
@@ -584,8 +584,8 @@
         <translation>显示版本</translation>
     </message>
     <message>
-        <source>Exit status: 0 all stored, 1 some file not stored, 2 usage error, 3 camera silent.</source>
-        <translation>退出状态：0 全部已保存，1 有文件未保存，2 用法错误，3 相机没有应答。</translation>
+        <source>Exit status: 0 all stored, 1 some file not stored, 2 usage error, 3 camera silent, 4 not safe.</source>
+        <translation>退出状态：0 全部已保存，1 有文件未保存，2 用法错误，3 相机没有应答，4 有文件尚未安全保存。</translation>
     </message>
     <message>
         <source>The download needs %1, %2 free in %3: nothing was fetched.</source>
@@ -606,6 +606,26 @@
     <message>
         <source>the disk is full; a part of %1 is kept to resume</source>
         <translation>磁盘已满；已保留 %1 的未完成部分，下次继续下载</translation>
+    </message>
+    <message>
+        <source>%1 not listed</source>
+        <translation>%1 个未列出</translation>
+    </message>
+    <message>
+        <source>Delete all files anyway?</source>
+        <translation>仍要删除卡内所有文件吗？</translation>
+    </message>
+    <message>
+        <source>Format anyway?</source>
+        <translation>仍要格式化卡吗？</translation>
+    </message>
+    <message>
+        <source>Nothing was sent to the camera: a recording is not safe yet; add --force to go ahead anyway.</source>
+        <translation>未向相机发送任何请求：有文件尚未安全保存；加上 --force 才会继续执行。</translation>
+    </message>
+    <message>
+        <source>with --yes: also while a recording is not safe yet</source>
+        <translation>与 --yes 一起：有文件尚未安全保存时也执行</translation>
     </message>
     <message>
         <source>The download folder setting %1 is not a full path: using %2.</source>

@@ -128,52 +128,52 @@
         <translation>The card was not read: %1.</translation>
     </message>
     <message>
-        <source>Its recordings are not known: the card has not been browsed.</source>
-        <translation>Its recordings are not known: the card has not been browsed.</translation>
+        <source>verified in the download folder</source>
+        <translation>verified in the download folder</translation>
     </message>
     <message>
-        <source>The last browse listed no recordings on it.</source>
-        <translation>The last browse listed no recordings on it.</translation>
+        <source>verified in %1 folders</source>
+        <translation>verified in %1 folders</translation>
     </message>
     <message>
-        <source>Its one recording is downloaded already.</source>
-        <translation>Its one recording is downloaded already.</translation>
+        <source>Its one recording is safe: %1.</source>
+        <translation>Its one recording is safe: %1.</translation>
     </message>
     <message>
-        <source>Its one recording is not downloaded yet.</source>
-        <translation>Its one recording is not downloaded yet.</translation>
+        <source>Its one recording is not safe yet: %1.</source>
+        <translation>Its one recording is not safe yet: %1.</translation>
     </message>
     <message>
-        <source>All of its %1 recordings are downloaded already.</source>
-        <translation>All of its %1 recordings are downloaded already.</translation>
+        <source>All %1 recordings are safe: %2.</source>
+        <translation>All %1 recordings are safe: %2.</translation>
     </message>
     <message>
-        <source>1 of its %1 recordings is not downloaded yet.</source>
-        <translation>1 of its %1 recordings is not downloaded yet.</translation>
+        <source>1 of its %1 recordings is not safe yet: %2.</source>
+        <translation>1 of its %1 recordings is not safe yet: %2.</translation>
     </message>
     <message>
-        <source>%1 of its %2 recordings are not downloaded yet.</source>
-        <translation>%1 of its %2 recordings are not downloaded yet.</translation>
+        <source>%1 of its %2 recordings are not safe yet: %3.</source>
+        <translation>%1 of its %2 recordings are not safe yet: %3.</translation>
     </message>
     <message>
-        <source>It is downloaded already.</source>
-        <translation>It is downloaded already.</translation>
+        <source>It is safe: %1.</source>
+        <translation>It is safe: %1.</translation>
     </message>
     <message>
-        <source>It is not downloaded yet.</source>
-        <translation>It is not downloaded yet.</translation>
+        <source>It is not safe yet.</source>
+        <translation>It is not safe yet.</translation>
     </message>
     <message>
-        <source>All of them are downloaded already.</source>
-        <translation>All of them are downloaded already.</translation>
+        <source>All of them are safe: %1.</source>
+        <translation>All of them are safe: %1.</translation>
     </message>
     <message>
-        <source>1 of them is not downloaded yet.</source>
-        <translation>1 of them is not downloaded yet.</translation>
+        <source>1 of them is not safe yet: %1.</source>
+        <translation>1 of them is not safe yet: %1.</translation>
     </message>
     <message>
-        <source>%1 of them are not downloaded yet.</source>
-        <translation>%1 of them are not downloaded yet.</translation>
+        <source>%1 of them are not safe yet: %2.</source>
+        <translation>%1 of them are not safe yet: %2.</translation>
     </message>
     <message>
         <source>the camera answered with HTTP status %1</source>
@@ -580,8 +580,8 @@
         <translation>show the version</translation>
     </message>
     <message>
-        <source>Exit status: 0 all stored, 1 some file not stored, 2 usage error, 3 camera silent.</source>
-        <translation>Exit status: 0 all stored, 1 some file not stored, 2 usage error, 3 camera silent.</translation>
+        <source>Exit status: 0 all stored, 1 some file not stored, 2 usage error, 3 camera silent, 4 not safe.</source>
+        <translation>Exit status: 0 all stored, 1 some file not stored, 2 usage error, 3 camera silent, 4 not safe.</translation>
     </message>
     <message>
         <source>The download needs %1, %2 free in %3: nothing was fetched.</source>
@@ -602,6 +602,26 @@
     <message>
         <source>the disk is full; a part of %1 is kept to resume</source>
         <translation>the disk is full; a part of %1 is kept to resume</translation>
+    </message>
+    <message>
+        <source>%1 not listed</source>
+        <translation>%1 not listed</translation>
+    </message>
+    <message>
+        <source>Delete all files anyway?</source>
+        <translation>Delete all files anyway?</translation>
+    </message>
+    <message>
+        <source>Format anyway?</source>
+        <translation>Format anyway?</translation>
+    </message>
+    <message>
+        <source>Nothing was sent to the camera: a recording is not safe yet; add --force to go ahead anyway.</source>
+        <translation>Nothing was sent to the camera: a recording is not safe yet; add --force to go ahead anyway.</translation>
+    </message>
+    <message>
+        <source>with --yes: also while a recording is not safe yet</source>
+        <translation>with --yes: also while a recording is not safe yet</translation>
     </message>
     <message>
         <source>The download folder setting %1 is not a full path: using %2.</source>

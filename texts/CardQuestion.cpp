@@ -1,6 +1,7 @@
 #include "CardQuestion.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 namespace {
 
@@ -10,64 +11,95 @@ QString tr(const char* text)
     return QCoreApplication::translate("MainWindow", text);
 }
 
-// The second sentence of a card-wide question: how many of the card's
-// recordings are not downloaded yet.
-QString cardSentence(bool listed, int count, int pending)
+QString number(int value)
 {
-    if (!listed) {
-        return tr("Its recordings are not known: the card has not been browsed.");
-    }
-    if (count == 0) {
-        return tr("The last browse listed no recordings on it.");
-    }
-    if (count == 1) {
-        return pending == 0 ? tr("Its one recording is downloaded already.")
-                            : tr("Its one recording is not downloaded yet.");
-    }
-    if (pending == 0) {
-        return tr("All of its %1 recordings are downloaded already.").arg(count);
-    }
-    if (pending == 1) {
-        return tr("1 of its %1 recordings is not downloaded yet.").arg(count);
-    }
-    return tr("%1 of its %2 recordings are not downloaded yet.").arg(pending).arg(count);
+    return QString::number(value);
 }
 
-// The second sentence of the Delete File question.
-QString selectionSentence(int count, int pending)
+// Where the safe copies are.
+QString verified(int folders)
 {
-    if (count == 1) {
-        return pending == 0 ? tr("It is downloaded already.") : tr("It is not downloaded yet.");
+    return folders == 1 ? tr("verified in the download folder")
+                        : tr("verified in %1 folders").arg(folders);
+}
+
+// "A.MP4, B.MP4 and 2 more": up to NamedNotSafe names, then how many more,
+// the unlisted counted among them. Each arg() takes all its values at once,
+// so a name holding "%1" stays as it is.
+QString listOf(const QStringList& names, int unlisted)
+{
+    const QStringList shown = names.mid(0, CardQuestion::NamedNotSafe);
+    const int more = int(names.size() - shown.size()) + unlisted;
+    if (shown.isEmpty()) {
+        return tr("%1 not listed").arg(more);
     }
-    if (pending == 0) {
-        return tr("All of them are downloaded already.");
+    const QString text = shown.join(tr(", "));
+    return more > 0 ? tr("%1 and %2 more").arg(text, number(more)) : text;
+}
+
+// A card-wide question: what the card holds by safe, then question when
+// every recording is safe, else anyway.
+QString cardQuestion(const QString& question, const QString& anyway,
+                     const QList<CopySafety::Recording>& card, int unlisted,
+                     const CopySafety& safety)
+{
+    const QStringList names = safety.notSafe(card);
+    const int count = int(card.size()) + unlisted;
+    const int pending = int(names.size()) + unlisted;
+    QString state;
+    if (count == 0) {
+        state = tr("The card holds no recordings.");
+    } else if (pending == 0) {
+        state = count == 1
+                    ? tr("Its one recording is safe: %1.").arg(verified(safety.folderCount()))
+                    : tr("All %1 recordings are safe: %2.")
+                          .arg(number(count), verified(safety.folderCount()));
+    } else if (count == 1) {
+        state = tr("Its one recording is not safe yet: %1.").arg(listOf(names, unlisted));
+    } else if (pending == 1) {
+        state = tr("1 of its %1 recordings is not safe yet: %2.")
+                    .arg(number(count), listOf(names, unlisted));
+    } else {
+        state = tr("%1 of its %2 recordings are not safe yet: %3.")
+                    .arg(number(pending), number(count), listOf(names, unlisted));
     }
-    if (pending == 1) {
-        return tr("1 of them is not downloaded yet.");
-    }
-    return tr("%1 of them are not downloaded yet.").arg(pending);
+    return tr("%1 %2").arg(state, pending == 0 ? question : anyway);
 }
 
 } // namespace
 
 namespace CardQuestion {
 
-QString deleteFiles(int count, int notDownloaded)
+QString deleteFiles(const QList<CopySafety::Recording>& selected, const CopySafety& safety)
 {
+    const QStringList names = safety.notSafe(selected);
+    const int count = int(selected.size());
+    const int pending = int(names.size());
     const QString first = count == 1 ? tr("Delete the selected recording?")
                                      : tr("Delete the %1 selected recordings?").arg(count);
-    return tr("%1 %2").arg(first, selectionSentence(count, notDownloaded));
+    QString second;
+    if (count == 1) {
+        second = pending == 0 ? tr("It is safe: %1.").arg(verified(safety.folderCount()))
+                              : tr("It is not safe yet.");
+    } else if (pending == 0) {
+        second = tr("All of them are safe: %1.").arg(verified(safety.folderCount()));
+    } else if (pending == 1) {
+        second = tr("1 of them is not safe yet: %1.").arg(listOf(names, 0));
+    } else {
+        second = tr("%1 of them are not safe yet: %2.").arg(number(pending), listOf(names, 0));
+    }
+    return tr("%1 %2").arg(first, second);
 }
 
-QString deleteAll(bool listed, int count, int notDownloaded)
+QString deleteAll(const QList<CopySafety::Recording>& card, int unlisted, const CopySafety& safety)
 {
-    return tr("%1 %2").arg(tr("Delete all files on the card?"),
-                           cardSentence(listed, count, notDownloaded));
+    return cardQuestion(tr("Delete all files on the card?"), tr("Delete all files anyway?"), card,
+                        unlisted, safety);
 }
 
-QString format(bool listed, int count, int notDownloaded)
+QString format(const QList<CopySafety::Recording>& card, int unlisted, const CopySafety& safety)
 {
-    return tr("%1 %2").arg(tr("Format the card?"), cardSentence(listed, count, notDownloaded));
+    return cardQuestion(tr("Format the card?"), tr("Format anyway?"), card, unlisted, safety);
 }
 
 } // namespace CardQuestion

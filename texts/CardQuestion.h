@@ -1,18 +1,27 @@
 #pragma once
 
+#include "CopySafety.h"
+
+#include <QList>
 #include <QString>
 
 // The questions asked before anything on the card is deleted, the same in
-// the window and in kelpy-offload (whose refusal without --yes says them),
-// in the language of the translator in force (context "MainWindow").
+// the window and in kelpy-offload (whose refusals say them), in the language
+// of the translator in force (context "MainWindow"). They count by safe
+// (CopySafety), and name up to five of the recordings that are not safe.
 namespace CardQuestion {
 
-// "Delete the 2 selected recordings? 1 of them is not downloaded yet."
-QString deleteFiles(int count, int notDownloaded);
-// "Delete all files on the card? 3 of its 4 recordings are not downloaded
-// yet."; listed: whether the card's recordings are known at all.
-QString deleteAll(bool listed, int count, int notDownloaded);
-// "Format the card? ..." with the same second sentence.
-QString format(bool listed, int count, int notDownloaded);
+// Names a question gives before it counts the rest.
+constexpr int NamedNotSafe = 5;
+
+// "Delete the 2 selected recordings? 1 of them is not safe yet: A.MP4."
+QString deleteFiles(const QList<CopySafety::Recording>& selected, const CopySafety& safety);
+// "All 12 recordings are safe: verified in 2 folders. Delete all files on
+// the card?" or "3 of its 12 recordings are not safe yet: A.MP4, B.MP4,
+// C.MP4. Delete all files anyway?"; card: what a fresh reading listed,
+// unlisted: the names it left out (never safe: they cannot be matched).
+QString deleteAll(const QList<CopySafety::Recording>& card, int unlisted, const CopySafety& safety);
+// The same for "Format the card?" and "Format anyway?".
+QString format(const QList<CopySafety::Recording>& card, int unlisted, const CopySafety& safety);
 
 } // namespace CardQuestion

@@ -71,6 +71,14 @@ QString refusedWithoutYes()
     return tr("Nothing was sent to the camera: add --yes to go ahead.");
 }
 
+QString refusedNotSafe()
+{
+    // One literal, as the translation table finds it.
+    // clang-format off
+    return tr("Nothing was sent to the camera: a recording is not safe yet; add --force to go ahead anyway.");
+    // clang-format on
+}
+
 QString unknownCommand(const QString& command)
 {
     return tr("unknown command: %1").arg(command);
@@ -124,16 +132,17 @@ QString usage()
     text += usageLine("download [--all | NAME...] [--to DIR]",
                       tr("fetch recordings into the download folder"));
     text += usageLine("delete NAME... --yes", tr("delete these recordings from the card"));
-    text += usageLine("delete-all --yes", tr("delete every recording on the card"));
-    text += usageLine("format --yes", tr("format the card"));
+    text += usageLine("delete-all --yes [--force]", tr("delete every recording on the card"));
+    text += usageLine("format --yes [--force]", tr("format the card"));
     text += QLatin1Char('\n') + tr("Options:") + QLatin1Char('\n');
     text += usageLine("--config FILE", tr("read the settings from FILE"));
+    text += usageLine("--force", tr("with --yes: also while a recording is not safe yet"));
     text += usageLine("--help", tr("show this text"));
     text += usageLine("--version", tr("show the version"));
     // One literal, as the translation table finds it.
     // clang-format off
     const QString exits =
-        tr("Exit status: 0 all stored, 1 some file not stored, 2 usage error, 3 camera silent.");
+        tr("Exit status: 0 all stored, 1 some file not stored, 2 usage error, 3 camera silent, 4 not safe.");
     // clang-format on
     text += QLatin1Char('\n') + exits + QLatin1Char('\n');
     return text;

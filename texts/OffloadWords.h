@@ -20,6 +20,8 @@ QString yes();
 QString no();
 // After the question that a missing --yes answers with "no".
 QString refusedWithoutYes();
+// After the question that --yes answered while a recording is not safe.
+QString refusedNotSafe();
 
 // Usage errors, each followed by the usage text.
 QString unknownCommand(const QString& command);

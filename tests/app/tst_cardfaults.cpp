@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QtTest>
 
 using namespace CardWindow;
@@ -257,13 +258,26 @@ void tst_CardFaults::silentCameraDuringDelete()
 
 // A format waits for the camera well beyond the usual idle limit; the
 // window answers meanwhile (the language switch rewords the status at once)
-// and closes at once, without a box.
+// and closes at once, without a box. The camera falls silent once the card
+// has been read for the question, so only the format request waits.
 void tst_CardFaults::silentCameraDuringFormat()
 {
-    QVERIFY(fault("silent"));
-    BoxAnswerer boxes(window, BoxAnswerer::Yes);
+    bool silenced = false;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [this, &answer, &silenced] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible() || box->button(QMessageBox::Yes) == nullptr) {
+            return;
+        }
+        answer.stop();
+        silenced = fault("silent");
+        box->button(QMessageBox::Yes)->click();
+    });
+    answer.start(MessageBoxCloser::PollMs);
     StallMeter meter;
     button(window, "pushButtonFormatCard")->click();
+    QTRY_VERIFY2_WITH_TIMEOUT(silenced, "the format question did not come", BrowseWaitMs);
+    BoxAnswerer boxes(window, BoxAnswerer::Yes);
     QVERIFY2(camera.waitForLine("camera: holding GET"), "the format did not reach the camera");
     QCOMPARE(status(window), QString("Formatting the card…"));
 
@@ -368,8 +382,9 @@ void tst_CardFaults::longNamesEndToEnd()
     BoxAnswerer boxes(window, BoxAnswerer::Yes);
     clickAndWait("pushButtonDeleteFile");
     QCOMPARE(boxes.questions().size(), 1);
-    QCOMPARE(boxes.questions().first().text,
-             QString("Delete the selected recording? It is downloaded already."));
+    QCOMPARE(
+        boxes.questions().first().text,
+        QString("Delete the selected recording? It is safe: verified in the download folder."));
     QCOMPARE(status(window), QString("Deleted 1 recording."));
     QCOMPARE(rowNames(window), QStringList{LongName});
     QCOMPARE(cardFiles(), QStringList{LongName});

@@ -6,7 +6,9 @@
 #include "Settings.h"
 #include "TestEnvironment.h"
 
+#include <QColor>
 #include <QComboBox>
+#include <QPalette>
 #include <QtTest>
 
 using namespace CardWindow;
@@ -110,8 +112,12 @@ private slots:
 
     void question_data();
     void question();
-    void questionCountsNotDownloaded_data();
-    void questionCountsNotDownloaded();
+    void questionCountsNotSafe_data();
+    void questionCountsNotSafe();
+    void freshReading_data();
+    void freshReading();
+    void freshReadingFails_data();
+    void freshReadingFails();
     void deleteSelected_data();
     void deleteSelected();
     void silenceEndsTheRun();
@@ -222,11 +228,13 @@ void tst_CardMaintenance::question_data()
         QString text;
     } actions[] = {
         {"delete", "pushButtonDeleteFile", "Delete File",
-         "Delete the 2 selected recordings? 2 of them are not downloaded yet."},
+         "Delete the 2 selected recordings? 2 of them are not safe yet: F5.MP4, F3.MP4."},
         {"delete all", "pushButtonDeleteAllFiles", "Delete All Files",
-         "Delete all files on the card? 10 of its 10 recordings are not downloaded yet."},
+         "10 of its 10 recordings are not safe yet: F0.MP4, F1.MP4, F2.MP4, F3.MP4, F4.MP4 and 5 "
+         "more. Delete all files anyway?"},
         {"format", "pushButtonFormatCard", "Format Card",
-         "Format the card? 10 of its 10 recordings are not downloaded yet."},
+         "10 of its 10 recordings are not safe yet: F0.MP4, F1.MP4, F2.MP4, F3.MP4, F4.MP4 and 5 "
+         "more. Format anyway?"},
     };
     for (const auto& action : actions) {
         QTest::newRow(QByteArray(action.tag) + ", No")
@@ -237,7 +245,8 @@ void tst_CardMaintenance::question_data()
 }
 
 // Every action asks first, Yes or No with No the default and the Escape
-// answer; anything but Yes sends nothing and changes nothing.
+// answer; anything but Yes sends nothing that changes the card, and the
+// table stays. Delete All and Format read the card before they ask.
 void tst_CardMaintenance::question()
 {
     QFETCH(QByteArray, buttonName);
@@ -260,18 +269,21 @@ void tst_CardMaintenance::question()
     QCOMPARE(box.buttonTexts, QStringList({"&No", "&Yes"}));
     QCOMPARE(box.parent, window);
 
-    QVERIFY2(camera.targets().isEmpty(), "a request went out although the answer was not Yes");
+    for (const QByteArray& target : camera.targets()) {
+        QVERIFY2(!target.startsWith(DeleteTarget) && target != DeleteAllTarget &&
+                     target != FormatTarget,
+                 "a request that changes the card went out although the answer was not Yes");
+    }
     QCOMPARE(rowNames(window), namesOf(CardFiles));
 }
 
-void tst_CardMaintenance::questionCountsNotDownloaded_data()
+void tst_CardMaintenance::questionCountsNotSafe_data()
 {
     QTest::addColumn<Sizes>("downloaded"); // file, size on disk
     QTest::addColumn<QList<int>>("selected");
     QTest::addColumn<QString>("deleteText");
     QTest::addColumn<QString>("formatText");
 
-    const QString all = "Format the card? All of its 10 recordings are downloaded already.";
     Sizes everything;
     for (int i = 0; i < CardFiles; ++i) {
         everything[i] = sizeOf(i);
@@ -280,30 +292,45 @@ void tst_CardMaintenance::questionCountsNotDownloaded_data()
     allButOne.remove(4);
 
     QTest::newRow("nothing downloaded, one selected")
-        << Sizes{} << QList<int>{2} << "Delete the selected recording? It is not downloaded yet."
-        << "Format the card? 10 of its 10 recordings are not downloaded yet.";
+        << Sizes{} << QList<int>{2} << "Delete the selected recording? It is not safe yet."
+        << "10 of its 10 recordings are not safe yet: F0.MP4, F1.MP4, F2.MP4, F3.MP4, F4.MP4 "
+           "and 5 more. Format anyway?";
     // The camera's exact size counts: a file one byte short is not the recording.
     QTest::newRow("one exact, one a byte short")
         << Sizes{{1, sizeOf(1)}, {2, sizeOf(2) - 1}} << QList<int>{1, 2}
-        << "Delete the 2 selected recordings? 1 of them is not downloaded yet."
-        << "Format the card? 9 of its 10 recordings are not downloaded yet.";
+        << "Delete the 2 selected recordings? 1 of them is not safe yet: F2.MP4."
+        << "9 of its 10 recordings are not safe yet: F0.MP4, F2.MP4, F3.MP4, F4.MP4, F5.MP4 "
+           "and 4 more. Format anyway?";
     QTest::newRow("the selected one downloaded")
         << Sizes{{7, sizeOf(7)}} << QList<int>{7}
-        << "Delete the selected recording? It is downloaded already."
-        << "Format the card? 9 of its 10 recordings are not downloaded yet.";
+        << "Delete the selected recording? It is safe: verified in the download folder."
+        << "9 of its 10 recordings are not safe yet: F0.MP4, F1.MP4, F2.MP4, F3.MP4, F4.MP4 "
+           "and 4 more. Format anyway?";
     QTest::newRow("all but one")
         << allButOne << QList<int>{0, 4, 9}
-        << "Delete the 3 selected recordings? 1 of them is not downloaded yet."
-        << "Format the card? 1 of its 10 recordings is not downloaded yet.";
-    QTest::newRow("everything") << everything << QList<int>{3, 8}
-                                << "Delete the 2 selected recordings? All of them are downloaded "
-                                   "already."
-                                << all;
+        << "Delete the 3 selected recordings? 1 of them is not safe yet: F4.MP4."
+        << "1 of its 10 recordings is not safe yet: F4.MP4. Format anyway?";
+    // Five names, none counted as more.
+    Sizes allButFive = everything;
+    for (const int i : {0, 2, 4, 6, 8}) {
+        allButFive.remove(i);
+    }
+    QTest::newRow("all but five")
+        << allButFive << QList<int>{8, 6, 1}
+        << "Delete the 3 selected recordings? 2 of them are not safe yet: F8.MP4, F6.MP4."
+        << "5 of its 10 recordings are not safe yet: F0.MP4, F2.MP4, F4.MP4, F6.MP4, F8.MP4. "
+           "Format anyway?";
+    QTest::newRow("everything")
+        << everything << QList<int>{3, 8}
+        << "Delete the 2 selected recordings? All of them are safe: verified in the download "
+           "folder."
+        << "All 10 recordings are safe: verified in the download folder. Format the card?";
 }
 
-// The question says how many of the recordings it would remove are not in
-// the download folder yet: a file of the name with the camera's size.
-void tst_CardMaintenance::questionCountsNotDownloaded()
+// The question says how many of the recordings it would remove are not safe
+// yet, and names them: safe is a file of the name with the camera's size in
+// the download folder.
+void tst_CardMaintenance::questionCountsNotSafe()
 {
     QFETCH(Sizes, downloaded);
     QFETCH(QList<int>, selected);
@@ -323,6 +350,130 @@ void tst_CardMaintenance::questionCountsNotDownloaded()
     QCOMPARE(boxes.questions().size(), 2);
     QCOMPARE(boxes.questions().at(0).text, deleteText);
     QCOMPARE(boxes.questions().at(1).text, formatText);
+}
+
+void tst_CardMaintenance::freshReading_data()
+{
+    QTest::addColumn<QByteArray>("buttonName");
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("question");
+
+    QTest::newRow("format, No")
+        << QByteArray("pushButtonFormatCard") << FormatTarget << int(BoxAnswerer::No)
+        << "1 of its 11 recordings is not safe yet: F10.MP4. Format anyway?";
+    QTest::newRow("delete all, No")
+        << QByteArray("pushButtonDeleteAllFiles") << DeleteAllTarget << int(BoxAnswerer::No)
+        << "1 of its 11 recordings is not safe yet: F10.MP4. Delete all files anyway?";
+    QTest::newRow("format, Yes")
+        << QByteArray("pushButtonFormatCard") << FormatTarget << int(BoxAnswerer::Yes)
+        << "1 of its 11 recordings is not safe yet: F10.MP4. Format anyway?";
+}
+
+// The card gained a recording since the last browse, and the others are all
+// downloaded: the question is asked of what the card holds now, names the new
+// one, and the table shows the fresh reading behind the box. Only Yes sends
+// the card-wide request, after the reading.
+void tst_CardMaintenance::freshReading()
+{
+    QFETCH(QByteArray, buttonName);
+    QFETCH(QByteArray, target);
+    QFETCH(int, answer);
+    QFETCH(QString, question);
+
+    for (int i = 0; i < CardFiles; ++i) {
+        writeFile(dcimFolder() + nameOf(i), sizeOf(i));
+    }
+    const int grown = CardFiles + 1;
+    camera.setResponder([grown](const QByteArray& request) {
+        if (request == CountTarget) {
+            return ScriptedHttpPeer::ok("var count=\"" + QByteArray::number(grown) + "\";\r\n");
+        }
+        if (request.startsWith(ListTarget)) {
+            QByteArray list;
+            for (int i = 0; i < grown; ++i) {
+                list += "sd/DCIM/100PELAG/" + nameOf(i).toLatin1() + ";";
+            }
+            return ScriptedHttpPeer::ok(list + "\r\n");
+        }
+        if (request.startsWith(InfoTarget)) {
+            const int i = request.mid(InfoTarget.size() + 1).split('.').first().toInt();
+            return ScriptedHttpPeer::ok("var create=\"20261218101530\";var size=\"" +
+                                        QByteArray::number(sizeOf(i)) + "\";var time=\"1\";\r\n");
+        }
+        return ScriptedHttpPeer::ok(Success);
+    });
+    BoxAnswerer boxes(window, BoxAnswerer::Answer(answer));
+    click(buttonName);
+
+    QCOMPARE(boxes.questions().size(), 1);
+    QCOMPARE(boxes.questions().first().text, question);
+    QVERIFY2(boxes.questions().first().rows == grown,
+             "the table did not show the fresh reading behind the question");
+    const QList<QByteArray> targets = camera.targets();
+    QVERIFY2(!targets.isEmpty() && targets.first() == CountTarget,
+             "the card was not read before the question");
+    QCOMPARE(targets.size(), grown + (answer == BoxAnswerer::Yes ? 3 : 2));
+    QCOMPARE(targets.count(target), answer == BoxAnswerer::Yes ? 1 : 0);
+    if (answer == BoxAnswerer::Yes) {
+        QCOMPARE(targets.last(), target);
+        QCOMPARE(rowNames(window), QStringList());
+    } else {
+        QCOMPARE(rowNames(window).size(), grown);
+        QCOMPARE(rowNames(window).last(), nameOf(CardFiles));
+    }
+}
+
+void tst_CardMaintenance::freshReadingFails_data()
+{
+    QTest::addColumn<QByteArray>("buttonName");
+    QTest::addColumn<QByteArray>("failing");
+    QTest::addColumn<Answer>("failure");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray list = ListTarget + QByteArray::number(CardFiles);
+    QTest::newRow("format, count 404")
+        << QByteArray("pushButtonFormatCard") << CountTarget << Answer::NotFound << "Format Card"
+        << "The card was not formatted: the camera answered with HTTP status 404.";
+    QTest::newRow("format, list dropped")
+        << QByteArray("pushButtonFormatCard") << list << Answer::Dropped << "Format Card"
+        << "The card was not formatted: the camera did not answer.";
+    QTest::newRow("delete all, count says Error")
+        << QByteArray("pushButtonDeleteAllFiles") << CountTarget << Answer::Text
+        << "Delete All Files"
+        << "The files on the card were not deleted: the camera answered "
+           "\"Error\".";
+}
+
+// When the card cannot be read first, nothing is asked and nothing is sent:
+// the failure is said in red and in a warning.
+void tst_CardMaintenance::freshReadingFails()
+{
+    QFETCH(QByteArray, buttonName);
+    QFETCH(QByteArray, failing);
+    QFETCH(Answer, failure);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+
+    serveCard({{failing, replyFor(failure, "Error\r\n")}});
+    BoxAnswerer boxes(window, BoxAnswerer::Yes);
+    click(buttonName);
+
+    QVERIFY2(boxes.questions().isEmpty(), "a question came although the card was not read");
+    for (const QByteArray& target : camera.targets()) {
+        QVERIFY2(target == CountTarget || target.startsWith(ListTarget),
+                 qPrintable("sent after a failed reading: " + target));
+    }
+    QCOMPARE(boxes.messages().size(), 1);
+    QCOMPARE(boxes.messages().first().icon, QMessageBox::Warning);
+    QCOMPARE(boxes.messages().first().title, title);
+    QCOMPARE(boxes.messages().first().text, message);
+    QCOMPARE(status(window), message);
+    QCOMPARE(window->statusBar()->palette().color(QPalette::WindowText), QColor("red"));
+    QVERIFY2(button(window, buttonName.constData())->isEnabled() &&
+                 button(window, "pushButtonEnterTFcard")->isEnabled(),
+             "the card buttons stay disabled after the failed reading");
 }
 
 void tst_CardMaintenance::deleteSelected_data()
@@ -532,7 +683,11 @@ void tst_CardMaintenance::cardWide()
     BoxAnswerer boxes(window, BoxAnswerer::Yes);
     click(buttonName);
 
-    QCOMPARE(camera.targets(), QList<QByteArray>{target});
+    // The fresh reading (count, list, each name's information), then the request.
+    const QList<QByteArray> targets = camera.targets();
+    QCOMPARE(targets.size(), CardFiles + 3);
+    QCOMPARE(targets.first(), CountTarget);
+    QCOMPARE(targets.last(), target);
     QCOMPARE(boxes.messages().size(), 1);
     const BoxAnswerer::Seen box = boxes.messages().first();
     const bool success = answer == Answer::Success;
@@ -555,13 +710,15 @@ void tst_CardMaintenance::chineseWindow_data()
     QTest::addColumn<QString>("question");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("delete all") << QByteArray("pushButtonDeleteAllFiles")
-                                << QString::fromUtf8("删除卡内所有文件")
-                                << QString::fromUtf8(
-                                       "删除卡内所有文件？卡内 10 个文件中有 10 个尚未下载。")
-                                << QString::fromUtf8("已删除卡内所有文件");
+    QTest::newRow("delete all")
+        << QByteArray("pushButtonDeleteAllFiles") << QString::fromUtf8("删除卡内所有文件")
+        << QString::fromUtf8("卡内 10 个文件中有 10 个尚未安全保存：F0.MP4、F1.MP4、"
+                             "F2.MP4、F3.MP4、F4.MP4等，另有 5 个。仍要删除卡内所有文件吗？")
+        << QString::fromUtf8("已删除卡内所有文件");
     QTest::newRow("format") << QByteArray("pushButtonFormatCard") << QString::fromUtf8("格式化卡")
-                            << QString::fromUtf8("格式化卡？卡内 10 个文件中有 10 个尚未下载。")
+                            << QString::fromUtf8("卡内 10 个文件中有 10 个尚未安全保存：F0.MP4、"
+                                                 "F1.MP4、F2.MP4、F3.MP4、F4.MP4等，另有 5 个。"
+                                                 "仍要格式化卡吗？")
                             << QString::fromUtf8("格式化卡成功");
 }
 

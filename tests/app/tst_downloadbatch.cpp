@@ -61,6 +61,8 @@ private slots:
     void keyboardFocusFollowsTheBatch();
     void closingAsksFirst_data();
     void closingAsksFirst();
+    void cardWideAsksOfAFreshReading_data();
+    void cardWideAsksOfAFreshReading();
 
 private:
     void writeCard();
@@ -500,6 +502,67 @@ void tst_DownloadBatch::closingAsksFirst()
     BoxAnswerer boxes(window, BoxAnswerer::No);
     QVERIFY2(window->close(), "the window did not close after the batch");
     QVERIFY(boxes.questions().isEmpty());
+}
+
+void tst_DownloadBatch::cardWideAsksOfAFreshReading_data()
+{
+    QTest::addColumn<QByteArray>("buttonName");
+    QTest::addColumn<bool>("addOne");
+    QTest::addColumn<QString>("question");
+
+    const QString added = nameOf(CardFiles);
+    QTest::newRow("format, one added")
+        << QByteArray("pushButtonFormatCard") << true
+        << QString("1 of its 3 recordings is not safe yet: %1. Format anyway?").arg(added);
+    QTest::newRow("delete all, one added")
+        << QByteArray("pushButtonDeleteAllFiles") << true
+        << QString("1 of its 3 recordings is not safe yet: %1. Delete all files anyway?")
+               .arg(added);
+    QTest::newRow("format, card as browsed")
+        << QByteArray("pushButtonFormatCard") << false
+        << QString("All 2 recordings are safe: verified in the download folder. Format the card?");
+}
+
+// Two recordings browsed and downloaded, then the camera records another:
+// Delete All and Format read the card again, show it in the table and ask
+// of what it holds now, naming the new recording. No sends nothing.
+void tst_DownloadBatch::cardWideAsksOfAFreshReading()
+{
+    QFETCH(QByteArray, buttonName);
+    QFETCH(bool, addOne);
+    QFETCH(QString, question);
+
+    QDir dir(cardDir);
+    for (int row = 2; row < CardFiles; ++row) {
+        QVERIFY(dir.remove(nameOf(row)));
+    }
+    browseAndSelect({0, 1});
+    button(window, "pushButtonDownloadFile")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(button(window, "pushButtonDownloadFile")->isEnabled(), BatchWaitMs);
+    QCOMPARE(fetchedNames(), QStringList({nameOf(0), nameOf(1)}));
+    if (addOne) {
+        QFile file(cardDir + "/" + nameOf(CardFiles));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(recordingOf(CardFiles, 4000)), qint64(4000));
+    }
+    const int onCard = addOne ? 3 : 2;
+    camera.clear();
+
+    BoxAnswerer boxes(window, BoxAnswerer::No);
+    button(window, buttonName.constData())->click();
+    QVERIFY2(waitForCard(window), "the reading did not end");
+
+    QCOMPARE(boxes.questions().size(), 1);
+    QCOMPARE(boxes.questions().first().text, question);
+    QVERIFY2(boxes.questions().first().rows == onCard,
+             "the table did not show the fresh reading behind the question");
+    QCOMPARE(table(window)->rowCount(), onCard);
+    QVERIFY(camera.waitForGets(2 + onCard));
+    for (const QByteArray& target : camera.gets()) {
+        QVERIFY2(!target.endsWith(FormatTarget) && !target.endsWith(DeleteAllTarget),
+                 qPrintable("sent although the answer was No: " + target));
+    }
+    QCOMPARE(QDir(cardDir).entryList(QDir::Files).size(), onCard);
 }
 
 QTEST_MAIN(tst_DownloadBatch)

@@ -1,3 +1,5 @@
+#include "CardQuestion.h"
+#include "CopySafety.h"
 #include "MainWindow.h"
 #include "MessageLog.h"
 #include "TestEnvironment.h"
@@ -38,6 +40,8 @@ private slots:
     void unknownItemGivesEnglish();
     void missingFileFallsBackToEnglish_data();
     void missingFileFallsBackToEnglish();
+    void cardQuestions_data();
+    void cardQuestions();
 
 private:
     using Texts = QMap<QString, QString>;
@@ -114,6 +118,32 @@ QString differences(const QMap<QString, QString>& actual, const QMap<QString, QS
         const QMap<QString, QString> e_ = (expected);                                              \
         QVERIFY2(a_ == e_, qPrintable(differences(a_, e_)));                                       \
     } while (false)
+
+// Safe: the names given, in as many folders as given, whatever the size.
+class NamedSafety : public CopySafety
+{
+public:
+    NamedSafety(const QStringList& names, int folders) : safe(names), folders(folders) {}
+    bool isSafe(const QString& name, qint64 size) const override
+    {
+        Q_UNUSED(size);
+        return safe.contains(name);
+    }
+    int folderCount() const override { return folders; }
+
+private:
+    QStringList safe;
+    int folders;
+};
+
+QStringList namesAtoZ(int count)
+{
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        names << QString("%1.MP4").arg(QChar('A' + i));
+    }
+    return names;
+}
 
 } // namespace
 
@@ -359,6 +389,108 @@ void tst_Language::missingFileFallsBackToEnglish()
     QVERIFY2(translator()->isEmpty(), "the failed load left a translation in effect");
     COMPARE_TEXTS(snapshot(), english());
     QVERIFY2(MessageLog::lines().isEmpty(), qPrintable(MessageLog::lines().join('\n')));
+}
+
+void tst_Language::cardQuestions_data()
+{
+    QTest::addColumn<QString>("kind"); // "delete", "delete all" or "format"
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("safe");
+    QTest::addColumn<int>("unlisted");
+    QTest::addColumn<int>("folders");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("chinese");
+
+    const QStringList twelve = namesAtoZ(12);
+    QTest::newRow("format, all safe in 2 folders")
+        << "format" << twelve << twelve << 0 << 2
+        << "All 12 recordings are safe: verified in 2 folders. Format the card?"
+        << QString::fromUtf8("卡内 12 个文件均已安全保存：已在 2 个文件夹中校验。格式化卡？");
+    QTest::newRow("format, 3 of 12 not safe")
+        << "format" << twelve << QStringList(twelve.mid(3)) << 0 << 1
+        << "3 of its 12 recordings are not safe yet: A.MP4, B.MP4, C.MP4. Format anyway?"
+        << QString::fromUtf8(
+               "卡内 12 个文件中有 3 个尚未安全保存：A.MP4、B.MP4、C.MP4。仍要格式化卡吗？");
+    QTest::newRow("format, one, not safe")
+        << "format" << namesAtoZ(1) << QStringList() << 0 << 1
+        << "Its one recording is not safe yet: A.MP4. Format anyway?"
+        << QString::fromUtf8("卡内唯一的文件尚未安全保存：A.MP4。仍要格式化卡吗？");
+    QTest::newRow("format, a name with a marker")
+        << "format" << QStringList({"A%1.MP4"}) << QStringList() << 0 << 1
+        << "Its one recording is not safe yet: A%1.MP4. Format anyway?"
+        << QString::fromUtf8("卡内唯一的文件尚未安全保存：A%1.MP4。仍要格式化卡吗？");
+    QTest::newRow("format, empty card") << "format" << QStringList() << QStringList() << 0 << 1
+                                        << "The card holds no recordings. Format the card?"
+                                        << QString::fromUtf8("卡内没有文件。格式化卡？");
+    // A name left out of the listing can never be matched: not safe.
+    QTest::newRow("format, only an unlisted one not safe")
+        << "format" << namesAtoZ(2) << namesAtoZ(2) << 1 << 1
+        << "1 of its 3 recordings is not safe yet: 1 not listed. Format anyway?"
+        << QString::fromUtf8("卡内 3 个文件中有 1 个尚未安全保存：1 个未列出。仍要格式化卡吗？");
+    QTest::newRow("delete all, one, safe")
+        << "delete all" << namesAtoZ(1) << namesAtoZ(1) << 0 << 1
+        << "Its one recording is safe: verified in the download folder. Delete all files on the "
+           "card?"
+        << QString::fromUtf8("卡内唯一的文件已安全保存：已在下载文件夹中校验。删除卡内所有文件？");
+    // Five named, the sixth and the unlisted one counted.
+    QTest::newRow("delete all, five named and more")
+        << "delete all" << namesAtoZ(6) << QStringList() << 1 << 1
+        << "7 of its 7 recordings are not safe yet: A.MP4, B.MP4, C.MP4, D.MP4, E.MP4 and 2 "
+           "more. Delete all files anyway?"
+        << QString::fromUtf8("卡内 7 个文件中有 7 个尚未安全保存：A.MP4、B.MP4、C.MP4、D.MP4、"
+                             "E.MP4等，另有 2 个。仍要删除卡内所有文件吗？");
+    QTest::newRow("delete, one safe")
+        << "delete" << namesAtoZ(1) << namesAtoZ(1) << 0 << 1
+        << "Delete the selected recording? It is safe: verified in the download folder."
+        << QString::fromUtf8("删除选中的文件？该文件已安全保存：已在下载文件夹中校验。");
+    QTest::newRow("delete, one not safe")
+        << "delete" << namesAtoZ(1) << QStringList() << 0 << 1
+        << "Delete the selected recording? It is not safe yet."
+        << QString::fromUtf8("删除选中的文件？该文件尚未安全保存。");
+    QTest::newRow("delete, all safe in 2 folders")
+        << "delete" << namesAtoZ(3) << namesAtoZ(3) << 0 << 2
+        << "Delete the 3 selected recordings? All of them are safe: verified in 2 folders."
+        << QString::fromUtf8("删除选中的 3 个文件？这些文件均已安全保存：已在 2 个文件夹中校验。");
+    QTest::newRow("delete, 1 of 2")
+        << "delete" << namesAtoZ(2) << namesAtoZ(1) << 0 << 1
+        << "Delete the 2 selected recordings? 1 of them is not safe yet: B.MP4."
+        << QString::fromUtf8("删除选中的 2 个文件？其中 1 个尚未安全保存：B.MP4。");
+    // Names that look like the texts' own markers stay as they are.
+    QTest::newRow("delete, names with markers")
+        << "delete" << QStringList({"A%1.MP4", "B%2.MP4", "C.MP4"}) << QStringList({"C.MP4"}) << 0
+        << 1 << "Delete the 3 selected recordings? 2 of them are not safe yet: A%1.MP4, B%2.MP4."
+        << QString::fromUtf8("删除选中的 3 个文件？其中 2 个尚未安全保存：A%1.MP4、B%2.MP4。");
+}
+
+// The questions before a delete, a delete all and a format, as the window
+// and kelpy-offload ask them, in each language.
+void tst_Language::cardQuestions()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, safe);
+    QFETCH(int, unlisted);
+    QFETCH(int, folders);
+    QFETCH(QString, english);
+    QFETCH(QString, chinese);
+
+    QList<CopySafety::Recording> recordings;
+    for (const QString& name : names) {
+        recordings << CopySafety::Recording{name, 1000};
+    }
+    const NamedSafety safety(safe, folders);
+    const auto question = [&] {
+        if (kind == "delete") {
+            return CardQuestion::deleteFiles(recordings, safety);
+        }
+        return kind == "format" ? CardQuestion::format(recordings, unlisted, safety)
+                                : CardQuestion::deleteAll(recordings, unlisted, safety);
+    };
+    QCOMPARE(question(), english);
+    choose("Chinese");
+    QCOMPARE(question(), chinese);
+    choose("English");
+    QCOMPARE(question(), english);
 }
 
 QTEST_MAIN(tst_Language)

@@ -182,14 +182,15 @@ void tst_TextNames::formatQuestionCountsTheLeftOut()
 
     BoxAnswerer boxes(window, BoxAnswerer::No);
     button(window, "pushButtonFormatCard")->click();
+    QVERIFY2(waitForCard(window), "the format's reading did not end");
     button(window, "pushButtonDeleteAllFiles")->click();
-    QVERIFY2(waitForCard(window), "the questions did not end");
+    QVERIFY2(waitForCard(window), "the delete all's reading did not end");
     QCOMPARE(boxes.questions().size(), 2);
     QCOMPARE(boxes.questions().at(0).text,
-             QString("Format the card? 2 of its 4 recordings are not downloaded yet."));
-    QCOMPARE(
-        boxes.questions().at(1).text,
-        QString("Delete all files on the card? 2 of its 4 recordings are not downloaded yet."));
+             QString("2 of its 4 recordings are not safe yet: 2 not listed. Format anyway?"));
+    QCOMPARE(boxes.questions().at(1).text,
+             QString("2 of its 4 recordings are not safe yet: 2 not listed. Delete all files "
+                     "anyway?"));
 }
 
 QTEST_MAIN(tst_TextNames)

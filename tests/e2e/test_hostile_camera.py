@@ -73,9 +73,12 @@ class HostileCase(E2ECase):
         self.check(gone, "the box %r did not close on Return" % title)
         self.program.activate()
 
-    def answer_yes_to(self, title):
-        """Answers the question box with Yes (the key Y); its window id."""
+    def answer_yes_to(self, title, before=None):
+        """Answers the question box with Yes (the key Y), after calling before
+        once the box is up; its window id."""
         box = self.wait_message_box(title)
+        if before is not None:
+            before()
         desktop.xtool(self.session.display.name, "xdotool", "windowfocus", "--sync", str(box))
         self.program.keys("y")
         return box
@@ -124,9 +127,11 @@ class CardMaintenanceTest(HostileCase):
     def test_format_whose_success_comes_late_is_shown_formatted(self):
         self.link()
         self.browse()
-        self.simulator.command("camera-fault late-body")
         self.program.press("format")
-        question = self.answer_yes_to(FORMAT_TITLE)
+        # The camera holds its bodies back once the card has been read again
+        # for the question, so only the format's answer comes late.
+        question = self.answer_yes_to(
+            FORMAT_TITLE, before=lambda: self.simulator.command("camera-fault late-body"))
         # Longer than the camera holds the body back, and no shorter than SHOW_S.
         title, box = self.wait_any_box([MESSAGE_TITLE, FORMAT_TITLE], LATE_BODY_S + SHOW_S,
                                        exclude=(question,))

@@ -1,6 +1,7 @@
 """kelpy-offload against the bench simulator's camera on loopback: its exit
 statuses, its output for scripts and people, a cut tether and a resume, a
-cancel by signal, the refusals without --yes and the download folder's lock."""
+cancel by signal, the refusals without --yes or while a recording is not safe,
+and the download folder's lock."""
 
 import fcntl
 import json
@@ -230,12 +231,22 @@ class StatusTest(OffloadCase):
         for args in (["fetch"], ["list", "--bogus"], ["download"], ["download", "--all", "X"],
                      ["download", "NOT_THERE.MP4"], ["format", "--json"], ["download", "--to",
                                                                            "relative/dir",
-                                                                           "--all"], []):
+                                                                           "--all"], [],
+                     ["list", "--force"], ["delete", "A0001.MP4", "--yes", "--force"]):
             with self.subTest(args=args):
                 result = self.run_offload(*args)
                 self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
                 self.assertIn("Usage:", result.stderr)
                 self.assertEqual(result.stdout, "")
+        # The option named is the one out of place, not another one given.
+        for args, option in ((["download", "--all", "--yes"], "--yes"),
+                             (["delete", "A0001.MP4", "--yes", "--force"], "--force"),
+                             (["download", "--all", "--json"], "--json")):
+            with self.subTest(args=args):
+                result = self.run_offload(*args)
+                self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
+                self.assertEqual(result.stderr.splitlines()[0],
+                                 "kelpy-offload: unknown option: " + option, result.stderr)
         # A name not on the card starts nothing, not even the names that are.
         result = self.run_offload("download", "A0001.MP4", "NOT_THERE.MP4")
         self.assertEqual(result.returncode, 2)
@@ -251,7 +262,8 @@ class StatusTest(OffloadCase):
 
     def test_no_answer_is_3(self):
         silent = self.write_config(DEAD_PORT, "dead.ini")
-        for args in (["list"], ["download", "--all"], ["format", "--yes"]):
+        for args in (["list"], ["download", "--all"], ["format", "--yes"],
+                     ["format", "--yes", "--force"]):
             with self.subTest(args=args):
                 result = self.run_offload(*args, config=silent)
                 self.assertEqual(result.returncode, 3, result.stdout + result.stderr)
@@ -389,11 +401,14 @@ class InterruptTest(OffloadCase):
 
 
 class CardChangeTest(OffloadCase):
-    """Delete, delete all and format: refused without --yes, done with it."""
+    """Delete, delete all and format: refused without --yes, and delete all and
+    format also while a recording is not safe, unless --force; done otherwise."""
+
+    CARD_CHANGES = r"sdcommand|deletefile|deleteallfiles"
 
     def test_refused_without_yes_sends_nothing(self):
-        for args, question in ((["format"], "Format the card?"),
-                               (["delete-all"], "Delete all files on the card?"),
+        for args, question in ((["format"], "Format anyway?"),
+                               (["delete-all"], "Delete all files anyway?"),
                                (["delete", "A0001.MP4", "A0002.MP4"],
                                 "Delete the 2 selected recordings?")):
             with self.subTest(args=args):
@@ -401,25 +416,60 @@ class CardChangeTest(OffloadCase):
                 self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
                 self.assertIn(question, result.stderr)
                 self.assertIn("--yes", result.stderr)
-        self.assertEqual(self.camera.requests(r"sdcommand|deletefile|deleteallfiles"), [])
+        self.assertEqual(self.camera.requests(self.CARD_CHANGES), [])
         self.assertEqual(sorted(os.listdir(self.camera.card_dir)), sorted(self.card))
 
-    def test_question_counts_what_is_not_downloaded(self):
+    def test_question_counts_what_is_not_safe(self):
         self.assertEqual(self.run_offload("download", "A0001.MP4").returncode, 0)
         result = self.run_offload("format")
-        self.assertIn("2 of its 3 recordings are not downloaded yet", result.stderr)
+        self.assertIn("2 of its 3 recordings are not safe yet: A0002.MP4, A0003.MP4. "
+                      "Format anyway?", result.stderr)
+
+    def test_refused_while_not_safe_unless_forced(self):
+        self.assertEqual(self.run_offload("download", "A0001.MP4").returncode, 0)
+        for command, question in (("format", "Format anyway?"),
+                                  ("delete-all", "Delete all files anyway?")):
+            with self.subTest(command=command):
+                result = self.run_offload(command, "--yes")
+                self.assertEqual(result.returncode, 4, result.stdout + result.stderr)
+                self.assertEqual(result.stdout, "")
+                lines = result.stderr.splitlines()
+                self.assertEqual(lines, [
+                    "2 of its 3 recordings are not safe yet: A0002.MP4, A0003.MP4. " + question,
+                    "Nothing was sent to the camera: a recording is not safe yet; add --force "
+                    "to go ahead anyway."], result.stderr)
+        self.assertEqual(self.camera.requests(self.CARD_CHANGES), [])
+        self.assertEqual(sorted(os.listdir(self.camera.card_dir)), sorted(self.card))
+        result = self.run_offload("delete-all", "--yes", "--force")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.strip(), "All files on the card have been deleted.")
+        self.assertEqual(os.listdir(self.camera.card_dir), [])
+
+    def test_recording_added_after_the_download_is_counted(self):
+        self.assertEqual(self.run_offload("download", "--all").returncode, 0)
+        with open(os.path.join(self.camera.card_dir, "A0004.MP4"), "wb") as f:
+            f.write(recording(4000, 4))
+        result = self.run_offload("format", "--yes")
+        self.assertEqual(result.returncode, 4, result.stdout + result.stderr)
+        self.assertIn("1 of its 4 recordings is not safe yet: A0004.MP4. Format anyway?",
+                      result.stderr)
+        self.assertEqual(self.camera.requests(self.CARD_CHANGES), [])
+        self.assertIn("A0004.MP4", os.listdir(self.camera.card_dir))
 
     def test_done_with_yes(self):
         result = self.run_offload("delete", "A0002.MP4", "--yes")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout.strip(), "Deleted 1 recording.")
         self.assertEqual(sorted(os.listdir(self.camera.card_dir)), ["A0001.MP4", "A0003.MP4"])
+        # Every recording left is safe: the card is read, then formatted.
+        self.assertEqual(self.run_offload("download", "--all").returncode, 0)
         result = self.run_offload("format", "--yes")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout.strip(), "The card has been formatted.")
         self.assertEqual(os.listdir(self.camera.card_dir), [])
 
     def test_not_done_is_1(self):
+        self.assertEqual(self.run_offload("download", "--all").returncode, 0)
         self.camera.command("camera-fault success-500")
         result = self.run_offload("delete-all", "--yes")
         self.assertEqual(result.returncode, 1, result.stdout + result.stderr)

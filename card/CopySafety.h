@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Whether a card's recording may go: its copies are safe. The questions
+// before a delete or a format, in the window and in kelpy-offload, count by
+// this rule alone.
+class CopySafety
+{
+public:
+    // A recording as the card lists it; size -1 when the camera gave none.
+    struct Recording
+    {
+        QString name;
+        qint64 size = -1;
+    };
+
+    virtual ~CopySafety() = default;
+
+    // True when the recording of that name and the camera's size in bytes
+    // is verified in every folder the copies go to.
+    virtual bool isSafe(const QString& name, qint64 size) const = 0;
+    // How many folders a safe recording is verified in.
+    virtual int folderCount() const = 0;
+
+    // The names of those recordings that are not safe, in their order.
+    QStringList notSafe(const QList<Recording>& recordings) const;
+};
