@@ -5,6 +5,9 @@
 #include "CardQuestion.h"
 #include "CardWords.h"
 #include "DownloadFolder.h"
+#include "ManifestCheck.h"
+#include "ManifestHistory.h"
+#include "ManifestWords.h"
 #include "OffloadWords.h"
 #include "Settings.h"
 #include "StopSignals.h"
@@ -148,6 +151,8 @@ bool OffloadCommand::parse(const QStringList& arguments)
         command = Command::DeleteAll;
     } else if (name == QLatin1String("format")) {
         command = Command::Format;
+    } else if (name == QLatin1String("verify")) {
+        command = Command::Verify;
     } else {
         usageError(OffloadWords::unknownCommand(name));
         return false;
@@ -157,7 +162,8 @@ bool OffloadCommand::parse(const QStringList& arguments)
     // Each option belongs to its commands.
     const bool listing = command == Command::List;
     const bool fetching = command == Command::Download;
-    const bool changing = !listing && !fetching;
+    const bool checking = command == Command::Verify;
+    const bool changing = !listing && !fetching && !checking;
     if ((json && !listing) || (all && !fetching) || (!toFolder.isEmpty() && !fetching) ||
         (yes && !changing)) {
         usageError(OffloadWords::unknownOption(json  ? QStringLiteral("--json")
@@ -170,6 +176,14 @@ bool OffloadCommand::parse(const QStringList& arguments)
         !names.isEmpty()) {
         usageError(OffloadWords::unexpectedArgument(names.first()));
         return false;
+    }
+    // verify takes one folder at most, as --to takes it.
+    if (checking && names.size() > 1) {
+        usageError(OffloadWords::unexpectedArgument(names.at(1)));
+        return false;
+    }
+    if (checking && !names.isEmpty()) {
+        toFolder = names.first();
     }
     if (fetching && all && !names.isEmpty()) {
         usageError(OffloadWords::allAndNames());
@@ -213,6 +227,10 @@ void OffloadCommand::usageError(const QString& why)
 
 void OffloadCommand::start()
 {
+    if (command == Command::Verify) {
+        verify();
+        return;
+    }
     const Settings& settings = Settings::current();
     client = new CameraClient(settings.cameraAddress, settings.cameraPort, this);
     if (command == Command::Download) {
@@ -524,6 +542,31 @@ void OffloadCommand::cardWide()
         }
     });
     format ? client->format() : client->deleteAll();
+}
+
+void OffloadCommand::verify()
+{
+    const QString shown = folder.isEmpty() ? folder : QDir::cleanPath(folder);
+    const ManifestHistory history = ManifestHistory::read(folder);
+    if (folder.isEmpty() || history.state() == ManifestHistory::State::None) {
+        err(ManifestWords::noManifest(shown));
+        end(NoManifest);
+        return;
+    }
+    if (history.state() == ManifestHistory::State::Unreadable) {
+        err(ManifestWords::unreadable(shown, history));
+        end(NoManifest);
+        return;
+    }
+    QVector<ManifestCheck> checks;
+    bool matching = true;
+    for (const QString& path : history.paths()) {
+        checks << ManifestCheck::of(folder, *history.last(path));
+        out(ManifestWords::checkLine(checks.last()));
+        matching = matching && checks.last().ok();
+    }
+    out(ManifestWords::checkSummary(checks));
+    end(matching ? AllStored : NotStored);
 }
 
 void OffloadCommand::out(const QString& text)

@@ -30,6 +30,7 @@ public:
     static constexpr int NotStored = 1;  // some file failed or was cancelled, or nothing was done
     static constexpr int UsageError = 2; // the command line is wrong
     static constexpr int NoAnswer = 3;   // the camera did not answer
+    static constexpr int NoManifest = 4; // verify: the folder has no readable manifest
 
     explicit OffloadCommand(QObject* parent = nullptr);
     ~OffloadCommand() override;
@@ -58,6 +59,7 @@ private:
         Delete,
         DeleteAll,
         Format,
+        Verify,
     };
 
     void usageError(const QString& why);
@@ -76,6 +78,8 @@ private:
     void startDelete();
     void deleteEnded();
     void cardWide();
+    // Reads every file of the folder's manifest again; no camera, no writing.
+    void verify();
     // Output on the standard output or error, each text a line of its own;
     // the progress line is emptied first.
     void out(const QString& text);

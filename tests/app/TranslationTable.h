@@ -18,7 +18,8 @@ struct Row
 // caption, 23 is the form's title, and rows from 24 on are the texts of the
 // status bar and the message boxes, with the pieces they are made of, then
 // the Cancel button and the download's progress, summary and reason texts;
-// from 114 on the folder lock's refusal and the texts of kelpy-offload.
+// from 114 on the folder lock's refusal and the texts of kelpy-offload; from
+// 154 on the manifest's checks and verify's usage lines.
 inline const QVector<Row>& rows()
 {
     static const QVector<Row> table = {
@@ -200,6 +201,32 @@ inline const QVector<Row>& rows()
         {152, "Copy", "复制"},
         {153, "the disk is full; a part of %1 is kept to resume",
          "磁盘已满；已保留 %1 的未完成部分，下次继续下载"},
+        {154, "ok", "正常"},
+        {155, "differs: %1 bytes where the manifest records %2",
+         "不一致：大小为 %1 字节，清单记录的是 %2"},
+        {156, "differs: XXH64 %1 where the manifest records %2",
+         "不一致：XXH64 为 %1，清单记录的是 %2"},
+        {157, "missing", "缺失"},
+        {158, "cannot be read (error %1)", "无法读取（错误 %1）"},
+        {159, "not checked: the manifest records no XXH64", "未校验：清单没有记录 XXH64"},
+        {160, "%1 of %2 recorded files match", "清单记录的 %2 个文件中有 %1 个一致"},
+        {161, "%1 different", "%1 个不一致"},
+        {162, "%1 missing", "%1 个缺失"},
+        {163, "%1 unreadable", "%1 个无法读取"},
+        {164, "%1 not checked", "%1 个未校验"},
+        {165, "There is no manifest in %1: nothing to verify.",
+         "%1 中没有清单：没有可校验的内容。"},
+        {166, "The manifest in %1 cannot be read: %2", "%1 中的清单无法读取：%2"},
+        {167, "%1 cannot be read (error %2)", "%1 无法读取（错误 %2）"},
+        {168, "%1 is not a valid manifest file (line %2)", "%1 不是有效的清单文件（第 %2 行）"},
+        {169, "%1 is missing", "缺少 %1"},
+        {170, "%1 does not match its C4 ID in the chain", "%1 与链文件中记录的 C4 ID 不符"},
+        {171, "%1 names a path outside the folder: %2", "%1 指向文件夹以外的路径：%2"},
+        {172, "check the folder's files against its manifest", "按清单校验文件夹中的文件"},
+        {173,
+         "Exit status of verify: 0 every file matches, 1 some file does not, 4 no readable "
+         "manifest.",
+         "verify 的退出状态：0 所有文件一致，1 有文件不一致，4 没有可读取的清单。"},
     };
     return table;
 }
