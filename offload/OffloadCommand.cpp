@@ -547,8 +547,9 @@ void OffloadCommand::cardWide()
 void OffloadCommand::verify()
 {
     const QString shown = folder.isEmpty() ? folder : QDir::cleanPath(folder);
-    const ManifestHistory history = ManifestHistory::read(folder);
-    if (folder.isEmpty() || history.state() == ManifestHistory::State::None) {
+    const ManifestHistory history =
+        folder.isEmpty() ? ManifestHistory() : ManifestHistory::read(folder);
+    if (history.state() == ManifestHistory::State::None) {
         err(ManifestWords::noManifest(shown));
         end(NoManifest);
         return;
