@@ -23,6 +23,8 @@ namespace {
 const char Version[] = "2.0";
 constexpr int ReadBlock = 1 << 16;
 constexpr int HexDigits = 16;
+// Far past any real history; keeps the next number in range.
+constexpr int MaxGeneration = 999999;
 
 // 0, or the errno of what failed.
 int readWhole(const QString& path, QByteArray& bytes)
@@ -125,7 +127,10 @@ ManifestHistory ManifestHistory::read(const QString& folder)
         const QRegularExpressionMatch match = numbered.match(name);
         if (match.hasMatch()) {
             generationFiles = true;
-            history.highestNumber = std::max(history.highestNumber, match.captured(1).toInt());
+            const int number = match.captured(1).toInt();
+            if (number <= MaxGeneration) {
+                history.highestNumber = std::max(history.highestNumber, number);
+            }
         } else if (name.endsWith(QLatin1String(".mhl"))) {
             generationFiles = true;
         }
@@ -183,7 +188,8 @@ bool ManifestHistory::readChain(const QString& folder)
         Generation generation;
         bool ok = false;
         generation.number = xml.attributes().value(QLatin1String("sequencenr")).toInt(&ok);
-        if (!ok || generation.number <= (chain.isEmpty() ? 0 : chain.last().number)) {
+        if (!ok || generation.number > MaxGeneration ||
+            generation.number <= (chain.isEmpty() ? 0 : chain.last().number)) {
             return invalid();
         }
         while (xml.readNextStartElement()) {

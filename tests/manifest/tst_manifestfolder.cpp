@@ -231,6 +231,7 @@ private slots:
             << "chain:<ascmhldirectory xmlns=\"urn:ASC:MHL:DIRECTORY:v2.0\"></ascmhldirectory>"
             << Problem::NotValid << chain;
         QTest::newRow("chain numbers going back") << "renumber" << Problem::NotValid << chain;
+        QTest::newRow("chain number out of range") << "huge" << Problem::NotValid << chain;
         QTest::newRow("chain not UTF-8") << "chain-bytes" << Problem::NotValid << chain;
         QTest::newRow("no chain beside generations") << "no-chain" << Problem::Missing << chain;
         QTest::newRow("generation missing") << "no-generation" << Problem::Missing << generation;
@@ -261,6 +262,8 @@ private slots:
                 chain = damage.mid(6).toUtf8();
             } else if (damage == "renumber") {
                 chain = Fixture::chain({{2, name}, {1, name}}, folder);
+            } else if (damage == "huge") {
+                chain = Fixture::chain({{2147483647, name}}, folder);
             } else if (damage == "chain-bytes") {
                 chain.replace("<path>", "<path>\xff");
             }
