@@ -6,6 +6,9 @@
 #include "CardWords.h"
 #include "DownloadFolder.h"
 #include "DownloadFolderSafety.h"
+#include "ManifestCheck.h"
+#include "ManifestHistory.h"
+#include "ManifestWords.h"
 #include "OffloadWords.h"
 #include "Settings.h"
 #include "StopSignals.h"
@@ -151,6 +154,8 @@ bool OffloadCommand::parse(const QStringList& arguments)
         command = Command::DeleteAll;
     } else if (name == QLatin1String("format")) {
         command = Command::Format;
+    } else if (name == QLatin1String("verify")) {
+        command = Command::Verify;
     } else {
         usageError(OffloadWords::unknownCommand(name));
         return false;
@@ -160,7 +165,8 @@ bool OffloadCommand::parse(const QStringList& arguments)
     // Each option belongs to its commands.
     const bool listing = command == Command::List;
     const bool fetching = command == Command::Download;
-    const bool changing = !listing && !fetching;
+    const bool checking = command == Command::Verify;
+    const bool changing = !listing && !fetching && !checking;
     const bool cardWide = command == Command::DeleteAll || command == Command::Format;
     // The option said is the one out of place, whatever else is given.
     QString misplaced;
@@ -182,6 +188,14 @@ bool OffloadCommand::parse(const QStringList& arguments)
     if ((listing || cardWide) && !names.isEmpty()) {
         usageError(OffloadWords::unexpectedArgument(names.first()));
         return false;
+    }
+    // verify takes one folder at most, as --to takes it.
+    if (checking && names.size() > 1) {
+        usageError(OffloadWords::unexpectedArgument(names.at(1)));
+        return false;
+    }
+    if (checking && !names.isEmpty()) {
+        toFolder = names.first();
     }
     if (fetching && all && !names.isEmpty()) {
         usageError(OffloadWords::allAndNames());
@@ -226,6 +240,10 @@ void OffloadCommand::usageError(const QString& why)
 
 void OffloadCommand::start()
 {
+    if (command == Command::Verify) {
+        verify();
+        return;
+    }
     const Settings& settings = Settings::current();
     client = new CameraClient(settings.cameraAddress, settings.cameraPort, this);
     if (command == Command::Download) {
@@ -559,6 +577,32 @@ void OffloadCommand::cardWide()
         }
     });
     format ? client->format() : client->deleteAll();
+}
+
+void OffloadCommand::verify()
+{
+    const QString shown = folder.isEmpty() ? folder : QDir::cleanPath(folder);
+    const ManifestHistory history =
+        folder.isEmpty() ? ManifestHistory() : ManifestHistory::read(folder);
+    if (history.state() == ManifestHistory::State::None) {
+        err(ManifestWords::noManifest(shown));
+        end(NoManifest);
+        return;
+    }
+    if (history.state() == ManifestHistory::State::Unreadable) {
+        err(ManifestWords::unreadable(shown, history));
+        end(NoManifest);
+        return;
+    }
+    QVector<ManifestCheck> checks;
+    bool matching = true;
+    for (const QString& path : history.paths()) {
+        checks << ManifestCheck::of(folder, *history.last(path));
+        out(ManifestWords::checkLine(checks.last()));
+        matching = matching && checks.last().ok();
+    }
+    out(ManifestWords::checkSummary(checks));
+    end(matching ? AllStored : NotStored);
 }
 
 void OffloadCommand::out(const QString& text)

@@ -34,6 +34,7 @@ public:
     static constexpr int UsageError = 2; // the command line is wrong
     static constexpr int NoAnswer = 3;   // the camera did not answer
     static constexpr int NotSafe = 4;    // delete-all or format refused: a recording is not safe
+    static constexpr int NoManifest = 5; // verify: the folder has no readable manifest
 
     explicit OffloadCommand(QObject* parent = nullptr);
     ~OffloadCommand() override;
@@ -62,6 +63,7 @@ private:
         Delete,
         DeleteAll,
         Format,
+        Verify,
     };
 
     void usageError(const QString& why);
@@ -83,6 +85,8 @@ private:
     void startDelete();
     void deleteEnded();
     void cardWide();
+    // Reads every file of the folder's manifest again; no camera, no writing.
+    void verify();
     // Output on the standard output or error, each text a line of its own;
     // the progress line is emptied first.
     void out(const QString& text);

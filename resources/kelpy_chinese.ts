@@ -635,6 +635,86 @@
         <source>A download is running. Stop it and quit? What is downloaded stays, and the rest resumes next time.</source>
         <translation>正在下载。停止下载并退出吗？已下载的文件会保留，其余的下次继续下载。</translation>
     </message>
+    <message>
+        <source>ok</source>
+        <translation>正常</translation>
+    </message>
+    <message>
+        <source>differs: %1 bytes where the manifest records %2</source>
+        <translation>不一致：大小为 %1 字节，清单记录的是 %2</translation>
+    </message>
+    <message>
+        <source>differs: XXH64 %1 where the manifest records %2</source>
+        <translation>不一致：XXH64 为 %1，清单记录的是 %2</translation>
+    </message>
+    <message>
+        <source>missing</source>
+        <translation>缺失</translation>
+    </message>
+    <message>
+        <source>cannot be read (error %1)</source>
+        <translation>无法读取（错误 %1）</translation>
+    </message>
+    <message>
+        <source>not checked: the manifest records no XXH64</source>
+        <translation>未校验：清单没有记录 XXH64</translation>
+    </message>
+    <message>
+        <source>%1 of %2 recorded files match</source>
+        <translation>清单记录的 %2 个文件中有 %1 个一致</translation>
+    </message>
+    <message>
+        <source>%1 different</source>
+        <translation>%1 个不一致</translation>
+    </message>
+    <message>
+        <source>%1 missing</source>
+        <translation>%1 个缺失</translation>
+    </message>
+    <message>
+        <source>%1 unreadable</source>
+        <translation>%1 个无法读取</translation>
+    </message>
+    <message>
+        <source>%1 not checked</source>
+        <translation>%1 个未校验</translation>
+    </message>
+    <message>
+        <source>There is no manifest in %1: nothing to verify.</source>
+        <translation>%1 中没有清单：没有可校验的内容。</translation>
+    </message>
+    <message>
+        <source>The manifest in %1 cannot be read: %2</source>
+        <translation>%1 中的清单无法读取：%2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read (error %2)</source>
+        <translation>%1 无法读取（错误 %2）</translation>
+    </message>
+    <message>
+        <source>%1 is not a valid manifest file (line %2)</source>
+        <translation>%1 不是有效的清单文件（第 %2 行）</translation>
+    </message>
+    <message>
+        <source>%1 is missing</source>
+        <translation>缺少 %1</translation>
+    </message>
+    <message>
+        <source>%1 does not match its C4 ID in the chain</source>
+        <translation>%1 与链文件中记录的 C4 ID 不符</translation>
+    </message>
+    <message>
+        <source>%1 names a path outside the folder: %2</source>
+        <translation>%1 指向文件夹以外的路径：%2</translation>
+    </message>
+    <message>
+        <source>check the folder's files against its manifest</source>
+        <translation>按清单校验文件夹中的文件</translation>
+    </message>
+    <message>
+        <source>Exit status of verify: 0 every file matches, 1 some file does not, 5 no readable manifest.</source>
+        <translation>verify 的退出状态：0 所有文件一致，1 有文件不一致，5 没有可读取的清单。</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

@@ -631,6 +631,86 @@
         <source>A download is running. Stop it and quit? What is downloaded stays, and the rest resumes next time.</source>
         <translation>A download is running. Stop it and quit? What is downloaded stays, and the rest resumes next time.</translation>
     </message>
+    <message>
+        <source>ok</source>
+        <translation>ok</translation>
+    </message>
+    <message>
+        <source>differs: %1 bytes where the manifest records %2</source>
+        <translation>differs: %1 bytes where the manifest records %2</translation>
+    </message>
+    <message>
+        <source>differs: XXH64 %1 where the manifest records %2</source>
+        <translation>differs: XXH64 %1 where the manifest records %2</translation>
+    </message>
+    <message>
+        <source>missing</source>
+        <translation>missing</translation>
+    </message>
+    <message>
+        <source>cannot be read (error %1)</source>
+        <translation>cannot be read (error %1)</translation>
+    </message>
+    <message>
+        <source>not checked: the manifest records no XXH64</source>
+        <translation>not checked: the manifest records no XXH64</translation>
+    </message>
+    <message>
+        <source>%1 of %2 recorded files match</source>
+        <translation>%1 of %2 recorded files match</translation>
+    </message>
+    <message>
+        <source>%1 different</source>
+        <translation>%1 different</translation>
+    </message>
+    <message>
+        <source>%1 missing</source>
+        <translation>%1 missing</translation>
+    </message>
+    <message>
+        <source>%1 unreadable</source>
+        <translation>%1 unreadable</translation>
+    </message>
+    <message>
+        <source>%1 not checked</source>
+        <translation>%1 not checked</translation>
+    </message>
+    <message>
+        <source>There is no manifest in %1: nothing to verify.</source>
+        <translation>There is no manifest in %1: nothing to verify.</translation>
+    </message>
+    <message>
+        <source>The manifest in %1 cannot be read: %2</source>
+        <translation>The manifest in %1 cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read (error %2)</source>
+        <translation>%1 cannot be read (error %2)</translation>
+    </message>
+    <message>
+        <source>%1 is not a valid manifest file (line %2)</source>
+        <translation>%1 is not a valid manifest file (line %2)</translation>
+    </message>
+    <message>
+        <source>%1 is missing</source>
+        <translation>%1 is missing</translation>
+    </message>
+    <message>
+        <source>%1 does not match its C4 ID in the chain</source>
+        <translation>%1 does not match its C4 ID in the chain</translation>
+    </message>
+    <message>
+        <source>%1 names a path outside the folder: %2</source>
+        <translation>%1 names a path outside the folder: %2</translation>
+    </message>
+    <message>
+        <source>check the folder's files against its manifest</source>
+        <translation>check the folder's files against its manifest</translation>
+    </message>
+    <message>
+        <source>Exit status of verify: 0 every file matches, 1 some file does not, 5 no readable manifest.</source>
+        <translation>Exit status of verify: 0 every file matches, 1 some file does not, 5 no readable manifest.</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

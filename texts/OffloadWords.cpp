@@ -134,6 +134,7 @@ QString usage()
     text += usageLine("delete NAME... --yes", tr("delete these recordings from the card"));
     text += usageLine("delete-all --yes [--force]", tr("delete every recording on the card"));
     text += usageLine("format --yes [--force]", tr("format the card"));
+    text += usageLine("verify [DIR]", tr("check the folder's files against its manifest"));
     text += QLatin1Char('\n') + tr("Options:") + QLatin1Char('\n');
     text += usageLine("--config FILE", tr("read the settings from FILE"));
     text += usageLine("--force", tr("with --yes: also while a recording is not safe yet"));
@@ -143,8 +144,10 @@ QString usage()
     // clang-format off
     const QString exits =
         tr("Exit status: 0 all stored, 1 some file not stored, 2 usage error, 3 camera silent, 4 not safe.");
+    const QString verifyExits =
+        tr("Exit status of verify: 0 every file matches, 1 some file does not, 5 no readable manifest.");
     // clang-format on
-    text += QLatin1Char('\n') + exits + QLatin1Char('\n');
+    text += QLatin1Char('\n') + exits + QLatin1Char('\n') + verifyExits + QLatin1Char('\n');
     return text;
 }
 

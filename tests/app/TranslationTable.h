@@ -18,7 +18,8 @@ struct Row
 // caption, 23 is the form's title, and rows from 24 on are the texts of the
 // status bar and the message boxes, with the pieces they are made of, then
 // the Cancel button and the download's progress, summary and reason texts;
-// from 114 on the folder lock's refusal and the texts of kelpy-offload.
+// from 114 on the folder lock's refusal and the texts of kelpy-offload; from
+// 154 on the manifest's checks and verify's usage lines.
 inline const QVector<Row>& rows()
 {
     static const QVector<Row> table = {
@@ -212,6 +213,32 @@ inline const QVector<Row>& rows()
          "未向相机发送任何请求：有文件尚未安全保存；加上 --force 才会继续执行。"},
         {158, "with --yes: also while a recording is not safe yet",
          "与 --yes 一起：有文件尚未安全保存时也执行"},
+        {159, "ok", "正常"},
+        {160, "differs: %1 bytes where the manifest records %2",
+         "不一致：大小为 %1 字节，清单记录的是 %2"},
+        {161, "differs: XXH64 %1 where the manifest records %2",
+         "不一致：XXH64 为 %1，清单记录的是 %2"},
+        {162, "missing", "缺失"},
+        {163, "cannot be read (error %1)", "无法读取（错误 %1）"},
+        {164, "not checked: the manifest records no XXH64", "未校验：清单没有记录 XXH64"},
+        {165, "%1 of %2 recorded files match", "清单记录的 %2 个文件中有 %1 个一致"},
+        {166, "%1 different", "%1 个不一致"},
+        {167, "%1 missing", "%1 个缺失"},
+        {168, "%1 unreadable", "%1 个无法读取"},
+        {169, "%1 not checked", "%1 个未校验"},
+        {170, "There is no manifest in %1: nothing to verify.",
+         "%1 中没有清单：没有可校验的内容。"},
+        {171, "The manifest in %1 cannot be read: %2", "%1 中的清单无法读取：%2"},
+        {172, "%1 cannot be read (error %2)", "%1 无法读取（错误 %2）"},
+        {173, "%1 is not a valid manifest file (line %2)", "%1 不是有效的清单文件（第 %2 行）"},
+        {174, "%1 is missing", "缺少 %1"},
+        {175, "%1 does not match its C4 ID in the chain", "%1 与链文件中记录的 C4 ID 不符"},
+        {176, "%1 names a path outside the folder: %2", "%1 指向文件夹以外的路径：%2"},
+        {177, "check the folder's files against its manifest", "按清单校验文件夹中的文件"},
+        {178,
+         "Exit status of verify: 0 every file matches, 1 some file does not, 5 no readable "
+         "manifest.",
+         "verify 的退出状态：0 所有文件一致，1 有文件不一致，5 没有可读取的清单。"},
     };
     return table;
 }

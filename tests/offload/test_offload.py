@@ -1,9 +1,10 @@
 """kelpy-offload against the bench simulator's camera on loopback: its exit
 statuses, its output for scripts and people, a cut tether and a resume, a
 cancel by signal, the refusals without --yes or while a recording is not safe,
-and the download folder's lock."""
+the download folder's lock and verify against a folder's manifest."""
 
 import fcntl
+import hashlib
 import json
 import os
 import pty
@@ -17,6 +18,7 @@ import tempfile
 import threading
 import time
 import unittest
+from xml.sax.saxutils import escape
 
 PROGRAM = os.environ["KELPY_OFFLOAD"]
 SOURCE = os.environ["KELPY_SOURCE_DIR"]
@@ -496,6 +498,131 @@ class FolderLockTest(OffloadCase):
         self.assertEqual(self.fetches(), [])
         # Once the holder is gone the folder is free again.
         self.assertEqual(self.run_offload("download", "--all").returncode, 0)
+
+
+C4_DIGITS = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz"
+
+
+def c4_id(data):
+    number = int.from_bytes(hashlib.sha512(data).digest(), "big")
+    digits = ""
+    while number:
+        number, digit = divmod(number, 58)
+        digits = C4_DIGITS[digit] + digits
+    return "c4" + digits.rjust(88, "1")
+
+
+def xxh64_of(path):
+    result = subprocess.run(["xxhsum", "-H64", path], capture_output=True, text=True,
+                            timeout=RUN_S, check=True)
+    return result.stdout.split()[0]
+
+
+class VerifyTest(OffloadCase):
+    """verify reads the files of the folder's manifest again: here a manifest
+    written as another tool writes one, over what download stored."""
+
+    GENERATION = "0001_downloads_2026-12-18_101530Z.mhl"
+
+    def setUp(self):
+        super().setUp()
+        result = self.run_offload("download", "--all")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.ascmhl = os.path.join(self.folder, "ascmhl")
+
+    def write_manifest(self, names):
+        os.makedirs(self.ascmhl, exist_ok=True)
+        hashes = ""
+        for name in names:
+            path = os.path.join(self.folder, name)
+            hashes += ("<hash><path size=\"%d\">%s</path><xxh64 action=\"original\">%s</xxh64>"
+                       "</hash>\n" % (os.path.getsize(path), escape(name), xxh64_of(path)))
+        generation = ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<hashlist version=\"2.0\" xmlns=\"urn:ASC:MHL:v2.0\"><creatorinfo>"
+                      "<creationdate>2026-12-18T10:15:30Z</creationdate><hostname>h</hostname>"
+                      "<tool version=\"1\">t</tool></creatorinfo><processinfo><process>transfer"
+                      "</process></processinfo><hashes>\n%s</hashes></hashlist>\n" % hashes)
+        data = generation.encode("utf-8")
+        with open(os.path.join(self.ascmhl, self.GENERATION), "wb") as f:
+            f.write(data)
+        chain = ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                 "<ascmhldirectory xmlns=\"urn:ASC:MHL:DIRECTORY:v2.0\"><hashlist sequencenr=\"1\">"
+                 "<path>%s</path><c4>%s</c4></hashlist></ascmhldirectory>\n"
+                 % (self.GENERATION, c4_id(data)))
+        with open(os.path.join(self.ascmhl, "ascmhl_chain.xml"), "w", encoding="utf-8") as f:
+            f.write(chain)
+
+    def manifest_files(self):
+        return {name: open(os.path.join(self.ascmhl, name), "rb").read()
+                for name in os.listdir(self.ascmhl)}
+
+    def verify(self, *args, env=None):
+        before = self.manifest_files() if os.path.isdir(self.ascmhl) else None
+        result = self.run_offload("verify", *args, env=env)
+        after = self.manifest_files() if os.path.isdir(self.ascmhl) else None
+        self.assertEqual(before, after, "verify must write no generation")
+        return result
+
+    def test_all_good_is_0(self):
+        self.write_manifest(sorted(self.card))
+        result = self.verify()
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(result.stdout.splitlines(),
+                         ["A0001.MP4: ok", "A0002.MP4: ok", "A0003.MP4: ok",
+                          "3 of 3 recorded files match"])
+        # The folder given on the command line, and the Chinese words.
+        result = self.verify(self.folder, env=self.environment(LANG="zh_CN.UTF-8"))
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(result.stdout.splitlines()[0], "A0001.MP4：正常")
+
+    def test_changed_byte_is_1_and_named(self):
+        self.write_manifest(sorted(self.card))
+        path = os.path.join(self.folder, "A0002.MP4")
+        with open(path, "r+b") as f:
+            f.seek(1234)
+            byte = f.read(1)
+            f.seek(1234)
+            f.write(bytes([byte[0] ^ 0x01]))
+        result = self.verify()
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        lines = result.stdout.splitlines()
+        self.assertEqual(lines[0], "A0001.MP4: ok")
+        self.assertRegex(lines[1], r"^A0002\.MP4: differs: XXH64 [0-9a-f]{16} where the manifest "
+                                   r"records [0-9a-f]{16}$")
+        self.assertEqual(lines[2], "A0003.MP4: ok")
+        self.assertEqual(lines[3], "2 of 3 recorded files match \u00b7 1 different")
+
+    def test_missing_file_is_1_and_named(self):
+        self.write_manifest(sorted(self.card))
+        os.remove(os.path.join(self.folder, "A0003.MP4"))
+        result = self.verify()
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertIn("A0003.MP4: missing", result.stdout.splitlines())
+        self.assertEqual(result.stdout.splitlines()[-1],
+                         "2 of 3 recorded files match \u00b7 1 missing")
+
+    def test_no_readable_manifest_is_5(self):
+        result = self.verify()
+        self.assertEqual(result.returncode, 5, result.stdout + result.stderr)
+        self.assertEqual(result.stderr.strip(),
+                         "There is no manifest in %s: nothing to verify." % self.folder)
+        self.write_manifest(sorted(self.card))
+        # A generation changed after the chain named it is not to be trusted.
+        with open(os.path.join(self.ascmhl, self.GENERATION), "ab") as f:
+            f.write(b"\n")
+        result = self.verify()
+        self.assertEqual(result.returncode, 5, result.stdout + result.stderr)
+        self.assertEqual(result.stdout, "")
+        self.assertEqual(result.stderr.strip(),
+                         "The manifest in %s cannot be read: ascmhl/%s does not match its C4 ID "
+                         "in the chain" % (self.folder, self.GENERATION))
+
+    def test_usage(self):
+        for args in (["verify", "/a", "/b"], ["verify", "relative"], ["verify", "--yes"]):
+            with self.subTest(args=args):
+                result = self.run_offload(*args)
+                self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
+                self.assertIn("Usage:", result.stderr)
 
 
 class BinaryTest(unittest.TestCase):

@@ -1,0 +1,139 @@
+#include "ManifestFolder.h"
+
+#include "C4Id.h"
+#include "ManifestXml.h"
+#include "SafeFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef KELPY_VERSION
+#define KELPY_VERSION "unknown"
+#endif
+
+namespace {
+constexpr int NumberDigits = 4;
+constexpr mode_t FolderMode = 0755;
+// The name a folder without one (the root) gives its generations.
+const char RootName[] = "root";
+} // namespace
+
+ManifestFolder ManifestFolder::open(const QString& folder)
+{
+    ManifestFolder manifest;
+    manifest.folder = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    manifest.past = ManifestHistory::read(manifest.folder);
+    return manifest;
+}
+
+const ManifestRecord* ManifestFolder::recordOf(const QString& name) const
+{
+    for (int i = entries.size() - 1; i >= 0; --i) {
+        if (entries.at(i).path == name) {
+            return &entries.at(i);
+        }
+    }
+    return past.last(name);
+}
+
+bool ManifestFolder::record(const QString& name, qint64 size, const QDateTime& lastModified,
+                            const QString& xxh64, Action action, const QDateTime& hashDate)
+{
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{16}$"));
+    if (!usable() || !ManifestHistory::insideFolder(name) || !ManifestXml::representable(name) ||
+        !hex.match(xxh64).hasMatch()) {
+        return false;
+    }
+    ManifestRecord entry;
+    entry.path = name;
+    entry.size = size;
+    entry.lastModified = lastModified;
+    entry.xxh64 = xxh64;
+    entry.action = action;
+    entry.hashDate = hashDate;
+    for (ManifestRecord& earlier : entries) {
+        if (earlier.path == name) {
+            earlier = entry;
+            return true;
+        }
+    }
+    entries << entry;
+    return true;
+}
+
+QString ManifestFolder::generationName(int number, const QString& folder, const QDateTime& moment)
+{
+    QString name = QFileInfo(QDir::cleanPath(folder)).fileName();
+    if (name.isEmpty()) {
+        name = QLatin1String(RootName);
+    }
+    return QStringLiteral("%1_%2_%3Z.mhl")
+        .arg(number, NumberDigits, 10, QLatin1Char('0'))
+        .arg(name, moment.toUTC().toString(QStringLiteral("yyyy-MM-dd_HHmmss")));
+}
+
+bool ManifestFolder::commit(const QDateTime& now)
+{
+    lastError = 0;
+    lastFile.clear();
+    if (!usable()) {
+        lastError = EINVAL;
+        return false;
+    }
+    if (entries.isEmpty()) {
+        return true;
+    }
+    const QString place = folder + QLatin1String(ManifestHistory::FolderName);
+    if (::mkdir(QFile::encodeName(place).constData(), FolderMode) != 0 && errno != EEXIST) {
+        lastError = errno;
+        lastFile = QLatin1String(ManifestHistory::FolderName);
+        return false;
+    }
+    // Read again: the chain as it is now, not as the batch began.
+    const ManifestHistory current = ManifestHistory::read(folder);
+    if (current.state() == ManifestHistory::State::Unreadable) {
+        past = current;
+        lastError = EINVAL;
+        lastFile = current.problemFile();
+        return false;
+    }
+    const int number = current.nextNumber();
+    const QString name = generationName(number, folder, now);
+    ManifestXml::Creator creator;
+    creator.created = now;
+    creator.hostname = QSysInfo::machineHostName();
+    creator.toolVersion = QLatin1String(KELPY_VERSION);
+    QVector<ManifestRecord> numbered = entries;
+    for (ManifestRecord& entry : numbered) {
+        entry.generation = number;
+    }
+    const QByteArray bytes = ManifestXml::generation(creator, numbered);
+    const QString relative = QLatin1String(ManifestHistory::FolderName) + QLatin1Char('/');
+    int error = SafeFile::write(place, name, bytes, SafeFile::Mode::NoReplace);
+    if (error != 0) {
+        lastError = error;
+        lastFile = relative + name;
+        return false;
+    }
+    const QByteArray chain = ManifestXml::chain(current, number, name, C4Id::of(bytes));
+    error = SafeFile::write(place, QLatin1String(ManifestHistory::ChainName), chain,
+                            SafeFile::Mode::Replace);
+    if (error != 0) {
+        // A generation the chain does not name would only puzzle the next reader.
+        ::unlink(QFile::encodeName(place + QLatin1Char('/') + name).constData());
+        lastError = error;
+        lastFile = relative + QLatin1String(ManifestHistory::ChainName);
+        return false;
+    }
+    written = name;
+    entries.clear();
+    past = ManifestHistory::read(folder);
+    return true;
+}

@@ -1,0 +1,330 @@
+#include "ManifestHistory.h"
+
+#include "C4Id.h"
+#include "ManifestTime.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const char ManifestHistory::FolderName[] = "ascmhl";
+const char ManifestHistory::ChainName[] = "ascmhl_chain.xml";
+const char ManifestHistory::Namespace[] = "urn:ASC:MHL:v2.0";
+const char ManifestHistory::ChainNamespace[] = "urn:ASC:MHL:DIRECTORY:v2.0";
+
+namespace {
+const char Version[] = "2.0";
+constexpr int ReadBlock = 1 << 16;
+constexpr int HexDigits = 16;
+// Far past any real history; keeps the next number in range.
+constexpr int MaxGeneration = 999999;
+
+// 0, or the errno of what failed.
+int readWhole(const QString& path, QByteArray& bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    bytes.clear();
+    char block[ReadBlock];
+    int error = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            error = errno;
+            break;
+        }
+        if (n == 0) {
+            break;
+        }
+        bytes.append(block, int(n));
+    }
+    ::close(fd);
+    return error;
+}
+
+bool is(const QXmlStreamReader& xml, const char* ns, const char* name)
+{
+    return xml.namespaceUri() == QLatin1String(ns) && xml.name() == QLatin1String(name);
+}
+
+// Another tool may leave out leading zeros or write capitals.
+bool hexOf(const QString& text, QString& hex)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9a-fA-F]{1,16}$"));
+    const QString trimmed = text.trimmed();
+    if (!digits.match(trimmed).hasMatch()) {
+        return false;
+    }
+    hex = trimmed.toLower().rightJustified(HexDigits, QLatin1Char('0'));
+    return true;
+}
+} // namespace
+
+bool ManifestHistory::insideFolder(const QString& path)
+{
+    if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.contains(QChar())) {
+        return false;
+    }
+    const QStringList names = path.split(QLatin1Char('/'));
+    return std::none_of(names.begin(), names.end(),
+                        [](const QString& name) { return name == QLatin1String(".."); });
+}
+
+void ManifestHistory::fail(Problem problem, const QString& file, int error, int line,
+                           const QString& path)
+{
+    currentState = State::Unreadable;
+    currentProblem = problem;
+    badFile = file;
+    badError = error;
+    badLine = line;
+    badPath = path;
+    chain.clear();
+    entries.clear();
+    lastEntry.clear();
+    chainFile.clear();
+    insertAt = -1;
+}
+
+ManifestHistory ManifestHistory::read(const QString& folder)
+{
+    ManifestHistory history;
+    QString base = folder;
+    if (!base.endsWith(QLatin1Char('/'))) {
+        base += QLatin1Char('/');
+    }
+    const QString folderName = QLatin1String(FolderName);
+    const QString place = base + folderName;
+    struct stat st;
+    if (::stat(QFile::encodeName(place).constData(), &st) != 0) {
+        if (errno != ENOENT) {
+            history.fail(Problem::CannotRead, folderName, errno);
+        }
+        return history;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        history.fail(Problem::CannotRead, folderName, ENOTDIR);
+        return history;
+    }
+    // Numbered files the chain may not name (a write cut short) still keep
+    // their numbers.
+    static const QRegularExpression numbered(QStringLiteral("^(\\d+)_.*\\.mhl$"));
+    bool generationFiles = false;
+    const QStringList names = QDir(place).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QRegularExpressionMatch match = numbered.match(name);
+        if (match.hasMatch()) {
+            generationFiles = true;
+            const int number = match.captured(1).toInt();
+            if (number <= MaxGeneration) {
+                history.highestNumber = std::max(history.highestNumber, number);
+            }
+        } else if (name.endsWith(QLatin1String(".mhl"))) {
+            generationFiles = true;
+        }
+    }
+    const QString chainPath = place + QLatin1Char('/') + QLatin1String(ChainName);
+    if (::stat(QFile::encodeName(chainPath).constData(), &st) != 0 && errno == ENOENT) {
+        if (generationFiles) {
+            history.fail(Problem::Missing,
+                         folderName + QLatin1Char('/') + QLatin1String(ChainName));
+        }
+        return history;
+    }
+    if (!history.readChain(base)) {
+        return history;
+    }
+    for (const Generation& generation : history.chain) {
+        if (!history.readGeneration(base, generation)) {
+            return history;
+        }
+    }
+    history.currentState = State::Readable;
+    return history;
+}
+
+bool ManifestHistory::readChain(const QString& folder)
+{
+    const QString relative =
+        QLatin1String(FolderName) + QLatin1Char('/') + QLatin1String(ChainName);
+    QByteArray bytes;
+    const int error = readWhole(folder + relative, bytes);
+    if (error != 0) {
+        fail(Problem::CannotRead, relative, error);
+        return false;
+    }
+    // Read as text, so that a new entry can go in without touching the rest.
+    chainFile = QString::fromUtf8(bytes);
+    if (chainFile.toUtf8() != bytes) {
+        fail(Problem::NotValid, relative, 0, 1);
+        return false;
+    }
+    QXmlStreamReader xml(chainFile);
+    const auto invalid = [&]() {
+        fail(Problem::NotValid, relative, 0, int(qMax<qint64>(1, xml.lineNumber())));
+        return false;
+    };
+    if (!xml.readNextStartElement() || !is(xml, ChainNamespace, "ascmhldirectory")) {
+        return invalid();
+    }
+    prefix = xml.prefix().toString();
+    while (xml.readNextStartElement()) {
+        if (!is(xml, ChainNamespace, "hashlist")) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        Generation generation;
+        bool ok = false;
+        generation.number = xml.attributes().value(QLatin1String("sequencenr")).toInt(&ok);
+        if (!ok || generation.number > MaxGeneration ||
+            generation.number <= (chain.isEmpty() ? 0 : chain.last().number)) {
+            return invalid();
+        }
+        while (xml.readNextStartElement()) {
+            if (is(xml, ChainNamespace, "path")) {
+                generation.fileName = xml.readElementText().trimmed();
+            } else if (is(xml, ChainNamespace, "c4")) {
+                generation.c4 = xml.readElementText().trimmed();
+            } else {
+                xml.skipCurrentElement();
+            }
+        }
+        if (xml.hasError() || generation.fileName.isEmpty() || generation.c4.isEmpty()) {
+            return invalid();
+        }
+        if (!insideFolder(generation.fileName)) {
+            fail(Problem::OutsidePath, relative, 0, 0, generation.fileName);
+            return false;
+        }
+        highestNumber = std::max(highestNumber, generation.number);
+        chain << generation;
+    }
+    if (xml.hasError() || chain.isEmpty()) {
+        return invalid();
+    }
+    // At the root's end tag: the new entries go just before it.
+    insertAt = chainFile.lastIndexOf(QLatin1String("</"), int(xml.characterOffset()) - 1);
+    while (!xml.atEnd()) {
+        xml.readNext();
+    }
+    if (xml.hasError() || insertAt < 0) {
+        return invalid();
+    }
+    return true;
+}
+
+bool ManifestHistory::readGeneration(const QString& folder, const Generation& generation)
+{
+    const QString relative = QLatin1String(FolderName) + QLatin1Char('/') + generation.fileName;
+    QByteArray bytes;
+    const int error = readWhole(folder + relative, bytes);
+    if (error == ENOENT) {
+        fail(Problem::Missing, relative);
+        return false;
+    }
+    if (error != 0) {
+        fail(Problem::CannotRead, relative, error);
+        return false;
+    }
+    if (C4Id::of(bytes) != generation.c4) {
+        fail(Problem::C4Differs, relative);
+        return false;
+    }
+    QXmlStreamReader xml(bytes);
+    const auto invalid = [&]() {
+        fail(Problem::NotValid, relative, 0, int(qMax<qint64>(1, xml.lineNumber())));
+        return false;
+    };
+    if (!xml.readNextStartElement() || !is(xml, Namespace, "hashlist") ||
+        xml.attributes().value(QLatin1String("version")) != QLatin1String(Version)) {
+        return invalid();
+    }
+    while (xml.readNextStartElement()) {
+        if (!is(xml, Namespace, "hashes")) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        while (xml.readNextStartElement()) {
+            if (!is(xml, Namespace, "hash")) {
+                xml.skipCurrentElement();
+                continue;
+            }
+            ManifestRecord record;
+            record.generation = generation.number;
+            bool named = false;
+            while (xml.readNextStartElement()) {
+                const QXmlStreamAttributes attributes = xml.attributes();
+                if (is(xml, Namespace, "path")) {
+                    if (attributes.hasAttribute(QLatin1String("size"))) {
+                        bool ok = false;
+                        record.size = attributes.value(QLatin1String("size")).toLongLong(&ok);
+                        if (!ok || record.size < 0) {
+                            return invalid();
+                        }
+                    }
+                    const QString modified =
+                        attributes.value(QLatin1String("lastmodificationdate")).toString();
+                    record.lastModified = ManifestTime::parse(modified);
+                    if (!modified.isEmpty() && !record.lastModified.isValid()) {
+                        return invalid();
+                    }
+                    record.path = xml.readElementText();
+                    named = true;
+                } else if (is(xml, Namespace, "xxh64")) {
+                    const QString action = attributes.value(QLatin1String("action")).toString();
+                    if (!action.isEmpty() && !ManifestRecord::actionOf(action, record.action)) {
+                        return invalid();
+                    }
+                    record.hashDate =
+                        ManifestTime::parse(attributes.value(QLatin1String("hashdate")).toString());
+                    if (!hexOf(xml.readElementText(), record.xxh64)) {
+                        return invalid();
+                    }
+                } else {
+                    xml.skipCurrentElement();
+                }
+            }
+            if (xml.hasError() || !named) {
+                return invalid();
+            }
+            if (!insideFolder(record.path)) {
+                fail(Problem::OutsidePath, relative, 0, 0, record.path);
+                return false;
+            }
+            lastEntry.insert(record.path, entries.size());
+            entries << record;
+        }
+    }
+    while (!xml.atEnd()) {
+        xml.readNext();
+    }
+    if (xml.hasError()) {
+        return invalid();
+    }
+    return true;
+}
+
+const ManifestRecord* ManifestHistory::last(const QString& path) const
+{
+    const auto found = lastEntry.constFind(path);
+    return found == lastEntry.constEnd() ? nullptr : &entries.at(found.value());
+}
+
+QStringList ManifestHistory::paths() const
+{
+    QStringList all = lastEntry.keys();
+    std::sort(all.begin(), all.end());
+    return all;
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "ManifestRecord.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// What a folder's "ascmhl" folder holds: the chain of generations and every
+// file entry in them, read whole and checked (each generation file against
+// its C4 ID in the chain). A history that cannot be read is not to be written
+// to: the folder then goes without a manifest.
+class ManifestHistory
+{
+public:
+    enum class State
+    {
+        None,       // no history yet
+        Readable,   // a history to read and continue
+        Unreadable, // see problem()
+    };
+    enum class Problem
+    {
+        None,
+        CannotRead,  // problemFile(), problemError()
+        NotValid,    // problemFile(), problemLine()
+        Missing,     // problemFile()
+        C4Differs,   // problemFile()
+        OutsidePath, // problemFile(), problemPath()
+    };
+    struct Generation
+    {
+        int number = 0;
+        // The generation file's name in the "ascmhl" folder.
+        QString fileName;
+        QString c4;
+    };
+
+    static const char FolderName[];
+    static const char ChainName[];
+    static const char Namespace[];
+    static const char ChainNamespace[];
+
+    // folder: the download folder, with or without a trailing "/".
+    static ManifestHistory read(const QString& folder);
+
+    State state() const { return currentState; }
+    Problem problem() const { return currentProblem; }
+    // Relative to the folder ("ascmhl/ascmhl_chain.xml").
+    QString problemFile() const { return badFile; }
+    int problemError() const { return badError; }
+    int problemLine() const { return badLine; }
+    QString problemPath() const { return badPath; }
+
+    const QVector<Generation>& generations() const { return chain; }
+    // Every entry, oldest generation first.
+    const QVector<ManifestRecord>& records() const { return entries; }
+    // The last entry of a path, or nullptr.
+    const ManifestRecord* last(const QString& path) const;
+    // Every path with an entry, sorted.
+    QStringList paths() const;
+    // The number the next generation takes: past every number in the chain
+    // and every numbered file in the folder.
+    int nextNumber() const { return highestNumber + 1; }
+
+    // The chain file's text, and where a new entry goes in it (before the
+    // root's end tag), with the root's namespace prefix; empty text when
+    // there is no chain yet.
+    const QString& chainText() const { return chainFile; }
+    int chainInsertAt() const { return insertAt; }
+    const QString& chainPrefix() const { return prefix; }
+
+    // True for a path relative to the folder that stays inside it.
+    static bool insideFolder(const QString& path);
+
+private:
+    void fail(Problem problem, const QString& file, int error = 0, int line = 0,
+              const QString& path = QString());
+    bool readChain(const QString& folder);
+    bool readGeneration(const QString& folder, const Generation& generation);
+
+    State currentState = State::None;
+    Problem currentProblem = Problem::None;
+    QString badFile;
+    int badError = 0;
+    int badLine = 0;
+    QString badPath;
+    QVector<Generation> chain;
+    QVector<ManifestRecord> entries;
+    QHash<QString, int> lastEntry;
+    int highestNumber = 0;
+    QString chainFile;
+    int insertAt = -1;
+    QString prefix;
+};

@@ -1,0 +1,119 @@
+#include "ManifestWords.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+namespace {
+const char Separator[] = " \u00b7 ";
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("MainWindow", text);
+}
+
+QString problem(const ManifestHistory& history)
+{
+    const QString file = history.problemFile();
+    switch (history.problem()) {
+    case ManifestHistory::Problem::CannotRead:
+        return tr("%1 cannot be read (error %2)").arg(file).arg(history.problemError());
+    case ManifestHistory::Problem::NotValid:
+        return tr("%1 is not a valid manifest file (line %2)").arg(file).arg(history.problemLine());
+    case ManifestHistory::Problem::Missing:
+        return tr("%1 is missing").arg(file);
+    case ManifestHistory::Problem::C4Differs:
+        return tr("%1 does not match its C4 ID in the chain").arg(file);
+    case ManifestHistory::Problem::OutsidePath:
+        return tr("%1 names a path outside the folder: %2").arg(file, history.problemPath());
+    case ManifestHistory::Problem::None:
+        break;
+    }
+    return QString();
+}
+} // namespace
+
+namespace ManifestWords {
+
+QString checkLine(const ManifestCheck& check)
+{
+    QString word;
+    switch (check.result) {
+    case ManifestCheck::Result::Ok:
+        word = tr("ok");
+        break;
+    case ManifestCheck::Result::SizeDiffers:
+        word = tr("differs: %1 bytes where the manifest records %2")
+                   .arg(check.size)
+                   .arg(check.recorded.size);
+        break;
+    case ManifestCheck::Result::HashDiffers:
+        word = tr("differs: XXH64 %1 where the manifest records %2")
+                   .arg(check.xxh64, check.recorded.xxh64);
+        break;
+    case ManifestCheck::Result::Missing:
+        word = tr("missing");
+        break;
+    case ManifestCheck::Result::Unreadable:
+        word = tr("cannot be read (error %1)").arg(check.error);
+        break;
+    case ManifestCheck::Result::Unchecked:
+        word = tr("not checked: the manifest records no XXH64");
+        break;
+    }
+    return tr("%1: %2").arg(check.recorded.path, word);
+}
+
+QString checkSummary(const QVector<ManifestCheck>& checks)
+{
+    int ok = 0;
+    int different = 0;
+    int missing = 0;
+    int unreadable = 0;
+    int unchecked = 0;
+    for (const ManifestCheck& check : checks) {
+        switch (check.result) {
+        case ManifestCheck::Result::Ok:
+            ++ok;
+            break;
+        case ManifestCheck::Result::SizeDiffers:
+        case ManifestCheck::Result::HashDiffers:
+            ++different;
+            break;
+        case ManifestCheck::Result::Missing:
+            ++missing;
+            break;
+        case ManifestCheck::Result::Unreadable:
+            ++unreadable;
+            break;
+        case ManifestCheck::Result::Unchecked:
+            ++unchecked;
+            break;
+        }
+    }
+    QStringList parts{tr("%1 of %2 recorded files match").arg(ok).arg(checks.size())};
+    if (different > 0) {
+        parts << tr("%1 different").arg(different);
+    }
+    if (missing > 0) {
+        parts << tr("%1 missing").arg(missing);
+    }
+    if (unreadable > 0) {
+        parts << tr("%1 unreadable").arg(unreadable);
+    }
+    if (unchecked > 0) {
+        parts << tr("%1 not checked").arg(unchecked);
+    }
+    return parts.join(QString::fromUtf8(Separator));
+}
+
+QString noManifest(const QString& folder)
+{
+    return tr("There is no manifest in %1: nothing to verify.").arg(folder);
+}
+
+QString unreadable(const QString& folder, const ManifestHistory& history)
+{
+    return tr("The manifest in %1 cannot be read: %2").arg(folder, problem(history));
+}
+
+} // namespace ManifestWords

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "ManifestCheck.h"
+#include "ManifestHistory.h"
+
+#include <QString>
+#include <QVector>
+
+// What is said about a folder's manifest, by the window and kelpy-offload
+// alike, in the language of the translator in force (context "MainWindow").
+namespace ManifestWords {
+
+// "F0006.MP4: ok", "F0006.MP4: differs: XXH64 ... where the manifest
+// records ...", "F0006.MP4: missing", ...
+QString checkLine(const ManifestCheck& check);
+// "2 of 3 recorded files match · 1 different".
+QString checkSummary(const QVector<ManifestCheck>& checks);
+// folder as the user gave it or the settings name it.
+QString noManifest(const QString& folder);
+// "The manifest in FOLDER cannot be read: ascmhl/ascmhl_chain.xml is not a
+// valid manifest file (line 3)".
+QString unreadable(const QString& folder, const ManifestHistory& history);
+
+} // namespace ManifestWords
