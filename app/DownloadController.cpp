@@ -108,6 +108,16 @@ QString DownloadController::folder() const
     return engine->folder();
 }
 
+void DownloadController::setCamera(const QString& cameraAddress, int cameraPort)
+{
+    engine->setCamera(cameraAddress, cameraPort);
+}
+
+void DownloadController::setFolder(const QString& folder)
+{
+    engine->setFolder(folder);
+}
+
 QString DownloadController::detailsText() const
 {
     QStringList lines;

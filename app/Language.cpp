@@ -1,10 +1,13 @@
 #include "MainWindow.h"
 
 #include "DownloadController.h"
+#include "FolderPanel.h"
 #include "LinkController.h"
+#include "Settings.h"
 #include "StatusReporter.h"
 #include "ui_MainWindow.h"
 
+#include <QAction>
 #include <QStringList>
 #include <QTranslator>
 
@@ -29,6 +32,7 @@ void MainWindow::translateLanguage()
 
     ui->checkBoxSelectAllFiles->setText(tr("Select All"));
     ui->pushButtonCancelDownload->setText(tr("Cancel"));
+    settingsAction->setText(tr("Settings"));
 
     ui->groupBoxFile->setTitle(tr("File Operate"));
     ui->groupBoxVersionInfo->setTitle(tr("Version Information"));
@@ -42,6 +46,7 @@ void MainWindow::translateLanguage()
     link->retranslate();
     download->retranslate();
     status->retranslate();
+    folders->retranslate();
 }
 
 // A load that fails leaves the translator empty (load() drops what it held
@@ -54,4 +59,17 @@ void MainWindow::comboxLanguageChanged()
         (void)translator->load(":/translation/kelpy_english.qm");
     }
     translateLanguage();
+    // In force at once; written to the file when the window goes, not here:
+    // a write flushes to the disk, which may take long on a busy one.
+    Settings settings = Settings::current();
+    if (settings.language != languageCode()) {
+        settings.language = languageCode();
+        Settings::apply(settings);
+    }
+}
+
+QString MainWindow::languageCode() const
+{
+    return QLatin1String(ui->comboBox->currentText() == "Chinese" ? Settings::Chinese
+                                                                  : Settings::English);
 }

@@ -36,6 +36,8 @@ public:
                           const QString& folder, QWidget* window);
 
     Job job() const { return currentJob; }
+    // The download folder the next question looks in (with its "/").
+    void setFolder(const QString& folder) { downloadFolder = folder; }
     bool running() const { return currentJob != Job::None; }
 
     // Delete File on these rows (highest first).
@@ -70,7 +72,7 @@ private:
     Ui_MainWindow* ui;
     StatusReporter* status;
     CameraClient* cameraClient;
-    const QString downloadFolder;
+    QString downloadFolder;
     QWidget* window;
     Job currentJob = Job::None;
     // The running delete: the names taken at the click, the next to answer,

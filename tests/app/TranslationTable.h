@@ -18,7 +18,8 @@ struct Row
 // caption, 23 is the form's title, and rows from 24 on are the texts of the
 // status bar and the message boxes, with the pieces they are made of, then
 // the Cancel button and the download's progress, summary and reason texts;
-// from 114 on the folder lock's refusal and the texts of kelpy-offload.
+// from 114 on the folder lock's refusal and the texts of kelpy-offload; from
+// 154 on the folder display and the settings dialog.
 inline const QVector<Row>& rows()
 {
     static const QVector<Row> table = {
@@ -200,6 +201,32 @@ inline const QVector<Row>& rows()
         {152, "Copy", "复制"},
         {153, "the disk is full; a part of %1 is kept to resume",
          "磁盘已满；已保留 %1 的未完成部分，下次继续下载"},
+        {154, "Open folder", "打开文件夹"},
+        {155, "Download folder: %1", "下载文件夹：%1"},
+        {156, "Backup folder: %1", "备份文件夹：%1"},
+        {157, "No download folder: choose one in Settings.", "没有下载文件夹：请在“设置”中选择一个。"},
+        {158, "Folder: %1", "文件夹：%1"},
+        {159, "Folders: %1, backup %2", "文件夹：%1，备份 %2"},
+        {160, "The folder %1 cannot be opened.", "无法打开文件夹 %1。"},
+        {161, "Settings", "设置"},
+        {162, "The backup folder setting %1 is not a full path: no backup copy is made.", "备份文件夹设置 %1 不是完整路径：不做备份。"},
+        {163, "Camera address:", "相机地址："},
+        {164, "Camera port:", "相机端口："},
+        {165, "Control host address:", "控制主机地址："},
+        {166, "Control host port:", "控制主机端口："},
+        {167, "Ground host address:", "地面主机地址："},
+        {168, "Ground host port:", "地面主机端口："},
+        {169, "Download folder:", "下载文件夹："},
+        {170, "Backup folder (empty: none):", "备份文件夹（留空：不备份）："},
+        {171, "Wait for a silent camera (minutes):", "等待无响应相机（分钟）："},
+        {172, "%1 must be an IPv4 address: four numbers from 0 to 255.", "%1 必须是 IPv4 地址：四个 0 到 255 的数字。"},
+        {173, "%1 must be a port from %2 to %3.", "%1 必须是 %2 到 %3 之间的端口。"},
+        {174, "%1 must be a whole number from %2 to %3.", "%1 必须是 %2 到 %3 之间的整数。"},
+        {175, "%1 must be a full path, starting with / or ~/.", "%1 必须是以 / 或 ~/ 开头的完整路径。"},
+        {176, "Choose…", "选择…"},
+        {177, "Save", "保存"},
+        {178, "The settings could not be written to %1.", "无法将设置写入 %1。"},
+        {179, "Settings saved in %1. New addresses are used from the next Link Device click.", "设置已保存到 %1。新地址在下次单击“连接设备”时生效。"},
     };
     return table;
 }

@@ -71,6 +71,8 @@ const QMap<QString, int> RowOf = {
     {"checkBoxSelectAllFiles.text", 13},
     {"pushButtonCancelDownload.text", 81},
     {"pushButtonDownloadDetails.text", 151},
+    {"pushButtonOpenFolder.text", TranslationTable::numberOf("Open folder")},
+    {"labelDownloadFolder.text", TranslationTable::numberOf("Folder: %1")},
     {"groupBoxFile.title", 14},
     {"groupBoxVersionInfo.title", 15},
     {"header.0", 16},
@@ -124,6 +126,7 @@ void tst_Language::initTestCase()
 
 void tst_Language::init()
 {
+    TestEnvironment::startInEnglish();
     window = new MainWindow;
     window->setWindowTitle(Title); // as main() does
     // Texts that other parts of the program put on the window meanwhile: a
@@ -209,6 +212,8 @@ tst_Language::Texts tst_Language::english()
         texts[it.key()] = TranslationTable::source(it.value());
     }
     texts["window.title"] = Title;
+    // The folder in force, shown under the home folder as the setting takes it.
+    texts["labelDownloadFolder.text"] = texts["labelDownloadFolder.text"].arg("~/Desktop/DCIM");
     texts["comboBox.item0"] = "English";
     texts["comboBox.item1"] = "Chinese";
     texts["lineEditHardType.text"] = "A";
@@ -234,6 +239,7 @@ tst_Language::Texts tst_Language::chinese()
     for (auto it = RowOf.begin(); it != RowOf.end(); ++it) {
         texts[it.key()] = TranslationTable::chinese(it.value());
     }
+    texts["labelDownloadFolder.text"] = texts["labelDownloadFolder.text"].arg("~/Desktop/DCIM");
     return texts;
 }
 
