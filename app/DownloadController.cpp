@@ -392,7 +392,7 @@ QString DownloadController::progressText() const
     BatchProgress now = engine->progress();
     const QString full = BatchWords::progress(now);
     const QFontMetrics metrics = ui->statusBar->fontMetrics();
-    const int room = ui->statusBar->width() - StatusMarginPx;
+    const int room = status->room(StatusMarginPx);
     if (metrics.horizontalAdvance(full) <= room) {
         return full;
     }

@@ -89,6 +89,12 @@ void FolderPanel::retranslate()
                                        : openDownload->text() + '\n' + openBackup->text());
 }
 
+void FolderPanel::setVisible(bool visible)
+{
+    label->setVisible(visible);
+    button->setVisible(visible);
+}
+
 void FolderPanel::open(const QString& folder)
 {
     // The first download makes the folder anyway; the pilot may look first.

@@ -29,6 +29,8 @@ public:
     QString downloadFolder() const { return download; }
     QString backupFolder() const { return backup; }
     void retranslate();
+    // Hidden while a batch runs: its progress takes the whole bar.
+    void setVisible(bool visible);
     // Asks the desktop to show the folder, made first if it is not there
     // yet; a failure is said in the status bar.
     void open(const QString& folder);

@@ -59,12 +59,13 @@ void MainWindow::comboxLanguageChanged()
         (void)translator->load(":/translation/kelpy_english.qm");
     }
     translateLanguage();
-    // In force at once; written to the file when the window goes, not here:
-    // a write flushes to the disk, which may take long on a busy one.
+    // Remembered for the next start, in the file the settings come from;
+    // written off this thread, so that a busy disk never stalls the window.
     Settings settings = Settings::current();
     if (settings.language != languageCode()) {
         settings.language = languageCode();
         Settings::apply(settings);
+        Settings::writeLater({{QLatin1String(Settings::LanguageKey), settings.language}});
     }
 }
 

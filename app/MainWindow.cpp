@@ -54,9 +54,11 @@ MainWindow::MainWindow(QWidget* parent)
     connect(download, &DownloadController::fileTransferOver, this,
             &MainWindow::DownloadFileFinished);
     connect(download, &DownloadController::runningChanged, this, &MainWindow::updateCardButtons);
-    // Folders chosen while a batch ran are taken for the next one.
+    // After a batch the folders are shown again (its progress took the
+    // whole bar), and folders chosen while it ran are taken for the next one.
     connect(download, &DownloadController::runningChanged, this, [this](bool running) {
         if (!running) {
+            folders->setVisible(true);
             applyFolders();
         }
     });
@@ -106,7 +108,6 @@ MainWindow::MainWindow(QWidget* parent)
     connect(ui->comboBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &MainWindow::comboxLanguageChanged);
     // The language of the last session.
-    startLanguage = settings.language;
     if (settings.language == QLatin1String(Settings::Chinese)) {
         ui->comboBox->setCurrentIndex(ui->comboBox->findText("Chinese"));
     }
@@ -114,10 +115,6 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
-    // The language chosen, for the next start.
-    if (languageCode() != startLanguage) {
-        (void)Settings::write({{QLatin1String(Settings::LanguageKey), languageCode()}});
-    }
     // The subsystems go first, while the form they show on is still whole:
     // a probe socket still connecting, a transfer in progress.
     delete link;

@@ -120,9 +120,6 @@ private:
     DownloadController* download = nullptr;
     FolderPanel* folders = nullptr;
     QAction* settingsAction = nullptr;
-    // The language the window started in: the file is written only when
-    // another was chosen.
-    QString startLanguage;
 
     Ui_MainWindow* ui;
 };

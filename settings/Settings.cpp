@@ -6,6 +6,7 @@
 #include <QMutexLocker>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -159,6 +160,15 @@ QMutex& currentLock()
     return lock;
 }
 
+// One thread, so that later writes land in the order asked. Its end, at the
+// program's, waits for what is queued.
+QThreadPool& writer()
+{
+    static QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    return pool;
+}
+
 std::unique_ptr<Settings>& inForce()
 {
     static std::unique_ptr<Settings> settings;
@@ -246,12 +256,36 @@ Settings::Values Settings::values() const
 
 bool Settings::write(const Values& values)
 {
+    // What was asked earlier lands first.
+    waitForWrites();
+    return writeNow(values);
+}
+
+bool Settings::writeNow(const Values& values)
+{
     const std::unique_ptr<QSettings> file = openFile();
     for (auto it = values.begin(); it != values.end(); ++it) {
         file->setValue(it.key(), it.value());
     }
     file->sync();
     return file->status() == QSettings::NoError;
+}
+
+void Settings::writeLater(const Values& values)
+{
+    // The file chosen now, whatever useFile() says by the time it runs.
+    const QString path = filePath();
+    writer().start([values, path] {
+        QSettings file(path, QSettings::IniFormat);
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            file.setValue(it.key(), it.value());
+        }
+    });
+}
+
+void Settings::waitForWrites()
+{
+    writer().waitForDone();
 }
 
 Settings Settings::current()

@@ -92,6 +92,12 @@ struct Settings
     // Writes these keys into the file read() reads, the others untouched;
     // false when the file cannot be written.
     static bool write(const Values& values);
+    // The same on a thread of its own, in the order asked, for a caller
+    // that must not wait: a write flushes the file to the disk, which takes
+    // long on a busy one. Done before the program ends.
+    static void writeLater(const Values& values);
+    // Returns once every writeLater() is done.
+    static void waitForWrites();
 
     // The values in force for this process: read at the first call, then
     // kept until apply(). A copy: threads take what they need when they are
@@ -102,4 +108,5 @@ struct Settings
 
 private:
     static Settings readFrom(const QSettings& file);
+    static bool writeNow(const Values& values);
 };

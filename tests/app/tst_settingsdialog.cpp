@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QTcpServer>
 #include <QUrl>
 #include <QtTest>
 
@@ -49,6 +50,7 @@ private slots:
     void refusedAsTheReaderRefuses_data();
     void refusedAsTheReaderRefuses();
     void languageSurvivesARestart();
+    void addressesAtTheNextLinkClick();
 
 private:
     SettingsDialog* openDialog();
@@ -307,6 +309,7 @@ void tst_SettingsDialog::languageSurvivesARestart()
     combo->setCurrentIndex(combo->findText("Chinese"));
     delete window;
     window = nullptr;
+    Settings::waitForWrites();
     QCOMPARE(QSettings(TestEnvironment::settingsPath(), QSettings::IniFormat)
                  .value("window/language")
                  .toString(),
@@ -322,10 +325,39 @@ void tst_SettingsDialog::languageSurvivesARestart()
     combo->setCurrentIndex(combo->findText("English"));
     delete window;
     window = nullptr;
+    Settings::waitForWrites();
     Settings::apply(Settings::read());
     window = new MainWindow;
     QCOMPARE(window->findChild<QComboBox*>("comboBox")->currentText(), QString("English"));
     QCOMPARE(CardWindow::button(window, "pushButtonLinkKELPY")->text(), QString("Link Device"));
+}
+
+// New addresses do not move a camera or a link in use: the camera's and the
+// hosts' are taken at the next Link Device click, by the probe and the browse.
+void tst_SettingsDialog::addressesAtTheNextLinkClick()
+{
+    QTcpServer camera, ground, control;
+    for (QTcpServer* server : {&camera, &ground, &control}) {
+        QVERIFY(server->listen(QHostAddress("127.0.0.1")));
+    }
+    window = new MainWindow;
+    SettingsDialog* dialog = openDialog();
+    QVERIFY(dialog);
+    setField(dialog, Settings::CameraPortKey, QString::number(camera.serverPort()));
+    setField(dialog, Settings::GroundPortKey, QString::number(ground.serverPort()));
+    setField(dialog, Settings::ControlPortKey, QString::number(control.serverPort()));
+    dialog->findChild<QPushButton*>("pushButtonSaveSettings")->click();
+    QTRY_VERIFY2(window->findChild<SettingsDialog*>() == nullptr, "the dialog stayed after Save");
+
+    // Before the click the browse still asks the camera of the start.
+    QVERIFY2(CardWindow::browse(window), "the browse did not end");
+    QVERIFY2(!camera.hasPendingConnections(), "the new camera was asked before a Link click");
+
+    CardWindow::button(window, "pushButtonLinkKELPY")->click();
+    QTRY_VERIFY2(ground.hasPendingConnections(), "the probe did not reach the new ground host");
+    QTRY_VERIFY2(control.hasPendingConnections(), "the probe did not reach the new control host");
+    CardWindow::button(window, "pushButtonEnterTFcard")->click();
+    QTRY_VERIFY2(camera.hasPendingConnections(), "the browse did not reach the new camera");
 }
 
 QTEST_MAIN(tst_SettingsDialog)

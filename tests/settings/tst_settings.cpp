@@ -24,6 +24,7 @@ private slots:
     void currentIsReadOnce();
     void applyReplacesCurrent();
     void writtenValuesReadBack();
+    void laterWritesLandInOrder();
     void parseRefusesAsTheReaderDoes_data();
     void parseRefusesAsTheReaderDoes();
     void chosenFileReplacesTheUsers();
@@ -326,6 +327,23 @@ void tst_Settings::writtenValuesReadBack()
     s.backupFolder.clear();
     QVERIFY(Settings::write(s.values()));
     QCOMPARE(Settings::read().backupFolder, QString());
+}
+
+// The window's language is written off its thread; switches in a row leave
+// the last one in the file, and a write asked after them lands after them.
+void tst_Settings::laterWritesLandInOrder()
+{
+    writeRaw("[camera]\naddress=127.0.0.5\n");
+    const QString key = Settings::LanguageKey;
+    for (int i = 0; i < 20; ++i) {
+        Settings::writeLater({{key, i % 2 == 0 ? "zh" : "en"}});
+    }
+    Settings::waitForWrites();
+    QCOMPARE(Settings::read().language, QStringLiteral("en"));
+    Settings::writeLater({{key, "zh"}});
+    QVERIFY(Settings::write({{key, "en"}}));
+    QCOMPARE(Settings::read().language, QStringLiteral("en"));
+    QCOMPARE(Settings::read().cameraAddress, QStringLiteral("127.0.0.5"));
 }
 
 void tst_Settings::parseRefusesAsTheReaderDoes_data()
