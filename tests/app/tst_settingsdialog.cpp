@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -51,6 +52,8 @@ private slots:
     void refusedAsTheReaderRefuses();
     void languageSurvivesARestart();
     void addressesAtTheNextLinkClick();
+    void dialogInTheWindowsLanguage_data();
+    void dialogInTheWindowsLanguage();
 
 private:
     SettingsDialog* openDialog();
@@ -358,6 +361,49 @@ void tst_SettingsDialog::addressesAtTheNextLinkClick()
     QTRY_VERIFY2(control.hasPendingConnections(), "the probe did not reach the new control host");
     CardWindow::button(window, "pushButtonEnterTFcard")->click();
     QTRY_VERIFY2(camera.hasPendingConnections(), "the browse did not reach the new camera");
+}
+
+void tst_SettingsDialog::dialogInTheWindowsLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("english") << "English";
+    QTest::newRow("chinese") << "Chinese";
+}
+
+// The dialog, its refusal and the menu entry speak the window's language.
+void tst_SettingsDialog::dialogInTheWindowsLanguage()
+{
+    QFETCH(QString, language);
+    const bool chinese = language == "Chinese";
+    auto text = [chinese](const char* source) {
+        const int row = TranslationTable::numberOf(source);
+        return chinese ? TranslationTable::chinese(row) : TranslationTable::source(row);
+    };
+    window = new MainWindow;
+    auto* combo = window->findChild<QComboBox*>("comboBox");
+    combo->setCurrentIndex(combo->findText(language));
+    QCOMPARE(window->findChild<QAction*>("actionSettings")->text(), text("Settings"));
+    SettingsDialog* dialog = openDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), text("Settings"));
+    QCOMPARE(dialog->findChild<QPushButton*>("pushButtonSaveSettings")->text(), text("Save"));
+    QCOMPARE(dialog->findChild<QPushButton*>("pushButtonCancelSettings")->text(), text("Cancel"));
+    auto* port = dialog->findChild<QLineEdit*>("camera_port");
+    QVERIFY(port);
+    auto* label = qobject_cast<QLabel*>(
+        qobject_cast<QFormLayout*>(dialog->layout()->itemAt(0)->layout())->labelForField(port));
+    QVERIFY2(label, "the camera port has no label");
+    QCOMPARE(label->text(), text("Camera port:"));
+
+    port->setText("0");
+    dialog->findChild<QPushButton*>("pushButtonSaveSettings")->click();
+    QString name = text("Camera port:");
+    name.chop(1);
+    QCOMPARE(dialog->findChild<QLabel*>("labelSettingsProblem")->text(),
+             text("%1 must be a port from %2 to %3.").arg(name).arg(1).arg(65535));
+    dialog->findChild<QPushButton*>("pushButtonCancelSettings")->click();
+    QTRY_VERIFY2(window->findChild<SettingsDialog*>() == nullptr, "Cancel left the dialog open");
+    TestEnvironment::startInEnglish();
 }
 
 QTEST_MAIN(tst_SettingsDialog)
