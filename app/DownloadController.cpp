@@ -108,6 +108,16 @@ QString DownloadController::folder() const
     return engine->folder();
 }
 
+void DownloadController::setCamera(const QString& cameraAddress, int cameraPort)
+{
+    engine->setCamera(cameraAddress, cameraPort);
+}
+
+void DownloadController::setFolder(const QString& folder)
+{
+    engine->setFolder(folder);
+}
+
 QString DownloadController::detailsText() const
 {
     QStringList lines;
@@ -382,7 +392,7 @@ QString DownloadController::progressText() const
     BatchProgress now = engine->progress();
     const QString full = BatchWords::progress(now);
     const QFontMetrics metrics = ui->statusBar->fontMetrics();
-    const int room = ui->statusBar->width() - StatusMarginPx;
+    const int room = status->room(StatusMarginPx);
     if (metrics.horizontalAdvance(full) <= room) {
         return full;
     }

@@ -36,6 +36,9 @@ public:
     // The folder the batch stores into, with its trailing "/".
     QString folder() const;
 
+    // The camera and the folder (with its "/") of the next batch.
+    void setCamera(const QString& cameraAddress, int cameraPort);
+    void setFolder(const QString& folder);
     // A batch of the table's rows, highest first as given; each name once.
     void start(const QList<int>& rows);
     // Stops the transfer in progress and starts no further file.

@@ -39,6 +39,21 @@ BatchEngine::~BatchEngine()
     }
 }
 
+void BatchEngine::setCamera(const QString& cameraAddress, int cameraPort)
+{
+    if (!isRunning) {
+        address = cameraAddress;
+        port = cameraPort;
+    }
+}
+
+void BatchEngine::setFolder(const QString& folder)
+{
+    if (!isRunning) {
+        downloadFolder = folder;
+    }
+}
+
 bool BatchEngine::start(const QVector<BatchFile>& batch)
 {
     if (isRunning || batch.isEmpty()) {

@@ -61,6 +61,9 @@ public:
     bool running() const { return isRunning; }
     bool cancelled() const { return isCancelled; }
     QString folder() const { return downloadFolder; }
+    // The camera and the folder of the next batch; ignored while one runs.
+    void setCamera(const QString& cameraAddress, int cameraPort);
+    void setFolder(const QString& folder);
     // The files of the running or last batch, each with its outcome so far.
     const QVector<BatchOutcome>& outcomes() const { return items; }
     // Where the batch stands now.
@@ -94,9 +97,9 @@ private:
     void reportProgress();
     int indexOf(QObject* thread) const;
 
-    const QString address;
-    const int port;
-    const QString downloadFolder;
+    QString address;
+    int port;
+    QString downloadFolder;
 
     // The files of the batch with their outcomes, and per file what came in
     // so far and the size as the transfer learnt it.
