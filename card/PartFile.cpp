@@ -1,5 +1,7 @@
 #include "PartFile.h"
 
+#include "Xxh64.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
@@ -12,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -26,6 +29,8 @@ constexpr mode_t FolderMode = 0700;
 constexpr qint64 NanosecondsPerMillisecond = 1000000;
 constexpr qint64 MillisecondsPerSecond = 1000;
 constexpr qint64 NoLimit = std::numeric_limits<qint64>::max();
+// Block of a part's bytes read back to be hashed.
+constexpr std::size_t HashBlockBytes = 256 * 1024;
 
 std::atomic<qint64> writeLimit{-1};
 std::atomic<qint64> testTotal{-1};
@@ -320,6 +325,30 @@ bool PartFile::write(const char* data, qint64 size)
         data += n;
         size -= n;
         written += n;
+    }
+    return true;
+}
+
+bool PartFile::hashInto(Xxh64& hash)
+{
+    if (fd < 0) {
+        lastError = EBADF;
+        return false;
+    }
+    std::vector<char> block(HashBlockBytes);
+    qint64 at = 0;
+    while (at < written) {
+        const std::size_t want = std::size_t(qMin<qint64>(qint64(block.size()), written - at));
+        const ssize_t n = ::pread(fd, block.data(), want, off_t(at));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            lastError = n < 0 ? errno : EIO;
+            return false;
+        }
+        hash.update(block.data(), std::size_t(n));
+        at += n;
     }
     return true;
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class Xxh64;
+
 // The file that a recording's body is written to, in the private subfolder
 // FolderName of the download folder. No card name can reach it there (a card
 // name never holds "/"), and no card name is ever taken for a part. For a
@@ -92,6 +94,9 @@ public:
     // refused: for a body whose size nobody told.
     void keepReserve();
     bool write(const char* data, qint64 size);
+    // Feeds hash with the bytes the part holds, as they are on the disk, for
+    // a transfer that goes on after them.
+    bool hashInto(Xxh64& hash);
     // Why the last write() failed without a disk error, if it did.
     Refusal refusal() const { return refused; }
     // Gives the file this modification time once its data is complete.
