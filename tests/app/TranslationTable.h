@@ -200,6 +200,10 @@ inline const QVector<Row>& rows()
         {152, "Copy", "复制"},
         {153, "the disk is full; a part of %1 is kept to resume",
          "磁盘已满；已保留 %1 的未完成部分，下次继续下载"},
+        {154, "the copy on the disk differs from what the camera sent (disk fault?)",
+         "磁盘上的副本与相机发送的数据不一致（磁盘故障？）"},
+        {155, "the backup folder cannot be written", "无法写入备份文件夹"},
+        {156, "Both copies are on the same disk.", "两份副本在同一块磁盘上。"},
     };
     return table;
 }
