@@ -268,6 +268,7 @@ void tst_BatchEngine::copies_data()
 {
     QTest::addColumn<bool>("backup");         // a second folder beside the main one
     QTest::addColumn<bool>("backupWritable"); // false: a file stands above it
+    QTest::addColumn<bool>("mainHolds");      // the main folder holds the recording already
     QTest::addColumn<int>("flips");           // read-backs that find a byte changed
     QTest::addColumn<int>("flipFolder");      // in this folder (0: the main one)
     QTest::addColumn<int>("result");
@@ -280,23 +281,26 @@ void tst_BatchEngine::copies_data()
     const int downloaded = DownloadOutcome::Downloaded;
     const int failed = DownloadOutcome::Failed;
     const int none = DownloadOutcome::NoReason;
-    QTest::newRow("one folder") << false << true << 0 << 0 << downloaded << none << 1 << "F1"
-                                << true << false;
+    QTest::newRow("one folder") << false << true << false << 0 << 0 << downloaded << none << 1
+                                << "F1" << true << false;
     QTest::newRow("two folders, the camera read once")
-        << true << true << 0 << 0 << downloaded << none << 3 << "F1" << true << true;
+        << true << true << false << 0 << 0 << downloaded << none << 3 << "F1" << true << true;
     QTest::newRow("a copy that reads back changed is fetched again")
-        << false << true << 1 << 0 << downloaded << none << 1 << "F1 F1" << true << false;
+        << false << true << false << 1 << 0 << downloaded << none << 1 << "F1 F1" << true << false;
     QTest::newRow("changed twice: the file fails and no copy stays")
-        << false << true << 2 << 0 << failed << int(DownloadOutcome::CopyDiffers) << 0 << "F1 F1"
-        << false << false;
+        << false << true << false << 2 << 0 << failed << int(DownloadOutcome::CopyDiffers) << 0
+        << "F1 F1" << false << false;
     QTest::newRow("the backup's copy changed: fetched again for the backup alone")
-        << true << true << 1 << 1 << downloaded << none << 3 << "F1 F1" << true << true;
+        << true << true << false << 1 << 1 << downloaded << none << 3 << "F1 F1" << true << true;
     QTest::newRow("the backup changed twice: the main copy stays, the file fails")
-        << true << true << 2 << 1 << failed << int(DownloadOutcome::CopyDiffers) << 1 << "F1 F1"
-        << true << false;
+        << true << true << false << 2 << 1 << failed << int(DownloadOutcome::CopyDiffers) << 1
+        << "F1 F1" << true << false;
+    QTest::newRow("the main folder holds it: fetched for the backup alone")
+        << true << true << true << 0 << 0 << int(DownloadOutcome::AlreadyDownloaded) << none << 2
+        << "F1" << true << true;
     QTest::newRow("a backup that cannot be written: the main copy stays, the file fails")
-        << true << false << 0 << 0 << failed << int(DownloadOutcome::BackupNotWritable) << 1 << "F1"
-        << true << false;
+        << true << false << false << 0 << 0 << failed << int(DownloadOutcome::BackupNotWritable)
+        << 1 << "F1" << true << false;
 }
 
 // Each copy is read back from the disk and compared with what the camera
@@ -305,6 +309,7 @@ void tst_BatchEngine::copies()
 {
     QFETCH(bool, backup);
     QFETCH(bool, backupWritable);
+    QFETCH(bool, mainHolds);
     QFETCH(int, flips);
     QFETCH(int, flipFolder);
     QFETCH(int, result);
@@ -329,6 +334,10 @@ void tst_BatchEngine::copies()
     if (backup) {
         folders << backupPath;
     }
+    if (mainHolds) {
+        QFile held(main.path() + "/" + nameOf(1));
+        QVERIFY(held.open(QIODevice::WriteOnly) && held.write(bodyOf(1)) == bodyOf(1).size());
+    }
     ScriptedHttpPeer camera;
     serve(camera);
     FlipsOff flipsOff;
@@ -345,7 +354,7 @@ void tst_BatchEngine::copies()
     QCOMPARE(outcome.result, result);
     QCOMPARE(outcome.reason, reason);
     QCOMPARE(outcome.verifiedFolders, verified);
-    QVERIFY2(outcome.safe() == (result == DownloadOutcome::Downloaded),
+    QVERIFY2(outcome.safe() == (verified == (backup ? 3 : 1)),
              "safe() does not follow the copies verified in every folder");
     QCOMPARE(outcome.hash, hashOf(bodyOf(1)));
     QVERIFY2((contentOf(main.path() + "/" + nameOf(1)) == bodyOf(1)) == inMain,
