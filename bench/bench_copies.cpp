@@ -41,6 +41,9 @@ int download(const QStringList& args)
     file.name = name;
     file.size = expected;
     QElapsedTimer clock;
+    double transferSeconds = 0;
+    QObject::connect(&engine, &BatchEngine::transferOver,
+                     [&] { transferSeconds = double(clock.nsecsElapsed()) / 1e9; });
     clock.start();
     if (!engine.start({file})) {
         fail(QStringLiteral("the batch did not start"));
@@ -56,6 +59,8 @@ int download(const QStringList& args)
                  .arg(outcome.reason));
     }
     result("download_s", seconds);
+    // The camera's part alone; the rest is the flush and the read-back.
+    result("transfer_s", transferSeconds);
     result("same_disk", engine.copiesShareDisk() ? 1 : 0);
     result("hash", outcome.hash);
     return 0;

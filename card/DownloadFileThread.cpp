@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <future>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -285,48 +287,77 @@ DownloadFileThread::Outcome DownloadFileThread::withBackups(Outcome outcome) con
     return outcome;
 }
 
+DownloadFileThread::Outcome DownloadFileThread::storeCopy(std::size_t index, bool& verified)
+{
+    Copy& copy = copies[index];
+    verified = false;
+    Outcome one = store(*copy.part, copy.folder, copy.localName);
+    if (one.result != DownloadOutcome::Downloaded) {
+        return one;
+    }
+    const QByteArray path = QFile::encodeName(copy.folder + copy.localName);
+    flipForTests(int(index), path);
+    int error = 0;
+    const CopyCheck::Result checked =
+        CopyCheck::compare(path, receivedHash.bytes(), receivedHash.value(), &error);
+    if (checked == CopyCheck::Result::Same) {
+        verified = true;
+        return one;
+    }
+    // A copy that is not what came in is no copy: it goes.
+    qDebug() << "DownloadFileThread copy read back differs:" << path;
+    ::unlink(path.constData());
+    one = Outcome();
+    one.reason =
+        checked == CopyCheck::Result::Differs ? DownloadOutcome::CopyDiffers : localReason(error);
+    one.detail = error;
+    return one;
+}
+
 DownloadFileThread::Outcome DownloadFileThread::storeAll(QString& localName, int& verifiedFolders)
 {
     verifiedFolders = 0;
-    const std::uint64_t bytes = receivedHash.bytes();
-    const std::uint64_t expected = receivedHash.value();
+    // Each copy is flushed and read back on a thread of its own, beside the
+    // main one: two disks work at once, and one disk gets both reads queued.
+    std::vector<std::future<std::pair<Outcome, bool>>> checks(copies.size());
+    for (std::size_t i = 1; i < copies.size(); ++i) {
+        if (copies[i].state == Copy::Fetch) {
+            checks[i] = std::async(std::launch::async, [this, i] {
+                bool verified = false;
+                const Outcome one = storeCopy(i, verified);
+                return std::make_pair(one, verified);
+            });
+        }
+    }
     Outcome main;
     bool differs = false;
     bool backupFailed = false;
     for (std::size_t i = 0; i < copies.size(); ++i) {
-        Copy& copy = copies[i];
+        const Copy& copy = copies[i];
         Outcome one;
+        bool verified = false;
         if (copy.state == Copy::Dropped) {
             backupFailed = true;
             continue;
         }
         if (copy.state == Copy::Already) {
             one.result = DownloadOutcome::AlreadyDownloaded;
+        } else if (i == 0) {
+            one = storeCopy(0, verified);
         } else {
-            one = store(*copy.part, copy.folder, copy.localName);
+            std::tie(one, verified) = checks[i].get();
         }
-        if (copy.state == Copy::Fetch && one.result == DownloadOutcome::Downloaded) {
-            const QByteArray path = QFile::encodeName(copy.folder + copy.localName);
-            flipForTests(int(i), path);
-            int error = 0;
-            const CopyCheck::Result checked = CopyCheck::compare(path, bytes, expected, &error);
-            if (checked == CopyCheck::Result::Same) {
-                verifiedFolders |= 1 << i;
-            } else {
-                // A copy that is not what came in is no copy: it goes.
-                qDebug() << "DownloadFileThread copy read back differs:" << path;
-                ::unlink(path.constData());
-                one = Outcome();
-                one.reason = checked == CopyCheck::Result::Differs ? DownloadOutcome::CopyDiffers
-                                                                   : localReason(error);
-                one.detail = error;
-            }
+        if (verified) {
+            verifiedFolders |= 1 << i;
         }
         if (i == 0) {
             main = one;
             localName = copy.localName;
+        } else if (one.result == DownloadOutcome::Failed &&
+                   one.reason == DownloadOutcome::CopyDiffers) {
+            differs = true;
         } else if (one.result == DownloadOutcome::Failed) {
-            (one.reason == DownloadOutcome::CopyDiffers ? differs : backupFailed) = true;
+            backupFailed = true;
         }
     }
     if (main.result == DownloadOutcome::Failed) {

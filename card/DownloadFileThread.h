@@ -164,6 +164,9 @@ private:
     // Stores the complete part under localName in folder, or beside a file
     // that appeared there meanwhile.
     Outcome store(PartFile& part, const QString& into, QString& localName);
+    // Stores copy index and reads it back; verified when it holds what came
+    // in. A copy that does not is removed.
+    Outcome storeCopy(std::size_t index, bool& verified);
     // Stores every copy, reads each back and tells how the file ended, with
     // the folders whose copy is verified.
     Outcome storeAll(QString& localName, int& verifiedFolders);

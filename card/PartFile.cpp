@@ -135,6 +135,7 @@ bool PartFile::openFolders(const QString& folder)
     closeFolders();
     stored = false;
     written = 0;
+    writeBackFrom = 0;
     limit = -1;
     reserveKept = false;
     unchecked = 0;
@@ -195,6 +196,7 @@ bool PartFile::openResumable(const QString& folder, const QString& cardName, qin
     name = entry;
     path = QFile::encodeName(folder) + FolderName + '/' + entry;
     written = qint64(st.st_size);
+    writeBackFrom = written;
     keepable = true;
     // More than the recording holds: not this recording's bytes.
     if (written > size && !restart()) {
@@ -244,6 +246,7 @@ bool PartFile::truncate(qint64 length)
         return fail();
     }
     written = length;
+    writeBackFrom = qMin(writeBackFrom, length);
     return true;
 }
 
@@ -325,6 +328,12 @@ bool PartFile::write(const char* data, qint64 size)
         data += n;
         size -= n;
         written += n;
+    }
+    if (written - writeBackFrom >= WriteBackBytes) {
+        // Only a start: the flush before the store is what counts.
+        ::sync_file_range(fd, off_t(writeBackFrom), off_t(written - writeBackFrom),
+                          SYNC_FILE_RANGE_WRITE);
+        writeBackFrom = written;
     }
     return true;
 }

@@ -35,6 +35,10 @@ public:
     static constexpr qint64 ReserveMaxBytes = 1024LL * 1024 * 1024;
     static constexpr qint64 ReserveDivisor = 20;
     static constexpr qint64 FreeSpaceCheckBytes = 1024 * 1024;
+    // The disk is asked to start writing each run of this many bytes as
+    // soon as it is written, so that the flush at the end and the read-back
+    // find it mostly done; the system alone would wait for gigabytes.
+    static constexpr qint64 WriteBackBytes = 8 * 1024 * 1024;
 
     enum class Store
     {
@@ -150,6 +154,8 @@ private:
     bool reserveKept = false;
     // Bytes that may be written before the free space is looked at again.
     qint64 unchecked = 0;
+    // Where the bytes not yet handed to the disk start.
+    qint64 writeBackFrom = 0;
     bool keepable = false;
     bool stored = false;
     Obstacle blocker = Obstacle::None;
