@@ -27,6 +27,8 @@ namespace {
 std::atomic<int> defaultIdleMs{DownloadFileThread::DefaultIdleTimeoutMs};
 std::atomic<int> flipsLeft{0};
 std::atomic<int> flipFolder{0};
+// The bits the test hook changes in the byte it changes.
+constexpr char FlipMask = 0x5a;
 
 // The test hook: one byte of the stored copy at path changed on the disk.
 void flipForTests(int folderIndex, const QByteArray& path)
@@ -47,7 +49,7 @@ void flipForTests(int folderIndex, const QByteArray& path)
     const off_t end = ::lseek(fd, 0, SEEK_END);
     char byte = 0;
     if (end > 0 && ::pread(fd, &byte, 1, end / 2) == 1) {
-        byte = char(byte ^ 0x5a);
+        byte = char(byte ^ FlipMask);
         if (::pwrite(fd, &byte, 1, end / 2) == 1) {
             ::fsync(fd);
         }
