@@ -406,7 +406,10 @@ QString DownloadController::progressText() const
 
 QString DownloadController::summaryText() const
 {
-    return BatchWords::summary(engine->outcomes(), engine->cancelled());
+    const QString summary = BatchWords::summary(engine->outcomes(), engine->cancelled());
+    // A backup on the main folder's disk is worth saying with the outcome.
+    return engine->copiesShareDisk() ? summary + QLatin1Char(' ') + BatchWords::copiesOnOneDisk()
+                                     : summary;
 }
 
 void DownloadController::markRow(const BatchOutcome& item)

@@ -31,7 +31,9 @@ enum Reason
     PastSize,          // the camera sent more than the recording's size
     WouldFillDisk,     // a reply of no size came near the folder's free space reserve
     PartsFolderIsFile, // a file stands where the parts' folder goes
-    PartsFolderIsLink  // a link stands there
+    PartsFolderIsLink, // a link stands there
+    CopyDiffers,       // a stored copy read back from the disk is not what came in
+    BackupNotWritable  // a copy beyond the main one could not be made; the main one may be stored
 };
 
 // The file is on disk, whether fetched now or found there.

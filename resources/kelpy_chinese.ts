@@ -628,6 +628,18 @@
         <translation>与 --yes 一起：有文件尚未安全保存时也执行</translation>
     </message>
     <message>
+        <source>the copy on the disk differs from what the camera sent (disk fault?)</source>
+        <translation>磁盘上的副本与相机发送的数据不一致（磁盘故障？）</translation>
+    </message>
+    <message>
+        <source>the backup folder cannot be written</source>
+        <translation>无法写入备份文件夹</translation>
+    </message>
+    <message>
+        <source>Both copies are on the same disk.</source>
+        <translation>两份副本在同一块磁盘上。</translation>
+    </message>
+    <message>
         <source>The download folder setting %1 is not a full path: using %2.</source>
         <translation>下载文件夹设置 %1 不是完整路径：改用 %2。</translation>
     </message>

@@ -624,6 +624,18 @@
         <translation>with --yes: also while a recording is not safe yet</translation>
     </message>
     <message>
+        <source>the copy on the disk differs from what the camera sent (disk fault?)</source>
+        <translation>the copy on the disk differs from what the camera sent (disk fault?)</translation>
+    </message>
+    <message>
+        <source>the backup folder cannot be written</source>
+        <translation>the backup folder cannot be written</translation>
+    </message>
+    <message>
+        <source>Both copies are on the same disk.</source>
+        <translation>Both copies are on the same disk.</translation>
+    </message>
+    <message>
         <source>The download folder setting %1 is not a full path: using %2.</source>
         <translation>The download folder setting %1 is not a full path: using %2.</translation>
     </message>

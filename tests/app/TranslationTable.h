@@ -20,7 +20,8 @@ struct Row
 // the Cancel button and the download's progress, summary and reason texts;
 // from 114 on the folder lock's refusal and the texts of kelpy-offload; from
 // 154 on the card questions by safe copies, the manifest's checks and verify's
-// usage lines; from 179 on the folder display and the settings dialog.
+// usage lines; from 179 on the folder display and the settings dialog; from
+// 205 on the verified copies.
 inline const QVector<Row>& rows()
 {
     static const QVector<Row> table = {
@@ -271,6 +272,10 @@ inline const QVector<Row>& rows()
         {203, "The settings could not be written to %1.", "无法将设置写入 %1。"},
         {204, "Settings saved in %1. New addresses are used from the next Link Device click.",
          "设置已保存到 %1。新地址在下次单击“连接设备”时生效。"},
+        {205, "the copy on the disk differs from what the camera sent (disk fault?)",
+         "磁盘上的副本与相机发送的数据不一致（磁盘故障？）"},
+        {206, "the backup folder cannot be written", "无法写入备份文件夹"},
+        {207, "Both copies are on the same disk.", "两份副本在同一块磁盘上。"},
     };
     return table;
 }
