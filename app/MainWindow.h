@@ -13,6 +13,7 @@ class LinkController;
 class MaintenanceController;
 class QLineEdit;
 class QTranslator;
+class SafeMarks;
 class StatusReporter;
 class Ui_MainWindow;
 
@@ -104,6 +105,8 @@ private:
     BrowseController* browse = nullptr;
     MaintenanceController* maintenance = nullptr;
     DownloadController* download = nullptr;
+    // How safe each row's recording is, on its Name cell.
+    std::unique_ptr<SafeMarks> safeMarks;
 
     Ui_MainWindow* ui;
 };

@@ -715,6 +715,18 @@
         <source>Exit status of verify: 0 every file matches, 1 some file does not, 5 no readable manifest.</source>
         <translation>verify 的退出状态：0 所有文件一致，1 有文件不一致，5 没有可读取的清单。</translation>
     </message>
+    <message>
+        <source>Safe: %1</source>
+        <translation>安全：%1</translation>
+    </message>
+    <message>
+        <source>Downloaded, not verified in every folder</source>
+        <translation>已下载，尚未在每个文件夹中校验</translation>
+    </message>
+    <message>
+        <source>Not downloaded</source>
+        <translation>未下载</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

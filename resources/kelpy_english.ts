@@ -711,6 +711,18 @@
         <source>Exit status of verify: 0 every file matches, 1 some file does not, 5 no readable manifest.</source>
         <translation>Exit status of verify: 0 every file matches, 1 some file does not, 5 no readable manifest.</translation>
     </message>
+    <message>
+        <source>Safe: %1</source>
+        <translation>Safe: %1</translation>
+    </message>
+    <message>
+        <source>Downloaded, not verified in every folder</source>
+        <translation>Downloaded, not verified in every folder</translation>
+    </message>
+    <message>
+        <source>Not downloaded</source>
+        <translation>Not downloaded</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

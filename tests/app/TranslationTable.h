@@ -19,7 +19,8 @@ struct Row
 // status bar and the message boxes, with the pieces they are made of, then
 // the Cancel button and the download's progress, summary and reason texts;
 // from 114 on the folder lock's refusal and the texts of kelpy-offload; from
-// 154 on the manifest's checks and verify's usage lines.
+// 154 on the manifest's checks and verify's usage lines; from 179 on the
+// rows' safe marks.
 inline const QVector<Row>& rows()
 {
     static const QVector<Row> table = {
@@ -239,6 +240,9 @@ inline const QVector<Row>& rows()
          "Exit status of verify: 0 every file matches, 1 some file does not, 5 no readable "
          "manifest.",
          "verify 的退出状态：0 所有文件一致，1 有文件不一致，5 没有可读取的清单。"},
+        {179, "Safe: %1", "安全：%1"},
+        {180, "Downloaded, not verified in every folder", "已下载，尚未在每个文件夹中校验"},
+        {181, "Not downloaded", "未下载"},
     };
     return table;
 }
