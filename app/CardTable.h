@@ -5,7 +5,8 @@
 // Columns of the file table and what the window keeps on a row's items beside
 // their texts: the browse stores the camera's size of the recording on its
 // Size item and its date on its Date item, the download batch the reason a
-// file failed on its Name item (so the tooltip can follow the language).
+// file failed on its Name item, the safe marks how safe it is (so the
+// tooltip can follow the language).
 namespace CardTable {
 
 constexpr int NameColumn = 0;
@@ -25,5 +26,9 @@ constexpr int FailReasonRole = Qt::UserRole + 2;
 // sizes that disagree).
 constexpr int FailDetailRole = Qt::UserRole + 3;
 constexpr int FailOtherDetailRole = Qt::UserRole + 4;
+// int on the Name item: the recording's ManifestSafety::State at the last
+// look, and how many folders its copies go to.
+constexpr int SafeStateRole = Qt::UserRole + 5;
+constexpr int SafeFoldersRole = Qt::UserRole + 6;
 
 } // namespace CardTable

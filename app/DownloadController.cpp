@@ -7,6 +7,7 @@
 #include "FolderLock.h"
 #include "MainWindow.h"
 #include "OffloadWords.h"
+#include "SafeMarks.h"
 #include "StatusReporter.h"
 #include "ui_MainWindow.h"
 
@@ -259,6 +260,9 @@ void DownloadController::fileDone(const BatchOutcome& outcome)
 {
     markRow(outcome);
     scheduleStatus();
+    if (DownloadOutcome::isStored(outcome.result)) {
+        emit fileStored();
+    }
 }
 
 void DownloadController::finished()
@@ -426,14 +430,13 @@ void DownloadController::markRow(const BatchOutcome& item)
         cell->setData(CardTable::FailReasonRole, item.reason);
         cell->setData(CardTable::FailDetailRole, item.detail);
         cell->setData(CardTable::FailOtherDetailRole, item.otherDetail);
-        cell->setToolTip(MainWindow::tr("Download failed: %1")
-                             .arg(BatchWords::reason(item.reason, item.detail, item.otherDetail)));
+        cell->setToolTip(SafeMarks::tipOf(cell));
     } else if (DownloadOutcome::isStored(item.result)) {
         cell->setData(Qt::ForegroundRole, QVariant());
         cell->setData(CardTable::FailReasonRole, QVariant());
         cell->setData(CardTable::FailDetailRole, QVariant());
         cell->setData(CardTable::FailOtherDetailRole, QVariant());
-        cell->setToolTip(item.name);
+        cell->setToolTip(SafeMarks::tipOf(cell));
     }
 }
 
@@ -445,10 +448,6 @@ void DownloadController::retranslateRows()
         if (cell == nullptr || !cell->data(CardTable::FailReasonRole).isValid()) {
             continue;
         }
-        cell->setToolTip(
-            MainWindow::tr("Download failed: %1")
-                .arg(BatchWords::reason(cell->data(CardTable::FailReasonRole).toInt(),
-                                        cell->data(CardTable::FailDetailRole).toLongLong(),
-                                        cell->data(CardTable::FailOtherDetailRole).toLongLong())));
+        cell->setToolTip(SafeMarks::tipOf(cell));
     }
 }

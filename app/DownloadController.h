@@ -69,6 +69,8 @@ signals:
     void fileStarted(QString name);
     void fileProgress(qint64 bytesRead, qint64 totalBytes);
     void fileTransferOver();
+    // A file of the batch is in the folder.
+    void fileStored();
 
 private:
     void fileDone(const BatchOutcome& outcome);

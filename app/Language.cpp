@@ -3,6 +3,7 @@
 #include "DownloadController.h"
 #include "FolderPanel.h"
 #include "LinkController.h"
+#include "SafeMarks.h"
 #include "Settings.h"
 #include "StatusReporter.h"
 #include "ui_MainWindow.h"
@@ -42,11 +43,12 @@ void MainWindow::translateLanguage()
     ui->tableWidgetFileInfo->setHorizontalHeaderLabels(labels);
 
     // The texts that the link, the download and the status bar show now, and
-    // the reasons on the rows of failed downloads.
+    // the rows' tooltips (their state, the reasons of failed downloads).
     link->retranslate();
     download->retranslate();
     status->retranslate();
     folders->retranslate();
+    safeMarks->retranslate();
 }
 
 // A load that fails leaves the translator empty (load() drops what it held

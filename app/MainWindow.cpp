@@ -7,6 +7,8 @@
 #include "FolderPanel.h"
 #include "LinkController.h"
 #include "MaintenanceController.h"
+#include "ManifestSafety.h"
+#include "SafeMarks.h"
 #include "Settings.h"
 #include "StatusReporter.h"
 #include "ui_MainWindow.h"
@@ -40,6 +42,12 @@ MainWindow::MainWindow(QWidget* parent)
     status = std::make_unique<StatusReporter>(ui->statusBar, ui->centralWidget);
     link = new LinkController(ui, status.get(), this);
     browse = new BrowseController(ui, status.get(), cameraClient, this);
+    // Connected before the maintenance's reading is: the fresh reading before
+    // a delete all or a format shows its marks under the question. The copies
+    // go to the download folder alone.
+    safeMarks = std::make_unique<SafeMarks>(ui->tableWidgetFileInfo,
+                                            ManifestSafety::folders(folder, QString()));
+    connect(browse, &BrowseController::readEnded, this, [this] { safeMarks->refresh(); });
     maintenance = new MaintenanceController(ui, status.get(), cameraClient, browse, folder, this);
     connect(maintenance, &MaintenanceController::cardEmptied, browse,
             &BrowseController::cardEmptied);
@@ -54,12 +62,14 @@ MainWindow::MainWindow(QWidget* parent)
     connect(download, &DownloadController::fileTransferOver, this,
             &MainWindow::DownloadFileFinished);
     connect(download, &DownloadController::runningChanged, this, &MainWindow::updateCardButtons);
+    connect(download, &DownloadController::fileStored, this, [this] { safeMarks->refresh(); });
     // After a batch the folders are shown again (its progress took the
     // whole bar), and folders chosen while it ran are taken for the next one.
     connect(download, &DownloadController::runningChanged, this, [this](bool running) {
         if (!running) {
             folders->setVisible(true);
             applyFolders();
+            safeMarks->refresh();
         }
     });
     folders = new FolderPanel(ui->statusBar, status.get(), this);

@@ -15,6 +15,7 @@ class MaintenanceController;
 class QAction;
 class QLineEdit;
 class QTranslator;
+class SafeMarks;
 class StatusReporter;
 struct Settings;
 class Ui_MainWindow;
@@ -120,6 +121,8 @@ private:
     DownloadController* download = nullptr;
     FolderPanel* folders = nullptr;
     QAction* settingsAction = nullptr;
+    // How safe each row's recording is, on its Name cell.
+    std::unique_ptr<SafeMarks> safeMarks;
 
     Ui_MainWindow* ui;
 };

@@ -831,6 +831,18 @@
         <source>Settings saved in %1. New addresses are used from the next Link Device click.</source>
         <translation>设置已保存到 %1。新地址在下次单击“连接设备”时生效。</translation>
     </message>
+    <message>
+        <source>Safe: %1</source>
+        <translation>安全：%1</translation>
+    </message>
+    <message>
+        <source>Downloaded, not verified in every folder</source>
+        <translation>已下载，尚未在每个文件夹中校验</translation>
+    </message>
+    <message>
+        <source>Not downloaded</source>
+        <translation>未下载</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

@@ -827,6 +827,18 @@
         <source>Settings saved in %1. New addresses are used from the next Link Device click.</source>
         <translation>Settings saved in %1. New addresses are used from the next Link Device click.</translation>
     </message>
+    <message>
+        <source>Safe: %1</source>
+        <translation>Safe: %1</translation>
+    </message>
+    <message>
+        <source>Downloaded, not verified in every folder</source>
+        <translation>Downloaded, not verified in every folder</translation>
+    </message>
+    <message>
+        <source>Not downloaded</source>
+        <translation>Not downloaded</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

@@ -16,13 +16,6 @@ QString number(int value)
     return QString::number(value);
 }
 
-// Where the safe copies are.
-QString verified(int folders)
-{
-    return folders == 1 ? tr("verified in the download folder")
-                        : tr("verified in %1 folders").arg(folders);
-}
-
 // "A.MP4, B.MP4 and 2 more": up to NamedNotSafe names, then how many more,
 // the unlisted counted among them. Each arg() takes all its values at once,
 // so a name holding "%1" stays as it is.
@@ -50,10 +43,10 @@ QString cardQuestion(const QString& question, const QString& anyway,
     if (count == 0) {
         state = tr("The card holds no recordings.");
     } else if (pending == 0) {
-        state = count == 1
-                    ? tr("Its one recording is safe: %1.").arg(verified(safety.folderCount()))
-                    : tr("All %1 recordings are safe: %2.")
-                          .arg(number(count), verified(safety.folderCount()));
+        state = count == 1 ? tr("Its one recording is safe: %1.")
+                                 .arg(CardQuestion::verified(safety.folderCount()))
+                           : tr("All %1 recordings are safe: %2.")
+                                 .arg(number(count), CardQuestion::verified(safety.folderCount()));
     } else if (count == 1) {
         state = tr("Its one recording is not safe yet: %1.").arg(listOf(names, unlisted));
     } else if (pending == 1) {
@@ -69,6 +62,12 @@ QString cardQuestion(const QString& question, const QString& anyway,
 } // namespace
 
 namespace CardQuestion {
+
+QString verified(int folders)
+{
+    return folders == 1 ? tr("verified in the download folder")
+                        : tr("verified in %1 folders").arg(folders);
+}
 
 QString deleteFiles(const QList<CopySafety::Recording>& selected, const CopySafety& safety)
 {

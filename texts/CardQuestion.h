@@ -14,6 +14,9 @@ namespace CardQuestion {
 // Names a question gives before it counts the rest.
 constexpr int NamedNotSafe = 5;
 
+// Where the safe copies are: "verified in 2 folders".
+QString verified(int folders);
+
 // "Delete the 2 selected recordings? 1 of them is not safe yet: A.MP4."
 QString deleteFiles(const QList<CopySafety::Recording>& selected, const CopySafety& safety);
 // "All 12 recordings are safe: verified in 2 folders. Delete all files on

@@ -21,7 +21,7 @@ struct Row
 // from 114 on the folder lock's refusal and the texts of kelpy-offload; from
 // 154 on the card questions by safe copies, the manifest's checks and verify's
 // usage lines; from 179 on the folder display and the settings dialog; from
-// 205 on the verified copies.
+// 205 on the verified copies and the rows' safe marks.
 inline const QVector<Row>& rows()
 {
     static const QVector<Row> table = {
@@ -276,6 +276,9 @@ inline const QVector<Row>& rows()
          "磁盘上的副本与相机发送的数据不一致（磁盘故障？）"},
         {206, "the backup folder cannot be written", "无法写入备份文件夹"},
         {207, "Both copies are on the same disk.", "两份副本在同一块磁盘上。"},
+        {208, "Safe: %1", "安全：%1"},
+        {209, "Downloaded, not verified in every folder", "已下载，尚未在每个文件夹中校验"},
+        {210, "Not downloaded", "未下载"},
     };
     return table;
 }

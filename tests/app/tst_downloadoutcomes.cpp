@@ -285,10 +285,13 @@ void tst_DownloadOutcomes::failureShown()
         if (failed.contains(row)) {
             QVERIFY2(name->foreground().color() == QColor("red"),
                      qPrintable(nameOf(row) + " is not marked"));
-            QVERIFY2(name->toolTip().startsWith("Download failed: the "),
+            QVERIFY2(name->toolTip().startsWith(nameOf(row) + "\n"), qPrintable(name->toolTip()));
+            QVERIFY2(name->toolTip().contains("\nDownload failed: the "),
                      qPrintable(name->toolTip()));
         } else {
-            QVERIFY2(name->toolTip() == nameOf(row), qPrintable(nameOf(row) + " is marked"));
+            QVERIFY2(name->toolTip().startsWith(nameOf(row) + "\n") &&
+                         !name->toolTip().contains("Download failed"),
+                     qPrintable(nameOf(row) + " is marked: " + name->toolTip()));
             QCOMPARE(contentOf(dcimFolder() + nameOf(row)), recordings.at(row));
         }
     }
@@ -306,7 +309,7 @@ void tst_DownloadOutcomes::failureShown()
     QVERIFY2(table(window)
                  ->item(failed.first(), 0)
                  ->toolTip()
-                 .startsWith(QString::fromUtf8("下载失败：")),
+                 .contains(QString::fromUtf8("\n下载失败：")),
              qPrintable(table(window)->item(failed.first(), 0)->toolTip()));
     chooseLanguage("English");
     QCOMPARE(status(), english);
@@ -330,8 +333,9 @@ void tst_DownloadOutcomes::failureShown()
     QCOMPARE(status(), QString("Downloaded %1 of %1").arg(failed.size()));
     for (const int row : {1, 4, 6}) {
         QCOMPARE(contentOf(dcimFolder() + nameOf(row)), recordings.at(row));
-        QVERIFY2(table(window)->item(row, 0)->toolTip() == nameOf(row),
-                 "a stored row stays marked");
+        const QString tip = table(window)->item(row, 0)->toolTip();
+        QVERIFY2(tip.startsWith(nameOf(row) + "\n") && !tip.contains("Download failed"),
+                 qPrintable("a stored row stays marked: " + tip));
     }
 }
 
@@ -348,7 +352,9 @@ void tst_DownloadOutcomes::diskFull()
     QCOMPARE(status(),
              "Downloaded 0 of 1" + QString(Dot) + "1 failed: " + nameOf(5) + " (" + reason + ")");
     QVERIFY(!QFile::exists(dcimFolder() + nameOf(5)));
-    QCOMPARE(table(window)->item(5, 0)->toolTip(), "Download failed: " + reason);
+    const QString tip = table(window)->item(5, 0)->toolTip();
+    QVERIFY2(tip.startsWith(nameOf(5) + "\n") && tip.endsWith("\nDownload failed: " + reason),
+             qPrintable(tip));
 
     // Room again: the retry moves only what the full disk refused.
     PartFile::setWriteLimitForTests(-1);
@@ -583,7 +589,9 @@ void tst_DownloadOutcomes::longNameLeavesTheFiguresShown()
     const QStringList names = rowNames(window);
     const int row = names.indexOf(name);
     QVERIFY2(row >= 0, "the long name is not listed");
-    QCOMPARE(table(window)->item(row, 0)->toolTip(), name);
+    QVERIFY2(table(window)->item(row, 0)->toolTip().startsWith(name + "\n"),
+             qPrintable("the tooltip does not hold the whole name: " +
+                        table(window)->item(row, 0)->toolTip()));
     QCOMPARE(table(window)->textElideMode(), Qt::ElideMiddle);
     table(window)->clearSelection();
     clickRow(window, row, Qt::NoModifier);

@@ -445,11 +445,15 @@ void tst_HostileCamera::batch()
     for (int row = 0; row < files.size(); ++row) {
         const Recording& file = files.at(row);
         const QString tip = table(window)->item(row, 0)->toolTip();
+        // The whole name first, then the state, then a failure's reason.
+        QVERIFY2(tip.startsWith(file.name + "\n"), qPrintable(tip + " does not name " + file.name));
+        const QString marks = tip.mid(file.name.size());
         if (reasons.contains(file.name)) {
-            QCOMPARE(tip, "Download failed: " + reasons.value(file.name));
+            QVERIFY2(marks.endsWith("\nDownload failed: " + reasons.value(file.name)),
+                     qPrintable(tip));
             continue;
         }
-        QVERIFY2(tip == file.name, qPrintable(file.name + " is marked: " + tip));
+        QVERIFY2(!marks.contains("Download failed"), qPrintable(file.name + " is marked: " + tip));
         const QString local = dcimFolder() + localNames.value(file.name, file.name);
         QVERIFY2(contentOf(local) == file.bytes,
                  qPrintable(local + " is not the camera's " + file.name));

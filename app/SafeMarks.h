@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QStringList>
+
+class QTableWidget;
+class QTableWidgetItem;
+
+// The table's mark of how safe each recording is, on its Name cell: an icon
+// (safe, downloaded but not verified in every folder, none when not
+// downloaded) and the tooltip, which holds the whole name, the state and the
+// reason of a failed download.
+class SafeMarks
+{
+public:
+    // folders: where the copies go (ManifestSafety::folders).
+    SafeMarks(QTableWidget* table, const QStringList& folders);
+
+    // Reads the folders' manifests once and marks every row.
+    void refresh();
+    // The tooltips again, in the language now in force.
+    void retranslate();
+
+    // The Name cell's tooltip from what the cell holds.
+    static QString tipOf(const QTableWidgetItem* name);
+
+private:
+    QTableWidget* table;
+    const QStringList folders;
+};

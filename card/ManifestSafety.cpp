@@ -1,0 +1,107 @@
+#include "ManifestSafety.h"
+
+#include "DownloadFolder.h"
+#include "DownloadTarget.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace {
+constexpr qint64 MsPerSecond = 1000;
+
+QString withSlash(const QString& folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// Whole seconds, rounded down for moments before 1970 too.
+qint64 secondsOf(qint64 ms)
+{
+    return ms >= 0 ? ms / MsPerSecond : -((-ms + MsPerSecond - 1) / MsPerSecond);
+}
+} // namespace
+
+QStringList ManifestSafety::folders(const QString& downloadFolder, const QString& backupFolder)
+{
+    if (downloadFolder.isEmpty()) {
+        return QStringList();
+    }
+    QStringList list{withSlash(downloadFolder)};
+    // The same folder twice would count one copy as two.
+    if (!backupFolder.isEmpty() &&
+        QDir::cleanPath(backupFolder) != QDir::cleanPath(downloadFolder)) {
+        list << withSlash(backupFolder);
+    }
+    return list;
+}
+
+ManifestSafety::ManifestSafety(const QStringList& folders)
+{
+    for (const QString& path : folders) {
+        places.append(Folder{withSlash(path), ManifestHistory::read(path)});
+    }
+}
+
+bool ManifestSafety::verifiedIn(const Folder& folder, const QString& name, qint64 size)
+{
+    if (folder.history.state() != ManifestHistory::State::Readable) {
+        return false;
+    }
+    for (int n = 0; n <= DownloadTarget::MaxSuffix; ++n) {
+        const QString local = DownloadTarget::numbered(name, n);
+        if (QFile::encodeName(local).size() > DownloadTarget::MaxNameBytes) {
+            return false;
+        }
+        struct stat st;
+        // The download stops at the first free name: so does the search.
+        if (::lstat(QFile::encodeName(folder.path + local).constData(), &st) != 0) {
+            return false;
+        }
+        const ManifestRecord* entry = folder.history.last(local);
+        if (entry == nullptr || entry->size != size || entry->xxh64.isEmpty() ||
+            entry->action == ManifestRecord::Action::Failed || !entry->lastModified.isValid()) {
+            continue;
+        }
+        // The manifest keeps the time to the millisecond at best, some file
+        // systems to the second: seconds are what both hold.
+        if (S_ISREG(st.st_mode) && qint64(st.st_size) == size &&
+            qint64(st.st_mtim.tv_sec) == secondsOf(entry->lastModified.toMSecsSinceEpoch())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ManifestSafety::isSafe(const QString& name, qint64 size) const
+{
+    return stateOf(name, size) == State::Safe;
+}
+
+int ManifestSafety::folderCount() const
+{
+    return int(places.size());
+}
+
+ManifestSafety::State ManifestSafety::stateOf(const QString& name, qint64 size) const
+{
+    if (places.isEmpty() || name.isEmpty() || size <= 0) {
+        return State::NotDownloaded;
+    }
+    bool everywhere = true;
+    for (const Folder& folder : places) {
+        if (!verifiedIn(folder, name, size)) {
+            everywhere = false;
+            break;
+        }
+    }
+    if (everywhere) {
+        return State::Safe;
+    }
+    const Folder& main = places.first();
+    if (verifiedIn(main, name, size) || DownloadFolder::holds(main.path, name, size)) {
+        return State::Downloaded;
+    }
+    return State::NotDownloaded;
+}

@@ -1,0 +1,172 @@
+#include "CardTable.h"
+#include "CardWindow.h"
+#include "ManifestFixture.h"
+#include "ManifestSafety.h"
+
+#include <QComboBox>
+#include <QtTest>
+
+using namespace CardWindow;
+
+// Each row's Name cell says how safe its recording is: an icon, and the
+// state in the tooltip after the whole name, in the language in force.
+class tst_SafeMarks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void marks_data();
+    void marks();
+    void batchMarksWhatItStored();
+
+private:
+    QTableWidgetItem* nameCell(const QString& name) const;
+    void chooseLanguage(const QString& item);
+
+    BenchCamera camera;
+    QString cardDir;
+    MainWindow* window = nullptr;
+};
+
+namespace {
+// Recorded in the download folder's manifest and intact.
+const char SafeName[] = "A0001.MP4";
+// In the download folder with the camera's size, recorded nowhere.
+const char DownloadedName[] = "B0002.MP4";
+// Not in the download folder.
+const char MissingName[] = "C0003.MP4";
+constexpr int BaseSize = 3000;
+
+constexpr int BatchWaitMs = 60000;
+} // namespace
+
+void tst_SafeMarks::initTestCase()
+{
+    QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
+    QString why;
+    cardDir = startCardCamera(camera, why);
+    QVERIFY2(!cardDir.isEmpty(), qPrintable(why));
+    int size = BaseSize;
+    for (const char* name : {SafeName, DownloadedName, MissingName}) {
+        QVERIFY(TestEnvironment::writeFile(cardDir + "/" + name, QByteArray(size++, 'c')));
+    }
+}
+
+void tst_SafeMarks::cleanupTestCase()
+{
+    QVERIFY2(camera.stop(), "the simulator did not end cleanly");
+}
+
+void tst_SafeMarks::init()
+{
+    QDir(dcimFolder()).removeRecursively();
+    QVERIFY(QDir().mkpath(dcimFolder()));
+    // The same sizes as on the card; other bytes do not matter to a mark.
+    QVERIFY(TestEnvironment::writeFile(dcimFolder() + SafeName, QByteArray(BaseSize, 'd')));
+    QVERIFY(
+        TestEnvironment::writeFile(dcimFolder() + DownloadedName, QByteArray(BaseSize + 1, 'd')));
+    QVERIFY2(ManifestFixture::record(dcimFolder(), {SafeName}), "the manifest was not written");
+    window = new MainWindow;
+}
+
+void tst_SafeMarks::cleanup()
+{
+    delete window;
+    window = nullptr;
+}
+
+QTableWidgetItem* tst_SafeMarks::nameCell(const QString& name) const
+{
+    const int row = rowNames(window).indexOf(name);
+    return row < 0 ? nullptr : table(window)->item(row, CardTable::NameColumn);
+}
+
+void tst_SafeMarks::chooseLanguage(const QString& item)
+{
+    auto* combo = window->findChild<QComboBox*>("comboBox");
+    combo->setCurrentIndex(combo->findText(item));
+}
+
+void tst_SafeMarks::marks_data()
+{
+    QTest::addColumn<QStringList>("languages"); // chosen one after another, after the browse
+    QTest::addColumn<QString>("safe");
+    QTest::addColumn<QString>("downloaded");
+    QTest::addColumn<QString>("notDownloaded");
+
+    const QString english[] = {"Safe: verified in the download folder",
+                               "Downloaded, not verified in every folder", "Not downloaded"};
+    QTest::newRow("english") << QStringList() << english[0] << english[1] << english[2];
+    QTest::newRow("chinese") << QStringList{"Chinese"}
+                             << QString::fromUtf8("安全：已在下载文件夹中校验")
+                             << QString::fromUtf8("已下载，尚未在每个文件夹中校验")
+                             << QString::fromUtf8("未下载");
+    QTest::newRow("chinese, then english")
+        << QStringList{"Chinese", "English"} << english[0] << english[1] << english[2];
+}
+
+void tst_SafeMarks::marks()
+{
+    QFETCH(QStringList, languages);
+    QFETCH(QString, safe);
+    QFETCH(QString, downloaded);
+    QFETCH(QString, notDownloaded);
+    QVERIFY2(CardWindow::browse(window), "the browse did not end");
+    for (const QString& language : languages) {
+        chooseLanguage(language);
+    }
+    struct Expected
+    {
+        const char* name;
+        ManifestSafety::State state;
+        QString words;
+    };
+    const Expected rows[] = {{SafeName, ManifestSafety::State::Safe, safe},
+                             {DownloadedName, ManifestSafety::State::Downloaded, downloaded},
+                             {MissingName, ManifestSafety::State::NotDownloaded, notDownloaded}};
+    QList<qint64> icons;
+    for (const Expected& row : rows) {
+        const QTableWidgetItem* cell = nameCell(row.name);
+        QVERIFY2(cell != nullptr, qPrintable(QString(row.name) + " is not listed"));
+        QCOMPARE(cell->toolTip(), QString(row.name) + "\n" + row.words);
+        QCOMPARE(cell->data(CardTable::SafeStateRole).toInt(), int(row.state));
+        QVERIFY2(cell->icon().isNull() == (row.state == ManifestSafety::State::NotDownloaded),
+                 qPrintable(QString(row.name) + ": an icon only for a downloaded recording"));
+        icons << cell->icon().cacheKey();
+        QCOMPARE(cell->text(), QString(row.name));
+    }
+    QVERIFY2(icons.at(0) != icons.at(1), "safe and downloaded show the same icon");
+    QCOMPARE(table(window)->columnCount(), 4);
+}
+
+// The batch's end marks again: a recording it stored is no longer "not downloaded".
+void tst_SafeMarks::batchMarksWhatItStored()
+{
+    QVERIFY(setLinked(window, true));
+    QVERIFY2(CardWindow::browse(window), "the browse did not end");
+    const QTableWidgetItem* cell = nameCell(MissingName);
+    QVERIFY2(cell != nullptr, "the recording is not listed");
+    QCOMPARE(cell->data(CardTable::SafeStateRole).toInt(),
+             int(ManifestSafety::State::NotDownloaded));
+    table(window)->clearSelection();
+    clickRow(window, table(window)->row(cell), Qt::NoModifier);
+    QPushButton* download = button(window, "pushButtonDownloadFile");
+    download->click();
+    QVERIFY2(QTest::qWaitFor([download] { return download->isEnabled(); }, BatchWaitMs),
+             "the batch did not end");
+    QVERIFY2(QFile::exists(dcimFolder() + MissingName), "the recording was not stored");
+    cell = nameCell(MissingName);
+    QVERIFY2(cell->data(CardTable::SafeStateRole).toInt() !=
+                 int(ManifestSafety::State::NotDownloaded),
+             qPrintable("still marked after the batch: " + cell->toolTip()));
+    QVERIFY2(!cell->icon().isNull(), "a stored recording shows no icon");
+    QVERIFY2(cell->toolTip().startsWith(QString(MissingName) + "\n"), qPrintable(cell->toolTip()));
+}
+
+QTEST_MAIN(tst_SafeMarks)
+#include "tst_safemarks.moc"
