@@ -5,6 +5,7 @@
 #include "FolderSpace.h"
 #include "PartFile.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -53,6 +54,7 @@ BatchEngine::BatchEngine(const QString& cameraAddress, int cameraPort, const QSt
 {
     qRegisterMetaType<BatchOutcome>();
     qRegisterMetaType<BatchProgress>();
+    qRegisterMetaType<ManifestHistory>();
     progressTimer = new QTimer(this);
     progressTimer->setSingleShot(true);
     // A coarse timer may fire early, and the limit is four reports a second.
@@ -66,6 +68,10 @@ BatchEngine::~BatchEngine()
     // the part and reports nothing. Nobody is left to tell.
     for (auto it = threads.constBegin(); it != threads.constEnd(); ++it) {
         disconnect(it.key(), nullptr, this, nullptr);
+    }
+    // What was verified so far stays recorded.
+    if (isRunning) {
+        commitManifests(false);
     }
 }
 
@@ -123,6 +129,7 @@ bool BatchEngine::start(const QVector<BatchFile>& batch)
     if (shareDisk) {
         emit copiesOnOneDisk();
     }
+    openManifests();
     startNext();
     return true;
 }
@@ -154,10 +161,12 @@ void BatchEngine::startNext()
     thread->fileName = file.name;
     thread->cameraSize = file.size;
     thread->recordedAt = file.recorded;
+    thread->recorded = known;
     threads.insert(thread, active);
     connect(thread, &DownloadFileThread::updateDownloadFileProgress, this,
             &BatchEngine::onProgress);
     connect(thread, &DownloadFileThread::downloadFileFinished, this, &BatchEngine::onTransferOver);
+    connect(thread, &DownloadFileThread::copyVerified, this, &BatchEngine::onCopyVerified);
     connect(thread, &DownloadFileThread::downloadFileOutcome, this, &BatchEngine::onOutcome);
     // A finished thread object goes at once: each holds descriptors, and a
     // long session would otherwise keep one per file it ever fetched. Its last
@@ -287,8 +296,68 @@ void BatchEngine::cancel()
     scheduleProgress();
 }
 
+void BatchEngine::openManifests()
+{
+    manifests.clear();
+    known.clear();
+    recordedNow = QVector<QSet<QString>>(downloadFolders.size());
+    for (const QString& folder : downloadFolders) {
+        manifests << (folder.isEmpty() ? ManifestFolder() : ManifestFolder::open(folder));
+        known << RecordedCopies::of(manifests.last().history());
+        if (!folder.isEmpty() && !manifests.last().usable()) {
+            emit manifestUnreadable(folder, manifests.last().history());
+        }
+    }
+}
+
+void BatchEngine::onCopyVerified(int folderIndex, const QString& localName, qint64 size,
+                                 qint64 modifiedMs, const QString& xxh64, bool again)
+{
+    if (indexOf(sender()) < 0 || folderIndex < 0 || folderIndex >= manifests.size() ||
+        downloadFolders.at(folderIndex).isEmpty()) {
+        return;
+    }
+    // A copy stored by an earlier try of this batch keeps its original entry.
+    if (again && recordedNow.at(folderIndex).contains(localName)) {
+        return;
+    }
+    const QDateTime modified = QDateTime::fromMSecsSinceEpoch(modifiedMs);
+    const QDateTime now = QDateTime::currentDateTime();
+    const ManifestRecord::Action action =
+        again ? ManifestRecord::Action::Verified : ManifestRecord::Action::Original;
+    if (!manifests[folderIndex].record(localName, size, modified, xxh64, action, now)) {
+        return;
+    }
+    recordedNow[folderIndex].insert(localName);
+    ManifestRecord entry;
+    entry.path = localName;
+    entry.size = size;
+    entry.lastModified = modified;
+    entry.xxh64 = xxh64;
+    entry.action = action;
+    entry.hashDate = now;
+    known[folderIndex].add(entry);
+}
+
+void BatchEngine::commitManifests(bool tell)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < manifests.size(); ++i) {
+        ManifestFolder& manifest = manifests[i];
+        if (downloadFolders.value(i).isEmpty() || !manifest.usable() || manifest.pending() == 0) {
+            continue;
+        }
+        if (!manifest.commit(now) && tell) {
+            emit manifestNotWritten(downloadFolders.at(i), manifest.writeFile(),
+                                    manifest.writeError());
+        }
+    }
+    manifests.clear();
+}
+
 void BatchEngine::finish()
 {
+    commitManifests(true);
     isRunning = false;
     progressTimer->stop();
     emit finished();
@@ -335,11 +404,14 @@ BatchEngine::Room BatchEngine::roomIn(const QString& into, const QVector<BatchFi
     if (into.isEmpty()) {
         return room;
     }
+    const DownloadTarget::Recorded recorded =
+        RecordedCopies::of(ManifestHistory::read(into)).predicate();
     for (const BatchFile& file : batch) {
         if (file.size <= 0) {
             continue;
         }
-        const DownloadTarget target = DownloadTarget::choose(into, file.name, file.size);
+        const DownloadTarget target = DownloadTarget::choose(into, file.name, file.size,
+                                                             DownloadTarget::Information, recorded);
         if (target.kind == DownloadTarget::AlreadyDownloaded) {
             continue;
         }

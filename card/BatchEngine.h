@@ -3,11 +3,15 @@
 #include "BatchFile.h"
 #include "BatchOutcome.h"
 #include "BatchProgress.h"
+#include "ManifestFolder.h"
+#include "ManifestHistory.h"
+#include "RecordedCopies.h"
 #include "TransferRate.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -24,7 +28,10 @@ class QTimer;
 // than what came in is fetched again once, after the transfer in progress, so
 // the camera is never read twice at a time. Every file ends with one outcome. Reports
 // by signals on the thread that owns the engine, with plain values; its
-// progress at most every ProgressIntervalMs.
+// progress at most every ProgressIntervalMs. Each folder's manifest gets one
+// generation at the end of a batch that stored or verified anything there: an
+// entry per verified copy. A file counts as already downloaded only as its
+// folder's manifest records it, and is read back against that record.
 class BatchEngine : public QObject
 {
     Q_OBJECT
@@ -103,6 +110,13 @@ signals:
     void finished();
     // Once per batch, from start(), when copiesShareDisk().
     void copiesOnOneDisk();
+    // From start(), for each folder whose manifest history cannot be read:
+    // the batch goes on without a manifest there (history says why).
+    void manifestUnreadable(QString folder, ManifestHistory history);
+    // At the batch's end, for each folder whose generation could not be
+    // written (file relative to the folder, errno): its copies are stored
+    // but not recorded.
+    void manifestNotWritten(QString folder, QString file, int error);
 
 private:
     void startNext();
@@ -112,6 +126,11 @@ private:
     Room roomIn(const QString& into, const QVector<BatchFile>& files) const;
     static bool onOneDevice(const QStringList& folders);
     void onProgress(qint64 received, qint64 total);
+    void onCopyVerified(int folderIndex, const QString& localName, qint64 size, qint64 modifiedMs,
+                        const QString& xxh64, bool again);
+    void openManifests();
+    // Writes each folder's generation; false for a folder that failed.
+    void commitManifests(bool tell);
     void finish();
     // Reports the progress now, or as soon as the interval allows.
     void scheduleProgress();
@@ -147,6 +166,11 @@ private:
     bool isCancelled = false;
     // Each download thread of the batch and its file.
     QHash<QObject*, int> threads;
+    // Per folder: its manifest for this batch, what it records (this batch's
+    // entries included) and the names this batch recorded there.
+    QVector<ManifestFolder> manifests;
+    QVector<RecordedCopies> known;
+    QVector<QSet<QString>> recordedNow;
     TransferRate rate;
     QElapsedTimer progressShown;
     QTimer* progressTimer = nullptr;

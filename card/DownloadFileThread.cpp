@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <future>
+#include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
 
@@ -27,6 +28,8 @@ namespace {
 std::atomic<int> defaultIdleMs{DownloadFileThread::DefaultIdleTimeoutMs};
 std::atomic<int> flipsLeft{0};
 std::atomic<int> flipFolder{0};
+constexpr qint64 MsPerSecond = 1000;
+constexpr long NsPerMs = 1000000;
 // The bits the test hook changes in the byte it changes.
 constexpr char FlipMask = 0x5a;
 
@@ -187,6 +190,22 @@ void DownloadFileThread::DownloadFile(QString fileName)
     if (outcome.result == DownloadOutcome::Failed && !stopRequested()) {
         qDebug() << "DownloadFileThread failed" << fileName;
     }
+    // A copy found there and read back equal to its record is verified too.
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        if (copies[i].state == Copy::Already && copies[i].verified) {
+            verifiedFolders |= 1 << i;
+        }
+    }
+    if (tell) {
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            const Copy& copy = copies[i];
+            if (copy.verified && (verifiedFolders & (1 << i)) != 0) {
+                const qint64 bytes = size >= 0 ? size : qint64(receivedHash.bytes());
+                emit copyVerified(int(i), copy.localName, bytes, copy.modifiedMs, copy.xxh64,
+                                  copy.again);
+            }
+        }
+    }
     // Each part that was not stored is kept for a resume or removed now.
     copies.clear();
     leadIndex = -1;
@@ -293,7 +312,39 @@ DownloadFileThread::Outcome DownloadFileThread::storeCopy(std::size_t index, boo
 {
     Copy& copy = copies[index];
     verified = false;
-    Outcome one = store(*copy.part, copy.folder, copy.localName);
+    Outcome one;
+    for (;;) {
+        if (copy.compare) {
+            // A file of the size the manifest does not record: the recording
+            // only if it holds what came in.
+            const QByteArray there = QFile::encodeName(copy.folder + copy.localName);
+            if (CopyCheck::compare(there, receivedHash.bytes(), receivedHash.value()) ==
+                CopyCheck::Result::Same) {
+                copy.part->discard();
+                markVerified(index, QString::fromStdString(receivedHash.hex()), false);
+                verified = true;
+                one = Outcome();
+                one.result = DownloadOutcome::AlreadyDownloaded;
+                one.reason = DownloadOutcome::AlreadyThereChecked;
+                return one;
+            }
+            copy.passed << copy.localName;
+            const DownloadTarget target = chooseIn(index, size, sizeSource);
+            if (target.kind == DownloadTarget::NoFreeName) {
+                one = Outcome();
+                one.reason = DownloadOutcome::NoFreeName;
+                return one;
+            }
+            copy.localName = target.localName;
+            copy.compare = target.kind != DownloadTarget::Fetch;
+            continue;
+        }
+        one = store(index, copy.localName);
+        if (one.result != Outcome::Pending) {
+            break;
+        }
+        copy.compare = true;
+    }
     if (one.result != DownloadOutcome::Downloaded) {
         return one;
     }
@@ -303,6 +354,7 @@ DownloadFileThread::Outcome DownloadFileThread::storeCopy(std::size_t index, boo
     const CopyCheck::Result checked =
         CopyCheck::compare(path, receivedHash.bytes(), receivedHash.value(), &error);
     if (checked == CopyCheck::Result::Same) {
+        markVerified(index, QString::fromStdString(receivedHash.hex()), false);
         verified = true;
         return one;
     }
@@ -314,6 +366,52 @@ DownloadFileThread::Outcome DownloadFileThread::storeCopy(std::size_t index, boo
         checked == CopyCheck::Result::Differs ? DownloadOutcome::CopyDiffers : localReason(error);
     one.detail = error;
     return one;
+}
+
+DownloadTarget DownloadFileThread::chooseIn(std::size_t index, qint64 recordingSize,
+                                            DownloadTarget::SizeSource source) const
+{
+    const RecordedCopies none;
+    const RecordedCopies& known = int(index) < recorded.size() ? recorded.at(int(index)) : none;
+    return DownloadTarget::choose(copies[index].folder, cardFile, recordingSize, source,
+                                  known.predicate(), copies[index].passed);
+}
+
+bool DownloadFileThread::recheck(std::size_t index)
+{
+    Copy& copy = copies[index];
+    const QByteArray path = QFile::encodeName(copy.folder + copy.localName);
+    struct stat st;
+    const ManifestRecord* entry = nullptr;
+    if (::lstat(path.constData(), &st) == 0 && int(index) < recorded.size()) {
+        entry = recorded.at(int(index))
+                    .matching(copy.localName, qint64(st.st_size), qint64(st.st_mtim.tv_sec));
+    }
+    std::uint64_t readSize = 0;
+    std::uint64_t readHash = 0;
+    if (entry != nullptr && CopyCheck::hashOf(path, readSize, readHash) &&
+        qint64(readSize) == entry->size &&
+        QString::fromStdString(Xxh64::hex(readHash)) == entry->xxh64) {
+        markVerified(index, entry->xxh64, true);
+        return true;
+    }
+    // Recorded, but no longer what the record says: not the recording's copy.
+    qDebug() << "DownloadFileThread recorded copy differs from its record:" << path;
+    copy.passed << copy.localName;
+    return false;
+}
+
+void DownloadFileThread::markVerified(std::size_t index, const QString& xxh64, bool again)
+{
+    Copy& copy = copies[index];
+    struct stat st;
+    copy.modifiedMs = 0;
+    if (::lstat(QFile::encodeName(copy.folder + copy.localName).constData(), &st) == 0) {
+        copy.modifiedMs = qint64(st.st_mtim.tv_sec) * MsPerSecond + st.st_mtim.tv_nsec / NsPerMs;
+    }
+    copy.verified = true;
+    copy.again = again;
+    copy.xxh64 = xxh64;
 }
 
 DownloadFileThread::Outcome DownloadFileThread::storeAll(QString& localName, int& verifiedFolders)
@@ -374,9 +472,9 @@ DownloadFileThread::Outcome DownloadFileThread::storeAll(QString& localName, int
     return outcome;
 }
 
-DownloadFileThread::Outcome DownloadFileThread::store(PartFile& part, const QString& into,
-                                                      QString& localName)
+DownloadFileThread::Outcome DownloadFileThread::store(std::size_t index, QString& localName)
 {
+    PartFile& part = *copies[index].part;
     Outcome outcome;
     if (!part.setModified(recordedAt)) {
         qDebug() << "DownloadFileThread could not date" << cardFile;
@@ -394,15 +492,14 @@ DownloadFileThread::Outcome DownloadFileThread::store(PartFile& part, const QStr
             return outcome;
         }
         // A file came under the name while the body came in: look again.
-        const DownloadTarget target = DownloadTarget::choose(into, cardFile, size, sizeSource);
+        const DownloadTarget target = chooseIn(index, size, sizeSource);
         if (target.kind == DownloadTarget::NoFreeName) {
             outcome.reason = DownloadOutcome::NoFreeName;
             return outcome;
         }
         localName = target.localName;
-        if (target.kind == DownloadTarget::AlreadyDownloaded) {
-            part.discard();
-            outcome.result = DownloadOutcome::AlreadyDownloaded;
+        if (target.kind != DownloadTarget::Fetch) {
+            outcome.result = Outcome::Pending;
             return outcome;
         }
     }
@@ -482,7 +579,19 @@ TransferResult DownloadFileThread::prepare(qint64 recordingSize, DownloadTarget:
         if (copy.state == Copy::Dropped) {
             continue;
         }
-        const DownloadTarget target = DownloadTarget::choose(copy.folder, cardFile, size, source);
+        DownloadTarget target;
+        // A recorded copy counts once it reads back as recorded; else it is
+        // passed over and the next name is looked at.
+        for (;;) {
+            target = chooseIn(i, size, source);
+            if (target.kind != DownloadTarget::AlreadyDownloaded) {
+                break;
+            }
+            copy.localName = target.localName;
+            if (recheck(i)) {
+                break;
+            }
+        }
         if (target.kind == DownloadTarget::NoFreeName) {
             if (i == 0) {
                 return TransferResult::NoFreeName;
@@ -496,6 +605,7 @@ TransferResult DownloadFileThread::prepare(qint64 recordingSize, DownloadTarget:
             continue;
         }
         copy.state = Copy::Fetch;
+        copy.compare = target.kind == DownloadTarget::Compare;
         const bool opened = size >= 0 ? copy.part->openResumable(copy.folder, cardFile, size)
                                       : copy.part->createPrivate(copy.folder, cardFile);
         if (!opened) {

@@ -5,6 +5,7 @@
 #include "PartFile.h"
 #include "ProgressThrottle.h"
 #include "ReadResult.h"
+#include "RecordedCopies.h"
 #include "StoppableThread.h"
 #include "TransferResult.h"
 #include "Xxh64.h"
@@ -14,6 +15,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <atomic>
 #include <memory>
@@ -78,6 +80,11 @@ public:
     // beside it.
     QString downloadFolder;
     QStringList backupFolders;
+    // What each folder's manifest records (main first); a folder without an
+    // entry here records nothing. A file of the recording's size counts as
+    // its copy only when recorded, and is then read back and compared with
+    // the record; one that is not recorded is compared once fetched.
+    QVector<RecordedCopies> recorded;
     resp_header header;
     // Idle time-out of this thread's socket.
     int idleTimeoutMs;
@@ -102,6 +109,12 @@ signals:
     // whole file: a resumed transfer's first report gives the bytes kept from
     // before. totalBytes is 0 when the size is not known in advance.
     void updateDownloadFileProgress(qint64 bytesRead, qint64 totalBytes);
+    // Before the outcome, once for each folder (0: the main one) whose copy
+    // is verified from the disk: stored now and read back, found identical
+    // to what came in (checked), or recorded before and read back equal to
+    // its record (again). modifiedMs: the copy's modification time.
+    void copyVerified(int folderIndex, QString localName, qint64 size, qint64 modifiedMs,
+                      QString xxh64, bool again);
 
 public slots:
     void DownloadFile(QString fileName);
@@ -125,6 +138,17 @@ private:
         std::unique_ptr<PartFile> part;
         QString localName;
         State state = Unknown;
+        // localName is a file of the size the manifest does not record: what
+        // comes in is compared with it before anything is stored.
+        bool compare = false;
+        // Names passed over: files that are not the recording.
+        QStringList passed;
+        // The copy is verified: its modification time and hash, and whether
+        // it was there before (read back against its record).
+        bool verified = false;
+        bool again = false;
+        qint64 modifiedMs = 0;
+        QString xxh64;
     };
 
     TransferResult transfer(const QByteArray& cardName, QString& localName);
@@ -154,6 +178,8 @@ private:
     // A file's outcome as the window hears it (DownloadOutcome codes).
     struct Outcome
     {
+        // A store that found a file to compare first.
+        static constexpr int Pending = -1;
         int result = DownloadOutcome::Failed;
         int reason = DownloadOutcome::NoReason;
         qint64 detail = 0;
@@ -162,8 +188,17 @@ private:
     // The outcome of a transfer that ended so, with the part file's error.
     Outcome outcomeOf(TransferResult transferred, const PartFile& part) const;
     // Stores the complete part under localName in folder, or beside a file
-    // that appeared there meanwhile.
-    Outcome store(PartFile& part, const QString& into, QString& localName);
+    // that appeared there meanwhile; Pending when a file of the size came
+    // under localName, which is then to be compared.
+    Outcome store(std::size_t index, QString& localName);
+    // The target in folder index by its manifest and passed names.
+    DownloadTarget chooseIn(std::size_t index, qint64 recordingSize,
+                            DownloadTarget::SizeSource source) const;
+    // A recorded copy in folder index read back against its record; a copy
+    // that differs is passed over.
+    bool recheck(std::size_t index);
+    // Marks copy index verified now with its modification time.
+    void markVerified(std::size_t index, const QString& xxh64, bool again);
     // Stores copy index and reads it back; verified when it holds what came
     // in. A copy that does not is removed.
     Outcome storeCopy(std::size_t index, bool& verified);

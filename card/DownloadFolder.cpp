@@ -1,6 +1,8 @@
 #include "DownloadFolder.h"
 
 #include "DownloadTarget.h"
+#include "ManifestHistory.h"
+#include "RecordedCopies.h"
 
 QString DownloadFolder::path(const QString& setting)
 {
@@ -12,5 +14,16 @@ bool DownloadFolder::holds(const QString& folder, const QString& name, qint64 si
     if (folder.isEmpty() || size <= 0 || name.isEmpty()) {
         return false;
     }
-    return DownloadTarget::choose(folder, name, size).kind == DownloadTarget::AlreadyDownloaded;
+    return holds(folder, RecordedCopies::of(ManifestHistory::read(folder)), name, size);
+}
+
+bool DownloadFolder::holds(const QString& folder, const RecordedCopies& recorded,
+                           const QString& name, qint64 size)
+{
+    if (folder.isEmpty() || size <= 0 || name.isEmpty()) {
+        return false;
+    }
+    return DownloadTarget::choose(folder, name, size, DownloadTarget::Information,
+                                  recorded.predicate())
+               .kind == DownloadTarget::AlreadyDownloaded;
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class RecordedCopies;
+
 // The folder where downloaded recordings go: the download/folder setting, by
 // default "DCIM" on the user's desktop.
 class DownloadFolder
@@ -13,7 +15,12 @@ public:
     static QString path(const QString& setting);
     // True when folder (ending in "/") holds the recording, as the download
     // sees it: a file of that name, or of a numbered name beside it, with
-    // exactly the camera's size in bytes (DownloadTarget). A size below 1
+    // exactly the camera's size in bytes that the folder's manifest records
+    // with that size and modification time (DownloadTarget). A size below 1
     // (not known, or the information's 0, which says nothing) never matches.
+    // Reads the folder's manifest each time.
     static bool holds(const QString& folder, const QString& name, qint64 size);
+    // The same against the folder's manifest read before.
+    static bool holds(const QString& folder, const RecordedCopies& recorded, const QString& name,
+                      qint64 size);
 };

@@ -5,7 +5,8 @@
 #include <sys/stat.h>
 
 DownloadTarget DownloadTarget::choose(const QString& folder, const QString& cardName,
-                                      qint64 cameraSize, SizeSource source)
+                                      qint64 cameraSize, SizeSource source,
+                                      const Recorded& recorded, const QStringList& passed)
 {
     DownloadTarget target;
     const bool sized = source == Reply ? cameraSize >= 0 : cameraSize > 0;
@@ -22,8 +23,13 @@ DownloadTarget DownloadTarget::choose(const QString& folder, const QString& card
             target.localName = name;
             return target;
         }
+        if (passed.contains(name)) {
+            continue;
+        }
         if (sized && S_ISREG(st.st_mode) && qint64(st.st_size) == cameraSize) {
-            target.kind = AlreadyDownloaded;
+            target.kind = !recorded || recorded(name, cameraSize, qint64(st.st_mtim.tv_sec))
+                              ? AlreadyDownloaded
+                              : Compare;
             target.localName = name;
             return target;
         }

@@ -1,6 +1,5 @@
 #include "ManifestSafety.h"
 
-#include "DownloadFolder.h"
 #include "DownloadTarget.h"
 
 #include <QDir>
@@ -100,7 +99,9 @@ ManifestSafety::State ManifestSafety::stateOf(const QString& name, qint64 size) 
         return State::Safe;
     }
     const Folder& main = places.first();
-    if (verifiedIn(main, name, size) || DownloadFolder::holds(main.path, name, size)) {
+    // A file of the camera's size that no manifest records is there, not verified.
+    if (verifiedIn(main, name, size) ||
+        DownloadTarget::choose(main.path, name, size).kind == DownloadTarget::AlreadyDownloaded) {
         return State::Downloaded;
     }
     return State::NotDownloaded;

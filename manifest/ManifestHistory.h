@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -95,3 +96,5 @@ private:
     int insertAt = -1;
     QString prefix;
 };
+
+Q_DECLARE_METATYPE(ManifestHistory)

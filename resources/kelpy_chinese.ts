@@ -700,6 +700,22 @@
         <translation>%1 中的清单无法读取：%2</translation>
     </message>
     <message>
+        <source>%1 already there (checked)</source>
+        <translation>%1 个此前已在（已比对）</translation>
+    </message>
+    <message>
+        <source>already there (checked)</source>
+        <translation>此前已在（已比对）</translation>
+    </message>
+    <message>
+        <source>The manifest in %1 cannot be read (%2): the batch goes on without one there.</source>
+        <translation>%1 中的清单无法读取（%2）：本批次在该处不写清单，继续进行。</translation>
+    </message>
+    <message>
+        <source>The manifest in %1 could not be written (%2, error %3): its copies are stored but not recorded, so not safe.</source>
+        <translation>%1 中的清单无法写入（%2，错误 %3）：其中的副本已存储但未记录，因此并不安全。</translation>
+    </message>
+    <message>
         <source>%1 cannot be read (error %2)</source>
         <translation>%1 无法读取（错误 %2）</translation>
     </message>

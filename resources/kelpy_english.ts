@@ -696,6 +696,22 @@
         <translation>The manifest in %1 cannot be read: %2</translation>
     </message>
     <message>
+        <source>%1 already there (checked)</source>
+        <translation>%1 already there (checked)</translation>
+    </message>
+    <message>
+        <source>already there (checked)</source>
+        <translation>already there (checked)</translation>
+    </message>
+    <message>
+        <source>The manifest in %1 cannot be read (%2): the batch goes on without one there.</source>
+        <translation>The manifest in %1 cannot be read (%2): the batch goes on without one there.</translation>
+    </message>
+    <message>
+        <source>The manifest in %1 could not be written (%2, error %3): its copies are stored but not recorded, so not safe.</source>
+        <translation>The manifest in %1 could not be written (%2, error %3): its copies are stored but not recorded, so not safe.</translation>
+    </message>
+    <message>
         <source>%1 cannot be read (error %2)</source>
         <translation>%1 cannot be read (error %2)</translation>
     </message>

@@ -47,6 +47,7 @@ QString summary(const QVector<BatchOutcome>& outcomes, bool cancelled)
 {
     int downloaded = 0;
     int already = 0;
+    int checked = 0;
     int notDone = 0;
     QStringList failures;
     QStringList renamed;
@@ -59,7 +60,11 @@ QString summary(const QVector<BatchOutcome>& outcomes, bool cancelled)
             }
             break;
         case DownloadOutcome::AlreadyDownloaded:
-            ++already;
+            if (item.reason == DownloadOutcome::AlreadyThereChecked) {
+                ++checked;
+            } else {
+                ++already;
+            }
             break;
         case DownloadOutcome::Failed:
             failures << tr("%1 (%2)").arg(item.name,
@@ -83,6 +88,9 @@ QString summary(const QVector<BatchOutcome>& outcomes, bool cancelled)
     parts << tr("Downloaded %1 of %2").arg(downloaded).arg(outcomes.size());
     if (already > 0) {
         parts << tr("%1 already downloaded").arg(already);
+    }
+    if (checked > 0) {
+        parts << tr("%1 already there (checked)").arg(checked);
     }
     if (!renamed.isEmpty()) {
         parts << tr("%1 stored under a new name: %2")

@@ -116,4 +116,19 @@ QString unreadable(const QString& folder, const ManifestHistory& history)
     return tr("The manifest in %1 cannot be read: %2").arg(folder, problem(history));
 }
 
+QString batchWithout(const QString& folder, const ManifestHistory& history)
+{
+    return tr("The manifest in %1 cannot be read (%2): the batch goes on without one there.")
+        .arg(folder, problem(history));
+}
+
+QString notWritten(const QString& folder, const QString& file, int error)
+{
+    // clang-format off
+    return tr("The manifest in %1 could not be written (%2, error %3): its copies are stored but not recorded, so not safe.")
+        .arg(folder, file)
+        .arg(error);
+    // clang-format on
+}
+
 } // namespace ManifestWords

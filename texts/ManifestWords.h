@@ -20,5 +20,10 @@ QString noManifest(const QString& folder);
 // "The manifest in FOLDER cannot be read: ascmhl/ascmhl_chain.xml is not a
 // valid manifest file (line 3)".
 QString unreadable(const QString& folder, const ManifestHistory& history);
+// When a batch starts: "The manifest in FOLDER cannot be read (...): the
+// batch goes on without one there."
+QString batchWithout(const QString& folder, const ManifestHistory& history);
+// When a batch's generation could not be written (file relative to folder).
+QString notWritten(const QString& folder, const QString& file, int error);
 
 } // namespace ManifestWords

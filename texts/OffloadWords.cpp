@@ -35,7 +35,9 @@ QString outcomeLine(const BatchOutcome& outcome)
                    : tr("stored as %1").arg(outcome.localName);
         break;
     case DownloadOutcome::AlreadyDownloaded:
-        word = tr("already downloaded");
+        word = outcome.reason == DownloadOutcome::AlreadyThereChecked
+                   ? tr("already there (checked)")
+                   : tr("already downloaded");
         break;
     case DownloadOutcome::Failed:
         word = tr("failed: %1")

@@ -279,6 +279,14 @@ inline const QVector<Row>& rows()
         {208, "Safe: %1", "安全：%1"},
         {209, "Downloaded, not verified in every folder", "已下载，尚未在每个文件夹中校验"},
         {210, "Not downloaded", "未下载"},
+        {211, "%1 already there (checked)", "%1 个此前已在（已比对）"},
+        {212, "already there (checked)", "此前已在（已比对）"},
+        {213, "The manifest in %1 cannot be read (%2): the batch goes on without one there.",
+         "%1 中的清单无法读取（%2）：本批次在该处不写清单，继续进行。"},
+        {214,
+         "The manifest in %1 could not be written (%2, error %3): its copies are stored but not "
+         "recorded, so not safe.",
+         "%1 中的清单无法写入（%2，错误 %3）：其中的副本已存储但未记录，因此并不安全。"},
     };
     return table;
 }

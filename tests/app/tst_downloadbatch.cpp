@@ -174,9 +174,9 @@ void tst_DownloadBatch::batch()
 
     QVERIFY(camera.waitForGets(3));
     QCOMPARE(fetchedNames(), QStringList({nameOf(1), nameOf(4), nameOf(6)}));
-    // The recordings, and the parts' folder with nothing left in it.
+    // The recordings, the parts' folder with nothing left in it, and the manifest.
     QCOMPARE(QDir(dcimFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList({".partial", nameOf(1), nameOf(4), nameOf(6)}));
+             QStringList({".partial", nameOf(1), nameOf(4), nameOf(6), "ascmhl"}));
     QCOMPARE(partEntries(), QStringList());
     QList<int> values;
     for (const QList<QVariant>& change : progressSpy) {

@@ -4,6 +4,7 @@
 #include "Settings.h"
 #include "TestEnvironment.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace CardWindow;
@@ -133,13 +134,23 @@ void tst_DownloadOrder::order()
         QVERIFY2(contentOf(dcimFolder() + nameOf(row)) == bodyOf(name),
                  qPrintable("stored file differs: " + nameOf(row)));
     }
-    // The recordings, and the parts' folder with nothing left in it.
+    // The recordings, the parts' folder with nothing left in it, and the
+    // manifest with the batch's one generation (its name carries the moment).
     QStringList tree{".partial"};
     for (const int row : fetched) {
         tree << nameOf(row);
     }
+    QStringList found = treeOf(dcimFolder());
+    if (!fetched.isEmpty()) {
+        tree << "ascmhl"
+             << "ascmhl/ascmhl_chain.xml";
+        const QStringList generations =
+            found.filter(QRegularExpression("^ascmhl/0001_DCIM_.*Z\\.mhl$"));
+        QVERIFY2(generations.size() == 1, qPrintable("no single generation: " + found.join(' ')));
+        found.removeAll(generations.first());
+    }
     tree.sort();
-    QCOMPARE(treeOf(dcimFolder()), tree);
+    QCOMPARE(found, tree);
 }
 
 QTEST_MAIN(tst_DownloadOrder)

@@ -5,6 +5,7 @@
 #include "FolderLock.h"
 #include "FolderSpace.h"
 #include "MainWindow.h"
+#include "ManifestFixture.h"
 #include "PartFile.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
@@ -645,6 +646,8 @@ void tst_DownloadOutcomes::roomFirst()
         QVERIFY(stored.open(QIODevice::WriteOnly));
         stored.write(recordings.at(1));
     }
+    QVERIFY2(ManifestFixture::record(dcimFolder(), {nameOf(1)}),
+             "the earlier download's manifest could not be written");
     QVERIFY(QDir().mkpath(dcimFolder() + ".partial"));
     const int kept = recordings.at(4).size() / 3;
     {

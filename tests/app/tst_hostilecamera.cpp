@@ -1,5 +1,6 @@
 #include "CardWindow.h"
 #include "MainWindow.h"
+#include "ManifestFixture.h"
 #include "PartFile.h"
 #include "ScriptedHttpPeer.h"
 #include "Settings.h"
@@ -228,6 +229,8 @@ void tst_HostileCamera::plant(const QString& setup, const QList<Recording>& file
     } else if (setup == ".partial a file") {
         write(dcimFolder() + ".partial", "a file of the user's");
         write(dcimFolder() + "B.MP4", files.at(1).bytes);
+        // Downloaded before: recorded as the download records it.
+        QVERIFY(ManifestFixture::record(dcimFolder(), {"B.MP4"}));
     } else if (setup == ".partial a link") {
         QVERIFY(QFile::link(outside, dcimFolder() + ".partial"));
     } else if (setup == "empty namesake") {
@@ -250,7 +253,9 @@ QMap<QString, QByteArray> tst_HostileCamera::snapshot() const
             const QFileInfo info(path);
             if (name == ".partial" && info.isSymLink()) {
                 entries.insert(path, "link to " + info.symLinkTarget().toUtf8());
-            } else if (name.startsWith(".partial/") || info.isDir()) {
+            } else if (name.startsWith(".partial/") || info.isDir() ||
+                       (root == dcimFolder() && name.startsWith("ascmhl/"))) {
+                // The parts come and go; the manifest has tests of its own.
                 continue;
             } else if (info.isSymLink()) {
                 entries.insert(path, "link to " + info.symLinkTarget().toUtf8());

@@ -5,6 +5,7 @@
 #include "Settings.h"
 #include "TestEnvironment.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace CardWindow;
@@ -183,9 +184,16 @@ void tst_HostileNames::downloadStaysInDcim()
     expected << "Desktop/DCIM"
              << "Desktop/DCIM/.partial"
              << "Desktop/DCIM/" + QString::fromLatin1(Plain)
-             << "Desktop/DCIM/" + QString::fromLatin1(Odd);
+             << "Desktop/DCIM/" + QString::fromLatin1(Odd) << "Desktop/DCIM/ascmhl"
+             << "Desktop/DCIM/ascmhl/ascmhl_chain.xml";
     expected.sort();
-    QCOMPARE(treeOf(home), expected);
+    // The batch's manifest generation: its name carries the moment.
+    QStringList found = treeOf(home);
+    const QStringList generations =
+        found.filter(QRegularExpression("^Desktop/DCIM/ascmhl/0001_DCIM_.*Z\\.mhl$"));
+    QVERIFY2(generations.size() == 1, qPrintable("no single generation: " + found.join(' ')));
+    found.removeAll(generations.first());
+    QCOMPARE(found, expected);
 }
 
 void tst_HostileNames::deleteAsksForListedNamesOnly()

@@ -1,5 +1,6 @@
 #include "BatchEngine.h"
 #include "DownloadFileThread.h"
+#include "ManifestFixture.h"
 #include "ScriptedBody.h"
 #include "ScriptedHttpPeer.h"
 #include "TestEnvironment.h"
@@ -131,7 +132,7 @@ void tst_BatchEngine::outcomes_data()
 {
     QTest::addColumn<QList<int>>("batch");
     QTest::addColumn<QList<int>>("notFound");
-    QTest::addColumn<QList<int>>("alreadyThere"); // stored before, with the camera's size
+    QTest::addColumn<QList<int>>("alreadyThere"); // stored and recorded before
     QTest::addColumn<QList<int>>("namesakes");    // a local file of the name, another size
     QTest::addColumn<QString>("asked");
     QTest::addColumn<QStringList>("results"); // per file: result, local name
@@ -168,6 +169,12 @@ void tst_BatchEngine::outcomes()
         QVERIFY(local.open(QIODevice::WriteOnly));
         local.write(alreadyThere.contains(file) ? bodyOf(file) : QByteArray("someone's file"));
     }
+    QStringList recorded;
+    for (const int file : alreadyThere) {
+        recorded << nameOf(file);
+    }
+    QVERIFY2(recorded.isEmpty() || ManifestFixture::record(path, recorded),
+             "the earlier download's manifest could not be written");
     ScriptedHttpPeer camera;
     serve(camera, notFound);
     BatchEngine engine("127.0.0.1", camera.port(), path);
@@ -268,7 +275,7 @@ void tst_BatchEngine::copies_data()
 {
     QTest::addColumn<bool>("backup");         // a second folder beside the main one
     QTest::addColumn<bool>("backupWritable"); // false: a file stands above it
-    QTest::addColumn<bool>("mainHolds");      // the main folder holds the recording already
+    QTest::addColumn<bool>("mainHolds");      // the main folder holds and records it already
     QTest::addColumn<int>("flips");           // read-backs that find a byte changed
     QTest::addColumn<int>("flipFolder");      // in this folder (0: the main one)
     QTest::addColumn<int>("result");
@@ -295,8 +302,9 @@ void tst_BatchEngine::copies_data()
     QTest::newRow("the backup changed twice: the main copy stays, the file fails")
         << true << true << false << 2 << 1 << failed << int(DownloadOutcome::CopyDiffers) << 1
         << "F1 F1" << true << false;
+    // The main copy is read back against its record: verified there too.
     QTest::newRow("the main folder holds it: fetched for the backup alone")
-        << true << true << true << 0 << 0 << int(DownloadOutcome::AlreadyDownloaded) << none << 2
+        << true << true << true << 0 << 0 << int(DownloadOutcome::AlreadyDownloaded) << none << 3
         << "F1" << true << true;
     QTest::newRow("a backup that cannot be written: the main copy stays, the file fails")
         << true << false << false << 0 << 0 << failed << int(DownloadOutcome::BackupNotWritable)
@@ -337,6 +345,9 @@ void tst_BatchEngine::copies()
     if (mainHolds) {
         QFile held(main.path() + "/" + nameOf(1));
         QVERIFY(held.open(QIODevice::WriteOnly) && held.write(bodyOf(1)) == bodyOf(1).size());
+        held.close();
+        QVERIFY2(ManifestFixture::record(main.path(), {nameOf(1)}),
+                 "the earlier download's manifest could not be written");
     }
     ScriptedHttpPeer camera;
     serve(camera);

@@ -529,6 +529,8 @@ class VerifyTest(OffloadCase):
         result = self.run_offload("download", "--all")
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.ascmhl = os.path.join(self.folder, "ascmhl")
+        # The download's own manifest goes: each test writes the one it needs.
+        shutil.rmtree(self.ascmhl)
 
     def write_manifest(self, names):
         os.makedirs(self.ascmhl, exist_ok=True)

@@ -1,0 +1,52 @@
+#include "RecordedCopies.h"
+
+namespace {
+constexpr qint64 MsPerSecond = 1000;
+} // namespace
+
+RecordedCopies RecordedCopies::of(const ManifestHistory& history)
+{
+    RecordedCopies copies;
+    if (history.state() != ManifestHistory::State::Readable) {
+        return copies;
+    }
+    for (const ManifestRecord& entry : history.records()) {
+        copies.add(entry);
+    }
+    return copies;
+}
+
+void RecordedCopies::add(const ManifestRecord& entry)
+{
+    latest.insert(entry.path, entry);
+}
+
+qint64 RecordedCopies::secondsOf(qint64 ms)
+{
+    return ms >= 0 ? ms / MsPerSecond : -((-ms + MsPerSecond - 1) / MsPerSecond);
+}
+
+const ManifestRecord* RecordedCopies::matching(const QString& name, qint64 size,
+                                               qint64 modifiedSeconds) const
+{
+    const auto it = latest.constFind(name);
+    if (it == latest.constEnd()) {
+        return nullptr;
+    }
+    const ManifestRecord& entry = it.value();
+    if (entry.size != size || entry.xxh64.isEmpty() ||
+        entry.action == ManifestRecord::Action::Failed || !entry.lastModified.isValid() ||
+        secondsOf(entry.lastModified.toMSecsSinceEpoch()) != modifiedSeconds) {
+        return nullptr;
+    }
+    return &entry;
+}
+
+DownloadTarget::Recorded RecordedCopies::predicate() const
+{
+    // By value: the thread that asks may outlive the caller's copy.
+    const RecordedCopies copy = *this;
+    return [copy](const QString& name, qint64 size, qint64 modifiedSeconds) {
+        return copy.matching(name, size, modifiedSeconds) != nullptr;
+    };
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "DownloadTarget.h"
+#include "ManifestHistory.h"
+#include "ManifestRecord.h"
+
+#include <QHash>
+#include <QString>
+
+// The copies a folder's manifest records, as the download asks about them: the
+// latest entry of each name. A file counts as the recorded copy only when its
+// size and modification time (to the second: what every file system keeps)
+// are the entry's, and the entry holds a hash that did not fail. A value:
+// each download thread gets its own (cheap, shared) copy.
+class RecordedCopies
+{
+public:
+    RecordedCopies() = default;
+    static RecordedCopies of(const ManifestHistory& history);
+
+    // A newer entry for its name.
+    void add(const ManifestRecord& entry);
+    // The entry a file of that name, size and modification time (seconds
+    // since 1970) is the copy of, or nullptr.
+    const ManifestRecord* matching(const QString& name, qint64 size, qint64 modifiedSeconds) const;
+    // The same as DownloadTarget asks it.
+    DownloadTarget::Recorded predicate() const;
+
+    // Whole seconds of a moment, rounded down before 1970 too.
+    static qint64 secondsOf(qint64 ms);
+
+private:
+    QHash<QString, ManifestRecord> latest;
+};
