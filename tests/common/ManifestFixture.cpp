@@ -1,12 +1,20 @@
 #include "ManifestFixture.h"
 
+#include "C4Id.h"
 #include "ManifestFolder.h"
 #include "Xxh64.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+constexpr int XmllintMs = 30000;
+} // namespace
 
 namespace ManifestFixture {
 
@@ -32,6 +40,114 @@ bool record(const QString& folder, const QStringList& names)
         }
     }
     return manifest.commit();
+}
+
+QByteArray read(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool write(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+QMap<QString, QByteArray> snapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), read(path));
+    }
+    return files;
+}
+
+QByteArray otherGeneration(const QStringList& entries)
+{
+    QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<hashlist version=\"2.0\" xmlns=\"urn:ASC:MHL:v2.0\">\n"
+                      "<creatorinfo><creationdate>2025-01-02T03:04:05Z</creationdate>"
+                      "<hostname>cart-7</hostname><tool version=\"0.9\">OtherTool</tool>"
+                      "<author email=\"dit@example.org\" role=\"DIT\">A. Person</author>"
+                      "</creatorinfo>\n"
+                      "<processinfo><process>in-place</process>"
+                      "<ignore><pattern>.DS_Store</pattern></ignore></processinfo>\n"
+                      "<hashes>\n";
+    for (const QString& entry : entries) {
+        const QStringList parts = entry.split(QLatin1Char('|'));
+        text += "<hash><path size=\"" + parts.at(1).toUtf8() +
+                "\" lastmodificationdate=\"2025-01-02T01:00:00+01:00\">" +
+                parts.at(0).toHtmlEscaped().toUtf8() + "</path>";
+        text += "<md5 action=\"original\">00112233445566778899aabbccddeeff</md5>";
+        if (parts.size() > 2) {
+            text += "<xxh64 action=\"original\" hashdate=\"2025-01-02T03:04:05Z\">" +
+                    parts.at(2).toUtf8() + "</xxh64>";
+        }
+        text += "</hash>\n";
+    }
+    text += "<directoryhash><path>clips</path><content><xxh64>0123456789abcdef</xxh64></content>"
+            "<structure><xxh64>fedcba9876543210</xxh64></structure></directoryhash>\n"
+            "</hashes>\n"
+            "<metadata><note>kept</note></metadata>\n"
+            "</hashlist>\n";
+    return text;
+}
+
+QByteArray chain(const QList<QPair<int, QString>>& generations, const QString& folder,
+                 const QString& prefix)
+{
+    const QByteArray p = prefix.isEmpty() ? QByteArray() : prefix.toUtf8() + ':';
+    QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + p + "ascmhldirectory " +
+                      (prefix.isEmpty() ? QByteArray("xmlns") : "xmlns:" + prefix.toUtf8()) +
+                      "=\"urn:ASC:MHL:DIRECTORY:v2.0\">\n";
+    for (const auto& generation : generations) {
+        const QString id = C4Id::of(read(folder + "/ascmhl/" + generation.second));
+        text += "  <" + p + "hashlist sequencenr=\"" + QByteArray::number(generation.first) +
+                "\">\n    <" + p + "path>" + generation.second.toUtf8() + "</" + p +
+                "path>\n    <" + p + "c4>" + id.toUtf8() + "</" + p + "c4>\n  </" + p +
+                "hashlist>\n";
+    }
+    text += "</" + p + "ascmhldirectory>\n";
+    return text;
+}
+
+QString schemaFolder()
+{
+    const QString folder = qEnvironmentVariable("KELPY_SOURCE_DIR") + "/../shared/ascmhl";
+    return QFile::exists(folder + "/ASCMHL.xsd") ? QDir::cleanPath(folder) : QString();
+}
+
+QString whyNoSchemaCheck()
+{
+    if (schemaFolder().isEmpty()) {
+        return QStringLiteral("the published schema is not beside the project (../shared/ascmhl)");
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()) {
+        return QStringLiteral("xmllint (libxml2-utils) is not installed");
+    }
+    return QString();
+}
+
+QString schemaComplaint(const QString& file, bool chain)
+{
+    const QString schema =
+        schemaFolder() +
+        (chain ? QStringLiteral("/ASCMHLDirectory__combined.xsd") : QStringLiteral("/ASCMHL.xsd"));
+    QProcess xmllint;
+    xmllint.start(QStringLiteral("xmllint"), {"--noout", "--nonet", "--schema", schema, file});
+    if (!xmllint.waitForFinished(XmllintMs)) {
+        return QStringLiteral("xmllint did not finish");
+    }
+    if (xmllint.exitStatus() == QProcess::NormalExit && xmllint.exitCode() == 0) {
+        return QString();
+    }
+    return QString::fromUtf8(xmllint.readAllStandardError());
 }
 
 } // namespace ManifestFixture

@@ -1,16 +1,42 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
 // Hand-made manifests for the tests: a folder's files recorded as a download
 // would record them (size, modification time, XXH64 of their bytes), one new
-// generation per call.
+// generation per call; files of a manifest as another tool or a damaged disk
+// leaves them; and the published schema's verdict on what the program writes.
 namespace ManifestFixture {
 
 // Records names (every regular file directly in folder when empty), as
 // stored now; false when a file cannot be read or the generation cannot be
 // written.
 bool record(const QString& folder, const QStringList& names = QStringList());
+
+QByteArray read(const QString& path);
+bool write(const QString& path, const QByteArray& bytes);
+// Every file below folder (relative path -> bytes).
+QMap<QString, QByteArray> snapshot(const QString& folder);
+
+// A generation file as another tool writes one: an author, md5 beside the
+// XXH64, a directory hash, a metadata block; entries "name|size|hex".
+QByteArray otherGeneration(const QStringList& entries);
+// A chain naming files with their C4 IDs (sequence numbers as given),
+// with the root's namespace under prefix (none when empty).
+QByteArray chain(const QList<QPair<int, QString>>& generations, const QString& folder,
+                 const QString& prefix = QString());
+
+// The schema's folder beside the project (../shared/ascmhl), or empty.
+QString schemaFolder();
+// Why there is no check: empty when both the schema and xmllint are there.
+QString whyNoSchemaCheck();
+// xmllint's complaint about file against the generation's (chain false) or
+// the chain's schema; empty when it validates.
+QString schemaComplaint(const QString& file, bool chain);
 
 } // namespace ManifestFixture
