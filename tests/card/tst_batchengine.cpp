@@ -1,6 +1,8 @@
 #include "BatchEngine.h"
 #include "DownloadFileThread.h"
 #include "ManifestFixture.h"
+#include "ManifestHistory.h"
+#include "ManifestSafety.h"
 #include "ScriptedBody.h"
 #include "ScriptedHttpPeer.h"
 #include "TestEnvironment.h"
@@ -69,6 +71,10 @@ private slots:
     void resumeHashesAsOneTransfer_data();
     void resumeHashesAsOneTransfer();
     void copiesOnOneDiskSaidOnce();
+    void manifests_data();
+    void manifests();
+    void unreadableHistoryLeftAlone();
+    void cancelRecordsWhatWasStored();
 
 private:
     // Serves F0..F3 whole; a file in `notFound` gets a 404, one in `slow`
@@ -477,6 +483,222 @@ void tst_BatchEngine::copiesOnOneDiskSaidOnce()
     QVERIFY(alone.start(filesOf({0})));
     QVERIFY2(aloneEnd.wait(BatchWaitMs), "the batch did not end");
     QVERIFY2(saidAlone.isEmpty(), "one folder was said to share a disk");
+}
+
+void tst_BatchEngine::manifests_data()
+{
+    QTest::addColumn<QString>("setup"); // what the folders held before the batch
+    QTest::addColumn<bool>("backup");   // a second folder beside the main one
+    QTest::addColumn<QString>("asked"); // the camera's files asked for
+    QTest::addColumn<int>("result");    // F1's outcome
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<QString>("local");   // its local name in every folder
+    QTest::addColumn<QString>("action");  // the batch's entry for it
+    QTest::addColumn<int>("generations"); // in each folder afterwards
+
+    const int downloaded = DownloadOutcome::Downloaded;
+    const int already = DownloadOutcome::AlreadyDownloaded;
+    const int none = DownloadOutcome::NoReason;
+    QTest::newRow("one folder") << "" << false << "F1" << downloaded << none << "F1.MP4"
+                                << "original" << 1;
+    QTest::newRow("two folders, a generation in each")
+        << "" << true << "F1" << downloaded << none << "F1.MP4"
+        << "original" << 1;
+    QTest::newRow("recorded before: read back and marked verified")
+        << "recorded" << false << "" << already << none << "F1.MP4"
+        << "verified" << 2;
+    QTest::newRow("recorded before in both folders")
+        << "recorded" << true << "" << already << none << "F1.MP4"
+        << "verified" << 2;
+    QTest::newRow("another tool's history continued")
+        << "other tool" << false << "F1" << downloaded << none << "F1.MP4"
+        << "original" << 2;
+    QTest::newRow("same size, not recorded, identical: checked and recorded")
+        << "same bytes" << false << "F1" << already << int(DownloadOutcome::AlreadyThereChecked)
+        << "F1.MP4"
+        << "original" << 1;
+    QTest::newRow("same size, not recorded, different: stored beside it")
+        << "other bytes" << false << "F1" << downloaded << none << "F1-1.MP4"
+        << "original" << 1;
+    QTest::newRow("a recorded copy zeroed since: not counted")
+        << "zeroed" << false << "F1" << downloaded << none << "F1-1.MP4"
+        << "original" << 2;
+    QTest::newRow("a recorded copy changed in place: not counted")
+        << "changed in place" << false << "F1" << downloaded << none << "F1-1.MP4"
+        << "original" << 2;
+}
+
+// Each folder's manifest gets one generation per batch that stores or checks
+// anything there, valid by the published schema, after which the copies are
+// safe; what is already there counts only as the manifest records it.
+void tst_BatchEngine::manifests()
+{
+    QFETCH(QString, setup);
+    QFETCH(bool, backup);
+    QFETCH(QString, asked);
+    QFETCH(int, result);
+    QFETCH(int, reason);
+    QFETCH(QString, local);
+    QFETCH(QString, action);
+    QFETCH(int, generations);
+
+    QTemporaryDir main;
+    QTemporaryDir second;
+    QVERIFY(main.isValid() && second.isValid());
+    QStringList folders{main.path() + "/"};
+    if (backup) {
+        folders << second.path() + "/";
+    }
+    const QByteArray body = bodyOf(1);
+    const bool recordedBefore =
+        setup == "recorded" || setup == "zeroed" || setup == "changed in place";
+    QMap<QString, QMap<QString, QByteArray>> before;
+    for (const QString& folder : folders) {
+        const QString card = folder + nameOf(1);
+        if (recordedBefore || setup == "same bytes") {
+            QVERIFY(ManifestFixture::write(card, body));
+        } else if (setup == "other bytes") {
+            QVERIFY(ManifestFixture::write(card, QByteArray(body.size(), 'x')));
+        }
+        if (recordedBefore) {
+            QVERIFY2(ManifestFixture::record(folder, {nameOf(1)}),
+                     "the earlier download's manifest could not be written");
+        }
+        if (setup == "zeroed") {
+            // As many zero bytes, written a minute later.
+            QVERIFY(ManifestFixture::write(card, QByteArray(body.size(), '\0')));
+            QFile file(card);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                                     QFileDevice::FileModificationTime));
+        } else if (setup == "changed in place") {
+            // Another byte, the recorded modification time kept.
+            const QDateTime modified = QFileInfo(card).lastModified();
+            QByteArray changed = body;
+            changed[10] = char(changed.at(10) ^ 1);
+            QVERIFY(ManifestFixture::write(card, changed));
+            QFile file(card);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+        } else if (setup == "other tool") {
+            const QString name = "0001_other_2025-01-02_030405Z.mhl";
+            QVERIFY(ManifestFixture::write(
+                folder + "ascmhl/" + name,
+                ManifestFixture::otherGeneration({"X.MP4|3|0123456789abcdef"})));
+            QVERIFY(ManifestFixture::write(folder + "ascmhl/ascmhl_chain.xml",
+                                           ManifestFixture::chain({{1, name}}, folder)));
+            QCOMPARE(ManifestHistory::read(folder).state(), ManifestHistory::State::Readable);
+        }
+        before.insert(folder, ManifestFixture::snapshot(folder + "ascmhl"));
+    }
+
+    ScriptedHttpPeer camera;
+    serve(camera);
+    BatchEngine engine("127.0.0.1", camera.port(), folders);
+    QSignalSpy unreadable(&engine, &BatchEngine::manifestUnreadable);
+    QSignalSpy notWritten(&engine, &BatchEngine::manifestNotWritten);
+    QSignalSpy finished(&engine, &BatchEngine::finished);
+    QVERIFY(engine.start(filesOf({1})));
+    QVERIFY2(finished.wait(BatchWaitMs), "the batch did not end");
+
+    QCOMPARE(gets(camera), asked);
+    QVERIFY2(unreadable.isEmpty() && notWritten.isEmpty(), "a readable manifest was reported");
+    const BatchOutcome outcome = engine.outcomes().at(0);
+    QCOMPARE(outcome.result, result);
+    QCOMPARE(outcome.reason, reason);
+    QCOMPARE(outcome.localName, local);
+    QVERIFY2(outcome.safe(), "the outcome does not say the copies are safe");
+    QVERIFY2(ManifestSafety(folders).isSafe(nameOf(1), body.size()),
+             "the manifests do not make the copies safe");
+    const QString why = ManifestFixture::whyNoSchemaCheck();
+    for (const QString& folder : folders) {
+        QCOMPARE(contentOf(folder + local), body);
+        const ManifestHistory history = ManifestHistory::read(folder);
+        QCOMPARE(history.state(), ManifestHistory::State::Readable);
+        QCOMPARE(history.generations().size(), generations);
+        const ManifestRecord* entry = history.last(local);
+        QVERIFY2(entry != nullptr && entry->generation == generations,
+                 "the batch's generation does not record the copy");
+        QCOMPARE(ManifestRecord::actionText(entry->action), action);
+        QCOMPARE(entry->xxh64, hashOf(body));
+        QCOMPARE(entry->size, qint64(body.size()));
+        QCOMPARE(entry->lastModified.toSecsSinceEpoch(),
+                 QFileInfo(folder + local).lastModified().toSecsSinceEpoch());
+        // Earlier generations stay as they were; only the chain grows.
+        const QMap<QString, QByteArray> then = before.value(folder);
+        const QMap<QString, QByteArray> now = ManifestFixture::snapshot(folder + "ascmhl");
+        for (auto it = then.constBegin(); it != then.constEnd(); ++it) {
+            QVERIFY2(it.key().endsWith("ascmhl_chain.xml") || now.value(it.key()) == it.value(),
+                     qPrintable(it.key() + " changed"));
+        }
+        if (why.isEmpty()) {
+            const QString last = folder + "ascmhl/" + history.generations().last().fileName;
+            QString complaint = ManifestFixture::schemaComplaint(last, false);
+            QVERIFY2(complaint.isEmpty(), qPrintable(complaint));
+            complaint = ManifestFixture::schemaComplaint(folder + "ascmhl/ascmhl_chain.xml", true);
+            QVERIFY2(complaint.isEmpty(), qPrintable(complaint));
+        }
+    }
+    if (!why.isEmpty()) {
+        qWarning("schema not checked: %s", qPrintable(why));
+    }
+}
+
+// A history that cannot be read is left alone and said once; the batch
+// stores its copies there all the same, not recorded, so not safe.
+void tst_BatchEngine::unreadableHistoryLeftAlone()
+{
+    QTemporaryDir main;
+    QVERIFY(main.isValid());
+    const QString folder = main.path() + "/";
+    QVERIFY(ManifestFixture::write(folder + "ascmhl/ascmhl_chain.xml", "<ascmhldirectory"));
+    const QMap<QString, QByteArray> before = ManifestFixture::snapshot(folder + "ascmhl");
+    ScriptedHttpPeer camera;
+    serve(camera);
+    BatchEngine engine("127.0.0.1", camera.port(), folder);
+    QSignalSpy unreadable(&engine, &BatchEngine::manifestUnreadable);
+    QSignalSpy finished(&engine, &BatchEngine::finished);
+    QVERIFY(engine.start(filesOf({1, 2})));
+    QVERIFY2(finished.wait(BatchWaitMs), "the batch did not end");
+
+    QCOMPARE(gets(camera), QString("F1 F2"));
+    QVERIFY2(unreadable.size() == 1, "the unreadable history was not said once");
+    QCOMPARE(unreadable.first().at(0).toString(), folder);
+    QCOMPARE(unreadable.first().at(1).value<ManifestHistory>().state(),
+             ManifestHistory::State::Unreadable);
+    QVERIFY2(ManifestFixture::snapshot(folder + "ascmhl") == before,
+             "a file of the unreadable history changed");
+    for (const int file : {1, 2}) {
+        QCOMPARE(engine.outcomes().at(file - 1).result, int(DownloadOutcome::Downloaded));
+        QCOMPARE(contentOf(folder + nameOf(file)), bodyOf(file));
+        QVERIFY2(!ManifestSafety({folder}).isSafe(nameOf(file), bodyOf(file).size()),
+                 "a copy no manifest records counts as safe");
+    }
+}
+
+// A cancelled batch records what it stored before the cancel.
+void tst_BatchEngine::cancelRecordsWhatWasStored()
+{
+    QTemporaryDir main;
+    QVERIFY(main.isValid());
+    const QString folder = main.path() + "/";
+    ScriptedHttpPeer camera;
+    serve(camera, {}, {2});
+    BatchEngine engine("127.0.0.1", camera.port(), folder);
+    QSignalSpy progress(&engine, &BatchEngine::fileProgress);
+    QSignalSpy finished(&engine, &BatchEngine::finished);
+    QVERIFY(engine.start(filesOf({1, 2})));
+    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0).toInt() == 1 &&
+                                 progress.last().at(1).toLongLong() > 0,
+                             BatchWaitMs);
+    engine.cancel();
+    QVERIFY2(finished.wait(BatchWaitMs), "the batch did not end after Cancel");
+
+    QCOMPARE(engine.outcomes().at(0).result, int(DownloadOutcome::Downloaded));
+    QCOMPARE(engine.outcomes().at(1).result, int(DownloadOutcome::Cancelled));
+    const ManifestHistory history = ManifestHistory::read(folder);
+    QCOMPARE(history.generations().size(), 1);
+    QCOMPARE(history.paths(), QStringList{nameOf(1)});
 }
 
 QTEST_GUILESS_MAIN(tst_BatchEngine)
