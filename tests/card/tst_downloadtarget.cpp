@@ -1,5 +1,6 @@
 #include "DownloadFolder.h"
 #include "DownloadTarget.h"
+#include "ManifestFixture.h"
 #include "PartFile.h"
 #include "TestEnvironment.h"
 
@@ -19,6 +20,8 @@ private slots:
     void noRoomForASuffix();
     void partsFolderIsANamesake();
     void holdsNeverAnInformationZero();
+    void chooseByRecord_data();
+    void chooseByRecord();
     void numbered_data();
     void numbered();
 };
@@ -130,7 +133,8 @@ void tst_DownloadTarget::partsFolderIsANamesake()
 }
 
 // The delete's question asks DownloadFolder::holds: an empty file is never
-// taken for a recording whose information says 0.
+// taken for a recording whose information says 0, and a file of the exact
+// size counts only as the folder's manifest records it.
 void tst_DownloadTarget::holdsNeverAnInformationZero()
 {
     const QString folder = TestEnvironment::downloadFolder();
@@ -143,10 +147,56 @@ void tst_DownloadTarget::holdsNeverAnInformationZero()
     QVERIFY(sized.open(QIODevice::WriteOnly));
     QCOMPARE(sized.write("12345"), qint64(5));
     sized.close();
+    QVERIFY2(!DownloadFolder::holds(folder, "B.MP4", 5),
+             "a file of the exact size that no manifest records counts");
+    QVERIFY2(ManifestFixture::record(folder, {"A.MP4", "B.MP4"}), "the manifest was not written");
     QVERIFY2(!DownloadFolder::holds(folder, "A.MP4", 0),
              "an empty file counts as a recording of size 0");
-    QVERIFY2(DownloadFolder::holds(folder, "B.MP4", 5), "a file of the exact size does not count");
+    QVERIFY2(DownloadFolder::holds(folder, "B.MP4", 5), "a recorded file does not count");
     QVERIFY(!DownloadFolder::holds(folder, "B.MP4", 4));
+}
+
+void tst_DownloadTarget::chooseByRecord_data()
+{
+    QTest::addColumn<bool>("recorded"); // the manifest records A.MP4 as it is
+    QTest::addColumn<QStringList>("passed");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("local");
+    QTest::newRow("recorded") << true << QStringList() << int(DownloadTarget::AlreadyDownloaded)
+                              << "A.MP4";
+    QTest::newRow("not recorded: to be compared")
+        << false << QStringList() << int(DownloadTarget::Compare) << "A.MP4";
+    QTest::newRow("passed over: the next name")
+        << true << QStringList{"A.MP4"} << int(DownloadTarget::Fetch) << "A-1.MP4";
+}
+
+// Given what the manifest records, a file of the size is the recording only
+// when recorded; names passed over count as someone else's.
+void tst_DownloadTarget::chooseByRecord()
+{
+    QFETCH(bool, recorded);
+    QFETCH(QStringList, passed);
+    QFETCH(int, kind);
+    QFETCH(QString, local);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.path() + "/";
+    QFile file(folder + "A.MP4");
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("12345") == 5);
+    file.close();
+    const qint64 modified = QFileInfo(file).lastModified().toSecsSinceEpoch();
+    QStringList asked;
+    const DownloadTarget::Recorded predicate = [&](const QString& name, qint64 size,
+                                                   qint64 seconds) {
+        asked << name;
+        return recorded && name == "A.MP4" && size == 5 && seconds == modified;
+    };
+    const DownloadTarget target =
+        DownloadTarget::choose(folder, "A.MP4", 5, DownloadTarget::Information, predicate, passed);
+    QCOMPARE(int(target.kind), kind);
+    QCOMPARE(target.localName, local);
+    QVERIFY2(asked == (passed.isEmpty() ? QStringList{"A.MP4"} : QStringList()),
+             qPrintable("the manifest was asked about " + asked.join(' ')));
 }
 
 void tst_DownloadTarget::numbered_data()
