@@ -2,6 +2,7 @@
 #include "DownloadFileThread.h"
 #include "HTTPSession.h"
 #include "MainWindow.h"
+#include "ManifestFixture.h"
 #include "ScriptedHttpPeer.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
@@ -338,9 +339,14 @@ void tst_CardMaintenance::questionCountsNotSafe()
     QFETCH(QString, deleteText);
     QFETCH(QString, formatText);
 
+    QStringList stored;
     for (auto it = downloaded.begin(); it != downloaded.end(); ++it) {
         writeFile(dcimFolder() + nameOf(it.key()), it.value());
+        stored << nameOf(it.key());
     }
+    // Downloaded: recorded as the download records what it stores.
+    QVERIFY2(stored.isEmpty() || ManifestFixture::record(dcimFolder(), stored),
+             "the download's manifest could not be written");
     // A file of the right size elsewhere on the desktop does not count.
     writeFile(dcimFolder() + "../" + nameOf(5), sizeOf(5));
     select(selected);
@@ -385,6 +391,7 @@ void tst_CardMaintenance::freshReading()
     for (int i = 0; i < CardFiles; ++i) {
         writeFile(dcimFolder() + nameOf(i), sizeOf(i));
     }
+    QVERIFY2(ManifestFixture::record(dcimFolder()), "the download's manifest could not be written");
     const int grown = CardFiles + 1;
     camera.setResponder([grown](const QByteArray& request) {
         if (request == CountTarget) {
