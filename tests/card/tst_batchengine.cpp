@@ -75,6 +75,8 @@ private slots:
     void manifests();
     void unreadableHistoryLeftAlone();
     void cancelRecordsWhatWasStored();
+    void secondBatchVerifies();
+    void failedCommitSaid();
 
 private:
     // Serves F0..F3 whole; a file in `notFound` gets a 404, one in `slow`
@@ -699,6 +701,58 @@ void tst_BatchEngine::cancelRecordsWhatWasStored()
     const ManifestHistory history = ManifestHistory::read(folder);
     QCOMPARE(history.generations().size(), 1);
     QCOMPARE(history.paths(), QStringList{nameOf(1)});
+}
+
+// The engine's own record is what a later batch checks: the copy, dated by
+// the camera, is read back, marked verified, and not asked for again.
+void tst_BatchEngine::secondBatchVerifies()
+{
+    QTemporaryDir main;
+    QVERIFY(main.isValid());
+    const QString folder = main.path() + "/";
+    ScriptedHttpPeer camera;
+    serve(camera);
+    QVector<BatchFile> files = filesOf({1});
+    files[0].recorded = QDateTime(QDate(2026, 12, 18), QTime(10, 15, 1));
+    for (const QString& asked : {QString("F1"), QString()}) {
+        camera.clear();
+        BatchEngine engine("127.0.0.1", camera.port(), folder);
+        QSignalSpy finished(&engine, &BatchEngine::finished);
+        QVERIFY(engine.start(files));
+        QVERIFY2(finished.wait(BatchWaitMs), "the batch did not end");
+        QCOMPARE(gets(camera), asked);
+        QVERIFY2(engine.outcomes().at(0).safe(), "the copy is not verified");
+    }
+    const ManifestHistory history = ManifestHistory::read(folder);
+    QCOMPARE(history.generations().size(), 2);
+    QCOMPARE(history.records().size(), 2);
+    QCOMPARE(history.records().at(0).action, ManifestRecord::Action::Original);
+    QCOMPARE(history.records().at(1).action, ManifestRecord::Action::Verified);
+    QCOMPARE(history.records().at(0).lastModified, files.at(0).recorded);
+    QCOMPARE(history.records().at(1).xxh64, hashOf(bodyOf(1)));
+}
+
+// A generation that cannot be written is said; the copies stay stored.
+void tst_BatchEngine::failedCommitSaid()
+{
+    QTemporaryDir main;
+    QVERIFY(main.isValid());
+    const QString folder = main.path() + "/";
+    ScriptedHttpPeer camera;
+    serve(camera);
+    BatchEngine engine("127.0.0.1", camera.port(), folder);
+    QSignalSpy notWritten(&engine, &BatchEngine::manifestNotWritten);
+    QSignalSpy finished(&engine, &BatchEngine::finished);
+    QVERIFY(engine.start(filesOf({1})));
+    // After the start, before the end: a file where the manifest's folder goes.
+    QVERIFY(ManifestFixture::write(folder + "ascmhl", "not a folder"));
+    QVERIFY2(finished.wait(BatchWaitMs), "the batch did not end");
+
+    QVERIFY2(notWritten.size() == 1, "the generation that could not be written was not said");
+    QCOMPARE(notWritten.first().at(0).toString(), folder);
+    QCOMPARE(engine.outcomes().at(0).result, int(DownloadOutcome::Downloaded));
+    QCOMPARE(contentOf(folder + nameOf(1)), bodyOf(1));
+    QCOMPARE(ManifestFixture::read(folder + "ascmhl"), QByteArray("not a folder"));
 }
 
 QTEST_GUILESS_MAIN(tst_BatchEngine)
