@@ -35,6 +35,9 @@ public:
     bool running() const;
     // The folder the batch stores into, with its trailing "/".
     QString folder() const;
+    // How long a batch waits for a camera that sends nothing, from the next
+    // batch on.
+    void setWaitLimitMs(int ms);
 
     // A batch of the table's rows, highest first as given; each name once.
     void start(const QList<int>& rows);

@@ -1,5 +1,6 @@
 #include "BatchEngine.h"
 
+#include "CameraProbe.h"
 #include "DownloadFileThread.h"
 #include "DownloadTarget.h"
 #include "FolderSpace.h"
@@ -10,17 +11,28 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <cmath>
 
 namespace {
 // Pause of the owner's thread after each file, as between two requests.
 constexpr unsigned long FilePauseUs = 200;
+
+std::atomic<int> defaultWaitLimitMs{BatchEngine::DefaultWaitLimitMs};
 } // namespace
+
+void BatchEngine::setDefaultWaitLimitMs(int ms)
+{
+    defaultWaitLimitMs.store(ms > 0 ? ms : DefaultWaitLimitMs);
+}
 
 BatchEngine::BatchEngine(const QString& cameraAddress, int cameraPort, const QString& folder,
                          QObject* parent)
-    : QObject(parent), address(cameraAddress), port(cameraPort), downloadFolder(folder)
+    : QObject(parent), address(cameraAddress), port(cameraPort), downloadFolder(folder),
+      waitLimitMs(defaultWaitLimitMs.load())
 {
+    steady.start();
+    clock = [this] { return steady.elapsed(); };
     qRegisterMetaType<BatchOutcome>();
     qRegisterMetaType<BatchProgress>();
     progressTimer = new QTimer(this);
@@ -28,6 +40,15 @@ BatchEngine::BatchEngine(const QString& cameraAddress, int cameraPort, const QSt
     // A coarse timer may fire early, and the limit is four reports a second.
     progressTimer->setTimerType(Qt::PreciseTimer);
     connect(progressTimer, &QTimer::timeout, this, &BatchEngine::reportProgress);
+    probeTimer = new QTimer(this);
+    connect(probeTimer, &QTimer::timeout, this, &BatchEngine::probe);
+    tickTimer = new QTimer(this);
+    connect(tickTimer, &QTimer::timeout, this, &BatchEngine::tick);
+}
+
+void BatchEngine::setClock(Clock steadyClock)
+{
+    clock = std::move(steadyClock);
 }
 
 BatchEngine::~BatchEngine()
@@ -36,6 +57,9 @@ BatchEngine::~BatchEngine()
     // the part and reports nothing. Nobody is left to tell.
     for (auto it = threads.constBegin(); it != threads.constEnd(); ++it) {
         disconnect(it.key(), nullptr, this, nullptr);
+    }
+    if (runningProbe != nullptr) {
+        disconnect(runningProbe, nullptr, this, nullptr);
     }
 }
 
@@ -59,8 +83,16 @@ bool BatchEngine::start(const QVector<BatchFile>& batch)
     active = -1;
     isCancelled = false;
     isRunning = true;
-    rate.restart();
+    probing = false;
+    lostThread = nullptr;
+    answeredEarly = false;
+    cameraWasAway = false;
+    answeredRetries = 0;
+    retriedIndex = -1;
+    lastData = now();
+    rate.restart(lastData);
     progressShown.invalidate();
+    tickTimer->start(TickMs);
     startNext();
     return true;
 }
@@ -69,6 +101,10 @@ void BatchEngine::startNext()
 {
     active = cursor;
     ++cursor;
+    if (active != retriedIndex) {
+        answeredRetries = 0;
+        retriedIndex = active;
+    }
     const BatchFile& file = files.at(active);
     auto* thread = new DownloadFileThread(address, port, downloadFolder, this);
     thread->fileName = file.name;
@@ -106,6 +142,12 @@ void BatchEngine::onTransferOver()
         return;
     }
     active = -1;
+    // The camera went away: nothing more starts until it answers, and this
+    // file goes on from where it stopped (its outcome comes next).
+    if (!isCancelled && static_cast<DownloadFileThread*>(sender())->lostCamera()) {
+        lostThread = sender();
+        return;
+    }
     emit transferOver(index);
     if (!isCancelled && cursor < files.size()) {
         startNext();
@@ -123,6 +165,24 @@ void BatchEngine::onOutcome(const QString& cardName, const QString& localName, i
     threads.remove(thread);
     if (index < 0 || index >= items.size() || items.at(index).name != cardName) {
         return;
+    }
+    if (thread == lostThread) {
+        lostThread = nullptr;
+        if (!isCancelled) {
+            lostOutcome = items.at(index);
+            lostOutcome.result = result;
+            lostOutcome.reason = reason;
+            lostOutcome.detail = detail;
+            lostOutcome.otherDetail = otherDetail;
+            lostOutcome.localName = localName;
+            --cursor;
+            if (answeredEarly) {
+                goOn();
+            } else if (!probing) {
+                startWaiting();
+            }
+            return;
+        }
     }
     BatchOutcome& item = items[index];
     item.result = result;
@@ -147,8 +207,11 @@ void BatchEngine::onProgress(qint64 bytes, qint64 total)
     }
     // The first report of a file may carry what an earlier try left on disk:
     // only what moves from then on counts for the speed.
-    if (reportedOnce.at(index) && bytes > received.at(index)) {
-        rate.add(bytes - received.at(index));
+    if (bytes > received.at(index)) {
+        lastData = now();
+        if (reportedOnce.at(index)) {
+            rate.add(bytes - received.at(index), lastData);
+        }
     }
     reportedOnce[index] = true;
     received[index] = bytes;
@@ -170,6 +233,19 @@ void BatchEngine::cancel()
             static_cast<DownloadFileThread*>(it.key())->cancel();
         }
     }
+    if (probing) {
+        // The file waited for keeps its part for a resume, as a cut transfer.
+        stopWaiting();
+        BatchOutcome& item = items[cursor];
+        item.result = DownloadOutcome::Cancelled;
+        ++cursor;
+        ++reported;
+        emit fileDone(item);
+        if (reported == cursor) {
+            finish();
+            return;
+        }
+    }
     scheduleProgress();
 }
 
@@ -177,7 +253,137 @@ void BatchEngine::finish()
 {
     isRunning = false;
     progressTimer->stop();
+    tickTimer->stop();
+    stopWaiting();
     emit finished();
+}
+
+bool BatchEngine::isWaiting() const
+{
+    return probing || lostThread != nullptr ||
+           (active >= 0 && !isCancelled && now() - lastData >= stallMs);
+}
+
+void BatchEngine::startWaiting()
+{
+    probing = true;
+    answeredEarly = false;
+    cameraWasAway = false;
+    emit waitingChanged(true);
+    // At once: a camera that broke one connection may well take the next.
+    probe();
+    probeTimer->start(probeIntervalMs);
+    scheduleProgress();
+}
+
+void BatchEngine::stopWaiting()
+{
+    probeTimer->stop();
+    if (runningProbe != nullptr) {
+        disconnect(runningProbe, nullptr, this, nullptr);
+        delete runningProbe;
+        runningProbe = nullptr;
+    }
+    if (probing) {
+        probing = false;
+        emit waitingChanged(false);
+    }
+}
+
+void BatchEngine::probe()
+{
+    if (runningProbe != nullptr) {
+        return;
+    }
+    if (now() - lastData >= waitLimitMs) {
+        giveUp();
+        return;
+    }
+    runningProbe = new CameraProbe(address, port, qMin(probeAnswerMs, probeIntervalMs), this);
+    connect(runningProbe, &CameraProbe::probed, this, &BatchEngine::onProbed);
+    runningProbe->start();
+}
+
+void BatchEngine::onProbed(bool answered)
+{
+    if (sender() != runningProbe) {
+        return;
+    }
+    // Its one report is in; the destructor waits for run() to return.
+    runningProbe->deleteLater();
+    runningProbe = nullptr;
+    if (!probing) {
+        return;
+    }
+    if (!answered) {
+        cameraWasAway = true;
+        if (now() - lastData >= waitLimitMs) {
+            giveUp();
+        }
+        return;
+    }
+    goOn();
+}
+
+void BatchEngine::goOn()
+{
+    if (lostThread != nullptr) {
+        answeredEarly = true;
+        return;
+    }
+    // Gone and back counts as no fault of the file's; a camera that answered
+    // at once yet broke the transfer does.
+    if (cameraWasAway) {
+        answeredRetries = 0;
+    } else {
+        ++answeredRetries;
+    }
+    stopWaiting();
+    answeredEarly = false;
+    if (answeredRetries <= MaxAnsweredRetries) {
+        startNext();
+        return;
+    }
+    // Its transfers break for a reason of their own: it fails, the rest go on.
+    BatchOutcome& item = items[cursor];
+    item = lostOutcome;
+    ++cursor;
+    ++reported;
+    emit fileDone(item);
+    if (cursor < files.size()) {
+        startNext();
+    } else if (reported == cursor) {
+        finish();
+    } else {
+        scheduleProgress();
+    }
+}
+
+void BatchEngine::giveUp()
+{
+    stopWaiting();
+    for (int i = cursor; i < items.size(); ++i) {
+        BatchOutcome& item = items[i];
+        item.result = DownloadOutcome::Failed;
+        item.reason = DownloadOutcome::CameraGone;
+        item.detail = waitLimitMs;
+        item.otherDetail = 0;
+        ++reported;
+        emit fileDone(item);
+    }
+    cursor = items.size();
+    if (reported == cursor) {
+        finish();
+    } else {
+        scheduleProgress();
+    }
+}
+
+void BatchEngine::tick()
+{
+    if (isWaiting()) {
+        scheduleProgress();
+    }
 }
 
 void BatchEngine::scheduleProgress()
@@ -242,7 +448,12 @@ BatchProgress BatchEngine::progress() const
     now.current = qMax(0, active >= 0 ? active : cursor - 1);
     now.name = items.at(now.current).name;
     now.cancelling = isCancelled;
-    now.bytesPerSecond = rate.bytesPerSecond();
+    now.sinceDataMs = qMax<qint64>(0, this->now() - lastData);
+    now.waiting = isRunning && isWaiting();
+    if (now.waiting) {
+        return now;
+    }
+    now.bytesPerSecond = rate.bytesPerSecond(this->now());
     if (now.bytesPerSecond >= MinUsefulSpeed) {
         now.secondsLeft =
             qint64(std::ceil(double(qMax<qint64>(0, now.total - now.done)) / now.bytesPerSecond));

@@ -31,7 +31,8 @@ enum Reason
     PastSize,          // the camera sent more than the recording's size
     WouldFillDisk,     // a reply of no size came near the folder's free space reserve
     PartsFolderIsFile, // a file stands where the parts' folder goes
-    PartsFolderIsLink  // a link stands there
+    PartsFolderIsLink, // a link stands there
+    CameraGone         // the batch waited for the camera its whole limit in vain
 };
 
 // The file is on disk, whether fetched now or found there.

@@ -11,7 +11,8 @@ enum class TransferResult
     BadAddress,     // the camera address is no dotted IPv4 text
     ConnectFailed,  // refused, unreachable, or no answer in time
     SendFailed,     // the request could not be sent
-    HeaderBroken,   // the stream ended, broke or overflowed inside the header
+    HeaderBroken,   // the stream ended or broke inside the header
+    HeaderMalformed, // a header past its limit, or with a zero byte
     HeaderTimedOut, // the camera went silent inside the header
     BadStatus,      // a status other than 2xx
     BadFraming,     // the body's end cannot be told

@@ -711,6 +711,14 @@
         <source>Exit status of verify: 0 every file matches, 1 some file does not, 5 no readable manifest.</source>
         <translation>Exit status of verify: 0 every file matches, 1 some file does not, 5 no readable manifest.</translation>
     </message>
+    <message>
+        <source>Waiting for the camera… (no data for %1)</source>
+        <translation>Waiting for the camera… (no data for %1)</translation>
+    </message>
+    <message>
+        <source>the camera did not come back within %1</source>
+        <translation>the camera did not come back within %1</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

@@ -239,6 +239,8 @@ inline const QVector<Row>& rows()
          "Exit status of verify: 0 every file matches, 1 some file does not, 5 no readable "
          "manifest.",
          "verify 的退出状态：0 所有文件一致，1 有文件不一致，5 没有可读取的清单。"},
+        {179, "Waiting for the camera… (no data for %1)", "正在等待相机…（已 %1 无数据）"},
+        {180, "the camera did not come back within %1", "相机在 %1 内未恢复"},
     };
     return table;
 }
