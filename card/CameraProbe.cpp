@@ -12,8 +12,7 @@ namespace {
 constexpr char CountPath[] = "/cgi-bin/hi3510/getfilecount.cgi?";
 } // namespace
 
-CameraProbe::CameraProbe(const QString& cameraAddress, int cameraPort, int limit,
-                         QObject* parent)
+CameraProbe::CameraProbe(const QString& cameraAddress, int cameraPort, int limit, QObject* parent)
     : StoppableThread(parent), address(cameraAddress.toLatin1()), port(cameraPort),
       request(requestText(cameraAddress, cameraPort)), limitMs(limit)
 {

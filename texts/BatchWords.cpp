@@ -50,8 +50,7 @@ QString progress(const BatchProgress& now)
 
 QString waiting(qint64 sinceDataMs)
 {
-    return tr("Waiting for the camera… (no data for %1)")
-        .arg(duration(sinceDataMs / MsPerSecond));
+    return tr("Waiting for the camera… (no data for %1)").arg(duration(sinceDataMs / MsPerSecond));
 }
 
 QString summary(const QVector<BatchOutcome>& outcomes, bool cancelled)

@@ -431,8 +431,9 @@ void tst_DownloadOutcomes::cancel()
              qPrintable("not only the rest was sent: " + camera.answers().join(", ")));
 }
 
-// A pulled cable in the middle of a file: the camera falls silent, the file
-// fails in words; once the cable is back the next click moves only the rest.
+// A pulled cable in the middle of a file: the batch waits and says so, in
+// the language in force and without a speed; once the cable is back it goes
+// on by itself and moves only the rest.
 void tst_DownloadOutcomes::resumeAfterCut()
 {
     {
@@ -446,17 +447,30 @@ void tst_DownloadOutcomes::resumeAfterCut()
     button(window, "pushButtonDownloadFile")->click();
     QTRY_VERIFY_WITH_TIMEOUT(bar(window)->value() > bar(window)->maximum() / 4, BatchWaitMs);
     QVERIFY(camera.command("tether cut"));
-    QTRY_VERIFY_WITH_TIMEOUT(button(window, "pushButtonDownloadFile")->isEnabled(), BatchWaitMs);
-    QCOMPARE(status(), "Downloaded 0 of 1" + QString(Dot) + "1 failed: " + nameOf(3) +
-                           " (the camera stopped sending)");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        status().startsWith(QString::fromUtf8("Waiting for the camera… (no data for ")),
+        BatchWaitMs);
+    // The transfer has given up by now (its idle limit is short): the part
+    // holds what came before the cut.
+    QTRY_VERIFY_WITH_TIMEOUT(window->findChild<DownloadFileThread*>() == nullptr, BatchWaitMs);
+    QVERIFY2(!status().contains("/s") && !status().contains(" left"),
+             qPrintable("a speed while nothing arrives: " + status()));
+    QVERIFY2(button(window, "pushButtonCancelDownload")->isVisible(),
+             "no Cancel while the batch waits");
+    QVERIFY2(!button(window, "pushButtonDownloadFile")->isEnabled(),
+             "the batch ended instead of waiting");
+    chooseLanguage("Chinese");
+    QTRY_VERIFY_WITH_TIMEOUT(status().startsWith(QString::fromUtf8("正在等待相机…（已 ")),
+                             BatchWaitMs);
+    chooseLanguage("English");
     const QString part = nameOf(3) + "." + QString::number(BigFileBytes) + ".part";
     const qint64 kept = QFileInfo(partsFolder() + part).size();
     QVERIFY2(kept > 0 && kept < BigFileBytes, qPrintable(QString("kept %1 bytes").arg(kept)));
 
+    camera.clear();
     QVERIFY(camera.command("tether restore"));
     QVERIFY(camera.command("tether rate off"));
-    camera.clear();
-    QVERIFY2(runBatch(), "the resumed batch did not end");
+    QTRY_VERIFY_WITH_TIMEOUT(button(window, "pushButtonDownloadFile")->isEnabled(), BatchWaitMs);
     QCOMPARE(status(), QString("Downloaded 1 of 1"));
     QCOMPARE(contentOf(dcimFolder() + nameOf(3)), recordings.at(3));
     QVERIFY(camera.waitForGets(1));
