@@ -6,6 +6,7 @@
 #include "FolderSpace.h"
 #include "PartFile.h"
 
+#include <QDebug>
 #include <QFileInfo>
 
 #include <QThread>
@@ -84,6 +85,7 @@ bool BatchEngine::start(const QVector<BatchFile>& batch)
     isCancelled = false;
     isRunning = true;
     probing = false;
+    shownWaiting = false;
     lostThread = nullptr;
     answeredEarly = false;
     cameraWasAway = false;
@@ -146,6 +148,7 @@ void BatchEngine::onTransferOver()
     // file goes on from where it stopped (its outcome comes next).
     if (!isCancelled && static_cast<DownloadFileThread*>(sender())->lostCamera()) {
         lostThread = sender();
+        updateWaiting();
         return;
     }
     emit transferOver(index);
@@ -212,6 +215,7 @@ void BatchEngine::onProgress(qint64 bytes, qint64 total)
         if (reportedOnce.at(index)) {
             rate.add(bytes - received.at(index), lastData);
         }
+        updateWaiting();
     }
     reportedOnce[index] = true;
     received[index] = bytes;
@@ -255,6 +259,7 @@ void BatchEngine::finish()
     progressTimer->stop();
     tickTimer->stop();
     stopWaiting();
+    updateWaiting();
     emit finished();
 }
 
@@ -269,7 +274,7 @@ void BatchEngine::startWaiting()
     probing = true;
     answeredEarly = false;
     cameraWasAway = false;
-    emit waitingChanged(true);
+    updateWaiting();
     // At once: a camera that broke one connection may well take the next.
     probe();
     probeTimer->start(probeIntervalMs);
@@ -284,10 +289,18 @@ void BatchEngine::stopWaiting()
         delete runningProbe;
         runningProbe = nullptr;
     }
-    if (probing) {
-        probing = false;
-        emit waitingChanged(false);
+    probing = false;
+}
+
+void BatchEngine::updateWaiting()
+{
+    const bool waiting = isRunning && isWaiting();
+    if (waiting == shownWaiting) {
+        return;
     }
+    shownWaiting = waiting;
+    qDebug() << (waiting ? "BatchEngine waiting for the camera" : "BatchEngine data again");
+    emit waitingChanged(waiting);
 }
 
 void BatchEngine::probe()
@@ -381,7 +394,8 @@ void BatchEngine::giveUp()
 
 void BatchEngine::tick()
 {
-    if (isWaiting()) {
+    updateWaiting();
+    if (shownWaiting) {
         scheduleProgress();
     }
 }

@@ -126,7 +126,8 @@ signals:
     void progressed(BatchProgress progress);
     // Every file that started has reported: the batch is over.
     void finished();
-    // The batch began or stopped waiting for the camera.
+    // The batch began or stopped waiting for the camera: nothing came for
+    // StallMs, or a transfer lost it (progress().waiting).
     void waitingChanged(bool waiting);
 
 private:
@@ -152,8 +153,9 @@ private:
     // The wait limit passed: every file not stored fails.
     void giveUp();
     void tick();
-    // Whether the batch shows as waiting now.
+    // Whether the batch shows as waiting now, and telling when that changes.
     bool isWaiting() const;
+    void updateWaiting();
 
     const QString address;
     const int port;
@@ -189,6 +191,7 @@ private:
     // Waiting for the camera with no transfer running: the file that lost it
     // (cursor points at it again) and how that transfer ended.
     bool probing = false;
+    bool shownWaiting = false;
     BatchOutcome lostOutcome;
     // The thread whose transfer lost the camera, until its outcome is in.
     QObject* lostThread = nullptr;
