@@ -87,7 +87,6 @@ bool BatchEngine::start(const QVector<BatchFile>& batch)
     probing = false;
     shownWaiting = false;
     lostThread = nullptr;
-    answeredEarly = false;
     cameraWasAway = false;
     answeredRetries = 0;
     retriedIndex = -1;
@@ -179,11 +178,7 @@ void BatchEngine::onOutcome(const QString& cardName, const QString& localName, i
             lostOutcome.otherDetail = otherDetail;
             lostOutcome.localName = localName;
             --cursor;
-            if (answeredEarly) {
-                goOn();
-            } else if (!probing) {
-                startWaiting();
-            }
+            startWaiting();
             return;
         }
     }
@@ -272,7 +267,6 @@ bool BatchEngine::isWaiting() const
 void BatchEngine::startWaiting()
 {
     probing = true;
-    answeredEarly = false;
     cameraWasAway = false;
     updateWaiting();
     // At once: a camera that broke one connection may well take the next.
@@ -340,10 +334,6 @@ void BatchEngine::onProbed(bool answered)
 
 void BatchEngine::goOn()
 {
-    if (lostThread != nullptr) {
-        answeredEarly = true;
-        return;
-    }
     // Gone and back counts as no fault of the file's; a camera that answered
     // at once yet broke the transfer does.
     if (cameraWasAway) {
@@ -352,7 +342,6 @@ void BatchEngine::goOn()
         ++answeredRetries;
     }
     stopWaiting();
-    answeredEarly = false;
     if (answeredRetries <= MaxAnsweredRetries) {
         startNext();
         return;
@@ -459,7 +448,8 @@ BatchProgress BatchEngine::progress() const
         now.total += size;
         now.done += items.at(i).stored() ? size : qMin(received.at(i), size);
     }
-    now.current = qMax(0, active >= 0 ? active : cursor - 1);
+    // While it waits, cursor is back on the file waited for.
+    now.current = qMax(0, active >= 0 ? active : (probing ? cursor : cursor - 1));
     now.name = items.at(now.current).name;
     now.cancelling = isCancelled;
     now.sinceDataMs = qMax<qint64>(0, this->now() - lastData);

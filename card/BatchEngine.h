@@ -195,8 +195,6 @@ private:
     BatchOutcome lostOutcome;
     // The thread whose transfer lost the camera, until its outcome is in.
     QObject* lostThread = nullptr;
-    // The camera answered while that outcome was not yet in.
-    bool answeredEarly = false;
     // Some probe found no camera since the transfer lost it.
     bool cameraWasAway = false;
     // Tries of the file now going on after answers that came at once.

@@ -454,6 +454,8 @@ void tst_BatchEngine::waitsForTheCamera()
         QVERIFY2(last.waiting, "a report without data for 5 s does not say it waits");
         QVERIFY2(last.bytesPerSecond < 0 && last.secondsLeft < 0,
                  "a speed or a time left while nothing arrives");
+        QVERIFY2(last.current == FailingFile && last.name == nameOf(FailingFile),
+                 qPrintable("the wait is shown for " + last.name + ", not the file waited for"));
         QVERIFY2(finished.isEmpty(), "the batch ended within the wait limit");
         gone.store(false);
         if (!camera) {
