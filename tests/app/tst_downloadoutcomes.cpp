@@ -447,21 +447,32 @@ void tst_DownloadOutcomes::resumeAfterCut()
     button(window, "pushButtonDownloadFile")->click();
     QTRY_VERIFY_WITH_TIMEOUT(bar(window)->value() > bar(window)->maximum() / 4, BatchWaitMs);
     QVERIFY(camera.command("tether cut"));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        status().startsWith(QString::fromUtf8("Waiting for the camera… (no data for ")),
-        BatchWaitMs);
+    // The wait, counted in seconds, in front of the file (its name elided in
+    // the middle on a narrow bar) and the bytes.
+    const QRegularExpression waiting(
+        QString::fromUtf8("^Waiting for the camera… \\(no data for ([0-9]+) s\\)%1[^ ]+%1file 1 "
+                          "of 1%1[0-9.]+ (KB|MB) of 3\\.0 MB$")
+            .arg(QString(Dot)));
+    QTRY_VERIFY2_WITH_TIMEOUT(waiting.match(status()).hasMatch(), qPrintable(status()),
+                              BatchWaitMs);
     // The transfer has given up by now (its idle limit is short): the part
     // holds what came before the cut.
     QTRY_VERIFY_WITH_TIMEOUT(window->findChild<DownloadFileThread*>() == nullptr, BatchWaitMs);
-    QVERIFY2(!status().contains("/s") && !status().contains(" left"),
-             qPrintable("a speed while nothing arrives: " + status()));
+    const QRegularExpressionMatch first = waiting.match(status());
+    QVERIFY2(first.hasMatch(),
+             qPrintable("no speed or time left while nothing arrives, not: " + status()));
+    // It counts.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        waiting.match(status()).captured(1).toInt() > first.captured(1).toInt(), BatchWaitMs);
     QVERIFY2(button(window, "pushButtonCancelDownload")->isVisible(),
              "no Cancel while the batch waits");
     QVERIFY2(!button(window, "pushButtonDownloadFile")->isEnabled(),
              "the batch ended instead of waiting");
     chooseLanguage("Chinese");
-    QTRY_VERIFY_WITH_TIMEOUT(status().startsWith(QString::fromUtf8("正在等待相机…（已 ")),
-                             BatchWaitMs);
+    const QRegularExpression waitingZh(
+        QString::fromUtf8("^正在等待相机…（已 [0-9]+ 秒 无数据）%1[^ ]+%1").arg(QString(Dot)));
+    QTRY_VERIFY2_WITH_TIMEOUT(waitingZh.match(status()).hasMatch(), qPrintable(status()),
+                              BatchWaitMs);
     chooseLanguage("English");
     const QString part = nameOf(3) + "." + QString::number(BigFileBytes) + ".part";
     const qint64 kept = QFileInfo(partsFolder() + part).size();
