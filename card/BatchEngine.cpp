@@ -12,25 +12,16 @@
 #include <QThread>
 #include <QTimer>
 
-#include <atomic>
 #include <cmath>
 
 namespace {
 // Pause of the owner's thread after each file, as between two requests.
 constexpr unsigned long FilePauseUs = 200;
-
-std::atomic<int> defaultWaitLimitMs{BatchEngine::DefaultWaitLimitMs};
 } // namespace
-
-void BatchEngine::setDefaultWaitLimitMs(int ms)
-{
-    defaultWaitLimitMs.store(ms > 0 ? ms : DefaultWaitLimitMs);
-}
 
 BatchEngine::BatchEngine(const QString& cameraAddress, int cameraPort, const QString& folder,
                          QObject* parent)
-    : QObject(parent), address(cameraAddress), port(cameraPort), downloadFolder(folder),
-      waitLimitMs(defaultWaitLimitMs.load())
+    : QObject(parent), address(cameraAddress), port(cameraPort), downloadFolder(folder)
 {
     steady.start();
     clock = [this] { return steady.elapsed(); };

@@ -88,8 +88,8 @@ public:
     };
     Room room(const QVector<BatchFile>& files) const;
 
-    // The wait limit of this engine (default: the process's, see
-    // setDefaultWaitLimitMs()), its probes' interval and answer limit, the
+    // The wait limit of this engine (DefaultWaitLimitMs unless set), its
+    // probes' interval and answer limit, the
     // time without data that shows as waiting, and the clock all of them are
     // counted on. Set before start(); tests shorten them and bring a clock of
     // their own.
@@ -99,9 +99,6 @@ public:
     void setStallMs(int ms) { stallMs = ms; }
     void setClock(Clock clock);
     int waitLimit() const { return waitLimitMs; }
-    // The wait limit of engines made from now on (DefaultWaitLimitMs when
-    // ms is not positive).
-    static void setDefaultWaitLimitMs(int ms);
 
     bool running() const { return isRunning; }
     bool cancelled() const { return isCancelled; }
@@ -180,7 +177,7 @@ private:
     QElapsedTimer progressShown;
     QTimer* progressTimer = nullptr;
 
-    int waitLimitMs;
+    int waitLimitMs = DefaultWaitLimitMs;
     int probeIntervalMs = ProbeIntervalMs;
     int probeAnswerMs = ProbeAnswerMs;
     int stallMs = StallMs;

@@ -440,6 +440,10 @@ void tst_BatchEngine::waitsForTheCamera()
     if (waits) {
         QTRY_VERIFY_WITH_TIMEOUT(!waiting.isEmpty(), BatchWaitMs);
         QVERIFY2(waiting.first().at(0).toBool(), "the wait did not begin with waiting");
+    }
+    // While the camera is away the batch stays waiting (one that is there
+    // may have gone on already).
+    if (waits && backAfter != 0) {
         QVERIFY2(finished.isEmpty(), "the batch ended instead of waiting");
         QVERIFY2(engine.progress().waiting, "the batch does not say it waits");
     }
