@@ -2,6 +2,7 @@
 
 #include "BrowseController.h"
 #include "DownloadController.h"
+#include "FolderPanel.h"
 
 // The download batch's slots; the work is the DownloadController's.
 
@@ -16,6 +17,8 @@ void MainWindow::on_pushButtonDownloadFile_clicked()
 void MainWindow::DownloadFile(QString fileName)
 {
     Q_UNUSED(fileName);
+    // The progress takes the whole status bar until the batch ends.
+    folders->setVisible(false);
     download->showFileStarted();
 }
 

@@ -115,6 +115,16 @@ void DownloadController::setWaitLimitMs(int ms)
     engine->setWaitLimitMs(ms);
 }
 
+void DownloadController::setCamera(const QString& cameraAddress, int cameraPort)
+{
+    engine->setCamera(cameraAddress, cameraPort);
+}
+
+void DownloadController::setFolder(const QString& folder)
+{
+    engine->setFolder(folder);
+}
+
 QString DownloadController::detailsText() const
 {
     QStringList lines;
@@ -389,7 +399,7 @@ QString DownloadController::progressText() const
     BatchProgress now = engine->progress();
     const QString full = BatchWords::progress(now);
     const QFontMetrics metrics = ui->statusBar->fontMetrics();
-    const int room = ui->statusBar->width() - StatusMarginPx;
+    const int room = status->room(StatusMarginPx);
     if (metrics.horizontalAdvance(full) <= room) {
         return full;
     }
@@ -403,7 +413,10 @@ QString DownloadController::progressText() const
 
 QString DownloadController::summaryText() const
 {
-    return BatchWords::summary(engine->outcomes(), engine->cancelled());
+    const QString summary = BatchWords::summary(engine->outcomes(), engine->cancelled());
+    // A backup on the main folder's disk is worth saying with the outcome.
+    return engine->copiesShareDisk() ? summary + QLatin1Char(' ') + BatchWords::copiesOnOneDisk()
+                                     : summary;
 }
 
 void DownloadController::markRow(const BatchOutcome& item)

@@ -39,6 +39,9 @@ public:
     // batch on.
     void setWaitLimitMs(int ms);
 
+    // The camera and the folder (with its "/") of the next batch.
+    void setCamera(const QString& cameraAddress, int cameraPort);
+    void setFolder(const QString& folder);
     // A batch of the table's rows, highest first as given; each name once.
     void start(const QList<int>& rows);
     // Stops the transfer in progress and starts no further file.

@@ -1,10 +1,13 @@
 #include "MainWindow.h"
 
 #include "DownloadController.h"
+#include "FolderPanel.h"
 #include "LinkController.h"
+#include "Settings.h"
 #include "StatusReporter.h"
 #include "ui_MainWindow.h"
 
+#include <QAction>
 #include <QStringList>
 #include <QTranslator>
 
@@ -29,6 +32,7 @@ void MainWindow::translateLanguage()
 
     ui->checkBoxSelectAllFiles->setText(tr("Select All"));
     ui->pushButtonCancelDownload->setText(tr("Cancel"));
+    settingsAction->setText(tr("Settings"));
 
     ui->groupBoxFile->setTitle(tr("File Operate"));
     ui->groupBoxVersionInfo->setTitle(tr("Version Information"));
@@ -42,6 +46,7 @@ void MainWindow::translateLanguage()
     link->retranslate();
     download->retranslate();
     status->retranslate();
+    folders->retranslate();
 }
 
 // A load that fails leaves the translator empty (load() drops what it held
@@ -54,4 +59,18 @@ void MainWindow::comboxLanguageChanged()
         (void)translator->load(":/translation/kelpy_english.qm");
     }
     translateLanguage();
+    // Remembered for the next start, in the file the settings come from;
+    // written off this thread, so that a busy disk never stalls the window.
+    Settings settings = Settings::current();
+    if (settings.language != languageCode()) {
+        settings.language = languageCode();
+        Settings::apply(settings);
+        Settings::writeLater({{QLatin1String(Settings::LanguageKey), settings.language}});
+    }
+}
+
+QString MainWindow::languageCode() const
+{
+    return QLatin1String(ui->comboBox->currentText() == "Chinese" ? Settings::Chinese
+                                                                  : Settings::English);
 }

@@ -58,9 +58,15 @@ QString probeFailureText(bool ground, const QString& host, ProbeFailure how)
 // "address:port" of a vehicle host.
 QString hostText(bool ground)
 {
-    const Settings& settings = Settings::current();
+    const Settings settings = Settings::current();
     return ground ? QString("%1:%2").arg(settings.groundAddress).arg(settings.groundPort)
                   : QString("%1:%2").arg(settings.controlAddress).arg(settings.controlPort);
+}
+
+// The two hosts' addresses and ports, as one text to compare.
+QString hostsText()
+{
+    return hostText(true) + QLatin1Char(' ') + hostText(false);
 }
 
 // Ends a probe connection, made or still being made, without the state
@@ -120,7 +126,9 @@ void LinkController::showLinkState()
 
 void LinkController::click()
 {
-    if (linkedFlag) {
+    // Linked to the hosts the settings name: nothing to do. Linked to
+    // others (the settings changed since): the new ones are probed.
+    if (linkedFlag && pairHosts == hostsText()) {
         return;
     }
     // The probe waits on this thread's event loop, not in a blocking call,
@@ -148,7 +156,7 @@ void LinkController::click()
     }
     // The ground host first; the control host only when the ground host
     // answers.
-    const Settings& settings = Settings::current();
+    const Settings settings = Settings::current();
     startLinkProbe(groundProbe, settings.groundAddress, settings.groundPort);
 }
 
@@ -170,7 +178,7 @@ void LinkController::linkProbeStateChanged(QTcpSocket* probe, QAbstractSocket::S
         // The host answered; the probe sends nothing and closes at once.
         abortQuietly(probe);
         if (probe == groundProbe) {
-            const Settings& settings = Settings::current();
+            const Settings settings = Settings::current();
             startLinkProbe(controlProbe, settings.controlAddress, settings.controlPort);
         } else {
             finishLinkProbe(true);
@@ -221,10 +229,16 @@ void LinkController::finishLinkProbe(bool reachable)
 
     // After a link loss the first pair is still reconnecting by itself; a
     // second pair would hold a second connection to each host. So a pair is
-    // started only once, and found again as the window's children.
+    // started only once, and found again as the window's children; only a
+    // pair that the settings have left behind is replaced.
+    if (pairHosts != hostsText()) {
+        delete threadOwner->findChild<ControlClientThread*>(QString(), Qt::FindDirectChildrenOnly);
+        delete threadOwner->findChild<GroundClientThread*>(QString(), Qt::FindDirectChildrenOnly);
+        pairHosts = hostsText();
+    }
     if (threadOwner->findChild<ControlClientThread*>(QString(), Qt::FindDirectChildrenOnly) ==
         nullptr) {
-        const Settings& settings = Settings::current();
+        const Settings settings = Settings::current();
         auto* control =
             new ControlClientThread(settings.controlAddress, settings.controlPort, threadOwner);
         connect(control, &ControlClientThread::VersionInfo, this, &LinkController::VersionInfo);
@@ -234,7 +248,7 @@ void LinkController::finishLinkProbe(bool reachable)
     }
     if (threadOwner->findChild<GroundClientThread*>(QString(), Qt::FindDirectChildrenOnly) ==
         nullptr) {
-        const Settings& settings = Settings::current();
+        const Settings settings = Settings::current();
         auto* ground =
             new GroundClientThread(settings.groundAddress, settings.groundPort, threadOwner);
         ground->start();

@@ -48,6 +48,9 @@ private:
     QObject* threadOwner;
     // The link to the vehicle is considered up.
     bool linkedFlag = false;
+    // The hosts the running thread pair talks to ("address:port" of the
+    // ground host, then of the control host); empty before the first pair.
+    QString pairHosts;
     // Whether the status field shows a link state yet.
     bool linkStateShown = false;
     // The click's reachability probe, on this thread: one connection attempt

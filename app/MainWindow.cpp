@@ -4,15 +4,18 @@
 #include "CameraClient.h"
 #include "DownloadController.h"
 #include "DownloadFolder.h"
+#include "FolderPanel.h"
 #include "LinkController.h"
 #include "MaintenanceController.h"
 #include "Settings.h"
 #include "StatusReporter.h"
 #include "ui_MainWindow.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeySequence>
+#include <QMenuBar>
 #include <QShortcut>
 #include <QStringList>
 #include <QTimer>
@@ -30,7 +33,7 @@ constexpr int ItoaBufferSize = 100;
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent), translator(nullptr), ui(new Ui_MainWindow)
 {
-    const Settings& settings = Settings::current();
+    const Settings settings = Settings::current();
     const QString folder = DownloadFolder::path(settings.downloadFolder);
     cameraClient = new CameraClient(settings.cameraAddress, settings.cameraPort, this);
     ui->setupUi(this);
@@ -51,6 +54,20 @@ MainWindow::MainWindow(QWidget* parent)
     connect(download, &DownloadController::fileTransferOver, this,
             &MainWindow::DownloadFileFinished);
     connect(download, &DownloadController::runningChanged, this, &MainWindow::updateCardButtons);
+    // After a batch the folders are shown again (its progress took the
+    // whole bar), and folders chosen while it ran are taken for the next one.
+    connect(download, &DownloadController::runningChanged, this, [this](bool running) {
+        if (!running) {
+            folders->setVisible(true);
+            applyFolders();
+        }
+    });
+    folders = new FolderPanel(ui->statusBar, status.get(), this);
+    folders->setFolders(settings.downloadFolder, settings.backupFolder);
+    // Where users look for settings: the menu bar, left empty by the form.
+    settingsAction = ui->menuBar->addAction(QString());
+    settingsAction->setObjectName(QStringLiteral("actionSettings"));
+    connect(settingsAction, &QAction::triggered, this, &MainWindow::openSettings);
     // Shown only while a download runs.
     ui->progressBarDownLoad->hide();
     ui->pushButtonCancelDownload->hide();
@@ -80,9 +97,20 @@ MainWindow::MainWindow(QWidget* parent)
         showStatus([given, used] { return tr("The download folder setting %1 is not a full path: using %2.").arg(given, used); }, true);
         // clang-format on
     }
+    if (settings.backupFolderRefused) {
+        const QString given = settings.refusedBackupFolder;
+        // One literal, as the translation table finds it.
+        // clang-format off
+        showStatus([given] { return tr("The backup folder setting %1 is not a full path: no backup copy is made.").arg(given); }, true);
+        // clang-format on
+    }
     // Connected only now, so that filling the box above loads nothing.
     connect(ui->comboBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &MainWindow::comboxLanguageChanged);
+    // The language of the last session.
+    if (settings.language == QLatin1String(Settings::Chinese)) {
+        ui->comboBox->setCurrentIndex(ui->comboBox->findText("Chinese"));
+    }
 }
 
 MainWindow::~MainWindow()
@@ -116,4 +144,13 @@ void MainWindow::itoa(int value, char* string, int radix)
         string[i] = reversed[count - 1 - i];
     }
     string[count] = '\0';
+}
+
+void MainWindow::applyFolders()
+{
+    const Settings settings = Settings::current();
+    folders->setFolders(settings.downloadFolder, settings.backupFolder);
+    const QString folder = DownloadFolder::path(settings.downloadFolder);
+    download->setFolder(folder);
+    maintenance->setFolder(folder);
 }

@@ -9,11 +9,14 @@
 class BrowseController;
 class CameraClient;
 class DownloadController;
+class FolderPanel;
 class LinkController;
 class MaintenanceController;
+class QAction;
 class QLineEdit;
 class QTranslator;
 class StatusReporter;
+struct Settings;
 class Ui_MainWindow;
 
 // The program's only window: it owns the form, the translator and one
@@ -73,6 +76,11 @@ private slots:
     // Puts the batch's progress or its summary in the status bar.
     void showDownloadStatus();
 
+    // The settings dialog (SettingsPanel.cpp): opened from the menu bar, it
+    // writes the INI file and puts the values in force.
+    void openSettings();
+    void settingsSaved();
+
     // Card maintenance (CardMaintenance.cpp).
     void on_pushButtonDeleteFile_clicked();
     void DeleteFile(QString fileName);
@@ -93,6 +101,12 @@ private:
     // The one place that decides which card buttons are enabled (CardBrowser.cpp).
     void updateCardButtons();
 
+    // Puts the folders of the settings in force: the display, the next
+    // batch, the maintenance questions.
+    void applyFolders();
+    // The window's language as the settings name it.
+    QString languageCode() const;
+
     // Application-wide translator, reloaded on every language change.
     QTranslator* translator;
     // The status bar's one text.
@@ -104,6 +118,8 @@ private:
     BrowseController* browse = nullptr;
     MaintenanceController* maintenance = nullptr;
     DownloadController* download = nullptr;
+    FolderPanel* folders = nullptr;
+    QAction* settingsAction = nullptr;
 
     Ui_MainWindow* ui;
 };

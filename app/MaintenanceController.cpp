@@ -46,7 +46,7 @@ MaintenanceController::MaintenanceController(Ui_MainWindow* form, StatusReporter
                                              CameraClient* camera, BrowseController* reading,
                                              const QString& folder, QWidget* owner)
     : QObject(owner), ui(form), status(reporter), cameraClient(camera), browse(reading),
-      safety(std::make_unique<DownloadFolderSafety>(folder)), window(owner)
+      downloadFolder(folder), window(owner)
 {
     connect(browse, &BrowseController::readEnded, this, &MaintenanceController::freshReadingEnded);
     connect(cameraClient, &CameraClient::deleted, this, &MaintenanceController::fileDeleted);
@@ -56,6 +56,11 @@ MaintenanceController::MaintenanceController(Ui_MainWindow* form, StatusReporter
 }
 
 MaintenanceController::~MaintenanceController() = default;
+
+std::unique_ptr<CopySafety> MaintenanceController::copySafety() const
+{
+    return std::make_unique<DownloadFolderSafety>(downloadFolder);
+}
 
 QList<CopySafety::Recording> MaintenanceController::recordingsOf(const QList<int>& rows) const
 {
@@ -122,7 +127,7 @@ void MaintenanceController::deleteSelected(const QList<int>& selected)
         });
         return;
     }
-    const QString question = CardQuestion::deleteFiles(recordingsOf(rows), *safety);
+    const QString question = CardQuestion::deleteFiles(recordingsOf(rows), *copySafety());
     if (!askFirst(MainWindow::tr("Delete File"), question)) {
         return;
     }
@@ -261,6 +266,7 @@ void MaintenanceController::freshReadingEnded(const CameraFault& fault)
         rows << row;
     }
     const QList<CopySafety::Recording> card = recordingsOf(rows);
+    const std::unique_ptr<CopySafety> safety = copySafety();
     const QString question = format ? CardQuestion::format(card, browse->unlisted(), *safety)
                                     : CardQuestion::deleteAll(card, browse->unlisted(), *safety);
     if (!askFirst(title, question)) {

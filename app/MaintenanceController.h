@@ -43,6 +43,8 @@ public:
     ~MaintenanceController() override;
 
     Job job() const { return currentJob; }
+    // The download folder the next question looks in (with its "/").
+    void setFolder(const QString& folder) { downloadFolder = folder; }
     bool running() const { return currentJob != Job::None; }
 
     // Delete File on these rows (highest first).
@@ -60,6 +62,8 @@ signals:
     void cardEmptied();
 
 private:
+    // The rule the questions count by, for the folder in force now.
+    std::unique_ptr<CopySafety> copySafety() const;
     void startJob(Job next);
     void endJob();
     bool askFirst(const QString& title, const QString& question);
@@ -79,7 +83,7 @@ private:
     StatusReporter* status;
     CameraClient* cameraClient;
     BrowseController* browse;
-    const std::unique_ptr<CopySafety> safety;
+    QString downloadFolder;
     QWidget* window;
     Job currentJob = Job::None;
     // A delete all or format waits for its fresh reading of the card.

@@ -1,7 +1,9 @@
 #include "StatusReporter.h"
 
 #include <QColor>
+#include <QLayout>
 #include <QPalette>
+#include <QSizeGrip>
 #include <QStatusBar>
 #include <QWidget>
 
@@ -42,6 +44,18 @@ void StatusReporter::showUnlessSummary(const Text& next, bool nextAlert)
     if (!summary) {
         show(next, nextAlert);
     }
+}
+
+int StatusReporter::room(int margin) const
+{
+    int width = bar->width() - margin;
+    const int spacing = bar->layout() != nullptr ? bar->layout()->spacing() : 0;
+    for (QWidget* widget : bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (widget->isVisibleTo(bar) && qobject_cast<QSizeGrip*>(widget) == nullptr) {
+            width -= qMin(widget->sizeHint().width(), widget->maximumWidth()) + spacing;
+        }
+    }
+    return width;
 }
 
 void StatusReporter::clear()

@@ -28,6 +28,9 @@ public:
     // summary is up.
     void showUnlessSummary(const Text& text, bool alert = false);
     void clear();
+    // The width the text has: the bar's, less the widgets shown at its
+    // right (the Details button, the folder display) and margin.
+    int room(int margin) const;
     // Words the text again, in the language now in force.
     void retranslate();
     // Called with true when a summary goes up, with false when another text

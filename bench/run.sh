@@ -39,11 +39,16 @@ readonly goal_again_share=0.01
 readonly goal_again_s=1
 readonly goal_resume_extra=0.01
 readonly goal_tether_ratio=1.05
+readonly goal_backup_ratio=1.3
+readonly goal_hash_GBps=2
 
 say() { printf '%s\n' "$*" >&2; }
 
 # --- what it needs -----------------------------------------------------------
 "$root/scripts/deps.sh"
+if ! command -v xxhsum >/dev/null; then
+    say "missing xxhsum (scripts/deps.sh installs the xxhash package)"; exit 1
+fi
 if ! command -v curl >/dev/null; then
     say "Installing: curl (the peer of the download and browse figures)"
     sudo=()
@@ -53,7 +58,7 @@ fi
 # The normal release build, as scripts/build.sh makes it.
 KELPY_BUILD_DIR=$build "$root/scripts/build.sh" >/dev/null
 bench=$build/bench
-for program in bench_download bench_browse bench_link bench_maintenance; do
+for program in bench_download bench_browse bench_link bench_maintenance bench_copies; do
     [ -x "$bench/$program" ] || { say "missing $bench/$program"; exit 1; }
 done
 offload=$build/offload/kelpy-offload
@@ -61,6 +66,13 @@ offload=$build/offload/kelpy-offload
 
 # --- a world of its own --------------------------------------------------------
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelpy-bench.XXXXXX")
+# A backup folder on another device than $work: the memory file system, when
+# there is one with room for the big file.
+other=
+if [ -d /dev/shm ] && [ "$(stat -c %d /dev/shm)" != "$(stat -c %d "$work")" ] &&
+    [ "$(df -Pk /dev/shm | awk 'NR == 2 { print $4 }')" -gt $((3 * 1024 * 1024)) ]; then
+    other=$(mktemp -d /dev/shm/kelpy-bench.XXXXXX)
+fi
 servers=()
 cleanup() {
     for pid in "${servers[@]}"; do
@@ -68,6 +80,7 @@ cleanup() {
         wait "$pid" 2>/dev/null || true
     done
     rm -rf "$work"
+    [ -z "$other" ] || rm -rf "$other"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -86,6 +99,7 @@ mkdir -p "$work/card" "$work/card1000" "$work/card302"
 head -c "$big_bytes" /dev/urandom >"$work/card/BIG.MP4"
 head -c "$small_bytes" /dev/urandom >"$work/card/SMALL.MP4"
 head -c "$tether_bytes" /dev/urandom >"$work/card/TETHER.MP4"
+big_hash=$(xxhsum -H64 "$work/card/BIG.MP4" | cut -d' ' -f1)
 python3 - "$work/card1000" "$browse_files" <<'PY'
 import os, sys
 folder, count = sys.argv[1], int(sys.argv[2])
@@ -169,17 +183,36 @@ ours_download() {
     cmp -s "$work/card/$3" "$dcim/$3" || { say "the program's copy of $3 differs"; exit 1; }
 }
 
-# curl_download <url> <name>: seconds on stdout, up to the file on disk
-# (sync FILE flushes that one file), as the program reports a file only then.
+# curl_download <url> <name>: seconds on stdout, up to the file on disk and
+# read back from there, as the program reports a file only then: sync FILE
+# flushes that one file, dd drops its pages from the cache, and xxhsum reads
+# and hashes it from the disk.
 curl_download() {
     fresh_target
-    local start
+    local start sum
     start=$(now)
     timeout "$step_limit" curl -sSf -o "$dcim/$2" "$1"
     sync "$dcim/$2"
+    dd if="$dcim/$2" iflag=nocache count=0 status=none
+    sum=$(xxhsum -H64 "$dcim/$2" | cut -d' ' -f1)
     calc "$(now) - $start"
     echo
     cmp -s "$work/card/$2" "$dcim/$2" || { say "curl's copy of $2 differs"; exit 1; }
+    [ "$2" != BIG.MP4 ] || [ "$sum" = "$big_hash" ] || { say "xxhsum's hash of $2 differs"; exit 1; }
+}
+
+# copies_download <log> <folder>...: the batch engine alone into the folders.
+copies_download() {
+    local log=$1
+    shift
+    rm -rf "$@"
+    sync
+    timeout "$step_limit" "$bench/bench_copies" download "$camera_port" BIG.MP4 "$big_bytes" "$@" \
+        >"$log" 2>"$log.err" || { say "bench_copies failed:"; cat "$log" "$log.err" >&2; exit 1; }
+    [ "$(value "$log" hash)" = "$big_hash" ] || { say "the program's hash of BIG.MP4 differs"; exit 1; }
+    for folder in "$@"; do
+        cmp -s "$work/card/BIG.MP4" "$folder/BIG.MP4" || { say "the copy in $folder differs"; exit 1; }
+    done
 }
 
 # steer <command>: tells the steered simulator and waits for its "ok:" line.
@@ -244,6 +277,39 @@ for run in $(seq 1 "$runs"); do
     cmp -s "$work/card/BIG.MP4" "$dcim/BIG.MP4" || { say "kelpy-offload's copy differs"; exit 1; }
     seconds_offload_curl+="$(curl_download "http://127.0.0.1:$camera_port/sd/DCIM/100PELAG/BIG.MP4" BIG.MP4) "
     say "  run $run: kelpy-offload $(printf '%s\n' $seconds_offload | tail -n 1) s"
+done
+
+say "Downloading 1 GiB into one folder and into a folder and its backup, $runs runs"
+seconds_single=
+seconds_backup=
+seconds_same=
+for run in $(seq 1 "$runs"); do
+    log=$work/copies-single-$run.txt
+    copies_download "$log" "$work/main"
+    seconds_single+="$(value "$log" download_s) "
+    line="  run $run: one folder $(value "$log" download_s) s"
+    if [ -n "$other" ]; then
+        log=$work/copies-other-$run.txt
+        copies_download "$log" "$work/main" "$other/backup"
+        seconds_backup+="$(value "$log" download_s) "
+        line+=", a backup on another device $(value "$log" download_s) s"
+    fi
+    log=$work/copies-same-$run.txt
+    copies_download "$log" "$work/main" "$work/backup"
+    [ "$(value "$log" same_disk)" = 1 ] || { say "the engine did not see one disk"; exit 1; }
+    seconds_same+="$(value "$log" download_s) "
+    say "$line, a backup on the same disk $(value "$log" download_s) s"
+done
+rm -rf "$work/main" "$work/backup"
+[ -z "$other" ] || rm -rf "$other/backup"
+
+say "Hashing 1 GiB in memory, $runs runs"
+hash_rates=
+for run in $(seq 1 "$runs"); do
+    log=$work/hash-$run.txt
+    timeout "$step_limit" "$bench/bench_copies" hash "$big_bytes" >"$log" 2>"$log.err" || {
+        say "bench_copies hash failed:"; cat "$log" "$log.err" >&2; exit 1; }
+    hash_rates+="$(value "$log" hash_GBps) "
 done
 
 say "Downloading the downloaded 1 GiB file again"
@@ -392,6 +458,19 @@ probe_result=$(value "$probe_log" probe_result_ms)
 loss_silent=$(value "$loss_log" loss_silent_ms)
 loss_close=$(value "$loss_log" loss_close_ms)
 idle_cpu=$(value "$idle_log" idle_cpu_s)
+single_s=$(printf '%s\n' $seconds_single | median)
+same_s=$(printf '%s\n' $seconds_same | median)
+same_ratio=$(calc "$same_s / $single_s")
+if [ -n "$other" ]; then
+    backup_s=$(printf '%s\n' $seconds_backup | median)
+    backup_ratio=$(calc "$backup_s / $single_s")
+    backup_where="another device ($(df -PT "$other" | awk 'NR == 2 { print $2 }') in /dev/shm)"
+else
+    backup_s=$same_s
+    backup_ratio=$same_ratio
+    backup_where="the same disk (no other device here)"
+fi
+hash_GBps=$(printf '%s\n' $hash_rates | median)
 
 r1() { calc "int($1 * 10 + 0.5) / 10"; }
 r2() { calc "int($1 * 100 + 0.5) / 100"; }
@@ -405,6 +484,7 @@ python_version=$(python3 --version)
 disk=$(df -hT "$HOME" | awk 'NR == 2 { print $2 }')
 
 row() { printf '| %s | %s | %s | %s | %s | %s |\n' "$@"; }
+peer_words="curl -o + sync + dd nocache + xxhsum"
 {
     echo "# Benchmarks"
     echo
@@ -417,18 +497,23 @@ row() { printf '| %s | %s | %s | %s | %s | %s |\n' "$@"; }
     echo
     echo "| Figure | KELPY-DownLoad | Peer, same run | Ratio | Goal | Met |"
     echo "|---|---|---|---|---|---|"
-    row "Download of 1 GiB from the bench simulator, flushed to disk" \
+    row "Download of 1 GiB from the bench simulator, flushed and read back from disk" \
         "$(r1 "${tp_ours[camera]}") MB/s" \
-        "curl -o + sync: $(r1 "${tp_curl[camera]}") MB/s" "$(r2 "${ratio[camera]}")" \
+        "$peer_words: $(r1 "${tp_curl[camera]}") MB/s" "$(r2 "${ratio[camera]}")" \
         "≥ $goal_download_ratio × curl" "$(met "${ratio[camera]} >= $goal_download_ratio")"
-    row "Download of 1 GiB from python3 http.server, flushed to disk" \
+    row "Download of 1 GiB from python3 http.server, flushed and read back from disk" \
         "$(r1 "${tp_ours[stock]}") MB/s" \
-        "curl -o + sync: $(r1 "${tp_curl[stock]}") MB/s" "$(r2 "${ratio[stock]}")" \
+        "$peer_words: $(r1 "${tp_curl[stock]}") MB/s" "$(r2 "${ratio[stock]}")" \
         "≥ $goal_download_ratio × curl" "$(met "${ratio[stock]} >= $goal_download_ratio")"
     row "\`kelpy-offload download\` of 1 GiB from the bench simulator, start to exit" \
         "$(r1 "$tp_offload") MB/s" \
-        "curl -o + sync: $(r1 "$tp_offload_curl") MB/s" "$(r2 "$ratio_offload")" \
+        "$peer_words: $(r1 "$tp_offload_curl") MB/s" "$(r2 "$ratio_offload")" \
         "≥ $goal_download_ratio × curl" "$(met "$ratio_offload >= $goal_download_ratio")"
+    row "Download of 1 GiB into a folder and a backup on $backup_where, each copy read back" \
+        "$(r2 "$backup_s") s" "one folder: $(r2 "$single_s") s" "$(r2 "$backup_ratio")" \
+        "≤ $goal_backup_ratio × one folder" "$(met "$backup_ratio <= $goal_backup_ratio")"
+    row "XXH64 of 1 GiB in memory" "$(r2 "$hash_GBps") GB/s" "—" "—" "≥ $goal_hash_GBps GB/s" \
+        "$(met "$hash_GBps >= $goal_hash_GBps")"
     row "Second download of the downloaded 1 GiB file" \
         "$again_bytes bytes sent, $(r3 "$again_s") s" "—" "$(r3 "$again_share") of the bytes" \
         "< 1 % of the bytes and < $goal_again_s s" \
@@ -468,9 +553,11 @@ row() { printf '| %s | %s | %s | %s | %s | %s |\n' "$@"; }
     echo
     echo "Also seen: the first browsed row showed its cells after $(r1 "$b_first") ms; the"
     echo "Link Device click with hosts that do not answer showed \"Link Fail!\" after"
-    echo "$(r1 "$probe_result") ms; deleting $delete_files files took $(r2 "$d_ours") s."
+    echo "$(r1 "$probe_result") ms; deleting $delete_files files took $(r2 "$d_ours") s; with the"
+    echo "backup on the main folder's own disk the 1 GiB took $(r2 "$same_s") s, $(r2 "$same_ratio") × one"
+    echo "folder (that disk writes and reads everything twice)."
     echo
-    echo "Downloads, browses and deletes are the median of $runs runs (the second"
+    echo "Downloads, browses, deletes and hashes are the median of $runs runs (the second"
     echo "download, the resume and the tether: one run each), stalls the largest of"
     echo "all runs, link loss the largest of three rounds."
     echo

@@ -7,21 +7,51 @@
 #include "PartFile.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 
 #include <QThread>
 #include <QTimer>
 
 #include <cmath>
+#include <sys/stat.h>
 
 namespace {
 // Pause of the owner's thread after each file, as between two requests.
 constexpr unsigned long FilePauseUs = 200;
+// Tries of a file whose copy reads back other than what came in.
+constexpr int MaxTries = 2;
+
+// The device of folder, or of the nearest folder above it that is there.
+bool deviceOf(const QString& folder, dev_t& device)
+{
+    QString path = QFileInfo(folder).absoluteFilePath();
+    for (;;) {
+        struct stat st;
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+            device = st.st_dev;
+            return true;
+        }
+        const QString up = QFileInfo(path).path();
+        if (up == path || up.isEmpty()) {
+            return false;
+        }
+        path = up;
+    }
+}
 } // namespace
 
 BatchEngine::BatchEngine(const QString& cameraAddress, int cameraPort, const QString& folder,
                          QObject* parent)
-    : QObject(parent), address(cameraAddress), port(cameraPort), downloadFolder(folder)
+    : BatchEngine(cameraAddress, cameraPort, QStringList{folder}, parent)
+{
+}
+
+BatchEngine::BatchEngine(const QString& cameraAddress, int cameraPort, const QStringList& folders,
+                         QObject* parent)
+    : QObject(parent), address(cameraAddress), port(cameraPort),
+      downloadFolders(folders.isEmpty() ? QStringList{QString()} : folders),
+      downloadFolder(downloadFolders.first())
 {
     steady.start();
     clock = [this] { return steady.elapsed(); };
@@ -55,6 +85,29 @@ BatchEngine::~BatchEngine()
     }
 }
 
+void BatchEngine::setCamera(const QString& cameraAddress, int cameraPort)
+{
+    if (!isRunning) {
+        address = cameraAddress;
+        port = cameraPort;
+    }
+}
+
+void BatchEngine::setFolders(const QStringList& folders)
+{
+    if (!isRunning) {
+        downloadFolders = folders.isEmpty() ? QStringList{QString()} : folders;
+        downloadFolder = downloadFolders.first();
+    }
+}
+
+void BatchEngine::setFolder(const QString& folder)
+{
+    QStringList folders = downloadFolders;
+    folders[0] = folder;
+    setFolders(folders);
+}
+
 bool BatchEngine::start(const QVector<BatchFile>& batch)
 {
     if (isRunning || batch.isEmpty()) {
@@ -64,12 +117,18 @@ bool BatchEngine::start(const QVector<BatchFile>& batch)
     items.clear();
     received = QVector<qint64>(batch.size(), 0);
     reportedOnce = QVector<bool>(batch.size(), false);
+    queue.clear();
     for (int i = 0; i < batch.size(); ++i) {
         BatchOutcome item;
         item.index = i;
         item.name = batch.at(i).name;
+        item.folderCount = downloadFolders.size();
         items << item;
+        queue << i;
     }
+    tries = QVector<int>(batch.size(), 0);
+    verifiedBefore = QVector<int>(batch.size(), 0);
+    shareDisk = onOneDevice(downloadFolders);
     cursor = 0;
     reported = 0;
     active = -1;
@@ -85,20 +144,41 @@ bool BatchEngine::start(const QVector<BatchFile>& batch)
     rate.restart(lastData);
     progressShown.invalidate();
     tickTimer->start(TickMs);
+    if (shareDisk) {
+        emit copiesOnOneDisk();
+    }
     startNext();
     return true;
 }
 
+bool BatchEngine::onOneDevice(const QStringList& folders)
+{
+    dev_t main = 0;
+    if (folders.size() < 2 || folders.first().isEmpty() || !deviceOf(folders.first(), main)) {
+        return false;
+    }
+    for (int i = 1; i < folders.size(); ++i) {
+        dev_t other = 0;
+        if (!folders.at(i).isEmpty() && deviceOf(folders.at(i), other) && other == main) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void BatchEngine::startNext()
 {
-    active = cursor;
+    active = queue.at(cursor);
     ++cursor;
     if (active != retriedIndex) {
         answeredRetries = 0;
         retriedIndex = active;
     }
+    ++tries[active];
+    // A second try counts its speed from its own first report.
+    reportedOnce[active] = false;
     const BatchFile& file = files.at(active);
-    auto* thread = new DownloadFileThread(address, port, downloadFolder, this);
+    auto* thread = new DownloadFileThread(address, port, downloadFolders, this);
     thread->fileName = file.name;
     thread->cameraSize = file.size;
     thread->recordedAt = file.recorded;
@@ -142,7 +222,7 @@ void BatchEngine::onTransferOver()
         return;
     }
     emit transferOver(index);
-    if (!isCancelled && cursor < files.size()) {
+    if (!isCancelled && cursor < queue.size()) {
         startNext();
     } else if (reported == cursor) {
         finish();
@@ -151,7 +231,8 @@ void BatchEngine::onTransferOver()
 }
 
 void BatchEngine::onOutcome(const QString& cardName, const QString& localName, int result,
-                            int reason, qint64 detail, qint64 otherDetail)
+                            int reason, qint64 detail, qint64 otherDetail, const QString& hash,
+                            int verifiedFolders)
 {
     QObject* thread = sender();
     const int index = indexOf(thread);
@@ -168,20 +249,47 @@ void BatchEngine::onOutcome(const QString& cardName, const QString& localName, i
             lostOutcome.detail = detail;
             lostOutcome.otherDetail = otherDetail;
             lostOutcome.localName = localName;
+            // The same try goes on once the camera answers.
             --cursor;
+            --tries[index];
             startWaiting();
             return;
         }
     }
+    ++reported;
+    const int verified = verifiedBefore.at(index) | verifiedFolders;
+    if (reason == DownloadOutcome::CopyDiffers && tries.at(index) < MaxTries && !isCancelled) {
+        // The copy that differs is gone; the verified ones stay, and the
+        // next try finds them there and fetches only for the others.
+        verifiedBefore[index] = verified;
+        BatchOutcome& item = items[index];
+        item.reason = reason;
+        item.detail = detail;
+        item.otherDetail = otherDetail;
+        item.localName = localName;
+        item.hash = hash;
+        item.verifiedFolders = verified;
+        queue << index;
+        if (active < 0) {
+            startNext();
+        }
+        return;
+    }
     BatchOutcome& item = items[index];
     item.result = result;
+    // The main copy verified in an earlier try of this batch was downloaded
+    // now, not before.
+    if (result == DownloadOutcome::AlreadyDownloaded && (verifiedBefore.at(index) & 1) != 0) {
+        item.result = DownloadOutcome::Downloaded;
+    }
     item.reason = reason;
     item.detail = detail;
     item.otherDetail = otherDetail;
     item.localName = localName;
-    ++reported;
+    item.hash = hash;
+    item.verifiedFolders = verified;
     emit fileDone(item);
-    if (active < 0 && (isCancelled || cursor == files.size()) && reported == cursor) {
+    if (active < 0 && (isCancelled || cursor == queue.size()) && reported == cursor) {
         finish();
     } else {
         scheduleProgress();
@@ -223,18 +331,27 @@ void BatchEngine::cancel()
             static_cast<DownloadFileThread*>(it.key())->cancel();
         }
     }
+    const bool wasWaiting = probing;
     if (probing) {
         // The file waited for keeps its part for a resume, as a cut transfer.
         stopWaiting();
-        BatchOutcome& item = items[cursor];
+        BatchOutcome& item = items[queue.at(cursor)];
         item.result = DownloadOutcome::Cancelled;
         ++cursor;
         ++reported;
         emit fileDone(item);
-        if (reported == cursor) {
-            finish();
-            return;
+    }
+    // A file waiting to be fetched again ends with how its last try ended.
+    for (int k = cursor; k < queue.size(); ++k) {
+        BatchOutcome& item = items[queue.at(k)];
+        if (tries.at(item.index) > 0 && item.result == BatchOutcome::Pending) {
+            item.result = DownloadOutcome::Failed;
+            emit fileDone(item);
         }
+    }
+    if (wasWaiting && reported == cursor) {
+        finish();
+        return;
     }
     scheduleProgress();
 }
@@ -338,12 +455,12 @@ void BatchEngine::goOn()
         return;
     }
     // Its transfers break for a reason of their own: it fails, the rest go on.
-    BatchOutcome& item = items[cursor];
+    BatchOutcome& item = items[queue.at(cursor)];
     item = lostOutcome;
     ++cursor;
     ++reported;
     emit fileDone(item);
-    if (cursor < files.size()) {
+    if (cursor < queue.size()) {
         startNext();
     } else if (reported == cursor) {
         finish();
@@ -355,8 +472,8 @@ void BatchEngine::goOn()
 void BatchEngine::giveUp()
 {
     stopWaiting();
-    for (int i = cursor; i < items.size(); ++i) {
-        BatchOutcome& item = items[i];
+    for (int k = cursor; k < queue.size(); ++k) {
+        BatchOutcome& item = items[queue.at(k)];
         item.result = DownloadOutcome::Failed;
         item.reason = DownloadOutcome::CameraGone;
         item.detail = waitLimitMs;
@@ -364,7 +481,7 @@ void BatchEngine::giveUp()
         ++reported;
         emit fileDone(item);
     }
-    cursor = items.size();
+    cursor = queue.size();
     if (reported == cursor) {
         finish();
     } else {
@@ -405,24 +522,36 @@ void BatchEngine::reportProgress()
 
 BatchEngine::Room BatchEngine::room(const QVector<BatchFile>& batch) const
 {
+    const Room main = roomIn(downloadFolder, batch);
+    for (int i = 1; i < downloadFolders.size(); ++i) {
+        const Room backup = roomIn(downloadFolders.at(i), batch);
+        if (!backup.enough()) {
+            return backup;
+        }
+    }
+    return main;
+}
+
+BatchEngine::Room BatchEngine::roomIn(const QString& into, const QVector<BatchFile>& batch) const
+{
     Room room;
-    if (downloadFolder.isEmpty()) {
+    if (into.isEmpty()) {
         return room;
     }
     for (const BatchFile& file : batch) {
         if (file.size <= 0) {
             continue;
         }
-        const DownloadTarget target = DownloadTarget::choose(downloadFolder, file.name, file.size);
+        const DownloadTarget target = DownloadTarget::choose(into, file.name, file.size);
         if (target.kind == DownloadTarget::AlreadyDownloaded) {
             continue;
         }
-        const QFileInfo part(downloadFolder + QLatin1String(PartFile::FolderName) +
-                             QLatin1Char('/') + PartFile::resumableName(file.name, file.size));
+        const QFileInfo part(into + QLatin1String(PartFile::FolderName) + QLatin1Char('/') +
+                             PartFile::resumableName(file.name, file.size));
         const qint64 kept = part.isFile() ? qMin(part.size(), file.size) : 0;
         room.needed += file.size - kept;
     }
-    room.available = FolderSpace::available(downloadFolder);
+    room.available = FolderSpace::available(into);
     return room;
 }
 
@@ -440,7 +569,13 @@ BatchProgress BatchEngine::progress() const
         now.done += items.at(i).stored() ? size : qMin(received.at(i), size);
     }
     // While it waits, cursor is back on the file waited for.
-    now.current = qMax(0, active >= 0 ? active : (probing ? cursor : cursor - 1));
+    if (active >= 0) {
+        now.current = active;
+    } else if (probing) {
+        now.current = queue.at(cursor);
+    } else {
+        now.current = cursor > 0 ? queue.at(cursor - 1) : 0;
+    }
     now.name = items.at(now.current).name;
     now.cancelling = isCancelled;
     now.sinceDataMs = qMax<qint64>(0, this->now() - lastData);

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -17,12 +18,15 @@ class CameraProbe;
 class QTimer;
 
 // The download batch: fetches the files it is given, one after another in
-// that order, each by its own DownloadFileThread, into one folder. The next
+// that order, each by its own DownloadFileThread, into its folders (the main
+// one, then any backups: each gets its own copy from the one transfer). The next
 // file's transfer starts as soon as the camera's part of the last one is over,
 // while that one is still being flushed to disk. A file that fails does not
 // stop the batch; cancel stops the transfer in progress (its part stays for a
-// resume) and starts nothing more. A camera that goes silent, breaks the
-// connection or cannot be reached pauses the batch instead of failing file
+// resume) and starts nothing more. A copy that reads back from the disk other
+// than what came in is fetched again once, after the transfer in progress, so
+// the camera is never read twice at a time. A camera that goes silent, breaks
+// the connection or cannot be reached pauses the batch instead of failing file
 // after file: the engine asks the camera every ProbeIntervalMs (CameraProbe)
 // and, once it answers, goes on with the same file from where it stopped;
 // after the wait limit without a byte, the files not stored fail. An error
@@ -66,6 +70,11 @@ public:
     // (ending in "/"; empty: there is none, and every file fails).
     BatchEngine(const QString& cameraAddress, int cameraPort, const QString& folder,
                 QObject* parent = nullptr);
+    // The same into folders: the main folder first, then the backups (each
+    // ending in "/"; an empty backup cannot be written and fails each file's
+    // backup copy).
+    BatchEngine(const QString& cameraAddress, int cameraPort, const QStringList& folders,
+                QObject* parent = nullptr);
     // Stops a transfer in progress (its part stays) and reports nothing more.
     ~BatchEngine() override;
 
@@ -78,7 +87,8 @@ public:
 
     // What a batch of these files still has to store against the folder's
     // free space: the known sizes of the files not downloaded yet, less what
-    // their parts hold already. A file of unknown size counts nothing.
+    // their parts hold already. A file of unknown size counts nothing. With
+    // backups: the first folder that lacks the room, else the main one.
     struct Room
     {
         qint64 needed = 0;
@@ -103,6 +113,16 @@ public:
     bool running() const { return isRunning; }
     bool cancelled() const { return isCancelled; }
     QString folder() const { return downloadFolder; }
+    QStringList folders() const { return downloadFolders; }
+    // The main folder and a backup are on one device: the backup does not
+    // outlive the main disk. Known from start() on.
+    bool copiesShareDisk() const { return shareDisk; }
+    // The camera and the folders of the next batch (main first, then the
+    // backup, if any); ignored while one runs.
+    void setCamera(const QString& cameraAddress, int cameraPort);
+    void setFolders(const QStringList& folders);
+    // The main folder alone, the backups kept.
+    void setFolder(const QString& folder);
     // The files of the running or last batch, each with its outcome so far.
     const QVector<BatchOutcome>& outcomes() const { return items; }
     // Where the batch stands now.
@@ -126,12 +146,16 @@ signals:
     // The batch began or stopped waiting for the camera: nothing came for
     // StallMs, or a transfer lost it (progress().waiting).
     void waitingChanged(bool waiting);
+    // Once per batch, from start(), when copiesShareDisk().
+    void copiesOnOneDisk();
 
 private:
     void startNext();
     void onTransferOver();
     void onOutcome(const QString& cardName, const QString& localName, int result, int reason,
-                   qint64 detail, qint64 otherDetail);
+                   qint64 detail, qint64 otherDetail, const QString& hash, int verifiedFolders);
+    Room roomIn(const QString& into, const QVector<BatchFile>& files) const;
+    static bool onOneDevice(const QStringList& folders);
     void onProgress(qint64 received, qint64 total);
     void finish();
     // Reports the progress now, or as soon as the interval allows.
@@ -154,9 +178,11 @@ private:
     bool isWaiting() const;
     void updateWaiting();
 
-    const QString address;
-    const int port;
-    const QString downloadFolder;
+    QString address;
+    int port;
+    QStringList downloadFolders;
+    QString downloadFolder;
+    bool shareDisk = false;
 
     // The files of the batch with their outcomes, and per file what came in
     // so far and the size as the transfer learnt it.
@@ -164,7 +190,15 @@ private:
     QVector<BatchFile> files;
     QVector<qint64> received;
     QVector<bool> reportedOnce;
-    // How many files have started, and how many have reported how they ended.
+    // The files in the order they are fetched: the batch's, then each one
+    // fetched again after its copy read back other than what came in.
+    QVector<int> queue;
+    // Per file: how many times it was fetched, what its folders verified in
+    // earlier tries, and the outcome of a try that is fetched again.
+    QVector<int> tries;
+    QVector<int> verifiedBefore;
+    // How many entries of queue have started, and how many tries have
+    // reported how they ended.
     int cursor = 0;
     int reported = 0;
     // The file whose transfer is in progress, or -1.

@@ -20,8 +20,24 @@ struct BatchOutcome
     int reason = DownloadOutcome::NoReason; // DownloadOutcome::Reason
     qint64 detail = 0;                      // the reason's numbers
     qint64 otherDetail = 0;
+    // XXH64 of the bytes the camera sent, 16 lower-case hex digits; empty
+    // when nothing was fetched.
+    QString hash;
+    // Bit i: the batch's folder i holds a copy read back from the disk and
+    // equal to what came in. A file whose main copy is stored and verified
+    // but whose backup failed is Failed (the reason says why) with bit 0 set.
+    int verifiedFolders = 0;
+    // How many folders the batch writes to.
+    int folderCount = 1;
 
     bool stored() const { return DownloadOutcome::isStored(result); }
+    // Verified in every folder of the batch.
+    bool safe() const
+    {
+        const int every = (1 << folderCount) - 1;
+        return (verifiedFolders & every) == every;
+    }
+    bool mainVerified() const { return (verifiedFolders & 1) != 0; }
 };
 
 Q_DECLARE_METATYPE(BatchOutcome)

@@ -75,6 +75,13 @@ CameraClient::CameraClient(const QString& address, int port, QObject* parent)
 {
 }
 
+void CameraClient::setCamera(const QString& address, int port)
+{
+    if (!busy()) {
+        hostText = QString::fromLatin1(CameraUrl::hostValue(address, port));
+    }
+}
+
 CameraClient::~CameraClient()
 {
     cancel();

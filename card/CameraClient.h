@@ -46,6 +46,8 @@ public:
     ~CameraClient() override;
 
     bool busy() const { return job != Job::None; }
+    // The camera of the next job; ignored while one runs.
+    void setCamera(const QString& address, int port);
 
     // Count, then list, then the information of each listed name, in order.
     // Reports listed() once the names are known, then infoRead() or
@@ -101,7 +103,7 @@ private:
     void deleteNext();
     QString url(const char* pathAndQuery) const;
 
-    const QString hostText;
+    QString hostText;
     Job job = Job::None;
     quint64 jobNumber = 0;
     CardRequestThread* requests = nullptr;

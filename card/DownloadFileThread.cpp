@@ -3,6 +3,7 @@
 #include "CameraConnection.h"
 #include "CameraUrl.h"
 #include "CardFileName.h"
+#include "CopyCheck.h"
 #include "DownloadOutcome.h"
 #include "DownloadTarget.h"
 #include "HttpReader.h"
@@ -16,10 +17,50 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <future>
+#include <tuple>
+#include <unistd.h>
 
 namespace {
 
 std::atomic<int> defaultIdleMs{DownloadFileThread::DefaultIdleTimeoutMs};
+std::atomic<int> flipsLeft{0};
+std::atomic<int> flipFolder{0};
+// The bits the test hook changes in the byte it changes.
+constexpr char FlipMask = 0x5a;
+
+// The test hook: one byte of the stored copy at path changed on the disk.
+void flipForTests(int folderIndex, const QByteArray& path)
+{
+    if (flipFolder.load() != folderIndex) {
+        return;
+    }
+    int left = flipsLeft.load();
+    while (left > 0 && !flipsLeft.compare_exchange_weak(left, left - 1)) {
+    }
+    if (left <= 0) {
+        return;
+    }
+    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    char byte = 0;
+    if (end > 0 && ::pread(fd, &byte, 1, end / 2) == 1) {
+        byte = char(byte ^ FlipMask);
+        if (::pwrite(fd, &byte, 1, end / 2) == 1) {
+            ::fsync(fd);
+        }
+    }
+    ::close(fd);
+}
+
+QString withSlash(const QString& folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
 
 void printLine(const char* text)
 {
@@ -61,6 +102,13 @@ DownloadFileThread::DownloadFileThread(const QString& cameraAddress, int cameraP
     qDebug() << "DownloadFileThread build";
 }
 
+DownloadFileThread::DownloadFileThread(const QString& cameraAddress, int cameraPort,
+                                       const QStringList& folders, QObject* parent)
+    : DownloadFileThread(cameraAddress, cameraPort, folders.value(0), parent)
+{
+    backupFolders = folders.mid(1);
+}
+
 DownloadFileThread::~DownloadFileThread()
 {
     stopAndWait();
@@ -70,6 +118,12 @@ DownloadFileThread::~DownloadFileThread()
 void DownloadFileThread::setDefaultIdleTimeoutMs(int ms)
 {
     defaultIdleMs.store(ms > 0 ? ms : DefaultIdleTimeoutMs);
+}
+
+void DownloadFileThread::setReadBackFlipsForTests(int count, int folderIndex)
+{
+    flipFolder.store(folderIndex);
+    flipsLeft.store(count);
 }
 
 void DownloadFileThread::cancel()
@@ -103,12 +157,14 @@ void DownloadFileThread::DownloadFile(QString fileName)
 {
     // The name this run is for, whether it came from run() or a direct call.
     cardFile = fileName;
-    PartFile part;
+    copies.clear();
+    leadIndex = -1;
+    receivedHash.reset();
     QString localName = fileName;
     const QByteArray cardName = fileName.toUtf8();
     TransferResult transferred = TransferResult::NameRefused;
     if (CardFileName::isSafe(cardName)) {
-        transferred = transfer(cardName, part, localName);
+        transferred = transfer(cardName, localName);
     } else {
         qDebug() << "DownloadFileThread refused file name" << fileName;
     }
@@ -120,25 +176,41 @@ void DownloadFileThread::DownloadFile(QString fileName)
         emit downloadFileFinished();
     }
 
-    Outcome outcome = outcomeOf(transferred, part);
+    Outcome outcome = outcomeOf(transferred, lead());
+    // A local failure of a backup's part, while the main folder had the
+    // recording already, is the backup's.
+    if (leadIndex > 0 && outcome.result == DownloadOutcome::Failed &&
+        (transferred == TransferResult::NoPartFile || transferred == TransferResult::PartsBlocked ||
+         transferred == TransferResult::WriteFailed)) {
+        outcome = Outcome();
+        outcome.reason = DownloadOutcome::BackupNotWritable;
+    }
     // Bytes past the recording's size, or towards a full disk, are no
     // recording's: nothing of them stays.
     if (transferred == TransferResult::PastSize || transferred == TransferResult::WouldFillDisk) {
-        part.discard();
+        discardAll();
     }
+    int verifiedFolders = 0;
+    QString hash;
     if (transferred == TransferResult::Complete) {
         // The window goes on with the next file meanwhile: this one counts
-        // as downloaded only once it is on disk. A stop does not skip this:
-        // the data is complete and wanted.
-        outcome = store(part, localName);
+        // as downloaded only once it is on disk and read back from there.
+        // A stop does not skip this: the data is complete and wanted.
+        hash = QString::fromStdString(receivedHash.hex());
+        outcome = storeAll(localName, verifiedFolders);
+    } else {
+        outcome = withBackups(outcome);
     }
     if (outcome.result == DownloadOutcome::Failed && !stopRequested()) {
         qDebug() << "DownloadFileThread failed" << fileName;
     }
+    // Each part that was not stored is kept for a resume or removed now.
+    copies.clear();
+    leadIndex = -1;
     // The thread's last signal: run() returns right after it.
     if (tell) {
         emit downloadFileOutcome(fileName, localName, outcome.result, outcome.reason,
-                                 outcome.detail, outcome.otherDetail);
+                                 outcome.detail, outcome.otherDetail, hash, verifiedFolders);
     }
 }
 
@@ -219,7 +291,109 @@ DownloadFileThread::Outcome DownloadFileThread::outcomeOf(TransferResult transfe
     return outcome;
 }
 
-DownloadFileThread::Outcome DownloadFileThread::store(PartFile& part, QString& localName)
+DownloadFileThread::Outcome DownloadFileThread::withBackups(Outcome outcome) const
+{
+    if (outcome.result != DownloadOutcome::Downloaded &&
+        outcome.result != DownloadOutcome::AlreadyDownloaded) {
+        return outcome;
+    }
+    for (std::size_t i = 1; i < copies.size(); ++i) {
+        if (copies[i].state == Copy::Dropped) {
+            outcome = Outcome();
+            outcome.reason = DownloadOutcome::BackupNotWritable;
+            return outcome;
+        }
+    }
+    return outcome;
+}
+
+DownloadFileThread::Outcome DownloadFileThread::storeCopy(std::size_t index, bool& verified)
+{
+    Copy& copy = copies[index];
+    verified = false;
+    Outcome one = store(*copy.part, copy.folder, copy.localName);
+    if (one.result != DownloadOutcome::Downloaded) {
+        return one;
+    }
+    const QByteArray path = QFile::encodeName(copy.folder + copy.localName);
+    flipForTests(int(index), path);
+    int error = 0;
+    const CopyCheck::Result checked =
+        CopyCheck::compare(path, receivedHash.bytes(), receivedHash.value(), &error);
+    if (checked == CopyCheck::Result::Same) {
+        verified = true;
+        return one;
+    }
+    // A copy that is not what came in is no copy: it goes.
+    qDebug() << "DownloadFileThread copy read back differs:" << path;
+    ::unlink(path.constData());
+    one = Outcome();
+    one.reason =
+        checked == CopyCheck::Result::Differs ? DownloadOutcome::CopyDiffers : localReason(error);
+    one.detail = error;
+    return one;
+}
+
+DownloadFileThread::Outcome DownloadFileThread::storeAll(QString& localName, int& verifiedFolders)
+{
+    verifiedFolders = 0;
+    // Each copy is flushed and read back on a thread of its own, beside the
+    // main one: two disks work at once, and one disk gets both reads queued.
+    std::vector<std::future<std::pair<Outcome, bool>>> checks(copies.size());
+    for (std::size_t i = 1; i < copies.size(); ++i) {
+        if (copies[i].state == Copy::Fetch) {
+            checks[i] = std::async(std::launch::async, [this, i] {
+                bool verified = false;
+                const Outcome one = storeCopy(i, verified);
+                return std::make_pair(one, verified);
+            });
+        }
+    }
+    Outcome main;
+    bool differs = false;
+    bool backupFailed = false;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        const Copy& copy = copies[i];
+        Outcome one;
+        bool verified = false;
+        if (copy.state == Copy::Dropped) {
+            backupFailed = true;
+            continue;
+        }
+        if (copy.state == Copy::Already) {
+            one.result = DownloadOutcome::AlreadyDownloaded;
+        } else if (i == 0) {
+            one = storeCopy(0, verified);
+        } else {
+            std::tie(one, verified) = checks[i].get();
+        }
+        if (verified) {
+            verifiedFolders |= 1 << i;
+        }
+        if (i == 0) {
+            main = one;
+            localName = copy.localName;
+        } else if (one.result == DownloadOutcome::Failed &&
+                   one.reason == DownloadOutcome::CopyDiffers) {
+            differs = true;
+        } else if (one.result == DownloadOutcome::Failed) {
+            backupFailed = true;
+        }
+    }
+    if (main.result == DownloadOutcome::Failed) {
+        return main;
+    }
+    Outcome outcome = main;
+    if (differs || backupFailed) {
+        outcome = Outcome();
+        outcome.reason =
+            differs ? DownloadOutcome::CopyDiffers : DownloadOutcome::BackupNotWritable;
+    }
+    return outcome;
+}
+
+DownloadFileThread::Outcome DownloadFileThread::store(PartFile& part, const QString& into,
+                                                      QString& localName)
 {
     Outcome outcome;
     if (!part.setModified(recordedAt)) {
@@ -238,7 +412,7 @@ DownloadFileThread::Outcome DownloadFileThread::store(PartFile& part, QString& l
             return outcome;
         }
         // A file came under the name while the body came in: look again.
-        const DownloadTarget target = DownloadTarget::choose(folder, cardFile, size, sizeSource);
+        const DownloadTarget target = DownloadTarget::choose(into, cardFile, size, sizeSource);
         if (target.kind == DownloadTarget::NoFreeName) {
             outcome.reason = DownloadOutcome::NoFreeName;
             return outcome;
@@ -257,39 +431,138 @@ resp_header DownloadFileThread::get_resp_header(char* response)
     return ResponseHeader::parse(response);
 }
 
-TransferResult DownloadFileThread::prepare(PartFile& part, qint64 recordingSize,
-                                           DownloadTarget::SizeSource source, QString& localName)
+PartFile& DownloadFileThread::lead()
+{
+    return leadIndex >= 0 ? *copies[std::size_t(leadIndex)].part : noPart;
+}
+
+void DownloadFileThread::drop(std::size_t index)
+{
+    qDebug() << "DownloadFileThread cannot write a copy in" << copies[index].folder;
+    copies[index].state = Copy::Dropped;
+    PartFile& part = *copies[index].part;
+    // What a resumable part holds stays for the next try, as on any failure.
+    if (part.resumable() && part.length() > 0) {
+        part.keep();
+    } else {
+        part.discard();
+    }
+}
+
+bool DownloadFileThread::restartAll()
+{
+    return truncateAll(0);
+}
+
+bool DownloadFileThread::truncateAll(qint64 length)
+{
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        if (copies[i].state != Copy::Fetch || copies[i].part->truncate(length)) {
+            continue;
+        }
+        if (int(i) == leadIndex) {
+            return false;
+        }
+        drop(i);
+    }
+    return true;
+}
+
+void DownloadFileThread::limitAll(qint64 limit)
+{
+    for (Copy& copy : copies) {
+        copy.part->limitTo(limit);
+    }
+}
+
+void DownloadFileThread::reserveAll()
+{
+    for (Copy& copy : copies) {
+        copy.part->keepReserve();
+    }
+}
+
+void DownloadFileThread::discardAll()
+{
+    for (Copy& copy : copies) {
+        copy.part->discard();
+    }
+}
+
+TransferResult DownloadFileThread::prepare(qint64 recordingSize, DownloadTarget::SizeSource source,
+                                           QString& localName)
 {
     size = recordingSize;
     sizeSource = source;
-    const DownloadTarget target = DownloadTarget::choose(folder, cardFile, size, source);
-    if (target.kind == DownloadTarget::NoFreeName) {
-        return TransferResult::NoFreeName;
+    leadIndex = -1;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        Copy& copy = copies[i];
+        if (copy.state == Copy::Dropped) {
+            continue;
+        }
+        const DownloadTarget target = DownloadTarget::choose(copy.folder, cardFile, size, source);
+        if (target.kind == DownloadTarget::NoFreeName) {
+            if (i == 0) {
+                return TransferResult::NoFreeName;
+            }
+            drop(i);
+            continue;
+        }
+        copy.localName = target.localName;
+        if (target.kind == DownloadTarget::AlreadyDownloaded) {
+            copy.state = Copy::Already;
+            continue;
+        }
+        copy.state = Copy::Fetch;
+        const bool opened = size >= 0 ? copy.part->openResumable(copy.folder, cardFile, size)
+                                      : copy.part->createPrivate(copy.folder, cardFile);
+        if (!opened) {
+            printLine("Create file failed\n");
+            if (i == 0) {
+                leadIndex = 0;
+                return copy.part->obstacle() != PartFile::Obstacle::None
+                           ? TransferResult::PartsBlocked
+                           : TransferResult::NoPartFile;
+            }
+            drop(i);
+            continue;
+        }
+        if (leadIndex < 0) {
+            leadIndex = int(i);
+        }
     }
-    localName = target.localName;
-    if (target.kind == DownloadTarget::AlreadyDownloaded) {
+    localName = copies.front().localName;
+    if (leadIndex < 0) {
         return TransferResult::AlreadyThere;
     }
-    const bool opened = size >= 0 ? part.openResumable(folder, cardFile, size)
-                                  : part.createPrivate(folder, cardFile);
-    if (!opened) {
-        printLine("Create file failed\n");
-        return part.obstacle() != PartFile::Obstacle::None ? TransferResult::PartsBlocked
-                                                           : TransferResult::NoPartFile;
+    // One body goes to every part: they go on from the shortest, whose
+    // bytes each of them holds. (Any other choice would need a second
+    // request for the others.)
+    qint64 shortest = lead().length();
+    for (const Copy& copy : copies) {
+        if (copy.state == Copy::Fetch) {
+            shortest = qMin(shortest, copy.part->length());
+        }
     }
-    return TransferResult::Complete;
+    return truncateAll(shortest) ? TransferResult::Complete : TransferResult::WriteFailed;
 }
 
-TransferResult DownloadFileThread::transfer(const QByteArray& cardName, PartFile& part,
-                                            QString& localName)
+TransferResult DownloadFileThread::transfer(const QByteArray& cardName, QString& localName)
 {
     if (downloadFolder.isEmpty()) {
         return TransferResult::NoFolder; // never a DCIM folder at the file system's root
     }
-    folder = downloadFolder.endsWith(QLatin1Char('/')) ? downloadFolder
-                                                       : downloadFolder + QLatin1Char('/');
+    folder = withSlash(downloadFolder);
     if (!QDir().mkpath(folder)) {
         return TransferResult::NoFolder;
+    }
+    copies.resize(std::size_t(1 + backupFolders.size()));
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        copies[i].folder = i == 0 ? folder : withSlash(backupFolders.at(int(i) - 1));
+        copies[i].part = std::make_unique<PartFile>();
+        if (i > 0 && (backupFolders.at(int(i) - 1).isEmpty() || !QDir().mkpath(copies[i].folder))) {
+            drop(i);
+        }
     }
     const QByteArray url = fileUrlPrefix.toLatin1() + CardFileName::toUrl(cardName);
     const QByteArray host = CameraUrl::hostValue(QString::fromLatin1(hostAddress), hostPort);
@@ -300,15 +573,14 @@ TransferResult DownloadFileThread::transfer(const QByteArray& cardName, PartFile
     // already, and a part of it is resumed. A size of 0 says nothing: the
     // reply's framing decides.
     if (cameraSize > 0) {
-        const TransferResult prepared =
-            prepare(part, cameraSize, DownloadTarget::Information, localName);
+        const TransferResult prepared = prepare(cameraSize, DownloadTarget::Information, localName);
         if (prepared != TransferResult::Complete) {
             return prepared;
         }
         // A part that holds the whole size is stored only once the camera
         // confirms it: its last byte is asked for again, and the reply's
         // Content-Range gives the size.
-        if (part.length() == size && !part.truncate(size - 1)) {
+        if (lead().length() == size && !truncateAll(size - 1)) {
             return TransferResult::WriteFailed;
         }
     }
@@ -316,7 +588,7 @@ TransferResult DownloadFileThread::transfer(const QByteArray& cardName, PartFile
     // A second request, for the whole file, follows a reply that does not
     // continue the part as asked.
     for (;;) {
-        const qint64 offset = part.resumable() ? part.length() : 0;
+        const qint64 offset = lead().resumable() ? lead().length() : 0;
         const QByteArray request = CameraUrl::requestText(url, host, offset > 0 ? offset : -1);
         if (request.size() >= CameraUrl::RequestBufferBytes) {
             return TransferResult::RequestTooLong;
@@ -333,7 +605,7 @@ TransferResult DownloadFileThread::transfer(const QByteArray& cardName, PartFile
         // the whole file is asked for once more.
         if (result == TransferResult::BadStatus && offset > 0) {
             qDebug() << "DownloadFileThread range refused with" << header.status_code;
-            if (!part.restart()) {
+            if (!restartAll()) {
                 return TransferResult::WriteFailed;
             }
             continue;
@@ -344,7 +616,7 @@ TransferResult DownloadFileThread::transfer(const QByteArray& cardName, PartFile
         const bool partial = header.status_code == ResponseHeader::StatusPartial;
         if (offset > 0 && partial && !ResponseHeader::continuesFrom(header, offset, size)) {
             qDebug() << "DownloadFileThread range reply does not continue the part";
-            if (!part.restart()) {
+            if (!restartAll()) {
                 return TransferResult::WriteFailed;
             }
             continue;
@@ -364,26 +636,26 @@ TransferResult DownloadFileThread::transfer(const QByteArray& cardName, PartFile
             }
             if (size < 0) {
                 const TransferResult prepared =
-                    sized ? prepare(part, header.content_length, DownloadTarget::Reply, localName)
-                          : prepare(part, -1, DownloadTarget::Reply, localName);
+                    sized ? prepare(header.content_length, DownloadTarget::Reply, localName)
+                          : prepare(-1, DownloadTarget::Reply, localName);
                 if (prepared != TransferResult::Complete) {
                     return prepared;
                 }
             }
-            if (part.length() > 0 && !part.restart()) {
+            if (lead().length() > 0 && !restartAll()) {
                 return TransferResult::WriteFailed;
             }
         }
         // Never more than the recording's size; with no size known, never so
         // much that the disk would be full.
         if (size >= 0) {
-            part.limitTo(size);
+            limitAll(size);
         } else {
-            part.keepReserve();
+            reserveAll();
         }
-        result = receiveBody(reader, part);
-        if (result == TransferResult::Complete && size >= 0 && part.length() != size) {
-            qDebug() << "DownloadFileThread body of" << part.length() << "bytes, not" << size;
+        result = receiveBody(reader);
+        if (result == TransferResult::Complete && size >= 0 && lead().length() != size) {
+            qDebug() << "DownloadFileThread body of" << lead().length() << "bytes, not" << size;
             return TransferResult::BodyCut;
         }
         return result;
@@ -461,8 +733,15 @@ TransferResult DownloadFileThread::receiveHeader(HttpReader& reader)
     return TransferResult::Complete;
 }
 
-TransferResult DownloadFileThread::receiveBody(HttpReader& reader, PartFile& part)
+TransferResult DownloadFileThread::receiveBody(HttpReader& reader)
 {
+    PartFile& part = lead();
+    // The hash covers the recording from its first byte: what a resumed
+    // part holds is read back from the disk first.
+    receivedHash.reset();
+    if (part.length() > 0 && !part.hashInto(receivedHash)) {
+        return TransferResult::WriteFailed;
+    }
     const ResponseHeader::Framing framing = ResponseHeader::framing(header);
     const bool sized = framing == ResponseHeader::Framing::Sized;
     // The counts are of the whole file: a resumed part starts with its bytes.
@@ -470,7 +749,14 @@ TransferResult DownloadFileThread::receiveBody(HttpReader& reader, PartFile& par
     if (part.length() > 0) {
         progress.add(part.length());
     }
-    PartSink sink(part, progress);
+    PartSink sink(part, progress, &receivedHash);
+    std::vector<std::size_t> mirrored;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        if (copies[i].state == Copy::Fetch && int(i) != leadIndex) {
+            sink.addMirror(*copies[i].part);
+            mirrored.push_back(i);
+        }
+    }
     ReadResult read = ReadResult::Malformed;
     switch (framing) {
     case ResponseHeader::Framing::Sized:
@@ -487,6 +773,11 @@ TransferResult DownloadFileThread::receiveBody(HttpReader& reader, PartFile& par
     }
     // The bar ends at the exact count, however the reports were spaced.
     progress.flush();
+    for (std::size_t k = 0; k < mirrored.size(); ++k) {
+        if (sink.mirrorFailed(k)) {
+            drop(mirrored[k]);
+        }
+    }
     const TransferResult result = bodyResult(read, part);
     if (result == TransferResult::BodyTimedOut) {
         qDebug() << "DownloadFileThread peer idle for" << idleTimeoutMs << "ms";

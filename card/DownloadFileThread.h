@@ -2,20 +2,24 @@
 
 #include "DownloadOutcome.h"
 #include "DownloadTarget.h"
+#include "PartFile.h"
 #include "ProgressThrottle.h"
 #include "ReadResult.h"
 #include "StoppableThread.h"
 #include "TransferResult.h"
+#include "Xxh64.h"
 #include "resp_header.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 class CameraConnection;
-class PartFile;
 class HttpReader;
 
 // Fetches one recording from the camera's card with a hand-written HTTP GET on
@@ -27,8 +31,10 @@ class HttpReader;
 // past the recording's size (the information's, else the reply's length);
 // one of no known size stops short of filling the disk. The complete part
 // becomes the stored file once it is on disk, after the finished signal, so
-// that the next file's transfer can run meanwhile; then the outcome says how
-// the file ended.
+// that the next file's transfer can run meanwhile; then each stored copy is
+// read back from the disk and compared with the hash of what came in, and
+// the outcome says how the file ended. With backup folders, every folder gets
+// its own copy from the one transfer: the camera is read once.
 class DownloadFileThread : public StoppableThread
 {
     Q_OBJECT
@@ -43,12 +49,19 @@ public:
     // in "/"; empty: there is none, and the file fails).
     DownloadFileThread(const QString& cameraAddress, int cameraPort, const QString& folder,
                        QObject* parent = nullptr);
+    // The same into folders: the main folder first, then the backups.
+    DownloadFileThread(const QString& cameraAddress, int cameraPort, const QStringList& folders,
+                       QObject* parent = nullptr);
     // Stops a running transfer (its part file stays for a resume) and waits
     // for the thread to end.
     ~DownloadFileThread() override;
 
     // The idle limit of threads made from now on; tests shorten it.
     static void setDefaultIdleTimeoutMs(int ms);
+    // For tests: the next count copies stored in the folder of that index
+    // (0: the main one) get one byte changed on the disk between their flush
+    // and their read-back.
+    static void setReadBackFlipsForTests(int count, int folderIndex = 0);
 
     // Stops the transfer as the user asked: it reports Cancelled, and what
     // came in stays for a resume. Returns at once; callable from any thread.
@@ -67,8 +80,10 @@ public:
     // The recording's date from its information reply (local time), or invalid.
     QDateTime recordedAt;
     QString fileUrlPrefix;
-    // The folder the file is stored in.
+    // The folder the file is stored in, and the folders that get a copy
+    // beside it.
     QString downloadFolder;
+    QStringList backupFolders;
     resp_header header;
     // Idle time-out of this thread's socket.
     int idleTimeoutMs;
@@ -79,11 +94,14 @@ signals:
     void downloadFileFinished();
     // How the file ended (DownloadOutcome::Result and Reason; detail: the
     // HTTP status or errno, or with otherDetail the two sizes that disagree)
-    // and the local name it has. Downloaded comes only once the file and its
-    // folder entry are flushed to disk. The thread's last signal: the object
-    // may go from here on.
+    // and the local name it has in the main folder. Downloaded comes only
+    // once the file and its folder entry are flushed to disk and the file,
+    // read back from the disk, equals what came in. hash: the XXH64 of what
+    // came in (empty when nothing was fetched); verifiedFolders: bit i for
+    // each folder (0: the main one) whose copy read back equal. The thread's
+    // last signal: the object may go from here on.
     void downloadFileOutcome(QString cardName, QString localName, int result, int reason,
-                             qint64 detail, qint64 otherDetail);
+                             qint64 detail, qint64 otherDetail, QString hash, int verifiedFolders);
     // While the body comes in, spaced by ProgressThrottle and never later
     // than ProgressThrottle::ProgressIntervalMs after the bytes arrived; the
     // last report of a body carries its exact count. The counts are of the
@@ -99,18 +117,44 @@ protected:
     void work() override;
 
 private:
-    TransferResult transfer(const QByteArray& cardName, PartFile& part, QString& localName);
-    // Chooses the local name for a recording of size bytes (-1: not known)
-    // and opens its part file.
-    TransferResult prepare(PartFile& part, qint64 size, DownloadTarget::SizeSource source,
-                           QString& localName);
+    // One folder's copy of the recording.
+    struct Copy
+    {
+        enum State
+        {
+            Unknown, // nothing chosen yet
+            Fetch,   // its part takes the body
+            Already, // the folder holds the recording already
+            Dropped  // the folder cannot take a copy
+        };
+        QString folder; // ends with "/"
+        std::unique_ptr<PartFile> part;
+        QString localName;
+        State state = Unknown;
+    };
+
+    TransferResult transfer(const QByteArray& cardName, QString& localName);
+    // Chooses each folder's local name for a recording of size bytes (-1:
+    // not known) and opens the parts of those that need it; the parts go on
+    // from the shortest of them.
+    TransferResult prepare(qint64 size, DownloadTarget::SizeSource source, QString& localName);
+    // The part the transfer's logic follows: the first that takes the body.
+    PartFile& lead();
+    // The same step on every part that takes the body; a backup's part that
+    // fails it is dropped, the lead's failure fails the transfer.
+    bool restartAll();
+    bool truncateAll(qint64 length);
+    void limitAll(qint64 size);
+    void reserveAll();
+    void discardAll();
+    void drop(std::size_t index);
     // Opens the connection, connects to the camera and sends the request.
     TransferResult sendRequest(CameraConnection& connection, const QByteArray& request);
     // Reads the header into header and tells whether its body can be stored.
     TransferResult receiveHeader(HttpReader& reader);
     // The body into part after what part holds, in the framing the header
     // gives; the last progress report follows it.
-    TransferResult receiveBody(HttpReader& reader, PartFile& part);
+    TransferResult receiveBody(HttpReader& reader);
     // A transfer that ended so lost the camera (see lostCamera()).
     static bool lostTheCamera(TransferResult transferred);
     // How a body read that ended so ends the transfer.
@@ -125,9 +169,18 @@ private:
     };
     // The outcome of a transfer that ended so, with the part file's error.
     Outcome outcomeOf(TransferResult transferred, const PartFile& part) const;
-    // Stores the complete part under localName, or beside a file that
-    // appeared there meanwhile.
-    Outcome store(PartFile& part, QString& localName);
+    // Stores the complete part under localName in folder, or beside a file
+    // that appeared there meanwhile.
+    Outcome store(PartFile& part, const QString& into, QString& localName);
+    // Stores copy index and reads it back; verified when it holds what came
+    // in. A copy that does not is removed.
+    Outcome storeCopy(std::size_t index, bool& verified);
+    // Stores every copy, reads each back and tells how the file ended, with
+    // the folders whose copy is verified.
+    Outcome storeAll(QString& localName, int& verifiedFolders);
+    // The outcome once the backups' fate is known: a main copy without its
+    // backup is not the whole job.
+    Outcome withBackups(Outcome outcome) const;
 
     ProgressThrottle progress;
     QByteArray hostAddress;
@@ -140,4 +193,11 @@ private:
     DownloadTarget::SizeSource sizeSource = DownloadTarget::Information;
     std::atomic<bool> cancelled{false};
     std::atomic<bool> lost{false};
+    std::vector<Copy> copies;
+    // Index of lead() in copies, or -1 before a part is chosen.
+    int leadIndex = -1;
+    // Stands for the lead while there is none: never opened.
+    PartFile noPart;
+    // What came in, from the recording's first byte on.
+    Xxh64 receivedHash;
 };

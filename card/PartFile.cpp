@@ -1,5 +1,7 @@
 #include "PartFile.h"
 
+#include "Xxh64.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
@@ -12,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -26,6 +29,8 @@ constexpr mode_t FolderMode = 0700;
 constexpr qint64 NanosecondsPerMillisecond = 1000000;
 constexpr qint64 MillisecondsPerSecond = 1000;
 constexpr qint64 NoLimit = std::numeric_limits<qint64>::max();
+// Block of a part's bytes read back to be hashed.
+constexpr std::size_t HashBlockBytes = 256 * 1024;
 
 std::atomic<qint64> writeLimit{-1};
 std::atomic<qint64> testTotal{-1};
@@ -130,6 +135,7 @@ bool PartFile::openFolders(const QString& folder)
     closeFolders();
     stored = false;
     written = 0;
+    writeBackFrom = 0;
     limit = -1;
     reserveKept = false;
     unchecked = 0;
@@ -190,6 +196,7 @@ bool PartFile::openResumable(const QString& folder, const QString& cardName, qin
     name = entry;
     path = QFile::encodeName(folder) + FolderName + '/' + entry;
     written = qint64(st.st_size);
+    writeBackFrom = written;
     keepable = true;
     // More than the recording holds: not this recording's bytes.
     if (written > size && !restart()) {
@@ -239,6 +246,7 @@ bool PartFile::truncate(qint64 length)
         return fail();
     }
     written = length;
+    writeBackFrom = qMin(writeBackFrom, length);
     return true;
 }
 
@@ -320,6 +328,36 @@ bool PartFile::write(const char* data, qint64 size)
         data += n;
         size -= n;
         written += n;
+    }
+    if (written - writeBackFrom >= WriteBackBytes) {
+        // Only a start: the flush before the store is what counts.
+        ::sync_file_range(fd, off_t(writeBackFrom), off_t(written - writeBackFrom),
+                          SYNC_FILE_RANGE_WRITE);
+        writeBackFrom = written;
+    }
+    return true;
+}
+
+bool PartFile::hashInto(Xxh64& hash)
+{
+    if (fd < 0) {
+        lastError = EBADF;
+        return false;
+    }
+    std::vector<char> block(HashBlockBytes);
+    qint64 at = 0;
+    while (at < written) {
+        const std::size_t want = std::size_t(qMin<qint64>(qint64(block.size()), written - at));
+        const ssize_t n = ::pread(fd, block.data(), want, off_t(at));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            lastError = n < 0 ? errno : EIO;
+            return false;
+        }
+        hash.update(block.data(), std::size_t(n));
+        at += n;
     }
     return true;
 }

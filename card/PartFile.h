@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class Xxh64;
+
 // The file that a recording's body is written to, in the private subfolder
 // FolderName of the download folder. No card name can reach it there (a card
 // name never holds "/"), and no card name is ever taken for a part. For a
@@ -33,6 +35,10 @@ public:
     static constexpr qint64 ReserveMaxBytes = 1024LL * 1024 * 1024;
     static constexpr qint64 ReserveDivisor = 20;
     static constexpr qint64 FreeSpaceCheckBytes = 1024 * 1024;
+    // The disk is asked to start writing each run of this many bytes as
+    // soon as it is written, so that the flush at the end and the read-back
+    // find it mostly done; the system alone would wait for gigabytes.
+    static constexpr qint64 WriteBackBytes = 8 * 1024 * 1024;
 
     enum class Store
     {
@@ -92,6 +98,9 @@ public:
     // refused: for a body whose size nobody told.
     void keepReserve();
     bool write(const char* data, qint64 size);
+    // Feeds hash with the bytes the part holds, as they are on the disk, for
+    // a transfer that goes on after them.
+    bool hashInto(Xxh64& hash);
     // Why the last write() failed without a disk error, if it did.
     Refusal refusal() const { return refused; }
     // Gives the file this modification time once its data is complete.
@@ -145,6 +154,8 @@ private:
     bool reserveKept = false;
     // Bytes that may be written before the free space is looked at again.
     qint64 unchecked = 0;
+    // Where the bytes not yet handed to the disk start.
+    qint64 writeBackFrom = 0;
     bool keepable = false;
     bool stored = false;
     Obstacle blocker = Obstacle::None;

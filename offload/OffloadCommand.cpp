@@ -496,6 +496,8 @@ void OffloadCommand::startDownload()
     connect(engine, &BatchEngine::fileDone, this,
             [this](const BatchOutcome& outcome) { out(OffloadWords::outcomeLine(outcome)); });
     connect(engine, &BatchEngine::finished, this, &OffloadCommand::batchFinished);
+    connect(engine, &BatchEngine::copiesOnOneDisk, this,
+            [this] { err(BatchWords::copiesOnOneDisk()); });
     engine->start(files);
 }
 

@@ -628,6 +628,18 @@
         <translation>与 --yes 一起：有文件尚未安全保存时也执行</translation>
     </message>
     <message>
+        <source>the copy on the disk differs from what the camera sent (disk fault?)</source>
+        <translation>磁盘上的副本与相机发送的数据不一致（磁盘故障？）</translation>
+    </message>
+    <message>
+        <source>the backup folder cannot be written</source>
+        <translation>无法写入备份文件夹</translation>
+    </message>
+    <message>
+        <source>Both copies are on the same disk.</source>
+        <translation>两份副本在同一块磁盘上。</translation>
+    </message>
+    <message>
         <source>The download folder setting %1 is not a full path: using %2.</source>
         <translation>下载文件夹设置 %1 不是完整路径：改用 %2。</translation>
     </message>
@@ -722,6 +734,110 @@
     <message>
         <source>the camera did not come back within %1</source>
         <translation>相机在 %1 内未恢复</translation>
+    </message>
+    <message>
+        <source>Open folder</source>
+        <translation>打开文件夹</translation>
+    </message>
+    <message>
+        <source>Download folder: %1</source>
+        <translation>下载文件夹：%1</translation>
+    </message>
+    <message>
+        <source>Backup folder: %1</source>
+        <translation>备份文件夹：%1</translation>
+    </message>
+    <message>
+        <source>No download folder: choose one in Settings.</source>
+        <translation>没有下载文件夹：请在“设置”中选择一个。</translation>
+    </message>
+    <message>
+        <source>Folder: %1</source>
+        <translation>文件夹：%1</translation>
+    </message>
+    <message>
+        <source>Folders: %1, backup %2</source>
+        <translation>文件夹：%1，备份 %2</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be opened.</source>
+        <translation>无法打开文件夹 %1。</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>The backup folder setting %1 is not a full path: no backup copy is made.</source>
+        <translation>备份文件夹设置 %1 不是完整路径：不做备份。</translation>
+    </message>
+    <message>
+        <source>Camera address:</source>
+        <translation>相机地址：</translation>
+    </message>
+    <message>
+        <source>Camera port:</source>
+        <translation>相机端口：</translation>
+    </message>
+    <message>
+        <source>Control host address:</source>
+        <translation>控制主机地址：</translation>
+    </message>
+    <message>
+        <source>Control host port:</source>
+        <translation>控制主机端口：</translation>
+    </message>
+    <message>
+        <source>Ground host address:</source>
+        <translation>地面主机地址：</translation>
+    </message>
+    <message>
+        <source>Ground host port:</source>
+        <translation>地面主机端口：</translation>
+    </message>
+    <message>
+        <source>Download folder:</source>
+        <translation>下载文件夹：</translation>
+    </message>
+    <message>
+        <source>Backup folder (empty: none):</source>
+        <translation>备份文件夹（留空：不备份）：</translation>
+    </message>
+    <message>
+        <source>Wait for a silent camera (minutes):</source>
+        <translation>等待无响应相机（分钟）：</translation>
+    </message>
+    <message>
+        <source>%1 must be an IPv4 address: four numbers from 0 to 255.</source>
+        <translation>%1 必须是 IPv4 地址：四个 0 到 255 的数字。</translation>
+    </message>
+    <message>
+        <source>%1 must be a port from %2 to %3.</source>
+        <translation>%1 必须是 %2 到 %3 之间的端口。</translation>
+    </message>
+    <message>
+        <source>%1 must be a whole number from %2 to %3.</source>
+        <translation>%1 必须是 %2 到 %3 之间的整数。</translation>
+    </message>
+    <message>
+        <source>%1 must be a full path, starting with / or ~/.</source>
+        <translation>%1 必须是以 / 或 ~/ 开头的完整路径。</translation>
+    </message>
+    <message>
+        <source>Choose…</source>
+        <translation>选择…</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>The settings could not be written to %1.</source>
+        <translation>无法将设置写入 %1。</translation>
+    </message>
+    <message>
+        <source>Settings saved in %1. New addresses are used from the next Link Device click.</source>
+        <translation>设置已保存到 %1。新地址在下次单击“连接设备”时生效。</translation>
     </message>
 </context>
 <context>

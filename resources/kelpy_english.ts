@@ -624,6 +624,18 @@
         <translation>with --yes: also while a recording is not safe yet</translation>
     </message>
     <message>
+        <source>the copy on the disk differs from what the camera sent (disk fault?)</source>
+        <translation>the copy on the disk differs from what the camera sent (disk fault?)</translation>
+    </message>
+    <message>
+        <source>the backup folder cannot be written</source>
+        <translation>the backup folder cannot be written</translation>
+    </message>
+    <message>
+        <source>Both copies are on the same disk.</source>
+        <translation>Both copies are on the same disk.</translation>
+    </message>
+    <message>
         <source>The download folder setting %1 is not a full path: using %2.</source>
         <translation>The download folder setting %1 is not a full path: using %2.</translation>
     </message>
@@ -718,6 +730,110 @@
     <message>
         <source>the camera did not come back within %1</source>
         <translation>the camera did not come back within %1</translation>
+    </message>
+    <message>
+        <source>Open folder</source>
+        <translation>Open folder</translation>
+    </message>
+    <message>
+        <source>Download folder: %1</source>
+        <translation>Download folder: %1</translation>
+    </message>
+    <message>
+        <source>Backup folder: %1</source>
+        <translation>Backup folder: %1</translation>
+    </message>
+    <message>
+        <source>No download folder: choose one in Settings.</source>
+        <translation>No download folder: choose one in Settings.</translation>
+    </message>
+    <message>
+        <source>Folder: %1</source>
+        <translation>Folder: %1</translation>
+    </message>
+    <message>
+        <source>Folders: %1, backup %2</source>
+        <translation>Folders: %1, backup %2</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be opened.</source>
+        <translation>The folder %1 cannot be opened.</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>The backup folder setting %1 is not a full path: no backup copy is made.</source>
+        <translation>The backup folder setting %1 is not a full path: no backup copy is made.</translation>
+    </message>
+    <message>
+        <source>Camera address:</source>
+        <translation>Camera address:</translation>
+    </message>
+    <message>
+        <source>Camera port:</source>
+        <translation>Camera port:</translation>
+    </message>
+    <message>
+        <source>Control host address:</source>
+        <translation>Control host address:</translation>
+    </message>
+    <message>
+        <source>Control host port:</source>
+        <translation>Control host port:</translation>
+    </message>
+    <message>
+        <source>Ground host address:</source>
+        <translation>Ground host address:</translation>
+    </message>
+    <message>
+        <source>Ground host port:</source>
+        <translation>Ground host port:</translation>
+    </message>
+    <message>
+        <source>Download folder:</source>
+        <translation>Download folder:</translation>
+    </message>
+    <message>
+        <source>Backup folder (empty: none):</source>
+        <translation>Backup folder (empty: none):</translation>
+    </message>
+    <message>
+        <source>Wait for a silent camera (minutes):</source>
+        <translation>Wait for a silent camera (minutes):</translation>
+    </message>
+    <message>
+        <source>%1 must be an IPv4 address: four numbers from 0 to 255.</source>
+        <translation>%1 must be an IPv4 address: four numbers from 0 to 255.</translation>
+    </message>
+    <message>
+        <source>%1 must be a port from %2 to %3.</source>
+        <translation>%1 must be a port from %2 to %3.</translation>
+    </message>
+    <message>
+        <source>%1 must be a whole number from %2 to %3.</source>
+        <translation>%1 must be a whole number from %2 to %3.</translation>
+    </message>
+    <message>
+        <source>%1 must be a full path, starting with / or ~/.</source>
+        <translation>%1 must be a full path, starting with / or ~/.</translation>
+    </message>
+    <message>
+        <source>Choose…</source>
+        <translation>Choose…</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>The settings could not be written to %1.</source>
+        <translation>The settings could not be written to %1.</translation>
+    </message>
+    <message>
+        <source>Settings saved in %1. New addresses are used from the next Link Device click.</source>
+        <translation>Settings saved in %1. New addresses are used from the next Link Device click.</translation>
     </message>
 </context>
 <context>

@@ -2,13 +2,21 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThreadPool>
+
+#include <memory>
 
 namespace {
 
-constexpr int MinPort = 1;
-constexpr int MaxPort = 65535;
+const char* const NotAnAddress = "not a dotted IPv4 address";
+const char* const NotAPort = "not a port in 1..65535";
+const char* const NotAFolder = "not an absolute folder";
+const char* const NotAWait = "not a whole number of minutes in 1..480";
+const char* const NotALanguage = "not en or zh";
 
 // Only dotted IPv4 text is accepted: the link and download code hand the
 // text straight to inet_addr().
@@ -34,64 +42,139 @@ bool isDottedIPv4(const QString& text)
     return true;
 }
 
-void readAddress(const QSettings& file, const char* key, QString& value)
+// Reads the keys' texts and notes what the rules refuse.
+class Reader
 {
-    if (!file.contains(QLatin1String(key))) {
-        return;
+public:
+    Reader(const Settings::Values& values, QVector<Settings::Refusal>* refused)
+        : values(values), refused(refused)
+    {
     }
-    const QString text = file.value(QLatin1String(key)).toString().trimmed();
-    if (isDottedIPv4(text)) {
-        value = text;
-    } else {
-        qDebug() << "ignoring setting" << key << "(not a dotted IPv4 address)";
-    }
-}
 
-void readPort(const QSettings& file, const char* key, int& value)
-{
-    if (!file.contains(QLatin1String(key))) {
-        return;
+    void address(const char* key, QString& value)
+    {
+        if (!values.contains(QLatin1String(key))) {
+            return;
+        }
+        const QString text = values.value(QLatin1String(key)).trimmed();
+        if (isDottedIPv4(text)) {
+            value = text;
+        } else {
+            refuse(key, NotAnAddress);
+        }
     }
-    bool ok = false;
-    const int port = file.value(QLatin1String(key)).toString().trimmed().toInt(&ok);
-    if (ok && port >= MinPort && port <= MaxPort) {
-        value = port;
-    } else {
-        qDebug() << "ignoring setting" << key << "(not a port in 1..65535)";
-    }
-}
 
-// An absolute folder, or one under the home folder written "~/...";
-// anything else is ignored, so a download never lands relative to wherever
-// the program was started.
-void readFolder(const QSettings& file, const char* key, QString& value, QString& refused,
-                bool& wasRefused)
-{
-    if (!file.contains(QLatin1String(key))) {
-        return;
+    void number(const char* key, int min, int max, const char* why, int& value)
+    {
+        if (!values.contains(QLatin1String(key))) {
+            return;
+        }
+        bool ok = false;
+        const int number = values.value(QLatin1String(key)).trimmed().toInt(&ok);
+        if (ok && number >= min && number <= max) {
+            value = number;
+        } else {
+            refuse(key, why);
+        }
     }
-    QString text = file.value(QLatin1String(key)).toString().trimmed();
-    if (text.startsWith(QLatin1String("~/"))) {
-        text = QDir::homePath() + text.mid(1);
-    }
-    if (!text.isEmpty() && QDir::isAbsolutePath(text)) {
-        value = QDir::cleanPath(text);
-    } else {
-        qDebug() << "ignoring setting" << key << "(not an absolute folder)";
-        refused = file.value(QLatin1String(key)).toString();
-        wasRefused = true;
-    }
-}
 
-} // namespace
+    // An absolute folder, or one under the home folder written "~/...";
+    // anything else is ignored, so a download never lands relative to
+    // wherever the program was started. With emptyIsNone an empty value
+    // means no folder.
+    void folder(const char* key, bool emptyIsNone, QString& value, QString& given, bool& wasRefused)
+    {
+        if (!values.contains(QLatin1String(key))) {
+            return;
+        }
+        const QString written = values.value(QLatin1String(key));
+        QString text = written.trimmed();
+        if (emptyIsNone && text.isEmpty()) {
+            value.clear();
+            return;
+        }
+        if (text.startsWith(QLatin1String("~/"))) {
+            text = QDir::homePath() + text.mid(1);
+        }
+        if (!text.isEmpty() && QDir::isAbsolutePath(text)) {
+            value = QDir::cleanPath(text);
+        } else {
+            refuse(key, NotAFolder);
+            given = written;
+            wasRefused = true;
+        }
+    }
 
-namespace {
+    void language(const char* key, QString& value)
+    {
+        if (!values.contains(QLatin1String(key))) {
+            return;
+        }
+        const QString text = values.value(QLatin1String(key)).trimmed();
+        if (text == QLatin1String(Settings::English) || text == QLatin1String(Settings::Chinese)) {
+            value = text;
+        } else {
+            refuse(key, NotALanguage);
+        }
+    }
+
+private:
+    void refuse(const char* key, const char* why)
+    {
+        if (refused != nullptr) {
+            refused->append({QLatin1String(key), QLatin1String(why)});
+        }
+    }
+
+    const Settings::Values& values;
+    QVector<Settings::Refusal>* refused;
+};
+
+const char* const AllKeys[] = {
+    Settings::CameraAddressKey, Settings::CameraPortKey,    Settings::ControlAddressKey,
+    Settings::ControlPortKey,   Settings::GroundAddressKey, Settings::GroundPortKey,
+    Settings::FolderKey,        Settings::BackupKey,        Settings::WaitMinutesKey,
+    Settings::LanguageKey,
+};
+
 // The file current() reads instead of the user's, or empty.
 QString& chosenFile()
 {
     static QString path;
     return path;
 }
+
+std::unique_ptr<QSettings> openFile()
+{
+    if (!chosenFile().isEmpty()) {
+        return std::make_unique<QSettings>(chosenFile(), QSettings::IniFormat);
+    }
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                       QStringLiteral("KELPY"), QStringLiteral("KELPY-DownLoad"));
+}
+
+// current() and apply() may be called from any thread.
+QMutex& currentLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+// One thread, so that later writes land in the order asked. Its end, at the
+// program's, waits for what is queued.
+QThreadPool& writer()
+{
+    static QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    return pool;
+}
+
+std::unique_ptr<Settings>& inForce()
+{
+    static std::unique_ptr<Settings> settings;
+    return settings;
+}
+
 } // namespace
 
 void Settings::useFile(const QString& path)
@@ -99,14 +182,14 @@ void Settings::useFile(const QString& path)
     chosenFile() = path;
 }
 
+QString Settings::filePath()
+{
+    return openFile()->fileName();
+}
+
 Settings Settings::read()
 {
-    if (!chosenFile().isEmpty()) {
-        return readFile(chosenFile());
-    }
-    const QSettings file(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("KELPY"),
-                         QStringLiteral("KELPY-DownLoad"));
-    return readFrom(file);
+    return readFrom(*openFile());
 }
 
 Settings Settings::readFile(const QString& path)
@@ -117,24 +200,105 @@ Settings Settings::readFile(const QString& path)
 
 Settings Settings::readFrom(const QSettings& file)
 {
+    Values values;
+    for (const char* key : AllKeys) {
+        if (file.contains(QLatin1String(key))) {
+            values.insert(QLatin1String(key), file.value(QLatin1String(key)).toString());
+        }
+    }
+    QVector<Refusal> refused;
+    Settings s = parse(values, &refused);
+    for (const Refusal& refusal : refused) {
+        qDebug().noquote() << "ignoring setting" << refusal.key << "(" + refusal.why + ")";
+    }
+    return s;
+}
+
+Settings Settings::parse(const Values& values, QVector<Refusal>* refused)
+{
     Settings s;
-    readAddress(file, "camera/address", s.cameraAddress);
-    readPort(file, "camera/port", s.cameraPort);
-    readAddress(file, "control/address", s.controlAddress);
-    readPort(file, "control/port", s.controlPort);
-    readAddress(file, "ground/address", s.groundAddress);
-    readPort(file, "ground/port", s.groundPort);
+    Reader reader(values, refused);
+    reader.address(CameraAddressKey, s.cameraAddress);
+    reader.number(CameraPortKey, MinPort, MaxPort, NotAPort, s.cameraPort);
+    reader.address(ControlAddressKey, s.controlAddress);
+    reader.number(ControlPortKey, MinPort, MaxPort, NotAPort, s.controlPort);
+    reader.address(GroundAddressKey, s.groundAddress);
+    reader.number(GroundPortKey, MinPort, MaxPort, NotAPort, s.groundPort);
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (!desktop.isEmpty()) {
         s.downloadFolder = desktop + QStringLiteral("/DCIM");
     }
-    readFolder(file, "download/folder", s.downloadFolder, s.refusedDownloadFolder,
-               s.downloadFolderRefused);
+    reader.folder(FolderKey, false, s.downloadFolder, s.refusedDownloadFolder,
+                  s.downloadFolderRefused);
+    reader.folder(BackupKey, true, s.backupFolder, s.refusedBackupFolder, s.backupFolderRefused);
+    reader.number(WaitMinutesKey, MinWaitMinutes, MaxWaitMinutes, NotAWait, s.waitMinutes);
+    reader.language(LanguageKey, s.language);
     return s;
 }
 
-const Settings& Settings::current()
+Settings::Values Settings::values() const
 {
-    static const Settings settings = read();
-    return settings;
+    Values v;
+    v.insert(QLatin1String(CameraAddressKey), cameraAddress);
+    v.insert(QLatin1String(CameraPortKey), QString::number(cameraPort));
+    v.insert(QLatin1String(ControlAddressKey), controlAddress);
+    v.insert(QLatin1String(ControlPortKey), QString::number(controlPort));
+    v.insert(QLatin1String(GroundAddressKey), groundAddress);
+    v.insert(QLatin1String(GroundPortKey), QString::number(groundPort));
+    if (!downloadFolder.isEmpty()) {
+        v.insert(QLatin1String(FolderKey), downloadFolder);
+    }
+    v.insert(QLatin1String(BackupKey), backupFolder);
+    v.insert(QLatin1String(WaitMinutesKey), QString::number(waitMinutes));
+    v.insert(QLatin1String(LanguageKey), language);
+    return v;
+}
+
+bool Settings::write(const Values& values)
+{
+    // What was asked earlier lands first.
+    waitForWrites();
+    return writeNow(values);
+}
+
+bool Settings::writeNow(const Values& values)
+{
+    const std::unique_ptr<QSettings> file = openFile();
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        file->setValue(it.key(), it.value());
+    }
+    file->sync();
+    return file->status() == QSettings::NoError;
+}
+
+void Settings::writeLater(const Values& values)
+{
+    // The file chosen now, whatever useFile() says by the time it runs.
+    const QString path = filePath();
+    writer().start([values, path] {
+        QSettings file(path, QSettings::IniFormat);
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            file.setValue(it.key(), it.value());
+        }
+    });
+}
+
+void Settings::waitForWrites()
+{
+    writer().waitForDone();
+}
+
+Settings Settings::current()
+{
+    const QMutexLocker locker(&currentLock());
+    if (!inForce()) {
+        inForce() = std::make_unique<Settings>(read());
+    }
+    return *inForce();
+}
+
+void Settings::apply(const Settings& settings)
+{
+    const QMutexLocker locker(&currentLock());
+    inForce() = std::make_unique<Settings>(settings);
 }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
+#include <QVector>
 
 class QSettings;
 
-// The three network peers of the program and the download folder, read once
-// from the user's INI file ($XDG_CONFIG_HOME/KELPY/KELPY-DownLoad.ini). A
-// missing or malformed value falls back to the built-in default.
+// The three network peers of the program, the download folders, the wait
+// limit and the window's language, read from the user's INI file
+// ($XDG_CONFIG_HOME/KELPY/KELPY-DownLoad.ini). A missing or malformed value
+// falls back to the built-in default.
 struct Settings
 {
     // Built-in defaults: the addresses and ports of the vehicle network.
@@ -16,6 +19,28 @@ struct Settings
     static constexpr int DefaultCameraPort = 80;
     static constexpr int DefaultControlPort = 5000;
     static constexpr int DefaultGroundPort = 5000;
+    static constexpr int MinPort = 1;
+    static constexpr int MaxPort = 65535;
+    // How long a batch waits for a silent camera before it gives up: long
+    // enough to find and reseat a cable, at most a working day.
+    static constexpr int DefaultWaitMinutes = 10;
+    static constexpr int MinWaitMinutes = 1;
+    static constexpr int MaxWaitMinutes = 480;
+    // The window's languages, as the key window/language holds them.
+    static constexpr const char* English = "en";
+    static constexpr const char* Chinese = "zh";
+
+    // The INI keys.
+    static constexpr const char* CameraAddressKey = "camera/address";
+    static constexpr const char* CameraPortKey = "camera/port";
+    static constexpr const char* ControlAddressKey = "control/address";
+    static constexpr const char* ControlPortKey = "control/port";
+    static constexpr const char* GroundAddressKey = "ground/address";
+    static constexpr const char* GroundPortKey = "ground/port";
+    static constexpr const char* FolderKey = "download/folder";
+    static constexpr const char* BackupKey = "download/backup";
+    static constexpr const char* WaitMinutesKey = "download/wait_minutes";
+    static constexpr const char* LanguageKey = "window/language";
 
     QString cameraAddress = DefaultCameraAddress;
     int cameraPort = DefaultCameraPort;
@@ -32,6 +57,21 @@ struct Settings
     // says so.
     QString refusedDownloadFolder;
     bool downloadFolderRefused = false;
+    // A second folder that gets a copy of every recording (download/backup,
+    // the same rules as download/folder); empty: none.
+    QString backupFolder;
+    QString refusedBackupFolder;
+    bool backupFolderRefused = false;
+    int waitMinutes = DefaultWaitMinutes;
+    QString language = English;
+
+    // A value the rules refused: its key and why.
+    struct Refusal
+    {
+        QString key;
+        QString why;
+    };
+    using Values = QMap<QString, QString>;
 
     // Reads the INI file now; every call reads it anew.
     static Settings read();
@@ -40,10 +80,33 @@ struct Settings
     // From now on read() and the first current() read the file at path
     // instead of the user's (a program's --config option); empty: the user's.
     static void useFile(const QString& path);
+    // The file read() reads.
+    static QString filePath();
 
-    // The values in force for this process: read at the first call, then kept.
-    static const Settings& current();
+    // The settings that these key/value texts give, by the rules the INI
+    // reader applies; every refused value is added to refused, if given.
+    static Settings parse(const Values& values, QVector<Refusal>* refused = nullptr);
+    // The values as the INI file holds them (parse() gives them back); a
+    // folder that is not set is left out.
+    Values values() const;
+    // Writes these keys into the file read() reads, the others untouched;
+    // false when the file cannot be written.
+    static bool write(const Values& values);
+    // The same on a thread of its own, in the order asked, for a caller
+    // that must not wait: a write flushes the file to the disk, which takes
+    // long on a busy one. Done before the program ends.
+    static void writeLater(const Values& values);
+    // Returns once every writeLater() is done.
+    static void waitForWrites();
+
+    // The values in force for this process: read at the first call, then
+    // kept until apply(). A copy: threads take what they need when they are
+    // made, and a later apply() does not change it under them.
+    static Settings current();
+    // From now on current() gives these values.
+    static void apply(const Settings& settings);
 
 private:
     static Settings readFrom(const QSettings& file);
+    static bool writeNow(const Values& values);
 };

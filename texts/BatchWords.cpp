@@ -145,9 +145,18 @@ QString reason(int code, qint64 detail, qint64 otherDetail)
         return tr("a link named .partial in the download folder stands where the part files go");
     case DownloadOutcome::CameraGone:
         return tr("the camera did not come back within %1").arg(duration(detail / MsPerSecond));
+    case DownloadOutcome::CopyDiffers:
+        return tr("the copy on the disk differs from what the camera sent (disk fault?)");
+    case DownloadOutcome::BackupNotWritable:
+        return tr("the backup folder cannot be written");
     default:
         return tr("the file could not be written (error %1)").arg(detail);
     }
+}
+
+QString copiesOnOneDisk()
+{
+    return tr("Both copies are on the same disk.");
 }
 
 QString folderBusy()

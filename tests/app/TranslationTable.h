@@ -19,7 +19,9 @@ struct Row
 // status bar and the message boxes, with the pieces they are made of, then
 // the Cancel button and the download's progress, summary and reason texts;
 // from 114 on the folder lock's refusal and the texts of kelpy-offload; from
-// 154 on the manifest's checks and verify's usage lines.
+// 154 on the card questions by safe copies, the manifest's checks and verify's
+// usage lines; from 179 on the folder display and the settings dialog; from
+// 205 on the verified copies.
 inline const QVector<Row>& rows()
 {
     static const QVector<Row> table = {
@@ -239,8 +241,43 @@ inline const QVector<Row>& rows()
          "Exit status of verify: 0 every file matches, 1 some file does not, 5 no readable "
          "manifest.",
          "verify 的退出状态：0 所有文件一致，1 有文件不一致，5 没有可读取的清单。"},
-        {179, "Waiting for the camera… (no data for %1)", "正在等待相机…（已 %1 无数据）"},
-        {180, "the camera did not come back within %1", "相机在 %1 内未恢复"},
+        {179, "Open folder", "打开文件夹"},
+        {180, "Download folder: %1", "下载文件夹：%1"},
+        {181, "Backup folder: %1", "备份文件夹：%1"},
+        {182, "No download folder: choose one in Settings.",
+         "没有下载文件夹：请在“设置”中选择一个。"},
+        {183, "Folder: %1", "文件夹：%1"},
+        {184, "Folders: %1, backup %2", "文件夹：%1，备份 %2"},
+        {185, "The folder %1 cannot be opened.", "无法打开文件夹 %1。"},
+        {186, "Settings", "设置"},
+        {187, "The backup folder setting %1 is not a full path: no backup copy is made.",
+         "备份文件夹设置 %1 不是完整路径：不做备份。"},
+        {188, "Camera address:", "相机地址："},
+        {189, "Camera port:", "相机端口："},
+        {190, "Control host address:", "控制主机地址："},
+        {191, "Control host port:", "控制主机端口："},
+        {192, "Ground host address:", "地面主机地址："},
+        {193, "Ground host port:", "地面主机端口："},
+        {194, "Download folder:", "下载文件夹："},
+        {195, "Backup folder (empty: none):", "备份文件夹（留空：不备份）："},
+        {196, "Wait for a silent camera (minutes):", "等待无响应相机（分钟）："},
+        {197, "%1 must be an IPv4 address: four numbers from 0 to 255.",
+         "%1 必须是 IPv4 地址：四个 0 到 255 的数字。"},
+        {198, "%1 must be a port from %2 to %3.", "%1 必须是 %2 到 %3 之间的端口。"},
+        {199, "%1 must be a whole number from %2 to %3.", "%1 必须是 %2 到 %3 之间的整数。"},
+        {200, "%1 must be a full path, starting with / or ~/.",
+         "%1 必须是以 / 或 ~/ 开头的完整路径。"},
+        {201, "Choose…", "选择…"},
+        {202, "Save", "保存"},
+        {203, "The settings could not be written to %1.", "无法将设置写入 %1。"},
+        {204, "Settings saved in %1. New addresses are used from the next Link Device click.",
+         "设置已保存到 %1。新地址在下次单击“连接设备”时生效。"},
+        {205, "the copy on the disk differs from what the camera sent (disk fault?)",
+         "磁盘上的副本与相机发送的数据不一致（磁盘故障？）"},
+        {206, "the backup folder cannot be written", "无法写入备份文件夹"},
+        {207, "Both copies are on the same disk.", "两份副本在同一块磁盘上。"},
+        {208, "Waiting for the camera… (no data for %1)", "正在等待相机…（已 %1 无数据）"},
+        {209, "the camera did not come back within %1", "相机在 %1 内未恢复"},
     };
     return table;
 }

@@ -105,6 +105,7 @@ void tst_CardFaults::init()
     QVERIFY(fault("none"));
     writeCard(CardNames);
     QDir(dcimFolder()).removeRecursively();
+    TestEnvironment::startInEnglish();
     window = new MainWindow;
     QVERIFY2(showLinked(window), "the window must show and take the link report");
     QVERIFY2(browse(window), "the browse did not end");

@@ -155,6 +155,7 @@ void tst_CardMaintenance::init()
     QDir(dcimFolder()).removeRecursively();
     QVERIFY(QDir().mkpath(dcimFolder()));
     serveCard();
+    TestEnvironment::startInEnglish();
     window = new MainWindow;
     QVERIFY2(showLinked(window), "the window must show and take the link report");
     browseCard();

@@ -3,6 +3,7 @@
 #include "Settings.h"
 #include "TestEnvironment.h"
 
+#include <QLabel>
 #include <QSettings>
 #include <QStatusBar>
 #include <QtTest>
@@ -16,6 +17,7 @@ class tst_FolderSetting : public QObject
 
 private slots:
     void relativeFolderIsSaid();
+    void relativeBackupIsSaid();
 };
 
 void tst_FolderSetting::relativeFolderIsSaid()
@@ -33,6 +35,25 @@ void tst_FolderSetting::relativeFolderIsSaid()
     QCOMPARE(
         CardWindow::status(&window),
         QString("The download folder setting dives/DCIM is not a full path: using %1.").arg(used));
+}
+
+// The backup folder's value by the same rule: said, and no backup is made
+// (the display names the download folder alone).
+void tst_FolderSetting::relativeBackupIsSaid()
+{
+    TestEnvironment::writeLoopbackSettings({9, 9, 9});
+    {
+        QSettings file(TestEnvironment::settingsPath(), QSettings::IniFormat);
+        file.setValue("download/backup", "usb/dives");
+    }
+    Settings::apply(Settings::read());
+    QVERIFY(Settings::current().backupFolderRefused);
+    MainWindow window;
+    QCOMPARE(CardWindow::status(&window),
+             QString("The backup folder setting usb/dives is not a full path: no backup copy is "
+                     "made."));
+    QCOMPARE(window.findChild<QLabel*>("labelDownloadFolder")->text(),
+             QString("Folder: ~/Desktop/DCIM"));
 }
 
 QTEST_MAIN(tst_FolderSetting)

@@ -75,6 +75,8 @@ const QMap<QString, int> RowOf = {
     {"checkBoxSelectAllFiles.text", 13},
     {"pushButtonCancelDownload.text", 81},
     {"pushButtonDownloadDetails.text", 151},
+    {"pushButtonOpenFolder.text", TranslationTable::numberOf("Open folder")},
+    {"labelDownloadFolder.text", TranslationTable::numberOf("Folder: %1")},
     {"groupBoxFile.title", 14},
     {"groupBoxVersionInfo.title", 15},
     {"header.0", 16},
@@ -154,6 +156,7 @@ void tst_Language::initTestCase()
 
 void tst_Language::init()
 {
+    TestEnvironment::startInEnglish();
     window = new MainWindow;
     window->setWindowTitle(Title); // as main() does
     // Texts that other parts of the program put on the window meanwhile: a
@@ -239,6 +242,8 @@ tst_Language::Texts tst_Language::english()
         texts[it.key()] = TranslationTable::source(it.value());
     }
     texts["window.title"] = Title;
+    // The folder in force, shown under the home folder as the setting takes it.
+    texts["labelDownloadFolder.text"] = texts["labelDownloadFolder.text"].arg("~/Desktop/DCIM");
     texts["comboBox.item0"] = "English";
     texts["comboBox.item1"] = "Chinese";
     texts["lineEditHardType.text"] = "A";
@@ -264,6 +269,7 @@ tst_Language::Texts tst_Language::chinese()
     for (auto it = RowOf.begin(); it != RowOf.end(); ++it) {
         texts[it.key()] = TranslationTable::chinese(it.value());
     }
+    texts["labelDownloadFolder.text"] = texts["labelDownloadFolder.text"].arg("~/Desktop/DCIM");
     return texts;
 }
 

@@ -132,8 +132,15 @@ const Node Tree[] = {
     {"tableWidgetFileInfo", "QTableWidget", "centralWidget", "verticalLayout_2", 4, {}},
 };
 
-// The form's bars, and the Details button the window puts in its status bar.
-const QStringList Furniture = {"menuBar", "mainToolBar", "statusBar", "pushButtonDownloadDetails"};
+// The form's bars, the Details button and the folder display the window puts
+// in its status bar, and the menu bar's Settings entry.
+const QStringList Furniture = {"menuBar",
+                               "mainToolBar",
+                               "statusBar",
+                               "pushButtonDownloadDetails",
+                               "labelDownloadFolder",
+                               "pushButtonOpenFolder",
+                               "actionSettings"};
 
 QObject* named(QObject* root, const QString& name)
 {
@@ -295,7 +302,11 @@ void tst_MainWindowForm::furniture()
     QMenuBar* menuBar = window.findChild<QMenuBar*>("menuBar");
     QVERIFY(menuBar);
     QCOMPARE(window.menuBar(), menuBar);
-    QVERIFY2(menuBar->actions().isEmpty(), "the menu bar has menus");
+    // One entry, Settings, that opens the dialog at once (no menu under it).
+    QCOMPARE(menuBar->actions().size(), 1);
+    QCOMPARE(menuBar->actions().first()->objectName(), QString("actionSettings"));
+    QCOMPARE(menuBar->actions().first()->text(), QString("Settings"));
+    QVERIFY2(menuBar->actions().first()->menu() == nullptr, "the Settings entry has a menu");
     QCOMPARE(menuBar->geometry(), QRect(0, 0, StartWidth, 22));
 
     QToolBar* toolBar = window.findChild<QToolBar*>("mainToolBar");

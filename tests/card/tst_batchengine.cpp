@@ -3,6 +3,7 @@
 #include "ScriptedBody.h"
 #include "ScriptedHttpPeer.h"
 #include "TestEnvironment.h"
+#include "Xxh64.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -103,6 +104,22 @@ QString described(const BatchOutcome& outcome)
         return "pending";
     }
 }
+QString hashOf(const QByteArray& bytes)
+{
+    return QString::fromStdString(Xxh64::hex(Xxh64::of(bytes.constData(), bytes.size())));
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Leaves the hook off whatever a test did with it.
+struct FlipsOff
+{
+    ~FlipsOff() { DownloadFileThread::setReadBackFlipsForTests(0); }
+};
 } // namespace
 
 class tst_BatchEngine : public QObject
@@ -118,6 +135,11 @@ private slots:
     void waitsForTheCamera_data();
     void waitsForTheCamera();
     void cancelWhileWaiting();
+    void copies_data();
+    void copies();
+    void resumeHashesAsOneTransfer_data();
+    void resumeHashesAsOneTransfer();
+    void copiesOnOneDiskSaidOnce();
 
 private:
     // Serves F0..F3 whole; a file in `notFound` gets a 404, one in `slow`
@@ -524,6 +546,210 @@ void tst_BatchEngine::cancelWhileWaiting()
     QCOMPARE(described(engine.outcomes().at(0)), QString("cancelled"));
     QCOMPARE(described(engine.outcomes().at(1)), QString("pending"));
     QVERIFY2(!engine.progress().waiting, "the ended batch still says it waits");
+}
+
+void tst_BatchEngine::copies_data()
+{
+    QTest::addColumn<bool>("backup");         // a second folder beside the main one
+    QTest::addColumn<bool>("backupWritable"); // false: a file stands above it
+    QTest::addColumn<bool>("mainHolds");      // the main folder holds the recording already
+    QTest::addColumn<int>("flips");           // read-backs that find a byte changed
+    QTest::addColumn<int>("flipFolder");      // in this folder (0: the main one)
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<int>("verified"); // the outcome's verified folders
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<bool>("inMain"); // the camera's bytes stored there
+    QTest::addColumn<bool>("inBackup");
+
+    const int downloaded = DownloadOutcome::Downloaded;
+    const int failed = DownloadOutcome::Failed;
+    const int none = DownloadOutcome::NoReason;
+    QTest::newRow("one folder") << false << true << false << 0 << 0 << downloaded << none << 1
+                                << "F1" << true << false;
+    QTest::newRow("two folders, the camera read once")
+        << true << true << false << 0 << 0 << downloaded << none << 3 << "F1" << true << true;
+    QTest::newRow("a copy that reads back changed is fetched again")
+        << false << true << false << 1 << 0 << downloaded << none << 1 << "F1 F1" << true << false;
+    QTest::newRow("changed twice: the file fails and no copy stays")
+        << false << true << false << 2 << 0 << failed << int(DownloadOutcome::CopyDiffers) << 0
+        << "F1 F1" << false << false;
+    QTest::newRow("the backup's copy changed: fetched again for the backup alone")
+        << true << true << false << 1 << 1 << downloaded << none << 3 << "F1 F1" << true << true;
+    QTest::newRow("the backup changed twice: the main copy stays, the file fails")
+        << true << true << false << 2 << 1 << failed << int(DownloadOutcome::CopyDiffers) << 1
+        << "F1 F1" << true << false;
+    QTest::newRow("the main folder holds it: fetched for the backup alone")
+        << true << true << true << 0 << 0 << int(DownloadOutcome::AlreadyDownloaded) << none << 2
+        << "F1" << true << true;
+    QTest::newRow("a backup that cannot be written: the main copy stays, the file fails")
+        << true << false << false << 0 << 0 << failed << int(DownloadOutcome::BackupNotWritable)
+        << 1 << "F1" << true << false;
+}
+
+// Each copy is read back from the disk and compared with what the camera
+// sent; the outcome names the folders whose copy holds it.
+void tst_BatchEngine::copies()
+{
+    QFETCH(bool, backup);
+    QFETCH(bool, backupWritable);
+    QFETCH(bool, mainHolds);
+    QFETCH(int, flips);
+    QFETCH(int, flipFolder);
+    QFETCH(int, result);
+    QFETCH(int, reason);
+    QFETCH(int, verified);
+    QFETCH(QString, asked);
+    QFETCH(bool, inMain);
+    QFETCH(bool, inBackup);
+
+    QTemporaryDir main;
+    QTemporaryDir second;
+    QVERIFY(main.isValid() && second.isValid());
+    QStringList folders{main.path() + "/"};
+    QString backupPath = second.path() + "/backup/";
+    if (!backupWritable) {
+        // A file where a folder of the path should be: nothing can be made
+        // there, whoever runs the test.
+        QFile blocker(second.path() + "/file");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        backupPath = second.path() + "/file/backup/";
+    }
+    if (backup) {
+        folders << backupPath;
+    }
+    if (mainHolds) {
+        QFile held(main.path() + "/" + nameOf(1));
+        QVERIFY(held.open(QIODevice::WriteOnly) && held.write(bodyOf(1)) == bodyOf(1).size());
+    }
+    ScriptedHttpPeer camera;
+    serve(camera);
+    FlipsOff flipsOff;
+    DownloadFileThread::setReadBackFlipsForTests(flips, flipFolder);
+    BatchEngine engine("127.0.0.1", camera.port(), folders);
+    QSignalSpy done(&engine, &BatchEngine::fileDone);
+    QSignalSpy finished(&engine, &BatchEngine::finished);
+    QVERIFY(engine.start(filesOf({1})));
+    QVERIFY2(finished.wait(BatchWaitMs), "the batch did not end");
+
+    QCOMPARE(gets(camera), asked);
+    QVERIFY2(done.size() == 1, "a file fetched again reported more than one outcome");
+    const BatchOutcome outcome = engine.outcomes().at(0);
+    QCOMPARE(outcome.result, result);
+    QCOMPARE(outcome.reason, reason);
+    QCOMPARE(outcome.verifiedFolders, verified);
+    QVERIFY2(outcome.safe() == (verified == (backup ? 3 : 1)),
+             "safe() does not follow the copies verified in every folder");
+    QCOMPARE(outcome.hash, hashOf(bodyOf(1)));
+    QVERIFY2((contentOf(main.path() + "/" + nameOf(1)) == bodyOf(1)) == inMain,
+             inMain ? "the main folder lacks the camera's bytes"
+                    : "a bad copy stayed in the main folder");
+    QVERIFY2(QFile::exists(main.path() + "/" + nameOf(1)) == inMain,
+             "a copy that differs was left in the main folder");
+    QVERIFY2((contentOf(backupPath + nameOf(1)) == bodyOf(1)) == inBackup,
+             inBackup ? "the backup lacks the camera's bytes" : "a bad copy stayed in the backup");
+    QVERIFY2(QFile::exists(backupPath + nameOf(1)) == inBackup,
+             "a copy that differs was left in the backup");
+}
+
+void tst_BatchEngine::resumeHashesAsOneTransfer_data()
+{
+    QTest::addColumn<int>("mainKept");   // bytes of the main folder's part
+    QTest::addColumn<int>("backupKept"); // of the backup's part; -1: no backup
+    QTest::addColumn<QByteArray>("range");
+
+    QTest::newRow("the main part resumed") << 1500 << -1 << QByteArray("Range:bytes=1500-");
+    QTest::newRow("two parts: the shorter one decides")
+        << 2500 << 1000 << QByteArray("Range:bytes=1000-");
+    QTest::newRow("the backup's part longer") << 700 << 2600 << QByteArray("Range:bytes=700-");
+}
+
+// A transfer that goes on from parts hashes the bytes they hold from the
+// disk: its hash is that of the recording fetched at once, and every copy
+// holds the recording.
+void tst_BatchEngine::resumeHashesAsOneTransfer()
+{
+    QFETCH(int, mainKept);
+    QFETCH(int, backupKept);
+    QFETCH(QByteArray, range);
+
+    const QByteArray body = bodyOf(1);
+    const QString part = "/.partial/" + nameOf(1) + "." + QString::number(body.size()) + ".part";
+    QTemporaryDir main;
+    QTemporaryDir second;
+    QTemporaryDir whole;
+    QVERIFY(main.isValid() && second.isValid() && whole.isValid());
+    QStringList folders{main.path() + "/"};
+    const auto keep = [&](const QString& folder, int bytes) {
+        QDir().mkpath(folder + "/.partial");
+        QFile kept(folder + part);
+        return kept.open(QIODevice::WriteOnly) && kept.write(body.left(bytes)) == bytes;
+    };
+    QVERIFY(keep(main.path(), mainKept));
+    if (backupKept >= 0) {
+        QVERIFY(keep(second.path(), backupKept));
+        folders << second.path() + "/";
+    }
+
+    ScriptedHttpPeer camera;
+    camera.setRequestResponder([body](const QByteArray&, const QByteArray& request) {
+        const int at = request.indexOf("Range:bytes=");
+        if (at < 0) {
+            return S::reply(ok(body));
+        }
+        const qint64 from = request.mid(at + 12).split('-').first().toLongLong();
+        return S::reply("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " +
+                        QByteArray::number(from) + "-" + QByteArray::number(body.size() - 1) + "/" +
+                        QByteArray::number(body.size()) + "\r\nContent-Length: " +
+                        QByteArray::number(body.size() - from) + "\r\n\r\n" + body.mid(int(from)));
+    });
+    BatchEngine resumed("127.0.0.1", camera.port(), folders);
+    QSignalSpy resumedEnd(&resumed, &BatchEngine::finished);
+    QVERIFY(resumed.start(filesOf({1})));
+    QVERIFY2(resumedEnd.wait(BatchWaitMs), "the resumed batch did not end");
+    QVERIFY2(camera.requests().size() == 1 && camera.requests().first().contains(range),
+             qPrintable("the camera was not asked for the rest: " +
+                        QString::fromLatin1(camera.requests().value(0))));
+
+    BatchEngine single("127.0.0.1", camera.port(), whole.path() + "/");
+    QSignalSpy singleEnd(&single, &BatchEngine::finished);
+    QVERIFY(single.start(filesOf({1})));
+    QVERIFY2(singleEnd.wait(BatchWaitMs), "the single-shot batch did not end");
+
+    const BatchOutcome outcome = resumed.outcomes().at(0);
+    QCOMPARE(outcome.result, int(DownloadOutcome::Downloaded));
+    QCOMPARE(outcome.hash, single.outcomes().at(0).hash);
+    QCOMPARE(outcome.hash, hashOf(body));
+    QCOMPARE(outcome.verifiedFolders, backupKept >= 0 ? 3 : 1);
+    for (const QString& folder : folders) {
+        QVERIFY2(contentOf(folder + nameOf(1)) == body,
+                 qPrintable(folder + " does not hold the recording"));
+    }
+}
+
+// A backup on the main folder's device is said once per batch; one on
+// another device would not be, which a test machine cannot show.
+void tst_BatchEngine::copiesOnOneDiskSaidOnce()
+{
+    QTemporaryDir main;
+    QVERIFY(main.isValid());
+    ScriptedHttpPeer camera;
+    serve(camera);
+    const QStringList folders{main.path() + "/main/", main.path() + "/not made yet/backup/"};
+    BatchEngine engine("127.0.0.1", camera.port(), folders);
+    QSignalSpy said(&engine, &BatchEngine::copiesOnOneDisk);
+    QSignalSpy finished(&engine, &BatchEngine::finished);
+    QVERIFY(engine.start(filesOf({0, 1})));
+    QVERIFY2(finished.wait(BatchWaitMs), "the batch did not end");
+    QVERIFY2(said.size() == 1, "two folders of one disk were not said once");
+    QVERIFY(engine.copiesShareDisk());
+
+    BatchEngine alone("127.0.0.1", camera.port(), main.path() + "/alone/");
+    QSignalSpy saidAlone(&alone, &BatchEngine::copiesOnOneDisk);
+    QSignalSpy aloneEnd(&alone, &BatchEngine::finished);
+    QVERIFY(alone.start(filesOf({0})));
+    QVERIFY2(aloneEnd.wait(BatchWaitMs), "the batch did not end");
+    QVERIFY2(saidAlone.isEmpty(), "one folder was said to share a disk");
 }
 
 QTEST_GUILESS_MAIN(tst_BatchEngine)

@@ -41,6 +41,14 @@ bool writeFile(const QString& path, const QByteArray& content)
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.flush();
 }
 
+void startInEnglish()
+{
+    Settings settings = Settings::current();
+    settings.language = QLatin1String(Settings::English);
+    Settings::apply(settings);
+    Settings::write({{QLatin1String(Settings::LanguageKey), settings.language}});
+}
+
 QString cameraAddress()
 {
     return Settings::current().cameraAddress;

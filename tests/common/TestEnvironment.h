@@ -31,6 +31,10 @@ QString cameraAddress();
 int cameraPort();
 QString downloadFolder();
 
+// The window remembers the last language chosen; a test whose windows
+// switch it calls this before each new window, which then starts in English.
+void startInEnglish();
+
 // Writes content to path whole (a card's recording, say), replacing any file there.
 bool writeFile(const QString& path, const QByteArray& content);
 

@@ -70,6 +70,9 @@ TABLE_WHITE = (255, 255, 255)
 ROW_HEIGHT = 25
 # Height of the status bar at the window's bottom edge.
 STATUS_BAR_HEIGHT = 20
+# The folder display and its Open folder button at the status bar's right,
+# at their widest: the status text is read left of them.
+FOLDER_PANEL_WIDTH = 460
 
 
 def wait_until(condition, timeout, interval=POLL_S):
@@ -388,8 +391,10 @@ class Shot:
         return self.count_in_ranges(self.status_box(), (160, 255), (0, 64), (0, 64))
 
     def status_bar_box(self):
-        """The status bar along the bottom edge, below the file table."""
-        return (0, self.height - STATUS_BAR_HEIGHT, self.width, self.height)
+        """The status bar's text along the bottom edge, below the file table,
+        left of the folder display (whose path is text the bar always has)."""
+        return (0, self.height - STATUS_BAR_HEIGHT, max(0, self.width - FOLDER_PANEL_WIDTH),
+                self.height)
 
     def status_bar_red_pixels(self):
         """Pixels of the status bar drawn in red: a failure's text."""

@@ -26,6 +26,10 @@ class LinkTest(E2ECase):
         start = self.program.settled_shot()
         self.check(start.green_pixels() == 0 and start.red_pixels() == 0,
                    "the status field shows a state before Link Device was pressed")
+        # The status bar says nothing yet: its text box holds no part of the
+        # folder display at its right, so the text checks see the text alone.
+        self.check(start.status_bar_text_pixels() < TEXT_PIXELS,
+                   "the status bar's text box reaches into the folder display")
 
         self.link()
         self.check(self.simulator.wait_for(

@@ -17,7 +17,16 @@ private slots:
     void values();
     void downloadFolder_data();
     void downloadFolder();
+    void backupFolder_data();
+    void backupFolder();
+    void waitAndLanguage_data();
+    void waitAndLanguage();
     void currentIsReadOnce();
+    void applyReplacesCurrent();
+    void writtenValuesReadBack();
+    void laterWritesLandInOrder();
+    void parseRefusesAsTheReaderDoes_data();
+    void parseRefusesAsTheReaderDoes();
     void chosenFileReplacesTheUsers();
 
 private:
@@ -172,12 +181,210 @@ void tst_Settings::downloadFolder()
     }
 }
 
+void tst_Settings::backupFolder_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("folder"); // "~" stands for the home folder
+    QTest::addColumn<bool>("ignored");
+
+    QTest::newRow("not set: none") << QByteArray() << "" << false;
+    QTest::newRow("empty: none") << QByteArray("[download]\nbackup=\n") << "" << false;
+    QTest::newRow("absolute") << QByteArray("[download]\nbackup=/media/usb/dives//\n")
+                              << "/media/usb/dives" << false;
+    QTest::newRow("under home") << QByteArray("[download]\nbackup=~/Backup\n") << "~/Backup"
+                                << false;
+    QTest::newRow("relative refused") << QByteArray("[download]\nbackup=usb/dives\n") << "" << true;
+    QTest::newRow("a lone tilde refused") << QByteArray("[download]\nbackup=~\n") << "" << true;
+}
+
+// The backup folder follows the download folder's rules, except that empty
+// means none rather than a mistake.
+void tst_Settings::backupFolder()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, folder);
+    QFETCH(bool, ignored);
+    writeRaw(ini);
+
+    const QtMessageHandler previous = qInstallMessageHandler(captureDebug);
+    const Settings s = Settings::read();
+    qInstallMessageHandler(previous);
+
+    QCOMPARE(s.backupFolder, QString(folder).replace("~", qEnvironmentVariable("HOME")));
+    QCOMPARE(s.backupFolderRefused, ignored);
+    QCOMPARE(s.refusedBackupFolder,
+             ignored ? QString::fromUtf8(ini.mid(ini.indexOf('=') + 1)).trimmed() : QString());
+    QCOMPARE(capturedDebug.size(), ignored ? 1 : 0);
+    if (ignored) {
+        QVERIFY2(capturedDebug.first().contains("download/backup"),
+                 qPrintable("debug line should name the key: " + capturedDebug.first()));
+    }
+    // The download folder is not touched by the backup's value.
+    QCOMPARE(s.downloadFolder, qEnvironmentVariable("HOME") + "/Desktop/DCIM");
+    QVERIFY(!s.downloadFolderRefused);
+}
+
+void tst_Settings::waitAndLanguage_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<int>("waitMinutes");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("ignoredKey");
+
+    const int d = Settings::DefaultWaitMinutes;
+    QTest::newRow("not set") << QByteArray() << d << "en"
+                             << "";
+    QTest::newRow("wait 1") << QByteArray("[download]\nwait_minutes=1\n") << 1 << "en"
+                            << "";
+    QTest::newRow("wait at the most") << QByteArray("[download]\nwait_minutes=480\n") << 480 << "en"
+                                      << "";
+    QTest::newRow("wait 0 refused") << QByteArray("[download]\nwait_minutes=0\n") << d << "en"
+                                    << "download/wait_minutes";
+    QTest::newRow("wait over the most refused")
+        << QByteArray("[download]\nwait_minutes=481\n") << d << "en"
+        << "download/wait_minutes";
+    QTest::newRow("wait fraction refused")
+        << QByteArray("[download]\nwait_minutes=2.5\n") << d << "en"
+        << "download/wait_minutes";
+    QTest::newRow("wait text refused") << QByteArray("[download]\nwait_minutes=ten\n") << d << "en"
+                                       << "download/wait_minutes";
+    QTest::newRow("chinese") << QByteArray("[window]\nlanguage=zh\n") << d << "zh"
+                             << "";
+    QTest::newRow("english") << QByteArray("[window]\nlanguage=en\n") << d << "en"
+                             << "";
+    QTest::newRow("other language refused")
+        << QByteArray("[window]\nlanguage=Chinese\n") << d << "en"
+        << "window/language";
+}
+
+void tst_Settings::waitAndLanguage()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, ignoredKey);
+    writeRaw(ini);
+
+    const QtMessageHandler previous = qInstallMessageHandler(captureDebug);
+    const Settings s = Settings::read();
+    qInstallMessageHandler(previous);
+
+    QTEST(s.waitMinutes, "waitMinutes");
+    QTEST(s.language, "language");
+    QCOMPARE(capturedDebug.size(), ignoredKey.isEmpty() ? 0 : 1);
+    if (!ignoredKey.isEmpty()) {
+        QVERIFY2(capturedDebug.first().contains(ignoredKey),
+                 qPrintable("debug line should name the key: " + capturedDebug.first()));
+    }
+}
+
 void tst_Settings::currentIsReadOnce()
 {
     writeRaw("[camera]\naddress=127.0.0.5\n");
     QCOMPARE(Settings::current().cameraAddress, QStringLiteral("127.0.0.5"));
     writeRaw("[camera]\naddress=127.0.0.6\n");
     QCOMPARE(Settings::current().cameraAddress, QStringLiteral("127.0.0.5"));
+}
+
+// New values take force at once, without the file being read again.
+void tst_Settings::applyReplacesCurrent()
+{
+    writeRaw("[camera]\naddress=127.0.0.5\n");
+    Settings next = Settings::current();
+    next.cameraAddress = QStringLiteral("127.0.0.9");
+    next.backupFolder = QStringLiteral("/media/usb");
+    Settings::apply(next);
+    QCOMPARE(Settings::current().cameraAddress, QStringLiteral("127.0.0.9"));
+    QCOMPARE(Settings::current().backupFolder, QStringLiteral("/media/usb"));
+    QCOMPARE(Settings::read().cameraAddress, QStringLiteral("127.0.0.5"));
+}
+
+// What values() gives and write() stores, the reader reads back the same,
+// and write() leaves the keys it is not given alone.
+void tst_Settings::writtenValuesReadBack()
+{
+    writeRaw("[camera]\naddress=127.0.0.5\n[other]\nkept=yes\n");
+    Settings s;
+    s.cameraAddress = "127.0.0.2";
+    s.cameraPort = 8080;
+    s.controlAddress = "127.0.0.3";
+    s.controlPort = 6000;
+    s.groundAddress = "127.0.0.4";
+    s.groundPort = 6001;
+    s.downloadFolder = "/media/pilot/dive 12";
+    s.backupFolder = "/media/usb, second";
+    s.waitMinutes = 3;
+    s.language = "zh";
+    QVERIFY2(Settings::write(s.values()), "the settings file could not be written");
+
+    const QtMessageHandler previous = qInstallMessageHandler(captureDebug);
+    const Settings back = Settings::read();
+    qInstallMessageHandler(previous);
+    QVERIFY2(capturedDebug.isEmpty(), qPrintable(capturedDebug.join("; ")));
+    QCOMPARE(back.values(), s.values());
+    QCOMPARE(QSettings(TestEnvironment::settingsPath(), QSettings::IniFormat).value("other/kept"),
+             QVariant("yes"));
+
+    // An empty backup is written as such and read as none.
+    s.backupFolder.clear();
+    QVERIFY(Settings::write(s.values()));
+    QCOMPARE(Settings::read().backupFolder, QString());
+}
+
+// The window's language is written off its thread; switches in a row leave
+// the last one in the file, and a write asked after them lands after them.
+void tst_Settings::laterWritesLandInOrder()
+{
+    writeRaw("[camera]\naddress=127.0.0.5\n");
+    const QString key = Settings::LanguageKey;
+    for (int i = 0; i < 20; ++i) {
+        Settings::writeLater({{key, i % 2 == 0 ? "zh" : "en"}});
+    }
+    Settings::waitForWrites();
+    QCOMPARE(Settings::read().language, QStringLiteral("en"));
+    Settings::writeLater({{key, "zh"}});
+    QVERIFY(Settings::write({{key, "en"}}));
+    QCOMPARE(Settings::read().language, QStringLiteral("en"));
+    QCOMPARE(Settings::read().cameraAddress, QStringLiteral("127.0.0.5"));
+}
+
+void tst_Settings::parseRefusesAsTheReaderDoes_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("address") << "control/address"
+                             << "127.0.0";
+    QTest::newRow("port") << "ground/port"
+                          << "70000";
+    QTest::newRow("folder") << "download/folder"
+                            << "dives";
+    QTest::newRow("backup") << "download/backup"
+                            << "usb";
+    QTest::newRow("wait") << "download/wait_minutes"
+                          << "-1";
+}
+
+// The window's settings dialog checks its fields with parse(): it refuses
+// what a read of the file would refuse, and names the key.
+void tst_Settings::parseRefusesAsTheReaderDoes()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    Settings::Values values = Settings().values();
+    values[key] = value;
+    QVector<Settings::Refusal> refused;
+    const Settings parsed = Settings::parse(values, &refused);
+    QCOMPARE(refused.size(), 1);
+    QCOMPARE(refused.first().key, key);
+
+    writeRaw(
+        QString("[%1]\n%2=%3\n").arg(key.section('/', 0, 0), key.section('/', 1), value).toUtf8());
+    const QtMessageHandler previous = qInstallMessageHandler(captureDebug);
+    const Settings read = Settings::read();
+    qInstallMessageHandler(previous);
+    QCOMPARE(capturedDebug.size(), 1);
+    QVERIFY2(capturedDebug.first().contains(key) &&
+                 capturedDebug.first().contains(refused.first().why),
+             qPrintable("the reader's line differs: " + capturedDebug.first()));
+    QCOMPARE(parsed.values().value(key), read.values().value(key));
 }
 
 // A program's --config: that file is read, with the same rules, and the

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class StatusReporter;
+
+// Where the files go, at the right of the status bar: the download folder
+// (and the backup folder, when one is set) and an "Open folder" button that
+// opens it in the desktop's file manager; with a backup the button offers
+// both folders.
+class FolderPanel : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The label's widest: the status bar's text keeps the rest of the bar.
+    static constexpr int MaxLabelPx = 320;
+
+    FolderPanel(QStatusBar* bar, StatusReporter* status, QObject* parent);
+
+    // The folders in force, without a trailing "/"; empty: none.
+    void setFolders(const QString& download, const QString& backup);
+    QString downloadFolder() const { return download; }
+    QString backupFolder() const { return backup; }
+    void retranslate();
+    // Hidden while a batch runs: its progress takes the whole bar.
+    void setVisible(bool visible);
+    // Asks the desktop to show the folder, made first if it is not there
+    // yet; a failure is said in the status bar.
+    void open(const QString& folder);
+
+private:
+    QStatusBar* bar;
+    StatusReporter* status;
+    QLabel* label = nullptr;
+    QPushButton* button = nullptr;
+    QMenu* menu = nullptr;
+    QAction* openDownload = nullptr;
+    QAction* openBackup = nullptr;
+    QString download;
+    QString backup;
+};

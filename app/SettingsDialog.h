@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Settings.h"
+
+#include <QDialog>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The settings a pilot changes in the field: the three hosts' addresses and
+// ports, the download and backup folders and the wait limit. Save checks
+// the fields by the INI reader's own rules (Settings::parse), writes them to
+// the INI file and closes; a refused field is named and nothing is written.
+class SettingsDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    SettingsDialog(const Settings& start, QWidget* parent);
+
+    // The fields' texts by INI key.
+    Settings::Values values() const;
+    // The settings saved, once accepted.
+    Settings saved() const { return result; }
+    // Checks, writes and accepts; false (and the dialog says why) otherwise.
+    bool save();
+    void retranslate();
+
+private:
+    // A row of the form: its label, its field, and for a folder a
+    // "Choose…" button.
+    void addRow(const char* key, const QString& value, bool folder);
+    // The label of the field of this key, without its colon.
+    QString fieldName(const QString& key) const;
+    void chooseFolder(const char* key);
+
+    Settings start;
+    Settings result;
+    QMap<QString, QLineEdit*> fields;
+    QMap<QString, QLabel*> labels;
+    QLabel* problem = nullptr;
+    QPushButton* saveButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QList<QPushButton*> chooseButtons;
+    QFormLayout* form = nullptr;
+};

@@ -1,0 +1,410 @@
+#include "CardWindow.h"
+#include "DownloadController.h"
+#include "FolderPanel.h"
+#include "MainWindow.h"
+#include "SettingsDialog.h"
+#include "TestEnvironment.h"
+#include "TranslationTable.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTcpServer>
+#include <QUrl>
+#include <QtTest>
+
+// Catches what the window asks the desktop to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void openUrl(const QUrl& url) { urls << url; }
+};
+
+// Where files go and the settings dialog, through the window: the folder in
+// force and its Open folder button, the dialog's writing of the INI file
+// that the next start reads, its refusals, and the language kept over a
+// restart.
+class tst_SettingsDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void folderShownAndOpened_data();
+    void folderShownAndOpened();
+    void dialogWritesWhatARestartReads();
+    void refusedAsTheReaderRefuses_data();
+    void refusedAsTheReaderRefuses();
+    void languageSurvivesARestart();
+    void addressesAtTheNextLinkClick();
+    void dialogInTheWindowsLanguage_data();
+    void dialogInTheWindowsLanguage();
+
+private:
+    SettingsDialog* openDialog();
+    static void setField(SettingsDialog* dialog, const char* key, const QString& text);
+
+    MainWindow* window = nullptr;
+    UrlCatcher catcher;
+};
+
+void tst_SettingsDialog::initTestCase()
+{
+    QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
+    TestEnvironment::writeLoopbackSettings({9, 9, 9});
+    QCOMPARE(Settings::read().cameraAddress, QString("127.0.0.1"));
+    QDesktopServices::setUrlHandler("file", &catcher, "openUrl");
+}
+
+void tst_SettingsDialog::init()
+{
+    TestEnvironment::writeLoopbackSettings({9, 9, 9});
+    Settings::apply(Settings::read());
+    catcher.urls.clear();
+}
+
+void tst_SettingsDialog::cleanup()
+{
+    delete window;
+    window = nullptr;
+}
+
+SettingsDialog* tst_SettingsDialog::openDialog()
+{
+    QAction* action = window->findChild<QAction*>("actionSettings");
+    if (action == nullptr || !window->menuBar()->actions().contains(action)) {
+        return nullptr;
+    }
+    action->trigger();
+    return window->findChild<SettingsDialog*>();
+}
+
+void tst_SettingsDialog::setField(SettingsDialog* dialog, const char* key, const QString& text)
+{
+    auto* field = dialog->findChild<QLineEdit*>(QString(key).replace('/', '_'));
+    QVERIFY2(field, qPrintable(QString("no field for ") + key));
+    field->setText(text);
+}
+
+void tst_SettingsDialog::folderShownAndOpened_data()
+{
+    QTest::addColumn<QString>("download"); // under the home folder
+    QTest::addColumn<QString>("backup");   // empty: none
+    QTest::addColumn<int>("menuEntry");    // -1: the button opens at once
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("opened");
+
+    // Shown "~/...", as the settings take a folder under the home folder.
+    QTest::newRow("one folder") << "dives"
+                                << "" << -1 << "Folder: ~/dives"
+                                << "dives";
+    QTest::newRow("backup: the download folder") << "dives"
+                                                 << "usb" << 0 << "Folders: ~/dives, backup ~/usb"
+                                                 << "dives";
+    QTest::newRow("backup: the backup folder") << "dives"
+                                               << "usb" << 1 << "Folders: ~/dives, backup ~/usb"
+                                               << "usb";
+    // Too long for the bar: elided in the middle (no "shown"), both ends kept.
+    const QString deep = "dives/" + QString(120, 'x') + "/end";
+    QTest::newRow("long folder") << deep << "" << -1 << "" << deep;
+}
+
+// The display names the folder in force, and Open folder hands the desktop
+// that folder's file URL (the folder made first, as a download would).
+void tst_SettingsDialog::folderShownAndOpened()
+{
+    QFETCH(QString, download);
+    QFETCH(QString, backup);
+    QFETCH(int, menuEntry);
+    QFETCH(QString, shown);
+    QFETCH(QString, opened);
+
+    const QDir home(qEnvironmentVariable("HOME"));
+    Settings settings = Settings::current();
+    settings.downloadFolder = home.filePath(download);
+    settings.backupFolder = backup.isEmpty() ? QString() : home.filePath(backup);
+    QDir(home.filePath(opened)).removeRecursively();
+    Settings::apply(settings);
+    window = new MainWindow;
+
+    auto* label = window->findChild<QLabel*>("labelDownloadFolder");
+    auto* button = window->findChild<QPushButton*>("pushButtonOpenFolder");
+    QVERIFY(label && button);
+    if (!shown.isEmpty()) {
+        QCOMPARE(label->text(), shown);
+    } else {
+        QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= FolderPanel::MaxLabelPx,
+                 qPrintable("not elided to the label's room: " + label->text()));
+        QVERIFY2(label->text().startsWith("Folder: ~/di") && label->text().endsWith("/end") &&
+                     label->text().contains(QChar(0x2026)),
+                 qPrintable("not elided in the middle: " + label->text()));
+    }
+    QVERIFY2(label->toolTip().contains(settings.downloadFolder), "the tooltip hides the folder");
+    QCOMPARE(button->text(), QString("Open folder"));
+
+    if (menuEntry < 0) {
+        QVERIFY2(button->menu() == nullptr, "one folder needs no menu");
+        button->click();
+    } else {
+        QVERIFY2(button->menu() != nullptr, "two folders need a choice");
+        QCOMPARE(button->menu()->actions().size(), 2);
+        button->menu()->actions().at(menuEntry)->trigger();
+    }
+    const QString folder = home.filePath(opened);
+    QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(folder)});
+    QVERIFY2(QFileInfo(folder).isDir(), "the folder was not made before it was opened");
+
+    // In Chinese the display follows the switch.
+    if (shown.isEmpty()) {
+        return;
+    }
+    auto* combo = window->findChild<QComboBox*>("comboBox");
+    combo->setCurrentIndex(combo->findText("Chinese"));
+    const int row =
+        TranslationTable::numberOf(menuEntry < 0 ? "Folder: %1" : "Folders: %1, backup %2");
+    QCOMPARE(label->text(), menuEntry < 0 ? TranslationTable::chinese(row).arg("~/dives")
+                                          : TranslationTable::chinese(row).arg("~/dives", "~/usb"));
+    QCOMPARE(button->text(), TranslationTable::chinese(TranslationTable::numberOf("Open folder")));
+    TestEnvironment::startInEnglish();
+}
+
+// Saved values are in the file the program reads at start, take force at
+// once for the folders (the display, the next batch) and are what a new
+// window starts with.
+void tst_SettingsDialog::dialogWritesWhatARestartReads()
+{
+    window = new MainWindow;
+    SettingsDialog* dialog = openDialog();
+    QVERIFY2(dialog, "the menu bar's Settings entry opened no dialog");
+    QVERIFY2(dialog->isVisible(), "the dialog is not shown");
+    const QString dives = qEnvironmentVariable("HOME") + "/kept";
+    setField(dialog, Settings::CameraAddressKey, "127.0.0.2");
+    setField(dialog, Settings::CameraPortKey, "8080");
+    setField(dialog, Settings::ControlAddressKey, " 127.0.0.3 ");
+    setField(dialog, Settings::ControlPortKey, "6000");
+    setField(dialog, Settings::GroundAddressKey, "127.0.0.4");
+    setField(dialog, Settings::GroundPortKey, "6001");
+    setField(dialog, Settings::FolderKey, dives);
+    setField(dialog, Settings::BackupKey, "~/bak");
+    setField(dialog, Settings::WaitMinutesKey, "3");
+    dialog->findChild<QPushButton*>("pushButtonSaveSettings")->click();
+    QTRY_VERIFY2(window->findChild<SettingsDialog*>() == nullptr, "the dialog stayed after Save");
+
+    const QString home = qEnvironmentVariable("HOME");
+    const Settings read = Settings::readFile(TestEnvironment::settingsPath());
+    QCOMPARE(read.cameraAddress, QString("127.0.0.2"));
+    QCOMPARE(read.cameraPort, 8080);
+    QCOMPARE(read.controlAddress, QString("127.0.0.3"));
+    QCOMPARE(read.controlPort, 6000);
+    QCOMPARE(read.groundAddress, QString("127.0.0.4"));
+    QCOMPARE(read.groundPort, 6001);
+    QCOMPARE(read.downloadFolder, dives);
+    QCOMPARE(read.backupFolder, home + "/bak");
+    QCOMPARE(read.waitMinutes, 3);
+    QCOMPARE(Settings::current().values(), read.values());
+
+    // The folders at once: the display and the next batch.
+    QCOMPARE(window->findChild<QLabel*>("labelDownloadFolder")->text(),
+             QString("Folders: ~/kept, backup ~/bak"));
+    QCOMPARE(window->findChild<DownloadController*>()->folder(), dives + "/");
+    QVERIFY2(CardWindow::status(window).contains(TestEnvironment::settingsPath()),
+             qPrintable("the status does not say where: " + CardWindow::status(window)));
+
+    // A restart: the process reads the file anew.
+    delete window;
+    Settings::apply(Settings::read());
+    window = new MainWindow;
+    QCOMPARE(window->findChild<QLabel*>("labelDownloadFolder")->text(),
+             QString("Folders: ~/kept, backup ~/bak"));
+    QCOMPARE(window->findChild<DownloadController*>()->folder(), dives + "/");
+    dialog = openDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->values().value(Settings::CameraPortKey), QString("8080"));
+    QCOMPARE(dialog->values().value(Settings::BackupKey), home + "/bak");
+}
+
+void tst_SettingsDialog::refusedAsTheReaderRefuses_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("said");
+
+    QTest::newRow("host name") << "camera/address"
+                               << "camera.local"
+                               << "Camera address must be an IPv4 address: four numbers from 0 "
+                                  "to 255.";
+    QTest::newRow("octet over 255")
+        << "ground/address"
+        << "127.0.0.256"
+        << "Ground host address must be an IPv4 address: four numbers from 0 to 255.";
+    QTest::newRow("port 0") << "control/port"
+                            << "0"
+                            << "Control host port must be a port from 1 to 65535.";
+    QTest::newRow("port text") << "camera/port"
+                               << "http"
+                               << "Camera port must be a port from 1 to 65535.";
+    QTest::newRow("relative folder") << "download/folder"
+                                     << "dives/DCIM"
+                                     << "Download folder must be a full path, starting with / "
+                                        "or ~/.";
+    QTest::newRow("empty folder") << "download/folder"
+                                  << ""
+                                  << "Download folder must be a full path, starting with / or ~/.";
+    QTest::newRow("relative backup")
+        << "download/backup"
+        << "usb"
+        << "Backup folder (empty: none) must be a full path, starting with / or ~/.";
+    QTest::newRow("no wait") << "download/wait_minutes"
+                             << "0"
+                             << "Wait for a silent camera (minutes) must be a whole number from "
+                                "1 to 480.";
+}
+
+// A value the INI reader would ignore is not written: the dialog stays
+// open and says which field and why, and the file is as it was.
+void tst_SettingsDialog::refusedAsTheReaderRefuses()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, said);
+    QFile file(TestEnvironment::settingsPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    window = new MainWindow;
+    SettingsDialog* dialog = openDialog();
+    QVERIFY(dialog);
+    setField(dialog, qPrintable(key), value);
+    dialog->findChild<QPushButton*>("pushButtonSaveSettings")->click();
+
+    QVERIFY2(dialog->isVisible(), "the dialog closed on a refused value");
+    auto* problem = dialog->findChild<QLabel*>("labelSettingsProblem");
+    QVERIFY(problem);
+    QVERIFY2(problem->isVisible(), "the refusal is not shown");
+    QCOMPARE(problem->text(), said);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(Settings::current().values(), Settings::read().values());
+}
+
+// The language chosen is the next window's, in the file the settings come
+// from.
+void tst_SettingsDialog::languageSurvivesARestart()
+{
+    window = new MainWindow;
+    auto* combo = window->findChild<QComboBox*>("comboBox");
+    combo->setCurrentIndex(combo->findText("Chinese"));
+    delete window;
+    window = nullptr;
+    Settings::waitForWrites();
+    QCOMPARE(QSettings(TestEnvironment::settingsPath(), QSettings::IniFormat)
+                 .value("window/language")
+                 .toString(),
+             QString("zh"));
+
+    Settings::apply(Settings::read());
+    window = new MainWindow;
+    combo = window->findChild<QComboBox*>("comboBox");
+    QCOMPARE(combo->currentText(), QString("Chinese"));
+    QCOMPARE(CardWindow::button(window, "pushButtonLinkKELPY")->text(),
+             TranslationTable::chinese(TranslationTable::numberOf("Link Device")));
+
+    combo->setCurrentIndex(combo->findText("English"));
+    delete window;
+    window = nullptr;
+    Settings::waitForWrites();
+    Settings::apply(Settings::read());
+    window = new MainWindow;
+    QCOMPARE(window->findChild<QComboBox*>("comboBox")->currentText(), QString("English"));
+    QCOMPARE(CardWindow::button(window, "pushButtonLinkKELPY")->text(), QString("Link Device"));
+}
+
+// New addresses do not move a camera or a link in use: the camera's and the
+// hosts' are taken at the next Link Device click, by the probe and the browse.
+void tst_SettingsDialog::addressesAtTheNextLinkClick()
+{
+    QTcpServer camera, ground, control;
+    for (QTcpServer* server : {&camera, &ground, &control}) {
+        QVERIFY(server->listen(QHostAddress("127.0.0.1")));
+    }
+    window = new MainWindow;
+    SettingsDialog* dialog = openDialog();
+    QVERIFY(dialog);
+    setField(dialog, Settings::CameraPortKey, QString::number(camera.serverPort()));
+    setField(dialog, Settings::GroundPortKey, QString::number(ground.serverPort()));
+    setField(dialog, Settings::ControlPortKey, QString::number(control.serverPort()));
+    dialog->findChild<QPushButton*>("pushButtonSaveSettings")->click();
+    QTRY_VERIFY2(window->findChild<SettingsDialog*>() == nullptr, "the dialog stayed after Save");
+
+    // Before the click the browse still asks the camera of the start.
+    QVERIFY2(CardWindow::browse(window), "the browse did not end");
+    QVERIFY2(!camera.hasPendingConnections(), "the new camera was asked before a Link click");
+
+    CardWindow::button(window, "pushButtonLinkKELPY")->click();
+    QTRY_VERIFY2(ground.hasPendingConnections(), "the probe did not reach the new ground host");
+    QTRY_VERIFY2(control.hasPendingConnections(), "the probe did not reach the new control host");
+    CardWindow::button(window, "pushButtonEnterTFcard")->click();
+    QTRY_VERIFY2(camera.hasPendingConnections(), "the browse did not reach the new camera");
+}
+
+void tst_SettingsDialog::dialogInTheWindowsLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("english") << "English";
+    QTest::newRow("chinese") << "Chinese";
+}
+
+// The dialog, its refusal and the menu entry speak the window's language.
+void tst_SettingsDialog::dialogInTheWindowsLanguage()
+{
+    QFETCH(QString, language);
+    const bool chinese = language == "Chinese";
+    auto text = [chinese](const char* source) {
+        const int row = TranslationTable::numberOf(source);
+        return chinese ? TranslationTable::chinese(row) : TranslationTable::source(row);
+    };
+    window = new MainWindow;
+    auto* combo = window->findChild<QComboBox*>("comboBox");
+    combo->setCurrentIndex(combo->findText(language));
+    QCOMPARE(window->findChild<QAction*>("actionSettings")->text(), text("Settings"));
+    SettingsDialog* dialog = openDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), text("Settings"));
+    QCOMPARE(dialog->findChild<QPushButton*>("pushButtonSaveSettings")->text(), text("Save"));
+    QCOMPARE(dialog->findChild<QPushButton*>("pushButtonCancelSettings")->text(), text("Cancel"));
+    auto* port = dialog->findChild<QLineEdit*>("camera_port");
+    QVERIFY(port);
+    auto* label = qobject_cast<QLabel*>(
+        qobject_cast<QFormLayout*>(dialog->layout()->itemAt(0)->layout())->labelForField(port));
+    QVERIFY2(label, "the camera port has no label");
+    QCOMPARE(label->text(), text("Camera port:"));
+
+    port->setText("0");
+    dialog->findChild<QPushButton*>("pushButtonSaveSettings")->click();
+    QString name = text("Camera port:");
+    name.chop(1);
+    QCOMPARE(dialog->findChild<QLabel*>("labelSettingsProblem")->text(),
+             text("%1 must be a port from %2 to %3.").arg(name).arg(1).arg(65535));
+    dialog->findChild<QPushButton*>("pushButtonCancelSettings")->click();
+    QTRY_VERIFY2(window->findChild<SettingsDialog*>() == nullptr, "Cancel left the dialog open");
+    TestEnvironment::startInEnglish();
+}
+
+QTEST_MAIN(tst_SettingsDialog)
+#include "tst_settingsdialog.moc"
