@@ -68,6 +68,8 @@ DownloadController::DownloadController(Ui_MainWindow* form, StatusReporter* repo
     connect(engine, &BatchEngine::transferOver, this, [this](int) { emit fileTransferOver(); });
     connect(engine, &BatchEngine::fileDone, this, &DownloadController::fileDone);
     connect(engine, &BatchEngine::finished, this, &DownloadController::finished);
+    // While nothing arrives the engine still reports: the waiting counts.
+    connect(engine, &BatchEngine::progressed, this, [this] { scheduleStatus(); });
     statusTimer = new QTimer(this);
     statusTimer->setSingleShot(true);
     // A coarse timer may fire early, and the limit is four updates a second.
@@ -107,6 +109,11 @@ bool DownloadController::running() const
 QString DownloadController::folder() const
 {
     return engine->folder();
+}
+
+void DownloadController::setWaitLimitMs(int ms)
+{
+    engine->setWaitLimitMs(ms);
 }
 
 void DownloadController::setCamera(const QString& cameraAddress, int cameraPort)

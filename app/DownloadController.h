@@ -35,6 +35,9 @@ public:
     bool running() const;
     // The folder the batch stores into, with its trailing "/".
     QString folder() const;
+    // How long a batch waits for a camera that sends nothing, from the next
+    // batch on.
+    void setWaitLimitMs(int ms);
 
     // The camera and the folder (with its "/") of the next batch.
     void setCamera(const QString& cameraAddress, int cameraPort);

@@ -33,7 +33,8 @@ enum Reason
     PartsFolderIsFile, // a file stands where the parts' folder goes
     PartsFolderIsLink, // a link stands there
     CopyDiffers,       // a stored copy read back from the disk is not what came in
-    BackupNotWritable  // a copy beyond the main one could not be made; the main one may be stored
+    BackupNotWritable, // a copy beyond the main one could not be made; the main one may be stored
+    CameraGone         // the batch waited for the camera its whole limit in vain
 };
 
 // The file is on disk, whether fetched now or found there.

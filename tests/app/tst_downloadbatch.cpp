@@ -1,3 +1,4 @@
+#include "BatchEngine.h"
 #include "BenchCamera.h"
 #include "CardWindow.h"
 #include "DownloadFileThread.h"
@@ -231,8 +232,17 @@ void tst_DownloadBatch::failedFilesDoNotStopTheBatch()
     QCOMPARE(counterSpy.size(), 4);
     QVERIFY(button(window, "pushButtonDownloadFile")->isEnabled());
     QVERIFY(!bar(window)->isVisible());
-    QVERIFY(camera.waitForGets(3));
-    QCOMPARE(fetchedNames(), QStringList({nameOf(1), nameOf(4), nameOf(6)}));
+    // A camera that answers at once yet cuts every body is asked for each
+    // file again, from where it stopped, a bounded number of times.
+    const int tries = fault == "cut" ? 1 + BatchEngine::MaxAnsweredRetries : 1;
+    QStringList asked;
+    for (const int row : {1, 4, 6}) {
+        for (int i = 0; i < tries; ++i) {
+            asked << nameOf(row);
+        }
+    }
+    QVERIFY(camera.waitForGets(asked.size()));
+    QCOMPARE(fetchedNames(), asked);
     // An older copy is never replaced: a complete recording goes beside it.
     for (const int row : {1, 4, 6}) {
         const QString name =
