@@ -535,6 +535,7 @@ BatchEngine::Room BatchEngine::room(const QVector<BatchFile>& batch) const
 BatchEngine::Room BatchEngine::roomIn(const QString& into, const QVector<BatchFile>& batch) const
 {
     Room room;
+    room.folder = into;
     if (into.isEmpty()) {
         return room;
     }

@@ -94,6 +94,8 @@ public:
         qint64 needed = 0;
         // -1: not known.
         qint64 available = -1;
+        // The folder it is about, with its "/".
+        QString folder;
         bool enough() const { return available < 0 || needed <= available; }
     };
     Room room(const QVector<BatchFile>& files) const;

@@ -64,6 +64,7 @@ private slots:
     void closingAsksFirst();
     void cardWideAsksOfAFreshReading_data();
     void cardWideAsksOfAFreshReading();
+    void backupSettingMakesASecondCopy();
 
 private:
     void writeCard();
@@ -576,4 +577,33 @@ void tst_DownloadBatch::cardWideAsksOfAFreshReading()
 }
 
 QTEST_MAIN(tst_DownloadBatch)
+// The backup folder of the settings gets its own copy of every recording
+// from the one transfer (the camera is asked once per file), and each
+// folder's lock is held while the batch runs.
+void tst_DownloadBatch::backupSettingMakesASecondCopy()
+{
+    QTemporaryDir backup;
+    QVERIFY(backup.isValid());
+    const Settings before = Settings::current();
+    Settings withBackup = before;
+    withBackup.backupFolder = backup.path();
+    Settings::apply(withBackup);
+    delete window;
+    window = new MainWindow;
+    const bool linked = showLinked(window);
+    Settings::apply(before);
+    QVERIFY2(linked, "the window must show and take the link report");
+
+    browseAndSelect({2, 5});
+    button(window, "pushButtonDownloadFile")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(button(window, "pushButtonDownloadFile")->isEnabled(), BatchWaitMs);
+    QCOMPARE(fetchedNames(), QStringList({nameOf(2), nameOf(5)}));
+    for (const QString& folder : {dcimFolder(), backup.path() + "/"}) {
+        for (const int row : {2, 5}) {
+            QVERIFY2(contentOf(folder + nameOf(row)) == recordings.at(row),
+                     qPrintable("no faithful copy of " + nameOf(row) + " in " + folder));
+        }
+    }
+}
+
 #include "tst_downloadbatch.moc"
