@@ -50,7 +50,7 @@ constexpr int MinNamePx = 60;
 
 DownloadController::DownloadController(Ui_MainWindow* form, StatusReporter* reporter,
                                        const QString& cameraAddress, int cameraPort,
-                                       const QString& folder, QWidget* owner)
+                                       const QStringList& folders, QWidget* owner)
     : QObject(owner), ui(form), status(reporter), window(owner)
 {
     window->installEventFilter(this);
@@ -60,7 +60,7 @@ DownloadController::DownloadController(Ui_MainWindow* form, StatusReporter* repo
     ui->statusBar->addPermanentWidget(detailsButton);
     connect(detailsButton, &QPushButton::clicked, this, &DownloadController::showDetails);
     status->summaryChanged = [this](bool up) { detailsButton->setVisible(up); };
-    engine = new BatchEngine(cameraAddress, cameraPort, folder, this);
+    engine = new BatchEngine(cameraAddress, cameraPort, folders, this);
     connect(engine, &BatchEngine::fileStarted, this,
             [this](int index) { emit fileStarted(engine->outcomes().at(index).name); });
     connect(engine, &BatchEngine::fileProgress, this,
@@ -68,6 +68,8 @@ DownloadController::DownloadController(Ui_MainWindow* form, StatusReporter* repo
     connect(engine, &BatchEngine::transferOver, this, [this](int) { emit fileTransferOver(); });
     connect(engine, &BatchEngine::fileDone, this, &DownloadController::fileDone);
     connect(engine, &BatchEngine::finished, this, &DownloadController::finished);
+    // While nothing arrives the engine still reports: the waiting counts.
+    connect(engine, &BatchEngine::progressed, this, [this] { scheduleStatus(); });
     statusTimer = new QTimer(this);
     statusTimer->setSingleShot(true);
     // A coarse timer may fire early, and the limit is four updates a second.
@@ -109,14 +111,19 @@ QString DownloadController::folder() const
     return engine->folder();
 }
 
+void DownloadController::setWaitLimitMs(int ms)
+{
+    engine->setWaitLimitMs(ms);
+}
+
 void DownloadController::setCamera(const QString& cameraAddress, int cameraPort)
 {
     engine->setCamera(cameraAddress, cameraPort);
 }
 
-void DownloadController::setFolder(const QString& folder)
+void DownloadController::setFolders(const QStringList& folders)
 {
-    engine->setFolder(folder);
+    engine->setFolders(folders);
 }
 
 QString DownloadController::detailsText() const
@@ -201,7 +208,7 @@ void DownloadController::start(const QList<int>& rows)
     // rather than filling the disk over the tether and failing at its end.
     const BatchEngine::Room room = engine->room(files);
     if (!room.enough()) {
-        QString where = engine->folder();
+        QString where = room.folder;
         where.chop(1);
         status->show(
             [room, where] {
@@ -216,9 +223,14 @@ void DownloadController::start(const QList<int>& rows)
     }
     // One writer per folder: another copy of the program downloading into
     // it would share its parts.
-    if (folderLock.take(engine->folder()) == FolderLock::Take::HeldByAnother) {
-        status->show([] { return BatchWords::folderBusy(); }, true);
-        return;
+    folderLocks.clear();
+    for (const QString& folder : engine->folders()) {
+        folderLocks.push_back(std::make_unique<FolderLock>());
+        if (folderLocks.back()->take(folder) == FolderLock::Take::HeldByAnother) {
+            folderLocks.clear();
+            status->show([] { return BatchWords::folderBusy(); }, true);
+            return;
+        }
     }
     cells = taken;
     // A Download pressed from the keyboard hands the focus to Cancel, the
@@ -267,7 +279,7 @@ void DownloadController::fileDone(const BatchOutcome& outcome)
 
 void DownloadController::finished()
 {
-    folderLock.release();
+    folderLocks.clear();
     statusTimer->stop();
     hideCancelKeepingFocus();
     ui->progressBarDownLoad->hide();

@@ -8,7 +8,11 @@
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QString>
+#include <QStringList>
 #include <QVector>
+
+#include <memory>
+#include <vector>
 
 class BatchEngine;
 class QEvent;
@@ -29,16 +33,21 @@ class DownloadController : public QObject
 public:
     // window: whose closing is asked about while a batch runs, and the
     // question's parent.
+    // folders: where the copies go, the download folder first (each with
+    // its "/"; ManifestSafety::folders).
     DownloadController(Ui_MainWindow* ui, StatusReporter* status, const QString& cameraAddress,
-                       int cameraPort, const QString& folder, QWidget* window);
+                       int cameraPort, const QStringList& folders, QWidget* window);
 
     bool running() const;
     // The folder the batch stores into, with its trailing "/".
     QString folder() const;
+    // How long a batch waits for a camera that sends nothing, from the next
+    // batch on.
+    void setWaitLimitMs(int ms);
 
-    // The camera and the folder (with its "/") of the next batch.
+    // The camera and the folders of the next batch.
     void setCamera(const QString& cameraAddress, int cameraPort);
-    void setFolder(const QString& folder);
+    void setFolders(const QStringList& folders);
     // A batch of the table's rows, highest first as given; each name once.
     void start(const QList<int>& rows);
     // Stops the transfer in progress and starts no further file.
@@ -98,5 +107,6 @@ private:
     QElapsedTimer statusShown;
     QTimer* statusTimer = nullptr;
     // Held for the length of a batch.
-    FolderLock folderLock;
+    // One writer per folder: the lock of each folder the batch writes to.
+    std::vector<std::unique_ptr<FolderLock>> folderLocks;
 };

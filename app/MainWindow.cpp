@@ -30,32 +30,33 @@ constexpr int ItoaMinRadix = 2;
 constexpr int ItoaMaxRadix = 36;
 // Room for the digits of any int, least significant first.
 constexpr int ItoaBufferSize = 100;
+constexpr int MsPerMinute = 60 * 1000;
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent), translator(nullptr), ui(new Ui_MainWindow)
 {
     const Settings settings = Settings::current();
-    const QString folder = DownloadFolder::path(settings.downloadFolder);
+    const QStringList copyFolders = foldersOf(settings);
     cameraClient = new CameraClient(settings.cameraAddress, settings.cameraPort, this);
     ui->setupUi(this);
     status = std::make_unique<StatusReporter>(ui->statusBar, ui->centralWidget);
     link = new LinkController(ui, status.get(), this);
     browse = new BrowseController(ui, status.get(), cameraClient, this);
     // Connected before the maintenance's reading is: the fresh reading before
-    // a delete all or a format shows its marks under the question. The copies
-    // go to the download folder alone.
-    safeMarks = std::make_unique<SafeMarks>(ui->tableWidgetFileInfo,
-                                            ManifestSafety::folders(folder, QString()));
+    // a delete all or a format shows its marks under the question.
+    safeMarks = std::make_unique<SafeMarks>(ui->tableWidgetFileInfo, copyFolders);
     connect(browse, &BrowseController::readEnded, this, [this] { safeMarks->refresh(); });
-    maintenance = new MaintenanceController(ui, status.get(), cameraClient, browse, folder, this);
+    maintenance =
+        new MaintenanceController(ui, status.get(), cameraClient, browse, copyFolders, this);
     connect(maintenance, &MaintenanceController::cardEmptied, browse,
             &BrowseController::cardEmptied);
     connect(browse, &BrowseController::runningChanged, this, &MainWindow::updateCardButtons);
     connect(maintenance, &MaintenanceController::runningChanged, this,
             &MainWindow::updateCardButtons);
     download = new DownloadController(ui, status.get(), settings.cameraAddress, settings.cameraPort,
-                                      folder, this);
+                                      copyFolders, this);
+    download->setWaitLimitMs(waitLimitMsOf(settings));
     connect(download, &DownloadController::fileStarted, this, &MainWindow::DownloadFile);
     connect(download, &DownloadController::fileProgress, this,
             &MainWindow::updateDownloadFileProgress);
@@ -68,7 +69,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(download, &DownloadController::runningChanged, this, [this](bool running) {
         if (!running) {
             folders->setVisible(true);
-            applyFolders();
+            applyDownloadSettings();
             safeMarks->refresh();
         }
     });
@@ -156,11 +157,25 @@ void MainWindow::itoa(int value, char* string, int radix)
     string[count] = '\0';
 }
 
-void MainWindow::applyFolders()
+void MainWindow::applyDownloadSettings()
 {
     const Settings settings = Settings::current();
     folders->setFolders(settings.downloadFolder, settings.backupFolder);
-    const QString folder = DownloadFolder::path(settings.downloadFolder);
-    download->setFolder(folder);
-    maintenance->setFolder(folder);
+    const QStringList copyFolders = foldersOf(settings);
+    download->setFolders(copyFolders);
+    download->setWaitLimitMs(waitLimitMsOf(settings));
+    maintenance->setFolders(copyFolders);
+    safeMarks->setFolders(copyFolders);
+    safeMarks->refresh();
+}
+
+QStringList MainWindow::foldersOf(const Settings& settings)
+{
+    return ManifestSafety::folders(DownloadFolder::path(settings.downloadFolder),
+                                   settings.backupFolder);
+}
+
+int MainWindow::waitLimitMsOf(const Settings& settings)
+{
+    return settings.waitMinutes * MsPerMinute;
 }

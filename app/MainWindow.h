@@ -102,9 +102,12 @@ private:
     // The one place that decides which card buttons are enabled (CardBrowser.cpp).
     void updateCardButtons();
 
-    // Puts the folders of the settings in force: the display, the next
-    // batch, the maintenance questions.
-    void applyFolders();
+    // Puts the download settings in force: the folders (the display, the
+    // next batch, the maintenance questions, the rows' marks) and the wait.
+    void applyDownloadSettings();
+    // Where the copies go, the download folder first, each with its "/".
+    static QStringList foldersOf(const Settings& settings);
+    static int waitLimitMsOf(const Settings& settings);
     // The window's language as the settings name it.
     QString languageCode() const;
 

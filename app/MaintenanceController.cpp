@@ -44,9 +44,9 @@ int rowOf(QTableWidget* table, const QString& name)
 
 MaintenanceController::MaintenanceController(Ui_MainWindow* form, StatusReporter* reporter,
                                              CameraClient* camera, BrowseController* reading,
-                                             const QString& folder, QWidget* owner)
+                                             const QStringList& folders, QWidget* owner)
     : QObject(owner), ui(form), status(reporter), cameraClient(camera), browse(reading),
-      downloadFolder(folder), window(owner)
+      copyFolders(folders), window(owner)
 {
     connect(browse, &BrowseController::readEnded, this, &MaintenanceController::freshReadingEnded);
     connect(cameraClient, &CameraClient::deleted, this, &MaintenanceController::fileDeleted);
@@ -59,7 +59,7 @@ MaintenanceController::~MaintenanceController() = default;
 
 std::unique_ptr<CopySafety> MaintenanceController::copySafety() const
 {
-    return std::make_unique<DownloadFolderSafety>(downloadFolder);
+    return std::make_unique<DownloadFolderSafety>(copyFolders.value(0));
 }
 
 QList<CopySafety::Recording> MaintenanceController::recordingsOf(const QList<int>& rows) const

@@ -36,15 +36,16 @@ public:
     };
 
     // browse: the card's reading, which Delete All and Format run first;
-    // folder: the download folder (with its "/"), where the questions look
-    // for safe copies; window: the boxes' parent.
+    // folders: where the copies go (ManifestSafety::folders), where the
+    // questions look for safe ones; window: the boxes' parent.
     MaintenanceController(Ui_MainWindow* ui, StatusReporter* status, CameraClient* cameraClient,
-                          BrowseController* browse, const QString& folder, QWidget* window);
+                          BrowseController* browse, const QStringList& folders, QWidget* window);
     ~MaintenanceController() override;
 
     Job job() const { return currentJob; }
     // The download folder the next question looks in (with its "/").
-    void setFolder(const QString& folder) { downloadFolder = folder; }
+    // Where the copies go (ManifestSafety::folders), for the next question.
+    void setFolders(const QStringList& folders) { copyFolders = folders; }
     bool running() const { return currentJob != Job::None; }
 
     // Delete File on these rows (highest first).
@@ -83,7 +84,7 @@ private:
     StatusReporter* status;
     CameraClient* cameraClient;
     BrowseController* browse;
-    QString downloadFolder;
+    QStringList copyFolders;
     QWidget* window;
     Job currentJob = Job::None;
     // A delete all or format waits for its fresh reading of the card.

@@ -15,6 +15,8 @@ public:
     // folders: where the copies go (ManifestSafety::folders).
     SafeMarks(QTableWidget* table, const QStringList& folders);
 
+    // The folders of the next refresh.
+    void setFolders(const QStringList& copyFolders) { folders = copyFolders; }
     // Reads the folders' manifests once and marks every row.
     void refresh();
     // The tooltips again, in the language now in force.
@@ -25,5 +27,5 @@ public:
 
 private:
     QTableWidget* table;
-    const QStringList folders;
+    QStringList folders;
 };

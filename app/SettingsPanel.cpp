@@ -26,7 +26,7 @@ void MainWindow::settingsSaved()
         return;
     }
     Settings::apply(dialog->saved());
-    applyFolders();
+    applyDownloadSettings();
     const QString file = Settings::filePath();
     // clang-format off
     showStatus([file] { return tr("Settings saved in %1. New addresses are used from the next Link Device click.").arg(file); });

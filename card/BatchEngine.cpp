@@ -1,11 +1,13 @@
 #include "BatchEngine.h"
 
+#include "CameraProbe.h"
 #include "DownloadFileThread.h"
 #include "DownloadTarget.h"
 #include "FolderSpace.h"
 #include "PartFile.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 
@@ -52,6 +54,8 @@ BatchEngine::BatchEngine(const QString& cameraAddress, int cameraPort, const QSt
       downloadFolders(folders.isEmpty() ? QStringList{QString()} : folders),
       downloadFolder(downloadFolders.first())
 {
+    steady.start();
+    clock = [this] { return steady.elapsed(); };
     qRegisterMetaType<BatchOutcome>();
     qRegisterMetaType<BatchProgress>();
     qRegisterMetaType<ManifestHistory>();
@@ -60,6 +64,15 @@ BatchEngine::BatchEngine(const QString& cameraAddress, int cameraPort, const QSt
     // A coarse timer may fire early, and the limit is four reports a second.
     progressTimer->setTimerType(Qt::PreciseTimer);
     connect(progressTimer, &QTimer::timeout, this, &BatchEngine::reportProgress);
+    probeTimer = new QTimer(this);
+    connect(probeTimer, &QTimer::timeout, this, &BatchEngine::probe);
+    tickTimer = new QTimer(this);
+    connect(tickTimer, &QTimer::timeout, this, &BatchEngine::tick);
+}
+
+void BatchEngine::setClock(Clock steadyClock)
+{
+    clock = std::move(steadyClock);
 }
 
 BatchEngine::~BatchEngine()
@@ -68,6 +81,9 @@ BatchEngine::~BatchEngine()
     // the part and reports nothing. Nobody is left to tell.
     for (auto it = threads.constBegin(); it != threads.constEnd(); ++it) {
         disconnect(it.key(), nullptr, this, nullptr);
+    }
+    if (runningProbe != nullptr) {
+        disconnect(runningProbe, nullptr, this, nullptr);
     }
     // What was verified so far stays recorded.
     if (isRunning) {
@@ -124,8 +140,16 @@ bool BatchEngine::start(const QVector<BatchFile>& batch)
     active = -1;
     isCancelled = false;
     isRunning = true;
-    rate.restart();
+    probing = false;
+    shownWaiting = false;
+    lostThread = nullptr;
+    cameraWasAway = false;
+    answeredRetries = 0;
+    retriedIndex = -1;
+    lastData = now();
+    rate.restart(lastData);
     progressShown.invalidate();
+    tickTimer->start(TickMs);
     if (shareDisk) {
         emit copiesOnOneDisk();
     }
@@ -153,6 +177,10 @@ void BatchEngine::startNext()
 {
     active = queue.at(cursor);
     ++cursor;
+    if (active != retriedIndex) {
+        answeredRetries = 0;
+        retriedIndex = active;
+    }
     ++tries[active];
     // A second try counts its speed from its own first report.
     reportedOnce[active] = false;
@@ -195,6 +223,13 @@ void BatchEngine::onTransferOver()
         return;
     }
     active = -1;
+    // The camera went away: nothing more starts until it answers, and this
+    // file goes on from where it stopped (its outcome comes next).
+    if (!isCancelled && static_cast<DownloadFileThread*>(sender())->lostCamera()) {
+        lostThread = sender();
+        updateWaiting();
+        return;
+    }
     emit transferOver(index);
     if (!isCancelled && cursor < queue.size()) {
         startNext();
@@ -213,6 +248,22 @@ void BatchEngine::onOutcome(const QString& cardName, const QString& localName, i
     threads.remove(thread);
     if (index < 0 || index >= items.size() || items.at(index).name != cardName) {
         return;
+    }
+    if (thread == lostThread) {
+        lostThread = nullptr;
+        if (!isCancelled) {
+            lostOutcome = items.at(index);
+            lostOutcome.result = result;
+            lostOutcome.reason = reason;
+            lostOutcome.detail = detail;
+            lostOutcome.otherDetail = otherDetail;
+            lostOutcome.localName = localName;
+            // The same try goes on once the camera answers.
+            --cursor;
+            --tries[index];
+            startWaiting();
+            return;
+        }
     }
     ++reported;
     const int verified = verifiedBefore.at(index) | verifiedFolders;
@@ -262,8 +313,12 @@ void BatchEngine::onProgress(qint64 bytes, qint64 total)
     }
     // The first report of a file may carry what an earlier try left on disk:
     // only what moves from then on counts for the speed.
-    if (reportedOnce.at(index) && bytes > received.at(index)) {
-        rate.add(bytes - received.at(index));
+    if (bytes > received.at(index)) {
+        lastData = now();
+        if (reportedOnce.at(index)) {
+            rate.add(bytes - received.at(index), lastData);
+        }
+        updateWaiting();
     }
     reportedOnce[index] = true;
     received[index] = bytes;
@@ -285,6 +340,16 @@ void BatchEngine::cancel()
             static_cast<DownloadFileThread*>(it.key())->cancel();
         }
     }
+    const bool wasWaiting = probing;
+    if (probing) {
+        // The file waited for keeps its part for a resume, as a cut transfer.
+        stopWaiting();
+        BatchOutcome& item = items[queue.at(cursor)];
+        item.result = DownloadOutcome::Cancelled;
+        ++cursor;
+        ++reported;
+        emit fileDone(item);
+    }
     // A file waiting to be fetched again ends with how its last try ended.
     for (int k = cursor; k < queue.size(); ++k) {
         BatchOutcome& item = items[queue.at(k)];
@@ -292,6 +357,10 @@ void BatchEngine::cancel()
             item.result = DownloadOutcome::Failed;
             emit fileDone(item);
         }
+    }
+    if (wasWaiting && reported == cursor) {
+        finish();
+        return;
     }
     scheduleProgress();
 }
@@ -360,7 +429,141 @@ void BatchEngine::finish()
     commitManifests(true);
     isRunning = false;
     progressTimer->stop();
+    tickTimer->stop();
+    stopWaiting();
+    updateWaiting();
     emit finished();
+}
+
+bool BatchEngine::isWaiting() const
+{
+    return probing || lostThread != nullptr ||
+           (active >= 0 && !isCancelled && now() - lastData >= stallMs);
+}
+
+void BatchEngine::startWaiting()
+{
+    probing = true;
+    cameraWasAway = false;
+    updateWaiting();
+    // At once: a camera that broke one connection may well take the next.
+    probe();
+    probeTimer->start(probeIntervalMs);
+    scheduleProgress();
+}
+
+void BatchEngine::stopWaiting()
+{
+    probeTimer->stop();
+    if (runningProbe != nullptr) {
+        disconnect(runningProbe, nullptr, this, nullptr);
+        delete runningProbe;
+        runningProbe = nullptr;
+    }
+    probing = false;
+}
+
+void BatchEngine::updateWaiting()
+{
+    const bool waiting = isRunning && isWaiting();
+    if (waiting == shownWaiting) {
+        return;
+    }
+    shownWaiting = waiting;
+    qDebug() << (waiting ? "BatchEngine waiting for the camera" : "BatchEngine data again");
+    emit waitingChanged(waiting);
+}
+
+void BatchEngine::probe()
+{
+    if (runningProbe != nullptr) {
+        return;
+    }
+    if (now() - lastData >= waitLimitMs) {
+        giveUp();
+        return;
+    }
+    runningProbe = new CameraProbe(address, port, qMin(probeAnswerMs, probeIntervalMs), this);
+    connect(runningProbe, &CameraProbe::probed, this, &BatchEngine::onProbed);
+    runningProbe->start();
+}
+
+void BatchEngine::onProbed(bool answered)
+{
+    if (sender() != runningProbe) {
+        return;
+    }
+    // Its one report is in; the destructor waits for run() to return.
+    runningProbe->deleteLater();
+    runningProbe = nullptr;
+    if (!probing) {
+        return;
+    }
+    if (!answered) {
+        cameraWasAway = true;
+        if (now() - lastData >= waitLimitMs) {
+            giveUp();
+        }
+        return;
+    }
+    goOn();
+}
+
+void BatchEngine::goOn()
+{
+    // Gone and back counts as no fault of the file's; a camera that answered
+    // at once yet broke the transfer does.
+    if (cameraWasAway) {
+        answeredRetries = 0;
+    } else {
+        ++answeredRetries;
+    }
+    stopWaiting();
+    if (answeredRetries <= MaxAnsweredRetries) {
+        startNext();
+        return;
+    }
+    // Its transfers break for a reason of their own: it fails, the rest go on.
+    BatchOutcome& item = items[queue.at(cursor)];
+    item = lostOutcome;
+    ++cursor;
+    ++reported;
+    emit fileDone(item);
+    if (cursor < queue.size()) {
+        startNext();
+    } else if (reported == cursor) {
+        finish();
+    } else {
+        scheduleProgress();
+    }
+}
+
+void BatchEngine::giveUp()
+{
+    stopWaiting();
+    for (int k = cursor; k < queue.size(); ++k) {
+        BatchOutcome& item = items[queue.at(k)];
+        item.result = DownloadOutcome::Failed;
+        item.reason = DownloadOutcome::CameraGone;
+        item.detail = waitLimitMs;
+        item.otherDetail = 0;
+        ++reported;
+        emit fileDone(item);
+    }
+    cursor = queue.size();
+    if (reported == cursor) {
+        finish();
+    } else {
+        scheduleProgress();
+    }
+}
+
+void BatchEngine::tick()
+{
+    updateWaiting();
+    if (shownWaiting) {
+        scheduleProgress();
+    }
 }
 
 void BatchEngine::scheduleProgress()
@@ -401,6 +604,7 @@ BatchEngine::Room BatchEngine::room(const QVector<BatchFile>& batch) const
 BatchEngine::Room BatchEngine::roomIn(const QString& into, const QVector<BatchFile>& batch) const
 {
     Room room;
+    room.folder = into;
     if (into.isEmpty()) {
         return room;
     }
@@ -437,10 +641,22 @@ BatchProgress BatchEngine::progress() const
         now.total += size;
         now.done += items.at(i).stored() ? size : qMin(received.at(i), size);
     }
-    now.current = active >= 0 ? active : (cursor > 0 ? queue.at(cursor - 1) : 0);
+    // While it waits, cursor is back on the file waited for.
+    if (active >= 0) {
+        now.current = active;
+    } else if (probing) {
+        now.current = queue.at(cursor);
+    } else {
+        now.current = cursor > 0 ? queue.at(cursor - 1) : 0;
+    }
     now.name = items.at(now.current).name;
     now.cancelling = isCancelled;
-    now.bytesPerSecond = rate.bytesPerSecond();
+    now.sinceDataMs = qMax<qint64>(0, this->now() - lastData);
+    now.waiting = isRunning && isWaiting();
+    if (now.waiting) {
+        return now;
+    }
+    now.bytesPerSecond = rate.bytesPerSecond(this->now());
     if (now.bytesPerSecond >= MinUsefulSpeed) {
         now.secondsLeft =
             qint64(std::ceil(double(qMax<qint64>(0, now.total - now.done)) / now.bytesPerSecond));

@@ -16,6 +16,9 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
+class CameraProbe;
 class QTimer;
 
 // The download batch: fetches the files it is given, one after another in
@@ -26,7 +29,13 @@ class QTimer;
 // stop the batch; cancel stops the transfer in progress (its part stays for a
 // resume) and starts nothing more. A copy that reads back from the disk other
 // than what came in is fetched again once, after the transfer in progress, so
-// the camera is never read twice at a time. Every file ends with one outcome. Reports
+// the camera is never read twice at a time. A camera that goes silent, breaks
+// the connection or cannot be reached pauses the batch instead of failing file
+// after file: the engine asks the camera every ProbeIntervalMs (CameraProbe)
+// and, once it answers, goes on with the same file from where it stopped;
+// after the wait limit without a byte, the files not stored fail. An error
+// status is no reason to wait: that file fails. Every file ends with one
+// outcome. Reports
 // by signals on the thread that owns the engine, with plain values; its
 // progress at most every ProgressIntervalMs. Each folder's manifest gets one
 // generation at the end of a batch that stored or verified anything there: an
@@ -42,6 +51,27 @@ public:
     // Below this speed the speed and the time left mean nothing: no time
     // left is given.
     static constexpr double MinUsefulSpeed = 1024;
+    // How long the batch waits for a camera that sends nothing before it
+    // gives up, counted from its last byte.
+    static constexpr int DefaultWaitLimitMs = 10 * 60 * 1000;
+    // How often a waiting batch asks whether the camera answers.
+    static constexpr int ProbeIntervalMs = 2000;
+    // A probe that has no answer within this long counts as none: less than
+    // the interval, so probes never overlap.
+    static constexpr int ProbeAnswerMs = 1500;
+    // A transfer that brings nothing for this long shows as waiting (the
+    // speed's whole window without a byte).
+    static constexpr int StallMs = int(TransferRate::WindowMs);
+    // A file that loses the camera again and again while the camera answers
+    // each time at once is tried this many times more, then fails: its
+    // transfers break for a reason of their own.
+    static constexpr int MaxAnsweredRetries = 2;
+    // How often a running batch reports while nothing moves, so that the
+    // time without data counts on screen.
+    static constexpr int TickMs = 1000;
+
+    // Milliseconds on a steady clock.
+    using Clock = std::function<qint64()>;
 
     // The camera at address:port (from the settings); files go to folder
     // (ending in "/"; empty: there is none, and every file fails).
@@ -71,9 +101,23 @@ public:
         qint64 needed = 0;
         // -1: not known.
         qint64 available = -1;
+        // The folder it is about, with its "/".
+        QString folder;
         bool enough() const { return available < 0 || needed <= available; }
     };
     Room room(const QVector<BatchFile>& files) const;
+
+    // The wait limit of this engine (DefaultWaitLimitMs unless set), its
+    // probes' interval and answer limit, the
+    // time without data that shows as waiting, and the clock all of them are
+    // counted on. Set before start(); tests shorten them and bring a clock of
+    // their own.
+    void setWaitLimitMs(int ms) { waitLimitMs = ms; }
+    void setProbeIntervalMs(int ms) { probeIntervalMs = ms; }
+    void setProbeAnswerMs(int ms) { probeAnswerMs = ms; }
+    void setStallMs(int ms) { stallMs = ms; }
+    void setClock(Clock clock);
+    int waitLimit() const { return waitLimitMs; }
 
     bool running() const { return isRunning; }
     bool cancelled() const { return isCancelled; }
@@ -108,6 +152,9 @@ signals:
     void progressed(BatchProgress progress);
     // Every file that started has reported: the batch is over.
     void finished();
+    // The batch began or stopped waiting for the camera: nothing came for
+    // StallMs, or a transfer lost it (progress().waiting).
+    void waitingChanged(bool waiting);
     // Once per batch, from start(), when copiesShareDisk().
     void copiesOnOneDisk();
     // From start(), for each folder whose manifest history cannot be read:
@@ -136,6 +183,21 @@ private:
     void scheduleProgress();
     void reportProgress();
     int indexOf(QObject* thread) const;
+    qint64 now() const { return clock(); }
+    // A transfer lost the camera: no further file starts until it answers.
+    void startWaiting();
+    void stopWaiting();
+    void probe();
+    void onProbed(bool answered);
+    // The camera answered: the file that lost it goes on, or fails once it
+    // has had its tries.
+    void goOn();
+    // The wait limit passed: every file not stored fails.
+    void giveUp();
+    void tick();
+    // Whether the batch shows as waiting now, and telling when that changes.
+    bool isWaiting() const;
+    void updateWaiting();
 
     QString address;
     int port;
@@ -174,4 +236,28 @@ private:
     TransferRate rate;
     QElapsedTimer progressShown;
     QTimer* progressTimer = nullptr;
+
+    int waitLimitMs = DefaultWaitLimitMs;
+    int probeIntervalMs = ProbeIntervalMs;
+    int probeAnswerMs = ProbeAnswerMs;
+    int stallMs = StallMs;
+    Clock clock;
+    QElapsedTimer steady;
+    // When the camera's last byte came (or the batch started).
+    qint64 lastData = 0;
+    // Waiting for the camera with no transfer running: the file that lost it
+    // (cursor points at it again) and how that transfer ended.
+    bool probing = false;
+    bool shownWaiting = false;
+    BatchOutcome lostOutcome;
+    // The thread whose transfer lost the camera, until its outcome is in.
+    QObject* lostThread = nullptr;
+    // Some probe found no camera since the transfer lost it.
+    bool cameraWasAway = false;
+    // Tries of the file now going on after answers that came at once.
+    int answeredRetries = 0;
+    int retriedIndex = -1;
+    CameraProbe* runningProbe = nullptr;
+    QTimer* probeTimer = nullptr;
+    QTimer* tickTimer = nullptr;
 };

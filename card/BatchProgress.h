@@ -20,6 +20,12 @@ struct BatchProgress
     qint64 secondsLeft = -1;
     // Cancel was asked for: the transfer in progress is being stopped.
     bool cancelling = false;
+    // Nothing has come from the camera for a while, or it cannot be reached:
+    // the batch waits for it, and goes on by itself once it answers. No speed
+    // and no time left are given meanwhile.
+    bool waiting = false;
+    // Milliseconds since the camera's last byte.
+    qint64 sinceDataMs = 0;
 };
 
 Q_DECLARE_METATYPE(BatchProgress)

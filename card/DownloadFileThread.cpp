@@ -135,6 +135,22 @@ void DownloadFileThread::cancel()
     stop();
 }
 
+bool DownloadFileThread::lostTheCamera(TransferResult transferred)
+{
+    switch (transferred) {
+    case TransferResult::NoSocket:
+    case TransferResult::ConnectFailed:
+    case TransferResult::SendFailed:
+    case TransferResult::HeaderBroken:
+    case TransferResult::HeaderTimedOut:
+    case TransferResult::BodyCut:
+    case TransferResult::BodyTimedOut:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void DownloadFileThread::work()
 {
     DownloadFile(fileName);
@@ -158,6 +174,7 @@ void DownloadFileThread::DownloadFile(QString fileName)
     // A transfer stopped by the destructor has nobody left to tell; one the
     // user cancelled does.
     const bool tell = !stopRequested() || cancelled.load();
+    lost.store(!stopRequested() && lostTheCamera(transferred));
     if (tell) {
         emit downloadFileFinished();
     }
@@ -244,6 +261,7 @@ DownloadFileThread::Outcome DownloadFileThread::outcomeOf(TransferResult transfe
         break;
     case TransferResult::SendFailed:
     case TransferResult::HeaderBroken:
+    case TransferResult::HeaderMalformed:
     case TransferResult::BodyCut:
         outcome.reason = DownloadOutcome::ConnectionLost;
         break;
@@ -802,7 +820,7 @@ TransferResult DownloadFileThread::receiveHeader(HttpReader& reader)
     case ReadResult::Malformed:
         qDebug() << "DownloadFileThread header longer than" << ReplyRules::DownloadHeaderBytes
                  << "bytes or with a zero byte";
-        return TransferResult::HeaderBroken;
+        return TransferResult::HeaderMalformed;
     default:
         return TransferResult::HeaderBroken;
     }

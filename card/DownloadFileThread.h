@@ -69,6 +69,12 @@ public:
     // came in stays for a resume. Returns at once; callable from any thread.
     void cancel();
 
+    // Whether the transfer that just ended did so because the camera went
+    // silent, broke the connection or could not be reached, rather than for
+    // something the camera said or the disk did. Set before
+    // downloadFileFinished().
+    bool lostCamera() const { return lost.load(); }
+
     QString fileName;
     // The camera's size of the recording from its information reply, or -1;
     // 0 counts as not known.
@@ -173,6 +179,8 @@ private:
     // The body into part after what part holds, in the framing the header
     // gives; the last progress report follows it.
     TransferResult receiveBody(HttpReader& reader);
+    // A transfer that ended so lost the camera (see lostCamera()).
+    static bool lostTheCamera(TransferResult transferred);
     // How a body read that ended so ends the transfer.
     static TransferResult bodyResult(ReadResult read, const PartFile& part);
     // A file's outcome as the window hears it (DownloadOutcome codes).
@@ -219,6 +227,7 @@ private:
     qint64 size = -1;
     DownloadTarget::SizeSource sizeSource = DownloadTarget::Information;
     std::atomic<bool> cancelled{false};
+    std::atomic<bool> lost{false};
     std::vector<Copy> copies;
     // Index of lead() in copies, or -1 before a part is chosen.
     int leadIndex = -1;

@@ -34,6 +34,7 @@ enum Reason
     PartsFolderIsLink, // a link stands there
     CopyDiffers,       // a stored copy read back from the disk is not what came in
     BackupNotWritable, // a copy beyond the main one could not be made; the main one may be stored
+    CameraGone,        // the batch waited for the camera its whole limit in vain
     // With AlreadyDownloaded: a file of the size that no manifest recorded
     // was there; the recording was fetched and found identical to it.
     AlreadyThereChecked

@@ -1,41 +1,38 @@
 #include "TransferRate.h"
 
-void TransferRate::restart()
+#include <QtGlobal>
+
+void TransferRate::restart(qint64 now)
 {
-    clock.start();
+    started = now;
     samples.clear();
-    inWindow = 0;
-    samples.append({0, 0});
 }
 
-void TransferRate::add(qint64 bytes)
+void TransferRate::add(qint64 bytes, qint64 now)
 {
-    if (!clock.isValid()) {
-        restart();
+    if (started < 0) {
+        restart(now);
     }
-    const qint64 now = clock.elapsed();
     samples.append({now, bytes});
-    inWindow += bytes;
-    dropOld(now);
-}
-
-void TransferRate::dropOld(qint64 now)
-{
-    // The oldest sample marks the window's start; its bytes came before it.
-    while (samples.size() > 2 && now - samples.at(1).first >= WindowMs) {
+    while (!samples.isEmpty() && now - samples.first().first >= WindowMs) {
         samples.removeFirst();
-        inWindow -= samples.first().second;
     }
 }
 
-double TransferRate::bytesPerSecond() const
+double TransferRate::bytesPerSecond(qint64 now) const
 {
-    if (!clock.isValid() || samples.isEmpty()) {
+    if (started < 0) {
         return -1;
     }
-    const qint64 span = clock.elapsed() - samples.first().first;
+    const qint64 span = qMin(WindowMs, now - started);
     if (span < MinSpanMs) {
         return -1;
+    }
+    qint64 inWindow = 0;
+    for (const auto& sample : samples) {
+        if (now - sample.first < WindowMs) {
+            inWindow += sample.second;
+        }
     }
     return double(inWindow) * 1000.0 / double(span);
 }

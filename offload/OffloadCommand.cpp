@@ -8,6 +8,7 @@
 #include "DownloadFolderSafety.h"
 #include "ManifestCheck.h"
 #include "ManifestHistory.h"
+#include "ManifestSafety.h"
 #include "ManifestWords.h"
 #include "OffloadWords.h"
 #include "Settings.h"
@@ -35,6 +36,7 @@ const char EnglishFile[] = ":/translation/kelpy_english.qm";
 const char ProgramName[] = "kelpy-offload";
 // Between the list table's columns.
 const char ColumnGap[] = "  ";
+constexpr int MsPerMinute = 60 * 1000;
 
 void writeLine(FILE* stream, const QString& text)
 {
@@ -225,6 +227,7 @@ bool OffloadCommand::parse(const QStringList& arguments)
         setting = QDir::cleanPath(text);
     }
     folder = DownloadFolder::path(setting);
+    copyFolders = ManifestSafety::folders(folder, Settings::current().backupFolder);
     safety = std::make_unique<DownloadFolderSafety>(folder);
     return true;
 }
@@ -280,7 +283,7 @@ void OffloadCommand::end(int exitStatus)
     }
     ended = true;
     progress.clear();
-    lock.release();
+    locks.clear();
     status = exitStatus;
     emit finished(status);
 }
@@ -484,13 +487,17 @@ void OffloadCommand::startDownload()
     }
     // A folder that cannot be locked (it cannot be made or written, or its
     // parts' place is taken) goes on: the download says why per file.
-    if (lock.take(folder) == FolderLock::Take::HeldByAnother) {
-        err(BatchWords::folderBusy());
-        end(NotStored);
-        return;
+    for (const QString& into : copyFolders) {
+        locks.push_back(std::make_unique<FolderLock>());
+        if (locks.back()->take(into) == FolderLock::Take::HeldByAnother) {
+            err(BatchWords::folderBusy());
+            end(NotStored);
+            return;
+        }
     }
     const Settings& settings = Settings::current();
-    engine = new BatchEngine(settings.cameraAddress, settings.cameraPort, folder, this);
+    engine = new BatchEngine(settings.cameraAddress, settings.cameraPort, copyFolders, this);
+    engine->setWaitLimitMs(settings.waitMinutes * MsPerMinute);
     connect(engine, &BatchEngine::progressed, this,
             [this](const BatchProgress& now) { progress.show(BatchWords::progress(now)); });
     connect(engine, &BatchEngine::fileDone, this,

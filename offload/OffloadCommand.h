@@ -14,6 +14,7 @@
 #include <QVector>
 
 #include <memory>
+#include <vector>
 
 class BatchEngine;
 class QCoreApplication;
@@ -102,13 +103,16 @@ private:
     int status = AllStored;
     bool ended = false;
 
-    // The download folder, ending in "/" (empty when there is none).
+    // The download folder, ending in "/" (empty when there is none), and
+    // every folder the copies go to, it first, then the settings' backup.
     QString folder;
+    QStringList copyFolders;
     std::unique_ptr<CopySafety> safety;
     CameraClient* client = nullptr;
     BatchEngine* engine = nullptr;
     StopSignals* stops = nullptr;
-    FolderLock lock;
+    // One writer per folder: the lock of each folder the batch writes to.
+    std::vector<std::unique_ptr<FolderLock>> locks;
     ProgressLine progress;
 
     // What the card read gave.

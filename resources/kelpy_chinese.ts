@@ -744,6 +744,14 @@
         <translation>verify 的退出状态：0 所有文件一致，1 有文件不一致，5 没有可读取的清单。</translation>
     </message>
     <message>
+        <source>Waiting for the camera… (no data for %1)</source>
+        <translation>正在等待相机…（已 %1 无数据）</translation>
+    </message>
+    <message>
+        <source>the camera did not come back within %1</source>
+        <translation>相机在 %1 内未恢复</translation>
+    </message>
+    <message>
         <source>Open folder</source>
         <translation>打开文件夹</translation>
     </message>

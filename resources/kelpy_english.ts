@@ -740,6 +740,14 @@
         <translation>Exit status of verify: 0 every file matches, 1 some file does not, 5 no readable manifest.</translation>
     </message>
     <message>
+        <source>Waiting for the camera… (no data for %1)</source>
+        <translation>Waiting for the camera… (no data for %1)</translation>
+    </message>
+    <message>
+        <source>the camera did not come back within %1</source>
+        <translation>the camera did not come back within %1</translation>
+    </message>
+    <message>
         <source>Open folder</source>
         <translation>Open folder</translation>
     </message>

@@ -11,6 +11,7 @@ constexpr int NamedFailures = 3;
 // Files stored under a new name that the summary names.
 constexpr int NamedRenames = 3;
 constexpr qint64 BytesPerKiB = 1024;
+constexpr qint64 MsPerSecond = 1000;
 constexpr qint64 SecondsPerMinute = 60;
 constexpr qint64 SecondsPerHour = 3600;
 const char Separator[] = " \u00b7 ";
@@ -27,20 +28,29 @@ namespace BatchWords {
 QString progress(const BatchProgress& now)
 {
     QString text;
+    // Waiting comes first, so that a narrow line still says it.
+    if (now.waiting && !now.cancelling) {
+        text = waiting(now.sinceDataMs) + Separator;
+    }
     if (now.cancelling) {
-        text = tr("Cancelling: %1").arg(now.name);
+        text += tr("Cancelling: %1").arg(now.name);
     } else {
-        text = now.name;
+        text += now.name;
     }
     text += Separator + tr("file %1 of %2").arg(now.current + 1).arg(now.count);
     text += Separator + tr("%1 of %2").arg(bytes(now.done), bytes(now.total));
     // Below 1 KB/s the speed reads as "0 B/s" and the time left means
-    // nothing: neither is shown.
-    if (now.secondsLeft >= 0) {
+    // nothing: neither is shown, nor while nothing arrives.
+    if (now.secondsLeft >= 0 && !now.waiting) {
         text += Separator + tr("%1/s").arg(bytes(qint64(now.bytesPerSecond)));
         text += Separator + tr("%1 left").arg(duration(now.secondsLeft));
     }
     return text;
+}
+
+QString waiting(qint64 sinceDataMs)
+{
+    return tr("Waiting for the camera… (no data for %1)").arg(duration(sinceDataMs / MsPerSecond));
 }
 
 QString summary(const QVector<BatchOutcome>& outcomes, bool cancelled)
@@ -141,6 +151,8 @@ QString reason(int code, qint64 detail, qint64 otherDetail)
         return tr("a file named .partial in the download folder stands where the part files go");
     case DownloadOutcome::PartsFolderIsLink:
         return tr("a link named .partial in the download folder stands where the part files go");
+    case DownloadOutcome::CameraGone:
+        return tr("the camera did not come back within %1").arg(duration(detail / MsPerSecond));
     case DownloadOutcome::CopyDiffers:
         return tr("the copy on the disk differs from what the camera sent (disk fault?)");
     case DownloadOutcome::BackupNotWritable:

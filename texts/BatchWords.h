@@ -12,7 +12,11 @@
 namespace BatchWords {
 
 // "F0006.MP4 · file 2 of 5 · 1.2 MB of 10.0 MB · 940.5 KB/s · 16 s left".
+// While the batch waits for the camera, the speed and time left give way to
+// "Waiting for the camera… (no data for 12 s) · " in front.
 QString progress(const BatchProgress& now);
+// "Waiting for the camera… (no data for 12 s)".
+QString waiting(qint64 sinceDataMs);
 // "Downloaded 3 of 5 · 1 already downloaded · 1 failed: F0006.MP4 (...)".
 QString summary(const QVector<BatchOutcome>& outcomes, bool cancelled);
 // Why a file failed (a DownloadOutcome::Reason and its numbers).

@@ -21,7 +21,8 @@ struct Row
 // from 114 on the folder lock's refusal and the texts of kelpy-offload; from
 // 154 on the card questions by safe copies, the manifest's checks and verify's
 // usage lines; from 179 on the folder display and the settings dialog; from
-// 205 on the verified copies and the rows' safe marks.
+// 205 on the verified copies and the rows' safe marks; from 211 on the
+// waiting batch.
 inline const QVector<Row>& rows()
 {
     static const QVector<Row> table = {
@@ -279,11 +280,13 @@ inline const QVector<Row>& rows()
         {208, "Safe: %1", "安全：%1"},
         {209, "Downloaded, not verified in every folder", "已下载，尚未在每个文件夹中校验"},
         {210, "Not downloaded", "未下载"},
-        {211, "%1 already there (checked)", "%1 个此前已在（已比对）"},
-        {212, "already there (checked)", "此前已在（已比对）"},
-        {213, "The manifest in %1 cannot be read (%2): the batch goes on without one there.",
+        {211, "Waiting for the camera… (no data for %1)", "正在等待相机…（已 %1 无数据）"},
+        {212, "the camera did not come back within %1", "相机在 %1 内未恢复"},
+        {213, "%1 already there (checked)", "%1 个此前已在（已比对）"},
+        {214, "already there (checked)", "此前已在（已比对）"},
+        {215, "The manifest in %1 cannot be read (%2): the batch goes on without one there.",
          "%1 中的清单无法读取（%2）：本批次在该处不写清单，继续进行。"},
-        {214,
+        {216,
          "The manifest in %1 could not be written (%2, error %3): its copies are stored but not "
          "recorded, so not safe.",
          "%1 中的清单无法写入（%2，错误 %3）：其中的副本已存储但未记录，因此并不安全。"},

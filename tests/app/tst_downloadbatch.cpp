@@ -1,3 +1,4 @@
+#include "BatchEngine.h"
 #include "BenchCamera.h"
 #include "CardWindow.h"
 #include "DownloadFileThread.h"
@@ -63,6 +64,7 @@ private slots:
     void closingAsksFirst();
     void cardWideAsksOfAFreshReading_data();
     void cardWideAsksOfAFreshReading();
+    void backupSettingMakesASecondCopy();
 
 private:
     void writeCard();
@@ -231,8 +233,17 @@ void tst_DownloadBatch::failedFilesDoNotStopTheBatch()
     QCOMPARE(counterSpy.size(), 4);
     QVERIFY(button(window, "pushButtonDownloadFile")->isEnabled());
     QVERIFY(!bar(window)->isVisible());
-    QVERIFY(camera.waitForGets(3));
-    QCOMPARE(fetchedNames(), QStringList({nameOf(1), nameOf(4), nameOf(6)}));
+    // A camera that answers at once yet cuts every body is asked for each
+    // file again, from where it stopped, a bounded number of times.
+    const int tries = fault == "cut" ? 1 + BatchEngine::MaxAnsweredRetries : 1;
+    QStringList asked;
+    for (const int row : {1, 4, 6}) {
+        for (int i = 0; i < tries; ++i) {
+            asked << nameOf(row);
+        }
+    }
+    QVERIFY(camera.waitForGets(asked.size()));
+    QCOMPARE(fetchedNames(), asked);
     // An older copy is never replaced: a complete recording goes beside it.
     for (const int row : {1, 4, 6}) {
         const QString name =
@@ -566,4 +577,33 @@ void tst_DownloadBatch::cardWideAsksOfAFreshReading()
 }
 
 QTEST_MAIN(tst_DownloadBatch)
+// The backup folder of the settings gets its own copy of every recording
+// from the one transfer (the camera is asked once per file), and each
+// folder's lock is held while the batch runs.
+void tst_DownloadBatch::backupSettingMakesASecondCopy()
+{
+    QTemporaryDir backup;
+    QVERIFY(backup.isValid());
+    const Settings before = Settings::current();
+    Settings withBackup = before;
+    withBackup.backupFolder = backup.path();
+    Settings::apply(withBackup);
+    delete window;
+    window = new MainWindow;
+    const bool linked = showLinked(window);
+    Settings::apply(before);
+    QVERIFY2(linked, "the window must show and take the link report");
+
+    browseAndSelect({2, 5});
+    button(window, "pushButtonDownloadFile")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(button(window, "pushButtonDownloadFile")->isEnabled(), BatchWaitMs);
+    QCOMPARE(fetchedNames(), QStringList({nameOf(2), nameOf(5)}));
+    for (const QString& folder : {dcimFolder(), backup.path() + "/"}) {
+        for (const int row : {2, 5}) {
+            QVERIFY2(contentOf(folder + nameOf(row)) == recordings.at(row),
+                     qPrintable("no faithful copy of " + nameOf(row) + " in " + folder));
+        }
+    }
+}
+
 #include "tst_downloadbatch.moc"

@@ -438,8 +438,9 @@ void tst_DownloadOutcomes::cancel()
              qPrintable("not only the rest was sent: " + camera.answers().join(", ")));
 }
 
-// A pulled cable in the middle of a file: the camera falls silent, the file
-// fails in words; once the cable is back the next click moves only the rest.
+// A pulled cable in the middle of a file: the batch waits and says so, in
+// the language in force and without a speed; once the cable is back it goes
+// on by itself and moves only the rest.
 void tst_DownloadOutcomes::resumeAfterCut()
 {
     {
@@ -453,17 +454,41 @@ void tst_DownloadOutcomes::resumeAfterCut()
     button(window, "pushButtonDownloadFile")->click();
     QTRY_VERIFY_WITH_TIMEOUT(bar(window)->value() > bar(window)->maximum() / 4, BatchWaitMs);
     QVERIFY(camera.command("tether cut"));
-    QTRY_VERIFY_WITH_TIMEOUT(button(window, "pushButtonDownloadFile")->isEnabled(), BatchWaitMs);
-    QCOMPARE(status(), "Downloaded 0 of 1" + QString(Dot) + "1 failed: " + nameOf(3) +
-                           " (the camera stopped sending)");
+    // The wait, counted in seconds, in front of the file (its name elided in
+    // the middle on a narrow bar) and the bytes.
+    const QRegularExpression waiting(
+        QString::fromUtf8("^Waiting for the camera… \\(no data for ([0-9]+) s\\)%1[^ ]+%1file 1 "
+                          "of 1%1[0-9.]+ (KB|MB) of 3\\.0 MB$")
+            .arg(QString(Dot)));
+    QTRY_VERIFY2_WITH_TIMEOUT(waiting.match(status()).hasMatch(), qPrintable(status()),
+                              BatchWaitMs);
+    // The transfer has given up by now (its idle limit is short): the part
+    // holds what came before the cut.
+    QTRY_VERIFY_WITH_TIMEOUT(window->findChild<DownloadFileThread*>() == nullptr, BatchWaitMs);
+    const QRegularExpressionMatch first = waiting.match(status());
+    QVERIFY2(first.hasMatch(),
+             qPrintable("no speed or time left while nothing arrives, not: " + status()));
+    // It counts.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        waiting.match(status()).captured(1).toInt() > first.captured(1).toInt(), BatchWaitMs);
+    QVERIFY2(button(window, "pushButtonCancelDownload")->isVisible(),
+             "no Cancel while the batch waits");
+    QVERIFY2(!button(window, "pushButtonDownloadFile")->isEnabled(),
+             "the batch ended instead of waiting");
+    chooseLanguage("Chinese");
+    const QRegularExpression waitingZh(
+        QString::fromUtf8("^正在等待相机…（已 [0-9]+ 秒 无数据）%1[^ ]+%1").arg(QString(Dot)));
+    QTRY_VERIFY2_WITH_TIMEOUT(waitingZh.match(status()).hasMatch(), qPrintable(status()),
+                              BatchWaitMs);
+    chooseLanguage("English");
     const QString part = nameOf(3) + "." + QString::number(BigFileBytes) + ".part";
     const qint64 kept = QFileInfo(partsFolder() + part).size();
     QVERIFY2(kept > 0 && kept < BigFileBytes, qPrintable(QString("kept %1 bytes").arg(kept)));
 
+    camera.clear();
     QVERIFY(camera.command("tether restore"));
     QVERIFY(camera.command("tether rate off"));
-    camera.clear();
-    QVERIFY2(runBatch(), "the resumed batch did not end");
+    QTRY_VERIFY_WITH_TIMEOUT(button(window, "pushButtonDownloadFile")->isEnabled(), BatchWaitMs);
     QCOMPARE(status(), QString("Downloaded 1 of 1"));
     QCOMPARE(contentOf(dcimFolder() + nameOf(3)), recordings.at(3));
     QVERIFY(camera.waitForGets(1));

@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
+
 // The download batch without a window: the engine against a scripted camera.
 
 using S = ScriptedHttpPeer;
@@ -38,6 +41,72 @@ QString nameOf(int file)
     return QString("F%1.MP4").arg(file);
 }
 
+// The camera is away this long in the rows that bring it back: far beyond
+// what the engine shows as a stall, far below its wait limit.
+constexpr qint64 AwayMs = 5000;
+// Short real limits for the waiting; the long ones are passed on the
+// test's clock.
+constexpr int ShortIdleMs = 500;
+constexpr int ShortProbeMs = 100;
+
+// The file the camera fails in the waiting rows, and where its first reply
+// stops when it stops midway.
+constexpr int FailingFile = 1;
+
+// The camera's file number in a request target "…/F1.MP4".
+int fileOf(const QByteArray& target)
+{
+    return target.mid(target.lastIndexOf('F') + 1).split('.').first().toInt();
+}
+
+// The Range field's first byte, or 0.
+qint64 rangeOf(const QByteArray& request)
+{
+    const int at = request.indexOf("Range:bytes=");
+    if (at < 0) {
+        return 0;
+    }
+    const int from = at + int(sizeof "Range:bytes=") - 1;
+    return request.mid(from, request.indexOf('-', from) - from).toLongLong();
+}
+
+// The reply to a recording's GET: whole, or the rest from a Range.
+S::Script recordingReply(int file, qint64 from)
+{
+    const QByteArray body = bodyOf(file);
+    if (from <= 0) {
+        return S::reply(ok(body));
+    }
+    const QByteArray rest = body.mid(int(from));
+    return S::reply("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " +
+                    QByteArray::number(from) + "-" + QByteArray::number(body.size() - 1) + "/" +
+                    QByteArray::number(body.size()) + "\r\nContent-Length: " +
+                    QByteArray::number(rest.size()) + "\r\nConnection: close\r\n\r\n" + rest);
+}
+
+// How a file of the batch ended, in words for the table below.
+QString described(const BatchOutcome& outcome)
+{
+    switch (outcome.result) {
+    case DownloadOutcome::Downloaded:
+        return "stored";
+    case DownloadOutcome::Cancelled:
+        return "cancelled";
+    case DownloadOutcome::Failed:
+        switch (outcome.reason) {
+        case DownloadOutcome::CameraGone:
+            return "gone";
+        case DownloadOutcome::CameraStatus:
+            return "status " + QString::number(outcome.detail);
+        case DownloadOutcome::ConnectionLost:
+            return "lost";
+        default:
+            return "failed " + QString::number(outcome.reason);
+        }
+    default:
+        return "pending";
+    }
+}
 QString hashOf(const QByteArray& bytes)
 {
     return QString::fromStdString(Xxh64::hex(Xxh64::of(bytes.constData(), bytes.size())));
@@ -66,6 +135,9 @@ private slots:
     void outcomes();
     void cancelKeepsThePartAndStartsNothing();
     void progressIsSpacedAndWhole();
+    void waitsForTheCamera_data();
+    void waitsForTheCamera();
+    void cancelWhileWaiting();
     void copies_data();
     void copies();
     void resumeHashesAsOneTransfer_data();
@@ -90,6 +162,9 @@ private:
 void tst_BatchEngine::initTestCase()
 {
     QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
+    // A stalled transfer gives up soon; the batch's own limits are set per
+    // engine.
+    DownloadFileThread::setDefaultIdleTimeoutMs(ShortIdleMs);
 }
 
 void tst_BatchEngine::serve(ScriptedHttpPeer& camera, const QList<int>& notFound,
@@ -131,7 +206,11 @@ QString tst_BatchEngine::gets(const ScriptedHttpPeer& camera) const
 {
     QStringList names;
     for (const QByteArray& target : camera.targets()) {
-        names << QString::fromLatin1(target.mid(target.lastIndexOf('/') + 1)).section('.', 0, 0);
+        // Recordings only, not the probes of a waiting batch.
+        if (target.contains(FilePath)) {
+            names
+                << QString::fromLatin1(target.mid(target.lastIndexOf('/') + 1)).section('.', 0, 0);
+        }
     }
     return names.join(' ');
 }
@@ -277,6 +356,211 @@ void tst_BatchEngine::progressIsSpacedAndWhole()
         QVERIFY(now.name == nameOf(0) || now.name == nameOf(1));
     }
     QCOMPARE(engine.progress().done, total);
+}
+
+void tst_BatchEngine::waitsForTheCamera_data()
+{
+    QTest::addColumn<QString>("away");     // how the camera fails file 1's first transfer
+    QTest::addColumn<qint64>("backAfter"); // ms on the clock; 0: always there, -1: never
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QStringList>("results");
+    QTest::addColumn<qint64>("resumedFrom"); // file 1's last request's Range; -1: unchecked
+
+    const QStringList allStored{"stored", "stored", "stored"};
+    const QStringList gaveUp{"stored", "gone", "gone"};
+    QTest::newRow("silent, back after 5 s")
+        << "silent" << AwayMs << "F0 F1 F1 F2" << allStored << qint64(bodyOf(1).size() / 2);
+    QTest::newRow("silent, never back")
+        << "silent" << qint64(-1) << "F0 F1" << gaveUp << qint64(-1);
+    // A reset may drop bytes the kernel had not handed over yet: where the
+    // part ends is not pinned.
+    QTest::newRow("reset, back after 5 s")
+        << "reset" << AwayMs << "F0 F1 F1 F2" << allStored << qint64(-1);
+    QTest::newRow("reset, never back") << "reset" << qint64(-1) << "F0 F1" << gaveUp << qint64(-1);
+    QTest::newRow("refused, back after 5 s")
+        << "refused" << AwayMs << "F0 F1 F2" << allStored << qint64(0);
+    QTest::newRow("refused, never back") << "refused" << qint64(-1) << "F0" << gaveUp << qint64(-1);
+    // No reason to wait: that file fails at once, the rest go on.
+    QTest::newRow("404") << "404" << qint64(0) << "F0 F1 F2"
+                         << QStringList{"stored", "status 404", "stored"} << qint64(-1);
+    QTest::newRow("500") << "500" << qint64(0) << "F0 F1 F2"
+                         << QStringList{"stored", "status 500", "stored"} << qint64(-1);
+    // A camera that answers every probe at once yet breaks the file every
+    // time: the file has its tries, then fails; the batch does not hang.
+    QTest::newRow("reset every time, camera there")
+        << "reset always" << qint64(0) << "F0 F1 F1 F1 F2"
+        << QStringList{"stored", "lost", "stored"} << qint64(-1);
+}
+
+// A camera that goes away mid-batch pauses the batch rather than failing
+// file after file: the engine waits, shows it (no speed, the time without
+// data), and once the camera answers goes on with the same file from where
+// it stopped; after the wait limit the files not stored fail. An error
+// status fails that file alone.
+void tst_BatchEngine::waitsForTheCamera()
+{
+    QFETCH(QString, away);
+    QFETCH(qint64, backAfter);
+    QFETCH(QString, asked);
+    QFETCH(QStringList, results);
+    QFETCH(qint64, resumedFrom);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.path() + "/";
+    std::atomic<bool> gone{false};
+    std::atomic<int> failingTries{0};
+    QList<qint64> failingRanges;
+    std::mutex rangesLock;
+    const S::RequestResponder responder = [&](const QByteArray& target,
+                                              const QByteArray& request) -> S::Script {
+        if (!target.contains(FilePath)) {
+            // A probe of the waiting batch: unanswered while the camera is away.
+            if (gone.load()) {
+                return away.startsWith("reset") ? S::Script{S::reset()} : S::Script{S::silent()};
+            }
+            return S::reply("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n3\r\n");
+        }
+        const int file = fileOf(target);
+        const qint64 from = rangeOf(request);
+        if (file != FailingFile) {
+            return recordingReply(file, from);
+        }
+        {
+            std::lock_guard<std::mutex> hold(rangesLock);
+            failingRanges << from;
+        }
+        const bool first = failingTries.fetch_add(1) == 0;
+        if (away == "404" || away == "500") {
+            return S::reply("HTTP/1.1 " + away.toLatin1() + " Error\r\nContent-Length: 0\r\n\r\n");
+        }
+        // A refused camera is away by its port alone: what answers serves.
+        if (away == "refused" || (!first && away != "reset always")) {
+            return recordingReply(file, from);
+        }
+        const QByteArray body = bodyOf(file);
+        const QByteArray half = ok(body).left(ok(body).size() - body.size() / 2);
+        if (away == "silent") {
+            gone.store(true);
+            return S::replyAndHold(half);
+        }
+        gone.store(away == "reset");
+        return S::Script{S::send(half), S::reset()};
+    };
+    auto camera = std::make_unique<ScriptedHttpPeer>();
+    camera->setRequestResponder(responder);
+    const int port = camera->port();
+
+    qint64 clockMs = 0;
+    BatchEngine engine("127.0.0.1", port, path);
+    engine.setClock([&clockMs] { return clockMs; });
+    engine.setProbeIntervalMs(ShortProbeMs);
+    engine.setProbeAnswerMs(ShortProbeMs);
+    QSignalSpy waiting(&engine, &BatchEngine::waitingChanged);
+    QSignalSpy finished(&engine, &BatchEngine::finished);
+    QVector<BatchProgress> reports;
+    connect(&engine, &BatchEngine::progressed, this,
+            [&reports](const BatchProgress& now) { reports << now; });
+    QString seen;
+    if (away == "refused") {
+        // The camera goes once the first file is in: the next connect is refused.
+        connect(&engine, &BatchEngine::transferOver, this, [&](int index) {
+            if (index == 0 && camera) {
+                seen = gets(*camera);
+                camera.reset();
+            }
+        });
+    }
+    QVERIFY(engine.start(filesOf({0, 1, 2})));
+
+    const bool waits = away != "404" && away != "500";
+    if (waits) {
+        QTRY_VERIFY_WITH_TIMEOUT(!waiting.isEmpty(), BatchWaitMs);
+        QVERIFY2(waiting.first().at(0).toBool(), "the wait did not begin with waiting");
+    }
+    // While the camera is away the batch stays waiting (one that is there
+    // may have gone on already).
+    if (waits && backAfter != 0) {
+        QVERIFY2(finished.isEmpty(), "the batch ended instead of waiting");
+        QVERIFY2(engine.progress().waiting, "the batch does not say it waits");
+    }
+    if (backAfter != 0) {
+        clockMs += backAfter > 0 ? backAfter : BatchEngine::DefaultWaitLimitMs;
+    }
+    if (backAfter > 0) {
+        // The wait shows with the time since the last byte, and no speed.
+        QTRY_VERIFY_WITH_TIMEOUT(!reports.isEmpty() && reports.last().sinceDataMs >= AwayMs,
+                                 BatchWaitMs);
+        const BatchProgress last = reports.last();
+        QVERIFY2(last.waiting, "a report without data for 5 s does not say it waits");
+        QVERIFY2(last.bytesPerSecond < 0 && last.secondsLeft < 0,
+                 "a speed or a time left while nothing arrives");
+        QVERIFY2(last.current == FailingFile && last.name == nameOf(FailingFile),
+                 qPrintable("the wait is shown for " + last.name + ", not the file waited for"));
+        QVERIFY2(finished.isEmpty(), "the batch ended within the wait limit");
+        gone.store(false);
+        if (!camera) {
+            camera = std::make_unique<ScriptedHttpPeer>(ScriptedHttpPeer::OnPort{port});
+            QVERIFY2(camera->listening(), "the camera's port could not be taken again");
+            camera->setRequestResponder(responder);
+        }
+    }
+    QVERIFY2(finished.wait(BatchWaitMs), "the batch did not end");
+
+    QCOMPARE(finished.size(), 1);
+    if (camera) {
+        seen += (seen.isEmpty() ? "" : " ") + gets(*camera);
+    }
+    QCOMPARE(seen, asked);
+    QStringList got;
+    for (const BatchOutcome& outcome : engine.outcomes()) {
+        got << described(outcome);
+        if (outcome.stored()) {
+            QFile local(path + outcome.localName);
+            QVERIFY(local.open(QIODevice::ReadOnly));
+            QVERIFY2(local.readAll() == bodyOf(outcome.index),
+                     qPrintable(outcome.localName + " is not the camera's file"));
+        }
+    }
+    QCOMPARE(got, results);
+    if (resumedFrom >= 0) {
+        std::lock_guard<std::mutex> hold(rangesLock);
+        QVERIFY2(!failingRanges.isEmpty(), "file 1 was never asked for");
+        QCOMPARE(failingRanges.last(), resumedFrom);
+    }
+    if (backAfter < 0 && away != "refused") {
+        // What came before the camera went stays for the next batch.
+        const QStringList parts = QDir(path + ".partial").entryList(QDir::Files);
+        QVERIFY2(parts.size() == 1 && parts.first().startsWith(nameOf(FailingFile)),
+                 qPrintable("the part of the file waited for is not kept: " + parts.join(' ')));
+    }
+    QVERIFY(!engine.running());
+}
+
+// Cancel while the batch waits ends it at once; the file waited for counts
+// as cancelled (its part stays), the rest as not started.
+void tst_BatchEngine::cancelWhileWaiting()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    // A port where nothing listens any more.
+    int port = 0;
+    {
+        ScriptedHttpPeer gone;
+        port = gone.port();
+    }
+    BatchEngine engine("127.0.0.1", port, folder.path() + "/");
+    engine.setProbeIntervalMs(ShortProbeMs);
+    engine.setProbeAnswerMs(ShortProbeMs);
+    QSignalSpy waiting(&engine, &BatchEngine::waitingChanged);
+    QSignalSpy finished(&engine, &BatchEngine::finished);
+    QVERIFY(engine.start(filesOf({0, 1})));
+    QTRY_VERIFY_WITH_TIMEOUT(!waiting.isEmpty(), BatchWaitMs);
+    engine.cancel();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, BatchWaitMs);
+    QCOMPARE(described(engine.outcomes().at(0)), QString("cancelled"));
+    QCOMPARE(described(engine.outcomes().at(1)), QString("pending"));
+    QVERIFY2(!engine.progress().waiting, "the ended batch still says it waits");
 }
 
 void tst_BatchEngine::copies_data()

@@ -65,15 +65,23 @@ ScriptedHttpPeer::ScriptedHttpPeer(Script connection)
 {
 }
 
-void ScriptedHttpPeer::listen()
+ScriptedHttpPeer::ScriptedHttpPeer(OnPort port) : scripted(false)
+{
+    listen(port.port);
+}
+
+void ScriptedHttpPeer::listen(int port)
 {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
+    address.sin_port = htons(quint16(port));
     socklen_t size = sizeof address;
+    const int reuse = 1;
     if (::pipe2(stopPipe, O_CLOEXEC) != 0 ||
         (listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) < 0 ||
+        // The port a peer before closed may still hold its ended connections.
+        ::setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 ||
         ::bind(listenFd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
         ::listen(listenFd, ListenBacklog) != 0 ||
         ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {

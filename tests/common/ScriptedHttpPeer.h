@@ -72,6 +72,13 @@ public:
     // then takes no more.
     explicit ScriptedHttpPeer(std::vector<Script> connections);
     explicit ScriptedHttpPeer(Script connection);
+    // Serves every connection as the first constructor does, on this port
+    // (one a peer before had, say, to play a camera that comes back).
+    struct OnPort
+    {
+        int port;
+    };
+    explicit ScriptedHttpPeer(OnPort port);
     ~ScriptedHttpPeer();
     ScriptedHttpPeer(const ScriptedHttpPeer&) = delete;
     ScriptedHttpPeer& operator=(const ScriptedHttpPeer&) = delete;
@@ -109,7 +116,7 @@ private:
         QByteArray request; // the last request's header block
     };
 
-    void listen();
+    void listen(int port = 0);
     void run();
     void play(Connection& connection, const Script& script);
     bool readRequestOf(Connection& connection);

@@ -402,6 +402,49 @@ class InterruptTest(OffloadCase):
         self.assertEqual(out.splitlines()[0], "B0001.MP4: downloaded")
 
 
+    def test_a_cut_tether_is_waited_for_on_the_terminal(self):
+        # The cable is pulled mid-file and put back: the progress line says
+        # the program waits, and the download ends by itself, whole.
+        self.camera.command("tether rate " + SLOW_RATE)
+        leader, follower = pty.openpty()
+        program = self.start_offload("download", "B0001.MP4", stderr=follower)
+        self.addCleanup(lambda: program.poll() is None and program.kill())
+        os.close(follower)
+        seen = bytearray()
+        grew = threading.Condition()
+
+        def read():
+            while True:
+                try:
+                    chunk = os.read(leader, 65536)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                with grew:
+                    seen.extend(chunk)
+                    grew.notify_all()
+
+        reader = threading.Thread(target=read, daemon=True)
+        reader.start()
+        self.wait_for_part(SLOW_BYTES // 10)
+        self.camera.command("tether cut")
+        with grew:
+            waited = grew.wait_for(lambda: b"Waiting for the camera" in seen, RUN_S)
+        self.camera.command("tether restore")
+        self.camera.command("tether rate off")
+        out, _ = program.communicate(timeout=RUN_S)
+        reader.join(RUN_S)
+        os.close(leader)
+        text = seen.decode("utf-8", "replace")
+        self.assertTrue(waited, "the progress line never said it waits: %r" % text[-200:])
+        self.assertRegex(text, r"Waiting for the camera\u2026 \(no data for \d+ s\) \u00b7 "
+                               r"B0001\.MP4 \u00b7 file 1 of 1")
+        self.assertEqual(program.returncode, 0, out)
+        self.assertEqual(out.splitlines()[0], "B0001.MP4: downloaded")
+        self.assertEqual(self.stored("B0001.MP4"), self.card["B0001.MP4"])
+
+
 class CardChangeTest(OffloadCase):
     """Delete, delete all and format: refused without --yes, and delete all and
     format also while a recording is not safe, unless --force; done otherwise."""
