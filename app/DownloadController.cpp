@@ -6,6 +6,8 @@
 #include "DownloadOutcome.h"
 #include "FolderLock.h"
 #include "MainWindow.h"
+#include "ManifestHistory.h"
+#include "ManifestWords.h"
 #include "OffloadWords.h"
 #include "SafeMarks.h"
 #include "StatusReporter.h"
@@ -68,6 +70,19 @@ DownloadController::DownloadController(Ui_MainWindow* form, StatusReporter* repo
     connect(engine, &BatchEngine::transferOver, this, [this](int) { emit fileTransferOver(); });
     connect(engine, &BatchEngine::fileDone, this, &DownloadController::fileDone);
     connect(engine, &BatchEngine::finished, this, &DownloadController::finished);
+    // A folder's manifest that cannot be read or written leaves its copies
+    // not safe: said with the summary, in the language shown then.
+    connect(engine, &BatchEngine::manifestUnreadable, this,
+            [this](const QString& folder, const ManifestHistory& history) {
+                manifestNotes <<
+                    [folder, history] { return ManifestWords::batchWithout(folder, history); };
+            });
+    connect(engine, &BatchEngine::manifestNotWritten, this,
+            [this](const QString& folder, const QString& file, int error) {
+                manifestNotes << [folder, file, error] {
+                    return ManifestWords::notWritten(folder, file, error);
+                };
+            });
     // While nothing arrives the engine still reports: the waiting counts.
     connect(engine, &BatchEngine::progressed, this, [this] { scheduleStatus(); });
     statusTimer = new QTimer(this);
@@ -237,6 +252,7 @@ void DownloadController::start(const QList<int>& rows)
     // one button that does something while the batch runs; disabled
     // buttons would otherwise pass it on along the row to the table.
     const bool keyboardHere = ui->pushButtonDownloadFile->hasFocus();
+    manifestNotes.clear();
     engine->start(files);
     emit runningChanged(true);
     ui->pushButtonCancelDownload->show();
@@ -389,6 +405,7 @@ void DownloadController::showStatus()
     for (const BatchOutcome& outcome : outcomes) {
         failed = failed || outcome.result == DownloadOutcome::Failed;
     }
+    failed = failed || !manifestNotes.isEmpty();
     // Worded from the batch as it stands whenever it is shown (a language
     // switch included); each change of the batch shows it again.
     if (engine->running()) {
@@ -422,10 +439,15 @@ QString DownloadController::progressText() const
 
 QString DownloadController::summaryText() const
 {
-    const QString summary = BatchWords::summary(engine->outcomes(), engine->cancelled());
+    QString summary = BatchWords::summary(engine->outcomes(), engine->cancelled());
     // A backup on the main folder's disk is worth saying with the outcome.
-    return engine->copiesShareDisk() ? summary + QLatin1Char(' ') + BatchWords::copiesOnOneDisk()
-                                     : summary;
+    if (engine->copiesShareDisk()) {
+        summary += QLatin1Char(' ') + BatchWords::copiesOnOneDisk();
+    }
+    for (const std::function<QString()>& note : manifestNotes) {
+        summary += QLatin1Char(' ') + note();
+    }
+    return summary;
 }
 
 void DownloadController::markRow(const BatchOutcome& item)

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -109,4 +110,7 @@ private:
     // Held for the length of a batch.
     // One writer per folder: the lock of each folder the batch writes to.
     std::vector<std::unique_ptr<FolderLock>> folderLocks;
+    // What the batch could not record in a folder's manifest, worded anew
+    // each time the summary is shown.
+    QVector<std::function<QString()>> manifestNotes;
 };

@@ -5,8 +5,8 @@
 #include "CardQuestion.h"
 #include "CardTable.h"
 #include "CardWords.h"
-#include "DownloadFolderSafety.h"
 #include "MainWindow.h"
+#include "ManifestSafety.h"
 #include "StatusReporter.h"
 #include "ui_MainWindow.h"
 
@@ -59,7 +59,7 @@ MaintenanceController::~MaintenanceController() = default;
 
 std::unique_ptr<CopySafety> MaintenanceController::copySafety() const
 {
-    return std::make_unique<DownloadFolderSafety>(copyFolders.value(0));
+    return std::make_unique<ManifestSafety>(copyFolders);
 }
 
 QList<CopySafety::Recording> MaintenanceController::recordingsOf(const QList<int>& rows) const

@@ -5,7 +5,6 @@
 #include "CardQuestion.h"
 #include "CardWords.h"
 #include "DownloadFolder.h"
-#include "DownloadFolderSafety.h"
 #include "ManifestCheck.h"
 #include "ManifestHistory.h"
 #include "ManifestSafety.h"
@@ -228,7 +227,7 @@ bool OffloadCommand::parse(const QStringList& arguments)
     }
     folder = DownloadFolder::path(setting);
     copyFolders = ManifestSafety::folders(folder, Settings::current().backupFolder);
-    safety = std::make_unique<DownloadFolderSafety>(folder);
+    safety = std::make_unique<ManifestSafety>(copyFolders);
     return true;
 }
 
@@ -505,6 +504,15 @@ void OffloadCommand::startDownload()
     connect(engine, &BatchEngine::finished, this, &OffloadCommand::batchFinished);
     connect(engine, &BatchEngine::copiesOnOneDisk, this,
             [this] { err(BatchWords::copiesOnOneDisk()); });
+    connect(engine, &BatchEngine::manifestUnreadable, this,
+            [this](const QString& into, const ManifestHistory& history) {
+                err(ManifestWords::batchWithout(into, history));
+            });
+    connect(engine, &BatchEngine::manifestNotWritten, this,
+            [this](const QString& into, const QString& file, int error) {
+                err(ManifestWords::notWritten(into, file, error));
+                notRecorded = true;
+            });
     engine->start(files);
 }
 
@@ -518,7 +526,8 @@ void OffloadCommand::batchFinished()
         stored = stored && outcome.stored();
     }
     out(BatchWords::summary(engine->outcomes(), engine->cancelled()));
-    end(stored ? AllStored : NotStored);
+    // Copies the manifest could not record are not safe: not all stored.
+    end(stored && !notRecorded ? AllStored : NotStored);
 }
 
 void OffloadCommand::stopAsked()

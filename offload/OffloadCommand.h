@@ -101,6 +101,8 @@ private:
     bool force = false;
     QString toFolder;
     int status = AllStored;
+    // A folder's manifest could not be written at the batch's end.
+    bool notRecorded = false;
     bool ended = false;
 
     // The download folder, ending in "/" (empty when there is none), and

@@ -85,12 +85,14 @@ class HostileCase(E2ECase):
 
     def press_until_asked(self, button, title):
         """Presses the button until its question comes: right after a batch
-        the window may still be finishing it, and a press then does nothing."""
+        the window may still be finishing it (its copies read back, the
+        manifest written and flushed, slow on a busy disk), and a press then
+        does nothing."""
         def asked():
             self.program.press(button)
             return desktop.wait_until(
                 lambda: desktop.find_windows(self.session.display.name, "^%s$" % title), 1)
-        if not desktop.wait_until(asked, SHOW_S):
+        if not desktop.wait_until(asked, DOWNLOAD_S):
             self.fail_here("%s did not ask its question" % button)
 
     def local_files(self):
