@@ -1,0 +1,1 @@
+// The object the libraries' precompiled headers are made for: it holds no code.
