@@ -95,6 +95,7 @@ private slots:
     void modeAndDate();
     void longNameLeavesTheFiguresShown();
     void summaryOutlastsTheLink();
+    void unreadableManifestIsSaid();
     void roomFirst();
     void oneWriterPerFolder();
     void detailsListEveryFile();
@@ -657,6 +658,23 @@ void tst_DownloadOutcomes::summaryOutlastsTheLink()
     QVERIFY2(CardWindow::browse(window), "the browse did not end");
     QVERIFY2(status() != summary, "the next card action did not replace the summary");
     QCOMPARE(window->statusBar()->toolTip(), status());
+}
+
+// A folder whose manifest cannot be read keeps its copies unrecorded, so not
+// safe: the summary says so in red, though every file came down.
+void tst_DownloadOutcomes::unreadableManifestIsSaid()
+{
+    // A file where the manifest's folder goes: no history can be read there.
+    QVERIFY(QDir().mkpath(dcimFolder()));
+    QVERIFY(TestEnvironment::writeFile(dcimFolder() + "ascmhl", "not a folder"));
+    browseAndSelect({1});
+    QVERIFY2(runBatch(), "the batch did not end");
+    QCOMPARE(contentOf(dcimFolder() + nameOf(1)), recordings.at(1));
+    QVERIFY2(status().startsWith("Downloaded 1 of 1 The manifest in "),
+             qPrintable("the summary says nothing of the manifest: " + status()));
+    QVERIFY2(status().contains("the batch goes on without one there."), qPrintable(status()));
+    QCOMPARE(window->statusBar()->palette().color(QPalette::WindowText), QColor("red"));
+    QCOMPARE(contentOf(dcimFolder() + "ascmhl"), QByteArray("not a folder"));
 }
 
 // Room first: a batch larger than the folder's free space fetches nothing and
