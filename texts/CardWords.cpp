@@ -48,7 +48,7 @@ QString deleteOutcome(int total, const QStringList& failedNames, const QList<Cam
     }
     QString names = listed.join(tr(", "));
     if (failures.size() > ListedFailures) {
-        names = tr("%1 and %2 more").arg(names).arg(failures.size() - ListedFailures);
+        names = tr("%1 and %2 more").arg(names, QString::number(failures.size() - ListedFailures));
     }
     return tr("Deleted %1 of %2 recordings. Not deleted: %3.")
         .arg(total - failures.size())

@@ -1,4 +1,5 @@
 #include "CardWindow.h"
+#include "CardWords.h"
 #include "DownloadFileThread.h"
 #include "HTTPSession.h"
 #include "MainWindow.h"
@@ -121,6 +122,7 @@ private slots:
     void freshReadingFails();
     void deleteSelected_data();
     void deleteSelected();
+    void outcomeKeepsNames();
     void silenceEndsTheRun();
     void cardWide_data();
     void cardWide();
@@ -537,6 +539,23 @@ void tst_CardMaintenance::deleteSelected_data()
            "404), F5.MP4 (the camera answered with HTTP status 404), F4.MP4 (the camera answered "
            "with HTTP status 404), F3.MP4 (the camera answered with HTTP status 404), F2.MP4 (the "
            "camera answered with HTTP status 404) and 2 more.";
+}
+
+// A card name is said as it is, whatever it holds: "%2" in a name is no
+// place for the count of the names left out.
+void tst_CardMaintenance::outcomeKeepsNames()
+{
+    QStringList names;
+    QList<CameraFault> failures;
+    for (int i = 0; i < 7; ++i) {
+        names << QString("F%2-%1.MP4").arg(i);
+        CameraFault fault;
+        fault.kind = CameraFault::NoConnection;
+        failures << fault;
+    }
+    const QString said = CardWords::deleteOutcome(7, names, failures);
+    QVERIFY2(said.contains("F%2-0.MP4") && said.contains("F%2-4.MP4"), qPrintable(said));
+    QVERIFY2(said.endsWith(" and 2 more."), qPrintable(said));
 }
 
 void tst_CardMaintenance::deleteSelected()
