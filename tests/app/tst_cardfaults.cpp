@@ -18,6 +18,17 @@ namespace {
 constexpr int TestIdleLimitMs = 1500;
 // A stalled window thread would show a gap of at least the idle limit.
 constexpr qint64 StallBoundMs = 500;
+// A sanitizer build runs everything slower, a language switch included; its
+// bound stays below the idle limit that a stalled window would show.
+constexpr qint64 SanitizerSlowdown = 2;
+
+qint64 stallBound()
+{
+    const bool sanitized =
+        qEnvironmentVariableIsSet("ASAN_OPTIONS") || qEnvironmentVariableIsSet("TSAN_OPTIONS");
+    return sanitized ? StallBoundMs * SanitizerSlowdown : StallBoundMs;
+}
+
 // How long the slow-format camera takes, and a bound for its answer.
 constexpr int SlowFormatMs = 15000;
 constexpr int SlowFormatWaitMs = SlowFormatMs + 15000;
@@ -240,7 +251,7 @@ void tst_CardFaults::silentCameraDuringDelete()
                  qPrintable(QString("%1 is enabled while the delete runs").arg(other)));
     }
     QVERIFY2(waitForCard(window), "the delete did not end");
-    QVERIFY2(meter.longestMs() < StallBoundMs,
+    QVERIFY2(meter.longestMs() < stallBound(),
              qPrintable(QString("the window stalled for %1 ms").arg(meter.longestMs())));
 
     const QString outcome = "Deleted 0 of 2 recordings. Not deleted: C.MP4 (the camera did not "
@@ -288,7 +299,7 @@ void tst_CardFaults::silentCameraDuringFormat()
     auto* combo = window->findChild<QComboBox*>("comboBox");
     combo->setCurrentIndex(combo->findText("Chinese"));
     QCOMPARE(status(window), QString::fromUtf8("正在格式化卡…"));
-    QVERIFY2(meter.longestMs() < StallBoundMs,
+    QVERIFY2(meter.longestMs() < stallBound(),
              qPrintable(QString("the window stalled for %1 ms").arg(meter.longestMs())));
 
     QElapsedTimer clock;
@@ -313,7 +324,7 @@ void tst_CardFaults::slowFormatTakenAsDone()
     clickAndWait("pushButtonFormatCard");
     QVERIFY2(clock.elapsed() >= SlowFormatMs - 500,
              qPrintable(QString("done after %1 ms").arg(clock.elapsed())));
-    QVERIFY2(meter.longestMs() < StallBoundMs,
+    QVERIFY2(meter.longestMs() < stallBound(),
              qPrintable(QString("the window stalled for %1 ms").arg(meter.longestMs())));
 
     QCOMPARE(boxes.messages().size(), 1);
