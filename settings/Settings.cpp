@@ -8,7 +8,11 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -271,14 +275,60 @@ bool Settings::writeNow(const Values& values)
     return file->status() == QSettings::NoError;
 }
 
+namespace {
+
+// A write for the writer's thread: its own copies of the texts, shared with
+// nothing on the window's thread, handed over under a standard mutex (which
+// the thread checkers see, unlike the pool's own locking).
+struct PendingWrite
+{
+    QString path;
+    std::vector<std::pair<QString, QString>> values;
+};
+
+// Never destroyed: the writer's thread may touch them until the process ends.
+std::mutex& pendingLock()
+{
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+std::deque<PendingWrite>& pendingWrites()
+{
+    static auto* queue = new std::deque<PendingWrite>;
+    return *queue;
+}
+
+QString ownCopy(const QString& text)
+{
+    return QString(text.constData(), text.size());
+}
+
+} // namespace
+
 void Settings::writeLater(const Values& values)
 {
+    PendingWrite write;
     // The file chosen now, whatever useFile() says by the time it runs.
-    const QString path = filePath();
-    writer().start([values, path] {
-        QSettings file(path, QSettings::IniFormat);
-        for (auto it = values.begin(); it != values.end(); ++it) {
-            file.setValue(it.key(), it.value());
+    write.path = ownCopy(filePath());
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        write.values.emplace_back(ownCopy(it.key()), ownCopy(it.value()));
+    }
+    {
+        const std::lock_guard<std::mutex> locker(pendingLock());
+        pendingWrites().push_back(std::move(write));
+    }
+    // One write per task, taken in the order they were asked for.
+    writer().start([] {
+        PendingWrite next;
+        {
+            const std::lock_guard<std::mutex> locker(pendingLock());
+            next = std::move(pendingWrites().front());
+            pendingWrites().pop_front();
+        }
+        QSettings file(next.path, QSettings::IniFormat);
+        for (const auto& value : next.values) {
+            file.setValue(value.first, value.second);
         }
     });
 }
