@@ -267,36 +267,29 @@ void BatchEngine::onOutcome(const QString& cardName, const QString& localName, i
     }
     ++reported;
     const int verified = verifiedBefore.at(index) | verifiedFolders;
-    if (reason == DownloadOutcome::CopyDiffers && tries.at(index) < MaxTries && !isCancelled) {
-        // The copy that differs is gone; the verified ones stay, and the
-        // next try finds them there and fetches only for the others.
-        verifiedBefore[index] = verified;
-        BatchOutcome& item = items[index];
-        item.reason = reason;
-        item.detail = detail;
-        item.otherDetail = otherDetail;
-        item.localName = localName;
-        item.hash = hash;
-        item.verifiedFolders = verified;
-        queue << index;
-        if (active < 0) {
-            startNext();
-        }
-        return;
-    }
     BatchOutcome& item = items[index];
-    item.result = result;
-    // The main copy verified in an earlier try of this batch was downloaded
-    // now, not before.
-    if (result == DownloadOutcome::AlreadyDownloaded && (verifiedBefore.at(index) & 1) != 0) {
-        item.result = DownloadOutcome::Downloaded;
-    }
     item.reason = reason;
     item.detail = detail;
     item.otherDetail = otherDetail;
     item.localName = localName;
     item.hash = hash;
     item.verifiedFolders = verified;
+    if (reason == DownloadOutcome::CopyDiffers && tries.at(index) < MaxTries && !isCancelled) {
+        // The copy that differs is gone; the verified ones stay, and the
+        // next try finds them there and fetches only for the others.
+        verifiedBefore[index] = verified;
+        queue << index;
+        if (active < 0) {
+            startNext();
+        }
+        return;
+    }
+    item.result = result;
+    // The main copy verified in an earlier try of this batch was downloaded
+    // now, not before.
+    if (result == DownloadOutcome::AlreadyDownloaded && (verifiedBefore.at(index) & 1) != 0) {
+        item.result = DownloadOutcome::Downloaded;
+    }
     emit fileDone(item);
     if (active < 0 && (isCancelled || cursor == queue.size()) && reported == cursor) {
         finish();
@@ -398,14 +391,8 @@ void BatchEngine::onCopyVerified(int folderIndex, const QString& localName, qint
         return;
     }
     recordedNow[folderIndex].insert(localName);
-    ManifestRecord entry;
-    entry.path = localName;
-    entry.size = size;
-    entry.lastModified = modified;
-    entry.xxh64 = xxh64;
-    entry.action = action;
-    entry.hashDate = now;
-    known[folderIndex].add(entry);
+    // The entry as the manifest took it: this batch's, found first.
+    known[folderIndex].add(*manifests[folderIndex].recordOf(localName));
 }
 
 void BatchEngine::commitManifests(bool tell)
