@@ -93,19 +93,10 @@ control=$(port control)
 ground=$(port ground)
 camera=$(port camera)
 
-cat >"$demo/config/KELPY/KELPY-DownLoad.ini" <<INI
-[camera]
-address=127.0.0.1
-port=$camera
-
-[control]
-address=127.0.0.1
-port=$control
-
-[ground]
-address=127.0.0.1
-port=$ground
-INI
+# The ports change at every start; every other setting made in the window
+# (the backup folder, the wait limit, the language) stays as it was saved.
+python3 "$root/scripts/demo_settings.py" "$demo/config/KELPY/KELPY-DownLoad.ini" \
+    camera="$camera" control="$control" ground="$ground"
 
 # The program finds the desktop folder through user-dirs.dirs in its
 # XDG_CONFIG_HOME: a copy of yours keeps the downloads on your real desktop.

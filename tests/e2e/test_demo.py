@@ -21,6 +21,8 @@ DEMO_STOP_S = 10
 DEMO_SAMPLES = 5
 # What the demo's simulator says when its input has ended.
 INPUT_ENDED = "input: standard input ended"
+# Settings a pilot saves in the window between two runs of the demo.
+SAVED_IN_THE_WINDOW = "\n[download]\nwait_minutes=7\n"
 READY = re.compile(r"^READY control=(\d+) ground=(\d+) camera=(\d+)$", re.M)
 
 
@@ -124,9 +126,18 @@ class DemoTest(unittest.TestCase):
                         % (number, processes_naming(card)))
 
     def test_demo_runs_and_runs_again(self):
+        settings_file = os.path.join(self.demo, "config", "KELPY", "KELPY-DownLoad.ini")
         for number in (1, 2):
             with self.subTest(run=number):
                 self.run_demo(number)
+                if number == 1:
+                    # As the window saves them: a restart must keep them.
+                    with open(settings_file, "a") as f:
+                        f.write(SAVED_IN_THE_WINDOW)
+                else:
+                    with open(settings_file) as f:
+                        self.assertIn(SAVED_IN_THE_WINDOW, f.read(),
+                                      "the demo dropped settings made in the window")
                 card = [n for n in os.listdir(os.path.join(self.demo, "card"))
                         if not n.startswith(".")]
                 self.assertEqual(len(card), DEMO_SAMPLES,
