@@ -11,6 +11,7 @@ packages=(
     python3 python3-xlib
     xvfb xauth xdotool x11-utils x11-apps imagemagick
     desktop-file-utils
+    dpkg-dev file lintian appstream man-db
     fonts-dejavu-core fonts-noto-cjk
     libxxhash-dev xxhash libxml2-utils
 )

@@ -2,7 +2,8 @@
 # The test command: installs what is missing, builds, and runs the whole suite,
 # then the same suite on Qt 6, under sanitizers and the fuzz targets, each in
 # a build folder of its own next to build/:
-#   build/        the suite as users get the program (gcc, Qt 5)
+#   build/        the suite as users get the program (gcc, Qt 5), its Debian
+#                 package made, checked by lintian, unpacked and run
 #   build-qt6/    the suite again, built with Qt 6 (-DKELPY_QT_MAJOR=6)
 #   build-asan/   the suite under AddressSanitizer + UndefinedBehaviorSanitizer
 #   build-tsan/   the tests labelled "threads" under ThreadSanitizer
@@ -32,9 +33,11 @@ if [ "$only" != "qt6" ]; then
 fi
 
 # The same tree on the other toolkit, the window's end-to-end tests included.
-# The benchmark programs and the simulator's own tests (label "simulator",
-# Python that no toolkit touches) ran in the first build already.
-KELPY_BUILD_DIR=$build-qt6 "$root/scripts/build.sh" -DKELPY_QT_MAJOR=6 -DKELPY_BENCH=OFF
+# The benchmark programs, the simulator's own tests (label "simulator",
+# Python that no toolkit touches) and the Debian package (the first build's
+# is the one users get) ran in the first build already.
+KELPY_BUILD_DIR=$build-qt6 "$root/scripts/build.sh" -DKELPY_QT_MAJOR=6 -DKELPY_BENCH=OFF \
+    -DKELPY_PACKAGE_TEST=OFF
 (cd "$build-qt6" && ctest --output-on-failure --parallel "$jobs" -LE simulator "$@")
 if [ "$only" = "qt6" ]; then
     exit 0

@@ -1,6 +1,7 @@
 """`cmake --install` into a temporary DESTDIR: the program, its desktop
-menu entry and its icons land where a desktop finds them, and nothing else
-is installed."""
+menu entry and its icons land where a desktop finds them, the manual pages,
+the AppStream metadata and the package's documents where their readers look,
+and nothing else is installed."""
 
 import configparser
 import os
@@ -14,7 +15,10 @@ import unittest
 PROGRAM = "KELPY-DownLoad"
 # The command-line program, installed beside the window.
 OFFLOAD = "kelpy-offload"
-DESKTOP_FILE = "kelpy-download.desktop"
+# Named by the reverse-DNS id that the AppStream metadata has too.
+APP_ID = "org.kelpy_download.kelpy_download"
+DESKTOP_FILE = APP_ID + ".desktop"
+PACKAGE = "kelpy-download"
 ICON_NAME = "kelpy-download"
 ICON_SIDES = (16, 22, 24, 32, 48, 64, 128, 256, 512)
 # The main categories of desktop menus; an entry needs one of them.
@@ -59,7 +63,12 @@ class InstallTest(unittest.TestCase):
             with self.subTest(prefix=prefix):
                 root = self.install(prefix)
                 expected = {"bin/" + PROGRAM, "bin/" + OFFLOAD,
-                            "share/applications/" + DESKTOP_FILE}
+                            "share/applications/" + DESKTOP_FILE,
+                            "share/metainfo/%s.metainfo.xml" % APP_ID,
+                            "share/man/man1/%s.1.gz" % PROGRAM,
+                            "share/man/man1/%s.1.gz" % OFFLOAD,
+                            "share/doc/%s/copyright" % PACKAGE,
+                            "share/doc/%s/changelog.gz" % PACKAGE}
                 expected |= {"share/icons/hicolor/%dx%d/apps/%s.png" % (side, side, ICON_NAME)
                              for side in ICON_SIDES}
                 found = set()
