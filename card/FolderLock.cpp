@@ -40,22 +40,31 @@ FolderLock::Take FolderLock::take(const QString& folder)
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         return Take::Failed;
     }
-    const QByteArray parts =
-        QFile::encodeName(withSlash(folder) + QLatin1String(PartFile::FolderName));
-    if (::mkdir(parts.constData(), PartsFolderMode) != 0 && errno != EEXIST) {
+    const int top =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (top < 0) {
         return Take::Failed;
     }
-    // A link in its place is never followed, as the download never does.
+    const char* const parts = PartFile::FolderName;
+    if (::mkdirat(top, parts, PartsFolderMode) != 0 && errno != EEXIST) {
+        ::close(top);
+        return Take::Failed;
+    }
+    // A link in its place is never followed, as the download never does, and
+    // whatever else stands there (a FIFO) is refused without waiting.
+    const int opened =
+        ::openat(top, parts, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    ::close(top);
+    if (opened < 0) {
+        return Take::Failed;
+    }
     struct stat status;
-    if (::lstat(parts.constData(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    if (::fstat(opened, &status) != 0 || !S_ISDIR(status.st_mode)) {
+        ::close(opened);
         return Take::Failed;
     }
     // The parts' folder itself is locked: no file of the lock's own stands
     // among the parts, and none is left behind.
-    const int opened = ::open(parts.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (opened < 0) {
-        return Take::Failed;
-    }
     int locked;
     do {
         locked = ::flock(opened, LOCK_EX | LOCK_NB);

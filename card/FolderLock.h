@@ -26,10 +26,11 @@ public:
 
     // Takes the lock of folder (with or without a trailing "/"), making the
     // folder and its parts' folder when missing; never waits. Failed: the
-    // folder cannot be made or written, or a file or a link stands where the
-    // parts' folder goes (never followed); the download itself then fails
-    // each file with that reason, so a caller may go on without the lock. A
-    // lock already held by this object is released first.
+    // folder cannot be made or written, or a file, a FIFO or a link stands
+    // where the parts' folder goes (never followed, never waited on); the
+    // download itself then fails each file with that reason, so a caller may
+    // go on without the lock. A lock already held by this object is released
+    // first.
     Take take(const QString& folder);
     // Gives the lock up; nothing when none is held.
     void release();

@@ -1,12 +1,10 @@
 #include "ManifestCheck.h"
 
+#include "BeneathFile.h"
 #include "Xxh64.h"
-
-#include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -16,33 +14,50 @@ constexpr std::size_t ReadBlock = 1 << 20;
 
 ManifestCheck ManifestCheck::of(const QString& folder, const ManifestRecord& record)
 {
+    return of(BeneathFile::top(folder), record);
+}
+
+ManifestCheck ManifestCheck::of(const BeneathFile& folder, const ManifestRecord& record)
+{
     ManifestCheck check;
     check.recorded = record;
-    const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    const QByteArray path = QFile::encodeName(base + record.path);
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        check.error = errno;
-        check.result = errno == ENOENT || errno == ENOTDIR ? Result::Missing : Result::Unreadable;
+    if (!folder.opened()) {
+        check.error = folder.error();
+        check.result =
+            folder.state() == BeneathFile::Status::Missing ? Result::Missing : Result::Unreadable;
         return check;
     }
-    struct stat st;
-    const bool stated = ::fstat(fd, &st) == 0;
-    if (!stated || !S_ISREG(st.st_mode)) {
-        check.error = stated ? EISDIR : errno;
+    const BeneathFile file = BeneathFile::file(folder, record.path);
+    switch (file.state()) {
+    case BeneathFile::Status::Opened:
+        break;
+    case BeneathFile::Status::Missing:
+        check.error = ENOENT;
+        check.result = Result::Missing;
+        return check;
+    case BeneathFile::Status::Link:
+        check.error = ELOOP;
+        check.where = file.atLast() ? QString() : file.where();
+        check.result = Result::Link;
+        return check;
+    case BeneathFile::Status::WrongKind:
+        // A file where one of its folders belongs: the file is not there.
+        check.error = file.error();
+        check.result = file.atLast() ? Result::NotRegular : Result::Missing;
+        return check;
+    case BeneathFile::Status::Failed:
+        check.error = file.error();
         check.result = Result::Unreadable;
-        ::close(fd);
         return check;
     }
-    check.size = st.st_size;
+    const int fd = file.fd();
+    check.size = file.size();
     if (record.size >= 0 && check.size != record.size) {
         check.result = Result::SizeDiffers;
-        ::close(fd);
         return check;
     }
     if (record.xxh64.isEmpty()) {
         check.result = Result::Unchecked;
-        ::close(fd);
         return check;
     }
     // The disk's bytes, not the cache's: the clean pages are dropped first.
@@ -57,7 +72,6 @@ ManifestCheck ManifestCheck::of(const QString& folder, const ManifestRecord& rec
         if (n < 0) {
             check.error = errno;
             check.result = Result::Unreadable;
-            ::close(fd);
             return check;
         }
         if (n == 0) {
@@ -65,7 +79,6 @@ ManifestCheck ManifestCheck::of(const QString& folder, const ManifestRecord& rec
         }
         hash.update(block.data(), std::size_t(n));
     }
-    ::close(fd);
     check.xxh64 = QString::fromStdString(hash.hex());
     check.result = check.xxh64 == record.xxh64 ? Result::Ok : Result::HashDiffers;
     return check;
@@ -74,8 +87,9 @@ ManifestCheck ManifestCheck::of(const QString& folder, const ManifestRecord& rec
 QVector<ManifestCheck> ManifestCheck::all(const QString& folder, const ManifestHistory& history)
 {
     QVector<ManifestCheck> checks;
+    const BeneathFile top = BeneathFile::top(folder);
     for (const QString& path : history.paths()) {
-        checks << of(folder, *history.last(path));
+        checks << of(top, *history.last(path));
     }
     return checks;
 }

@@ -6,8 +6,12 @@
 #include <QString>
 #include <QVector>
 
+class BeneathFile;
+
 // A file of the manifest read again from the disk (not from the page cache)
 // and held against its last entry: size first, then the XXH64 of its bytes.
+// The recorded path is followed beneath the folder name by name, never
+// through a link, and only a regular file is read.
 class ManifestCheck
 {
 public:
@@ -19,6 +23,8 @@ public:
         Missing,
         Unreadable, // error
         Unchecked,  // the entry holds no XXH64
+        NotRegular, // a FIFO, a device or a folder in its place: not opened
+        Link,       // where is a link: not followed
     };
 
     ManifestRecord recorded;
@@ -27,11 +33,16 @@ public:
     qint64 size = -1;
     QString xxh64;
     int error = 0;
+    // Link: the folder on the recorded path that is a link ("lnk" of
+    // "lnk/hostname"); empty when the file itself is one.
+    QString where;
 
     bool ok() const { return result == Result::Ok; }
 
-    // folder: the download folder, with or without a trailing "/".
+    // folder: the download folder, with or without a trailing "/" (it may be
+    // a link itself).
     static ManifestCheck of(const QString& folder, const ManifestRecord& record);
+    static ManifestCheck of(const BeneathFile& folder, const ManifestRecord& record);
     // The last entry of each path in the history, in the order of the paths.
     static QVector<ManifestCheck> all(const QString& folder, const ManifestHistory& history);
 };

@@ -1,5 +1,6 @@
 #include "ManifestFolder.h"
 
+#include "BeneathFile.h"
 #include "C4Id.h"
 #include "ManifestXml.h"
 #include "SafeFile.h"
@@ -11,6 +12,7 @@
 #include <QSysInfo>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,18 +92,30 @@ bool ManifestFolder::commit(const QDateTime& now)
     if (entries.isEmpty()) {
         return true;
     }
-    const QString place = folder + QLatin1String(ManifestHistory::FolderName);
-    if (::mkdir(QFile::encodeName(place).constData(), FolderMode) != 0 && errno != EEXIST) {
-        lastError = errno;
-        lastFile = QLatin1String(ManifestHistory::FolderName);
+    const QString folderName = QLatin1String(ManifestHistory::FolderName);
+    const BeneathFile top = BeneathFile::top(folder);
+    if (!top.opened() ||
+        (::mkdirat(top.fd(), ManifestHistory::FolderName, FolderMode) != 0 && errno != EEXIST)) {
+        lastError = top.opened() ? errno : top.error();
+        lastFile = folderName;
         return false;
     }
-    // Read again: the chain as it is now, not as the batch began.
-    const ManifestHistory current = ManifestHistory::read(folder);
+    // Read again: the chain as it is now, not as the batch began; a link or
+    // anything else in the history's place is refused there.
+    const ManifestHistory current = ManifestHistory::read(top);
     if (current.state() == ManifestHistory::State::Unreadable) {
         past = current;
         lastError = EINVAL;
         lastFile = current.problemFile();
+        return false;
+    }
+    // Written beneath the folder as read, never through a link.
+    const BeneathFile place = BeneathFile::folder(top, folderName);
+    if (!place.opened()) {
+        lastError = place.state() == BeneathFile::Status::Link        ? ELOOP
+                    : place.state() == BeneathFile::Status::WrongKind ? ENOTDIR
+                                                                      : place.error();
+        lastFile = folderName;
         return false;
     }
     const int number = current.nextNumber();
@@ -116,24 +130,24 @@ bool ManifestFolder::commit(const QDateTime& now)
     }
     const QByteArray bytes = ManifestXml::generation(creator, numbered);
     const QString relative = QLatin1String(ManifestHistory::FolderName) + QLatin1Char('/');
-    int error = SafeFile::write(place, name, bytes, SafeFile::Mode::NoReplace);
+    int error = SafeFile::write(place.fd(), name, bytes, SafeFile::Mode::NoReplace);
     if (error != 0) {
         lastError = error;
         lastFile = relative + name;
         return false;
     }
     const QByteArray chain = ManifestXml::chain(current, number, name, C4Id::of(bytes));
-    error = SafeFile::write(place, QLatin1String(ManifestHistory::ChainName), chain,
+    error = SafeFile::write(place.fd(), QLatin1String(ManifestHistory::ChainName), chain,
                             SafeFile::Mode::Replace);
     if (error != 0) {
         // A generation the chain does not name would only puzzle the next reader.
-        ::unlink(QFile::encodeName(place + QLatin1Char('/') + name).constData());
+        ::unlinkat(place.fd(), QFile::encodeName(name).constData(), 0);
         lastError = error;
         lastFile = relative + QLatin1String(ManifestHistory::ChainName);
         return false;
     }
     written = name;
     entries.clear();
-    past = ManifestHistory::read(folder);
+    past = ManifestHistory::read(top);
     return true;
 }

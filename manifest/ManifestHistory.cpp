@@ -1,15 +1,16 @@
 #include "ManifestHistory.h"
 
+#include "BeneathFile.h"
 #include "C4Id.h"
 #include "ManifestTime.h"
 
-#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,32 +27,28 @@ constexpr int HexDigits = 16;
 // Far past any real history; keeps the next number in range.
 constexpr int MaxGeneration = 999999;
 
-// 0, or the errno of what failed.
-int readWhole(const QString& path, QByteArray& bytes)
+// 0, or the errno of what failed; EFBIG past limit bytes (a file that grew
+// since its size was looked at).
+int readWhole(int fd, qint64 limit, QByteArray& bytes)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return errno;
-    }
     bytes.clear();
     char block[ReadBlock];
-    int error = 0;
     for (;;) {
         const ssize_t n = ::read(fd, block, sizeof block);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n < 0) {
-            error = errno;
-            break;
+            return errno;
         }
         if (n == 0) {
-            break;
+            return 0;
+        }
+        if (bytes.size() + n > limit) {
+            return EFBIG;
         }
         bytes.append(block, int(n));
     }
-    ::close(fd);
-    return error;
 }
 
 bool is(const QXmlStreamReader& xml, const char* ns, const char* name)
@@ -100,54 +97,85 @@ void ManifestHistory::fail(Problem problem, const QString& file, int error, int 
 
 ManifestHistory ManifestHistory::read(const QString& folder)
 {
-    ManifestHistory history;
-    QString base = folder;
-    if (!base.endsWith(QLatin1Char('/'))) {
-        base += QLatin1Char('/');
+    const BeneathFile top = BeneathFile::top(folder);
+    if (top.state() == BeneathFile::Status::Missing) {
+        return ManifestHistory();
     }
-    const QString folderName = QLatin1String(FolderName);
-    const QString place = base + folderName;
-    struct stat st;
-    if (::stat(QFile::encodeName(place).constData(), &st) != 0) {
-        if (errno != ENOENT) {
-            history.fail(Problem::CannotRead, folderName, errno);
-        }
+    if (!top.opened()) {
+        ManifestHistory history;
+        history.fail(Problem::CannotRead, QLatin1String(FolderName), top.error());
         return history;
     }
-    if (!S_ISDIR(st.st_mode)) {
-        history.fail(Problem::CannotRead, folderName, ENOTDIR);
+    return read(top);
+}
+
+ManifestHistory ManifestHistory::read(const BeneathFile& folder)
+{
+    ManifestHistory history;
+    const QString folderName = QLatin1String(FolderName);
+    const BeneathFile place = BeneathFile::folder(folder, folderName);
+    switch (place.state()) {
+    case BeneathFile::Status::Opened:
+        break;
+    case BeneathFile::Status::Missing:
+        return history;
+    case BeneathFile::Status::Link:
+        history.fail(Problem::Link, folderName);
+        return history;
+    case BeneathFile::Status::WrongKind:
+        history.fail(Problem::NotFolder, folderName);
+        return history;
+    case BeneathFile::Status::Failed:
+        history.fail(Problem::CannotRead, folderName, place.error());
         return history;
     }
     // Numbered files the chain may not name (a write cut short) still keep
     // their numbers.
     static const QRegularExpression numbered(QStringLiteral("^(\\d+)_.*\\.mhl$"));
     bool generationFiles = false;
-    const QStringList names = QDir(place).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
+    const int listed = ::dup(place.fd());
+    DIR* const dir = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (dir == nullptr) {
+        const int error = errno;
+        if (listed >= 0) {
+            ::close(listed);
+        }
+        history.fail(Problem::CannotRead, folderName, error);
+        return history;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!name.endsWith(QLatin1String(".mhl"))) {
+            continue;
+        }
+        struct stat st;
+        if (::fstatat(place.fd(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(st.st_mode)) {
+            continue;
+        }
+        generationFiles = true;
         const QRegularExpressionMatch match = numbered.match(name);
         if (match.hasMatch()) {
-            generationFiles = true;
             const int number = match.captured(1).toInt();
             if (number <= MaxGeneration) {
                 history.highestNumber = std::max(history.highestNumber, number);
             }
-        } else if (name.endsWith(QLatin1String(".mhl"))) {
-            generationFiles = true;
         }
     }
-    const QString chainPath = place + QLatin1Char('/') + QLatin1String(ChainName);
-    if (::stat(QFile::encodeName(chainPath).constData(), &st) != 0 && errno == ENOENT) {
+    ::closedir(dir);
+    struct stat st;
+    if (::fstatat(place.fd(), ChainName, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
         if (generationFiles) {
             history.fail(Problem::Missing,
                          folderName + QLatin1Char('/') + QLatin1String(ChainName));
         }
         return history;
     }
-    if (!history.readChain(base)) {
+    if (!history.readChain(place)) {
         return history;
     }
     for (const Generation& generation : history.chain) {
-        if (!history.readGeneration(base, generation)) {
+        if (!history.readGeneration(place, generation)) {
             return history;
         }
     }
@@ -155,14 +183,50 @@ ManifestHistory ManifestHistory::read(const QString& folder)
     return history;
 }
 
-bool ManifestHistory::readChain(const QString& folder)
+bool ManifestHistory::readFile(const BeneathFile& place, const QString& relative, QByteArray& bytes)
+{
+    const QString folderName = QLatin1String(FolderName) + QLatin1Char('/');
+    const BeneathFile file = BeneathFile::file(place, relative);
+    const QString where = folderName + file.where();
+    switch (file.state()) {
+    case BeneathFile::Status::Opened:
+        break;
+    case BeneathFile::Status::Missing:
+        fail(Problem::Missing, folderName + relative);
+        return false;
+    case BeneathFile::Status::Link:
+        fail(Problem::Link, where);
+        return false;
+    case BeneathFile::Status::WrongKind:
+        fail(file.atLast() ? Problem::NotRegular : Problem::NotFolder, where);
+        return false;
+    case BeneathFile::Status::Failed:
+        fail(Problem::CannotRead, where, file.error());
+        return false;
+    }
+    // Looked at before a byte is read: a huge file costs nothing.
+    if (file.size() > MaxFileSize) {
+        fail(Problem::TooLarge, where);
+        return false;
+    }
+    const int error = readWhole(file.fd(), MaxFileSize, bytes);
+    if (error == EFBIG) {
+        fail(Problem::TooLarge, where);
+        return false;
+    }
+    if (error != 0) {
+        fail(Problem::CannotRead, where, error);
+        return false;
+    }
+    return true;
+}
+
+bool ManifestHistory::readChain(const BeneathFile& place)
 {
     const QString relative =
         QLatin1String(FolderName) + QLatin1Char('/') + QLatin1String(ChainName);
     QByteArray bytes;
-    const int error = readWhole(folder + relative, bytes);
-    if (error != 0) {
-        fail(Problem::CannotRead, relative, error);
+    if (!readFile(place, QLatin1String(ChainName), bytes)) {
         return false;
     }
     // Read as text, so that a new entry can go in without touching the rest.
@@ -225,17 +289,11 @@ bool ManifestHistory::readChain(const QString& folder)
     return true;
 }
 
-bool ManifestHistory::readGeneration(const QString& folder, const Generation& generation)
+bool ManifestHistory::readGeneration(const BeneathFile& place, const Generation& generation)
 {
     const QString relative = QLatin1String(FolderName) + QLatin1Char('/') + generation.fileName;
     QByteArray bytes;
-    const int error = readWhole(folder + relative, bytes);
-    if (error == ENOENT) {
-        fail(Problem::Missing, relative);
-        return false;
-    }
-    if (error != 0) {
-        fail(Problem::CannotRead, relative, error);
+    if (!readFile(place, generation.fileName, bytes)) {
         return false;
     }
     if (C4Id::of(bytes) != generation.c4) {

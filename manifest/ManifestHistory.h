@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVector>
 
+class BeneathFile;
+
 // What a folder's "ascmhl" folder holds: the chain of generations and every
 // file entry in them, read whole and checked (each generation file against
 // its C4 ID in the chain). A history that cannot be read is not to be written
@@ -30,6 +32,10 @@ public:
         Missing,     // problemFile()
         C4Differs,   // problemFile()
         OutsidePath, // problemFile(), problemPath()
+        Link,        // problemFile() is a link: never followed
+        NotRegular,  // problemFile() is not a regular file (a FIFO, a device, a folder)
+        NotFolder,   // problemFile() is not a folder
+        TooLarge,    // problemFile() holds more than MaxFileSize bytes
     };
     struct Generation
     {
@@ -43,9 +49,13 @@ public:
     static const char ChainName[];
     static const char Namespace[];
     static const char ChainNamespace[];
+    // Far beyond any real chain or generation: a larger one is not read.
+    static constexpr qint64 MaxFileSize = qint64(8) << 20;
 
-    // folder: the download folder, with or without a trailing "/".
+    // folder: the download folder, with or without a trailing "/" (it may
+    // be a link; nothing below it is followed).
     static ManifestHistory read(const QString& folder);
+    static ManifestHistory read(const BeneathFile& folder);
 
     State state() const { return currentState; }
     Problem problem() const { return currentProblem; }
@@ -79,8 +89,11 @@ public:
 private:
     void fail(Problem problem, const QString& file, int error = 0, int line = 0,
               const QString& path = QString());
-    bool readChain(const QString& folder);
-    bool readGeneration(const QString& folder, const Generation& generation);
+    // False (and failed) unless relative below ascmhl is a regular file of
+    // at most MaxFileSize bytes, read whole into bytes.
+    bool readFile(const BeneathFile& place, const QString& relative, QByteArray& bytes);
+    bool readChain(const BeneathFile& place);
+    bool readGeneration(const BeneathFile& place, const Generation& generation);
 
     State currentState = State::None;
     Problem currentProblem = Problem::None;

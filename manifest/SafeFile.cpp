@@ -60,29 +60,22 @@ bool writeAll(int fd, const QByteArray& bytes)
 }
 } // namespace
 
-int SafeFile::write(const QString& folder, const QString& name, const QByteArray& bytes, Mode mode)
+int SafeFile::write(int dir, const QString& name, const QByteArray& bytes, Mode mode)
 {
-    const int dir =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) {
-        return errno;
-    }
     const QByteArray target = QFile::encodeName(name);
     QByteArray temporary;
     int fd = -1;
     for (int i = 0; i < TemporaryTries && fd < 0; ++i) {
         temporary =
             "." + target + ".tmp" + QByteArray::number(::getpid()) + "." + QByteArray::number(i);
-        fd =
-            ::openat(dir, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, FileMode);
+        fd = ::openat(dir, temporary.constData(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, FileMode);
         if (fd < 0 && errno != EEXIST) {
             break;
         }
     }
     if (fd < 0) {
-        const int error = errno;
-        ::close(dir);
-        return error;
+        return errno;
     }
     int error = 0;
     if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
@@ -105,6 +98,5 @@ int SafeFile::write(const QString& folder, const QString& name, const QByteArray
         // The new name is on disk only once its folder is.
         ::fsync(dir);
     }
-    ::close(dir);
     return error;
 }

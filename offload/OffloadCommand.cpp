@@ -308,6 +308,7 @@ void OffloadCommand::cardRead(const CameraFault& fault)
         cardWideRead();
         break;
     case Command::List:
+        sayUnreadableManifests();
         json ? printJson() : printList();
         end(AllStored);
         break;
@@ -621,6 +622,16 @@ void OffloadCommand::verify()
     }
     out(ManifestWords::checkSummary(checks));
     end(matching ? AllStored : NotStored);
+}
+
+void OffloadCommand::sayUnreadableManifests()
+{
+    for (const QString& place : copyFolders) {
+        const ManifestHistory history = ManifestHistory::read(place);
+        if (history.state() == ManifestHistory::State::Unreadable) {
+            err(ManifestWords::unreadable(QDir::cleanPath(place), history));
+        }
+    }
 }
 
 void OffloadCommand::out(const QString& text)

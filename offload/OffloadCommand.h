@@ -88,6 +88,8 @@ private:
     void cardWide();
     // Reads every file of the folder's manifest again; no camera, no writing.
     void verify();
+    // On stderr, for each folder whose manifest cannot be read: why.
+    void sayUnreadableManifests();
     // Output on the standard output or error, each text a line of its own;
     // the progress line is emptied first.
     void out(const QString& text);

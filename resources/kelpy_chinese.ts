@@ -736,6 +736,30 @@
         <translation>%1 指向文件夹以外的路径：%2</translation>
     </message>
     <message>
+        <source>%1 is a link</source>
+        <translation>%1 是一个链接</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation>%1 不是普通文件</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder</source>
+        <translation>%1 不是文件夹</translation>
+    </message>
+    <message>
+        <source>%1 is too large (over %2 MiB)</source>
+        <translation>%1 过大（超过 %2 MiB）</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>不是普通文件</translation>
+    </message>
+    <message>
+        <source>a link</source>
+        <translation>是一个链接</translation>
+    </message>
+    <message>
         <source>check the folder's files against its manifest</source>
         <translation>按清单校验文件夹中的文件</translation>
     </message>

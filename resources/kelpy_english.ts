@@ -732,6 +732,30 @@
         <translation>%1 names a path outside the folder: %2</translation>
     </message>
     <message>
+        <source>%1 is a link</source>
+        <translation>%1 is a link</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation>%1 is not a regular file</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder</source>
+        <translation>%1 is not a folder</translation>
+    </message>
+    <message>
+        <source>%1 is too large (over %2 MiB)</source>
+        <translation>%1 is too large (over %2 MiB)</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>a link</source>
+        <translation>a link</translation>
+    </message>
+    <message>
         <source>check the folder's files against its manifest</source>
         <translation>check the folder's files against its manifest</translation>
     </message>

@@ -5,6 +5,7 @@
 
 namespace {
 const char Separator[] = " \u00b7 ";
+constexpr int MiBShift = 20;
 
 QString tr(const char* text)
 {
@@ -25,6 +26,16 @@ QString problem(const ManifestHistory& history)
         return tr("%1 does not match its C4 ID in the chain").arg(file);
     case ManifestHistory::Problem::OutsidePath:
         return tr("%1 names a path outside the folder: %2").arg(file, history.problemPath());
+    case ManifestHistory::Problem::Link:
+        return tr("%1 is a link").arg(file);
+    case ManifestHistory::Problem::NotRegular:
+        return tr("%1 is not a regular file").arg(file);
+    case ManifestHistory::Problem::NotFolder:
+        return tr("%1 is not a folder").arg(file);
+    case ManifestHistory::Problem::TooLarge:
+        return tr("%1 is too large (over %2 MiB)")
+            .arg(file)
+            .arg(ManifestHistory::MaxFileSize >> MiBShift);
     case ManifestHistory::Problem::None:
         break;
     }
@@ -59,6 +70,12 @@ QString checkLine(const ManifestCheck& check)
     case ManifestCheck::Result::Unchecked:
         word = tr("not checked: the manifest records no XXH64");
         break;
+    case ManifestCheck::Result::NotRegular:
+        word = tr("not a regular file");
+        break;
+    case ManifestCheck::Result::Link:
+        word = check.where.isEmpty() ? tr("a link") : tr("%1 is a link").arg(check.where);
+        break;
     }
     return tr("%1: %2").arg(check.recorded.path, word);
 }
@@ -83,6 +100,8 @@ QString checkSummary(const QVector<ManifestCheck>& checks)
             ++missing;
             break;
         case ManifestCheck::Result::Unreadable:
+        case ManifestCheck::Result::NotRegular:
+        case ManifestCheck::Result::Link:
             ++unreadable;
             break;
         case ManifestCheck::Result::Unchecked:

@@ -22,7 +22,8 @@ struct Row
 // 154 on the card questions by safe copies, the manifest's checks and verify's
 // usage lines; from 179 on the folder display and the settings dialog; from
 // 205 on the verified copies and the rows' safe marks; from 211 on the
-// waiting batch.
+// waiting batch; from 217 on what stands in a manifest's place (a link, not
+// a regular file or folder, too large).
 inline const QVector<Row>& rows()
 {
     static const QVector<Row> table = {
@@ -290,6 +291,12 @@ inline const QVector<Row>& rows()
          "The manifest in %1 could not be written (%2, error %3): its copies are stored but not "
          "recorded, so not safe.",
          "%1 中的清单无法写入（%2，错误 %3）：其中的副本已存储但未记录，因此并不安全。"},
+        {217, "%1 is a link", "%1 是一个链接"},
+        {218, "%1 is not a regular file", "%1 不是普通文件"},
+        {219, "%1 is not a folder", "%1 不是文件夹"},
+        {220, "%1 is too large (over %2 MiB)", "%1 过大（超过 %2 MiB）"},
+        {221, "not a regular file", "不是普通文件"},
+        {222, "a link", "是一个链接"},
     };
     return table;
 }

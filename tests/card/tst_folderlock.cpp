@@ -1,5 +1,6 @@
 #include "FolderLock.h"
 #include "PartFile.h"
+#include "TimeBound.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,12 +9,15 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 // How long the parent waits for the child's word that it holds the lock.
 constexpr int ChildReadyMs = 5000;
+// Far longer than a take that does not wait lasts.
+constexpr std::chrono::milliseconds LockBound(5000);
 } // namespace
 
 // One writer per download folder: the lock in the parts' folder refuses a
@@ -99,29 +103,37 @@ void tst_FolderLock::deadHolderTakenOver()
 
 void tst_FolderLock::obstacleInPartsPlace_data()
 {
-    QTest::addColumn<bool>("link");
-    QTest::newRow("file") << false;
-    QTest::newRow("link") << true;
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("file") << "file";
+    QTest::newRow("link") << "link";
+    QTest::newRow("FIFO") << "fifo";
 }
 
-// A file or a link where the parts' folder goes: no lock, and nothing made
-// through the link.
+// A file, a FIFO or a link where the parts' folder goes: no lock, no wait,
+// and nothing made through the link.
 void tst_FolderLock::obstacleInPartsPlace()
 {
-    QFETCH(bool, link);
+    QFETCH(QString, obstacle);
     QTemporaryDir dir;
     QTemporaryDir elsewhere;
     QVERIFY(dir.isValid() && elsewhere.isValid());
     const QString parts = dir.path() + "/" + PartFile::FolderName;
-    if (link) {
+    if (obstacle == "link") {
         QVERIFY(QFile::link(elsewhere.path(), parts));
+    } else if (obstacle == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(parts).constData(), 0600), 0);
     } else {
         QFile file(parts);
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    FolderLock lock;
-    QCOMPARE(lock.take(dir.path()), FolderLock::Take::Failed);
-    QVERIFY(!lock.held());
+    auto lock = std::make_shared<FolderLock>();
+    const QString folder = dir.path();
+    FolderLock::Take taken = FolderLock::Take::Taken;
+    QVERIFY2(TimeBound::run(
+                 LockBound, [lock, folder]() { return lock->take(folder); }, taken),
+             "the lock waits on what stands in the parts' place");
+    QCOMPARE(taken, FolderLock::Take::Failed);
+    QVERIFY(!lock->held());
     QVERIFY2(QDir(elsewhere.path()).isEmpty(), "a lock was made through the link");
 }
 

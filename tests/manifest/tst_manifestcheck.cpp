@@ -2,12 +2,16 @@
 #include "ManifestCheck.h"
 #include "ManifestFixture.h"
 #include "ManifestFolder.h"
+#include "ManifestWords.h"
 #include "TestEnvironment.h"
+#include "TimeBound.h"
 #include "Xxh64.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using Result = ManifestCheck::Result;
 namespace Fixture = ManifestFixture;
@@ -15,6 +19,9 @@ namespace Fixture = ManifestFixture;
 Q_DECLARE_METATYPE(ManifestCheck::Result)
 
 namespace {
+// Far longer than a check of one small file takes.
+constexpr std::chrono::milliseconds Bound(5000);
+
 QByteArray content(int size, int seed)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -60,7 +67,7 @@ private slots:
         QTest::newRow("replaced by as many zero bytes") << "zeros" << Result::HashDiffers;
         QTest::newRow("removed") << "remove" << Result::Missing;
         QTest::newRow("its folder now a file") << "folder-file" << Result::Missing;
-        QTest::newRow("a folder in its place") << "folder" << Result::Unreadable;
+        QTest::newRow("a folder in its place") << "folder" << Result::NotRegular;
     }
 
     void changes()
@@ -108,6 +115,91 @@ private slots:
         if (result == Result::SizeDiffers) {
             QCOMPARE(check.size, qint64(bytes.size() - 1));
         }
+    }
+
+    // What stands under a recorded name is never waited on nor followed:
+    // each row would read as ok (or hang) if it were. lnk/F0006.MP4 with lnk
+    // a link to a folder outside that holds the very bytes recorded.
+    void obstacles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<Result>("result");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a FIFO") << "F0006.MP4"
+                                << "fifo" << Result::NotRegular << QString()
+                                << "F0006.MP4: not a regular file";
+        QTest::newRow("a link to the same bytes outside")
+            << "F0006.MP4"
+            << "link" << Result::Link << QString() << "F0006.MP4: a link";
+        QTest::newRow("its folder a link outside") << "lnk/F0006.MP4"
+                                                   << "folder-link" << Result::Link << "lnk"
+                                                   << "lnk/F0006.MP4: lnk is a link";
+        // Opened, the FIFO outside would hold the check forever.
+        QTest::newRow("its folder a link to a FIFO's folder")
+            << "lnk/F0006.MP4"
+            << "folder-link-fifo" << Result::Link << "lnk"
+            << "lnk/F0006.MP4: lnk is a link";
+        QTest::newRow("its folder a FIFO")
+            << "lnk/F0006.MP4"
+            << "folder-fifo" << Result::Missing << QString() << "lnk/F0006.MP4: missing";
+    }
+
+    void obstacles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, obstacle);
+        QFETCH(Result, result);
+        QFETCH(QString, where);
+        QFETCH(QString, line);
+        const QByteArray bytes = content(5003, 9);
+        QVERIFY(Fixture::write(folder + name, bytes));
+        ManifestFolder manifest = ManifestFolder::open(folder);
+        QVERIFY(manifest.record(name, bytes.size(), QDateTime(), hexOf(bytes),
+                                ManifestRecord::Action::Original, QDateTime::currentDateTime()));
+        QVERIFY(manifest.commit());
+        const QString elsewhere = scratch.path() + "/elsewhere/";
+        QDir(elsewhere).removeRecursively();
+        QVERIFY(QDir().mkpath(elsewhere));
+        const QByteArray fifo = QFile::encodeName(folder + name);
+        if (obstacle == "fifo") {
+            QVERIFY(QFile::remove(folder + name));
+            QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        } else if (obstacle == "link") {
+            QVERIFY(QFile::rename(folder + name, elsewhere + name));
+            QVERIFY(QFile::link(elsewhere + name, folder + name));
+        } else if (obstacle.startsWith("folder-link")) {
+            QVERIFY(QFile::rename(folder + "lnk/F0006.MP4", elsewhere + "F0006.MP4"));
+            QVERIFY(QDir(folder + "lnk").removeRecursively());
+            if (obstacle == "folder-link-fifo") {
+                QVERIFY(QFile::remove(elsewhere + "F0006.MP4"));
+                const QByteArray outside = QFile::encodeName(elsewhere + "F0006.MP4");
+                QCOMPARE(::mkfifo(outside.constData(), 0600), 0);
+            }
+            QVERIFY(QFile::link(elsewhere, folder + "lnk"));
+        } else if (obstacle == "folder-fifo") {
+            QVERIFY(QDir(folder + "lnk").removeRecursively());
+            const QByteArray path = QFile::encodeName(folder + "lnk");
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        }
+        const ManifestHistory history = ManifestHistory::read(folder);
+        QCOMPARE(history.state(), ManifestHistory::State::Readable);
+
+        QVector<ManifestCheck> checks;
+        const QString at = folder;
+        QVERIFY2(TimeBound::run(
+                     Bound, [at, history]() { return ManifestCheck::all(at, history); }, checks),
+                 "the check waits on what stands under the recorded name");
+        QCOMPARE(checks.size(), 1);
+        const ManifestCheck& check = checks.first();
+        QCOMPARE(check.result, result);
+        QVERIFY2(!check.ok(), "nothing but the recorded file itself is ok");
+        QCOMPARE(check.where, where);
+        QCOMPARE(check.size, qint64(-1));
+        QCOMPARE(ManifestWords::checkLine(check), line);
+        QVERIFY2(ManifestWords::checkSummary(checks).contains("1 "),
+                 qPrintable(ManifestWords::checkSummary(checks)));
     }
 
     // Another tool's entries: the last of each path counts, and one that holds

@@ -238,7 +238,7 @@ private slots:
         QTest::newRow("generation changed") << "flip" << Problem::C4Differs << generation;
         QTest::newRow("generation not XML") << "bad-generation" << Problem::NotValid << generation;
         QTest::newRow("path out of the folder") << "outside" << Problem::OutsidePath << generation;
-        QTest::newRow("ascmhl is a file") << "file" << Problem::CannotRead << "ascmhl";
+        QTest::newRow("ascmhl is a file") << "file" << Problem::NotFolder << "ascmhl";
     }
 
     void unreadableHistoryLeftAlone()

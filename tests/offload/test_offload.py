@@ -662,6 +662,54 @@ class VerifyTest(OffloadCase):
                          "The manifest in %s cannot be read: ascmhl/%s does not match its C4 ID "
                          "in the chain" % (self.folder, self.GENERATION))
 
+    def promptly(self, *args):
+        """kelpy-offload run with a bound: a wait on a FIFO fails the test."""
+        try:
+            return subprocess.run([PROGRAM, "--config", self.config] + list(args),
+                                  stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                  timeout=COMMAND_S, env=self.environment())
+        except subprocess.TimeoutExpired:
+            self.fail("%s did not end within %d s" % (" ".join(args), COMMAND_S))
+
+    def test_fifo_chain_is_said_not_waited_on(self):
+        self.write_manifest(sorted(self.card))
+        chain = os.path.join(self.ascmhl, "ascmhl_chain.xml")
+        os.remove(chain)
+        os.mkfifo(chain)
+        said = ("The manifest in %s cannot be read: ascmhl/ascmhl_chain.xml is not a regular file"
+                % self.folder)
+        result = self.promptly("verify")
+        self.assertEqual(result.returncode, 5, result.stdout + result.stderr)
+        self.assertEqual(result.stdout, "")
+        self.assertEqual(result.stderr.strip(), said)
+        result = self.promptly("list")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn(said, result.stderr.splitlines())
+        self.assertEqual([line.split()[-1] for line in result.stdout.splitlines()[1:]],
+                         ["no", "no", "no"])
+
+    def test_fifo_and_links_under_recorded_names_are_1(self):
+        # lnk/hostname recorded, then lnk made a link to a folder outside
+        # that holds the very bytes: verify must not go there.
+        os.makedirs(os.path.join(self.folder, "lnk"))
+        shutil.copy(os.path.join(self.folder, "A0001.MP4"),
+                    os.path.join(self.folder, "lnk", "hostname"))
+        self.write_manifest(sorted(self.card) + ["lnk/hostname"])
+        elsewhere = os.path.join(self.base, "elsewhere")
+        os.rename(os.path.join(self.folder, "lnk"), elsewhere)
+        os.symlink(elsewhere, os.path.join(self.folder, "lnk"))
+        os.remove(os.path.join(self.folder, "A0002.MP4"))
+        os.mkfifo(os.path.join(self.folder, "A0002.MP4"))
+        copy = os.path.join(self.base, "A0003.MP4")
+        os.rename(os.path.join(self.folder, "A0003.MP4"), copy)
+        os.symlink(copy, os.path.join(self.folder, "A0003.MP4"))
+        result = self.promptly("verify")
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertEqual(result.stdout.splitlines(),
+                         ["A0001.MP4: ok", "A0002.MP4: not a regular file", "A0003.MP4: a link",
+                          "lnk/hostname: lnk is a link",
+                          "1 of 4 recorded files match \u00b7 3 unreadable"])
+
     def test_usage(self):
         for args in (["verify", "/a", "/b"], ["verify", "relative"], ["verify", "--yes"]):
             with self.subTest(args=args):
