@@ -27,8 +27,15 @@ constexpr int FailReasonRole = Qt::UserRole + 2;
 constexpr int FailDetailRole = Qt::UserRole + 3;
 constexpr int FailOtherDetailRole = Qt::UserRole + 4;
 // int on the Name item: the recording's ManifestSafety::State at the last
-// look, and how many folders its copies go to.
+// look, and how many copies a safe one has (folders on one disk count once).
 constexpr int SafeStateRole = Qt::UserRole + 5;
 constexpr int SafeFoldersRole = Qt::UserRole + 6;
+// bool on the Name item: some of those folders share a disk (their copies
+// count as one).
+constexpr int SafeOneDiskRole = Qt::UserRole + 7;
+// int and QString on the Name item: the backup folder's CopyFolders::Backup
+// at the last look, and the folder as set.
+constexpr int SafeBackupRole = Qt::UserRole + 8;
+constexpr int SafeBackupFolderRole = Qt::UserRole + 9;
 
 } // namespace CardTable

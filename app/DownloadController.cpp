@@ -5,6 +5,7 @@
 #include "CardTable.h"
 #include "DownloadOutcome.h"
 #include "FolderLock.h"
+#include "FolderWords.h"
 #include "MainWindow.h"
 #include "ManifestHistory.h"
 #include "ManifestWords.h"
@@ -48,12 +49,14 @@ constexpr int DetailsHeightPx = 320;
 constexpr int StatusMarginPx = 32;
 // The least of a long name the progress text keeps, elided in the middle.
 constexpr int MinNamePx = 60;
+// Between the folders' note and the progress or summary that follows it.
+const char LeadSeparator[] = " \u00b7 ";
 } // namespace
 
 DownloadController::DownloadController(Ui_MainWindow* form, StatusReporter* reporter,
                                        const QString& cameraAddress, int cameraPort,
-                                       const QStringList& folders, QWidget* owner)
-    : QObject(owner), ui(form), status(reporter), window(owner)
+                                       const CopyFolders& folders, QWidget* owner)
+    : QObject(owner), ui(form), status(reporter), window(owner), copyFolders(folders)
 {
     window->installEventFilter(this);
     detailsButton = new QPushButton(MainWindow::tr("Details"), window);
@@ -62,7 +65,7 @@ DownloadController::DownloadController(Ui_MainWindow* form, StatusReporter* repo
     ui->statusBar->addPermanentWidget(detailsButton);
     connect(detailsButton, &QPushButton::clicked, this, &DownloadController::showDetails);
     status->summaryChanged = [this](bool up) { detailsButton->setVisible(up); };
-    engine = new BatchEngine(cameraAddress, cameraPort, folders, this);
+    engine = new BatchEngine(cameraAddress, cameraPort, folders.folders(), this);
     connect(engine, &BatchEngine::fileStarted, this,
             [this](int index) { emit fileStarted(engine->outcomes().at(index).name); });
     connect(engine, &BatchEngine::fileProgress, this,
@@ -123,7 +126,7 @@ bool DownloadController::running() const
 
 QString DownloadController::folder() const
 {
-    return engine->folder();
+    return copyFolders.downloadFolder();
 }
 
 void DownloadController::setWaitLimitMs(int ms)
@@ -136,9 +139,9 @@ void DownloadController::setCamera(const QString& cameraAddress, int cameraPort)
     engine->setCamera(cameraAddress, cameraPort);
 }
 
-void DownloadController::setFolders(const QStringList& folders)
+void DownloadController::setFolders(const CopyFolders& folders)
 {
-    engine->setFolders(folders);
+    copyFolders = folders;
 }
 
 QString DownloadController::detailsText() const
@@ -219,6 +222,10 @@ void DownloadController::start(const QList<int>& rows)
         });
         return;
     }
+    // The backup drive as it is now: one that is not plugged in gets no
+    // copy, and the batch goes on with the download folder alone.
+    const CopyFolders found = copyFolders.now();
+    engine->setFolders(found.folders());
     // Room first: a batch the folder's disk cannot hold fetches nothing,
     // rather than filling the disk over the tether and failing at its end.
     const BatchEngine::Room room = engine->room(files);
@@ -241,7 +248,10 @@ void DownloadController::start(const QList<int>& rows)
     folderLocks.clear();
     for (const QString& folder : engine->folders()) {
         folderLocks.push_back(std::make_unique<FolderLock>());
-        if (folderLocks.back()->take(folder) == FolderLock::Take::HeldByAnother) {
+        // Only the download folder is made.
+        const FolderLock::Missing missing =
+            folderLocks.size() == 1 ? FolderLock::Missing::Make : FolderLock::Missing::Fail;
+        if (folderLocks.back()->take(folder, missing) == FolderLock::Take::HeldByAnother) {
             folderLocks.clear();
             status->show([] { return BatchWords::folderBusy(); }, true);
             return;
@@ -253,12 +263,15 @@ void DownloadController::start(const QList<int>& rows)
     // buttons would otherwise pass it on along the row to the table.
     const bool keyboardHere = ui->pushButtonDownloadFile->hasFocus();
     manifestNotes.clear();
+    batchFolders = found;
     engine->start(files);
     emit runningChanged(true);
     ui->pushButtonCancelDownload->show();
     if (keyboardHere) {
         ui->pushButtonCancelDownload->setFocus(Qt::OtherFocusReason);
     }
+    // What the folders are worth saying is up from the first moment.
+    showStatus();
 }
 
 // The engine starts a file of the batch: its counter, caption and bar.
@@ -405,7 +418,7 @@ void DownloadController::showStatus()
     for (const BatchOutcome& outcome : outcomes) {
         failed = failed || outcome.result == DownloadOutcome::Failed;
     }
-    failed = failed || !manifestNotes.isEmpty();
+    failed = failed || !manifestNotes.isEmpty() || FolderWords::alert(batchFolders);
     // Worded from the batch as it stands whenever it is shown (a language
     // switch included); each change of the batch shows it again.
     if (engine->running()) {
@@ -423,7 +436,11 @@ void DownloadController::showStatus()
 QString DownloadController::progressText() const
 {
     BatchProgress now = engine->progress();
-    const QString full = BatchWords::progress(now);
+    // A backup that gets no copy leads the line for the whole batch.
+    const QString lead = FolderWords::alert(batchFolders)
+                             ? FolderWords::note(batchFolders) + QString::fromUtf8(LeadSeparator)
+                             : QString();
+    const QString full = lead + BatchWords::progress(now);
     const QFontMetrics metrics = ui->statusBar->fontMetrics();
     const int room = status->room(StatusMarginPx);
     if (metrics.horizontalAdvance(full) <= room) {
@@ -432,17 +449,19 @@ QString DownloadController::progressText() const
     const QString name = now.name;
     now.name.clear();
     const int nameRoom =
-        qMax(MinNamePx, room - metrics.horizontalAdvance(BatchWords::progress(now)));
+        qMax(MinNamePx, room - metrics.horizontalAdvance(lead + BatchWords::progress(now)));
     now.name = metrics.elidedText(name, Qt::ElideMiddle, nameRoom);
-    return BatchWords::progress(now);
+    return lead + BatchWords::progress(now);
 }
 
 QString DownloadController::summaryText() const
 {
     QString summary = BatchWords::summary(engine->outcomes(), engine->cancelled());
-    // A backup on the main folder's disk is worth saying with the outcome.
-    if (engine->copiesShareDisk()) {
-        summary += QLatin1Char(' ') + BatchWords::copiesOnOneDisk();
+    // The backup that got no copy, or shares the download folder's disk,
+    // first: the end of a long summary is cut off.
+    const QString folderNote = FolderWords::note(batchFolders);
+    if (!folderNote.isEmpty()) {
+        summary = folderNote + QString::fromUtf8(LeadSeparator) + summary;
     }
     for (const std::function<QString()>& note : manifestNotes) {
         summary += QLatin1Char(' ') + note();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BatchOutcome.h"
+#include "CopyFolders.h"
 #include "FolderLock.h"
 
 #include <QElapsedTimer>
@@ -34,10 +35,9 @@ class DownloadController : public QObject
 public:
     // window: whose closing is asked about while a batch runs, and the
     // question's parent.
-    // folders: where the copies go, the download folder first (each with
-    // its "/"; ManifestSafety::folders).
+    // folders: where the copies go, as set; each batch looks at them anew.
     DownloadController(Ui_MainWindow* ui, StatusReporter* status, const QString& cameraAddress,
-                       int cameraPort, const QStringList& folders, QWidget* window);
+                       int cameraPort, const CopyFolders& folders, QWidget* window);
 
     bool running() const;
     // The folder the batch stores into, with its trailing "/".
@@ -48,7 +48,7 @@ public:
 
     // The camera and the folders of the next batch.
     void setCamera(const QString& cameraAddress, int cameraPort);
-    void setFolders(const QStringList& folders);
+    void setFolders(const CopyFolders& folders);
     // A batch of the table's rows, highest first as given; each name once.
     void start(const QList<int>& rows);
     // Stops the transfer in progress and starts no further file.
@@ -113,4 +113,7 @@ private:
     // What the batch could not record in a folder's manifest, worded anew
     // each time the summary is shown.
     QVector<std::function<QString()>> manifestNotes;
+    // The folders as set, and as the running or last batch found them.
+    CopyFolders copyFolders;
+    CopyFolders batchFolders;
 };

@@ -1,11 +1,13 @@
 #include "FolderPanel.h"
 
+#include "FolderWords.h"
 #include "MainWindow.h"
 #include "StatusReporter.h"
 
 #include <QAction>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
@@ -14,6 +16,7 @@
 #include <QUrl>
 
 namespace {
+const char AlertStyle[] = "color:red";
 // A folder under the home folder is shown "~/...", as the settings take it:
 // the part that tells one folder from another stays in sight.
 QString shortened(const QString& folder)
@@ -53,6 +56,7 @@ void FolderPanel::setFolders(const QString& downloadPath, const QString& backupP
 {
     download = downloadPath;
     backup = backupPath;
+    backupState = CopyFolders(download, backup).backup();
     // With two folders the button asks which; with one it opens it.
     button->setMenu(backup.isEmpty() ? nullptr : menu);
     button->setEnabled(!download.isEmpty());
@@ -85,8 +89,15 @@ void FolderPanel::retranslate()
                                  : MainWindow::tr("Folders: %1, backup %2").arg(a, b);
     }
     label->setText(shown);
-    label->setToolTip(backup.isEmpty() ? openDownload->text()
-                                       : openDownload->text() + '\n' + openBackup->text());
+    QString tip =
+        backup.isEmpty() ? openDownload->text() : openDownload->text() + '\n' + openBackup->text();
+    // A backup that gets no copy shows in red, the reason in the tooltip.
+    const bool alert = FolderWords::alert(backupState);
+    label->setStyleSheet(alert ? QLatin1String(AlertStyle) : QString());
+    if (alert) {
+        tip += '\n' + FolderWords::note(backupState, backup);
+    }
+    label->setToolTip(tip);
 }
 
 void FolderPanel::setVisible(bool visible)
@@ -97,6 +108,13 @@ void FolderPanel::setVisible(bool visible)
 
 void FolderPanel::open(const QString& folder)
 {
+    // A backup folder is never made: that of a drive not plugged in would
+    // be made on the computer's own disk.
+    if (!folder.isEmpty() && folder == backup && folder != download && !QFileInfo(folder).isDir()) {
+        status->show([folder] { return FolderWords::note(CopyFolders::Backup::Absent, folder); },
+                     true);
+        return;
+    }
     // The first download makes the folder anyway; the pilot may look first.
     if (!folder.isEmpty() && QDir().mkpath(folder) &&
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) {

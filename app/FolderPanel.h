@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CopyFolders.h"
+
 #include <QObject>
 #include <QString>
 
@@ -31,8 +33,9 @@ public:
     void retranslate();
     // Hidden while a batch runs: its progress takes the whole bar.
     void setVisible(bool visible);
-    // Asks the desktop to show the folder, made first if it is not there
-    // yet; a failure is said in the status bar.
+    // Asks the desktop to show the folder, the download folder made first
+    // if it is not there yet (a backup folder never is: it says it is not
+    // there); a failure is said in the status bar.
     void open(const QString& folder);
 
 private:
@@ -45,4 +48,6 @@ private:
     QAction* openBackup = nullptr;
     QString download;
     QString backup;
+    // How the backup was found at the last setFolders().
+    CopyFolders::Backup backupState = CopyFolders::Backup::None;
 };

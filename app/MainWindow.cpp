@@ -7,7 +7,6 @@
 #include "FolderPanel.h"
 #include "LinkController.h"
 #include "MaintenanceController.h"
-#include "ManifestSafety.h"
 #include "SafeMarks.h"
 #include "Settings.h"
 #include "StatusReporter.h"
@@ -37,7 +36,7 @@ MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent), translator(nullptr), ui(new Ui_MainWindow)
 {
     const Settings settings = Settings::current();
-    const QStringList copyFolders = foldersOf(settings);
+    const CopyFolders copyFolders = foldersOf(settings);
     cameraClient = new CameraClient(settings.cameraAddress, settings.cameraPort, this);
     ui->setupUi(this);
     status = std::make_unique<StatusReporter>(ui->statusBar, ui->centralWidget);
@@ -161,7 +160,7 @@ void MainWindow::applyDownloadSettings()
 {
     const Settings settings = Settings::current();
     folders->setFolders(settings.downloadFolder, settings.backupFolder);
-    const QStringList copyFolders = foldersOf(settings);
+    const CopyFolders copyFolders = foldersOf(settings);
     download->setFolders(copyFolders);
     download->setWaitLimitMs(waitLimitMsOf(settings));
     maintenance->setFolders(copyFolders);
@@ -169,10 +168,9 @@ void MainWindow::applyDownloadSettings()
     safeMarks->refresh();
 }
 
-QStringList MainWindow::foldersOf(const Settings& settings)
+CopyFolders MainWindow::foldersOf(const Settings& settings)
 {
-    return ManifestSafety::folders(DownloadFolder::path(settings.downloadFolder),
-                                   settings.backupFolder);
+    return CopyFolders(DownloadFolder::path(settings.downloadFolder), settings.backupFolder);
 }
 
 int MainWindow::waitLimitMsOf(const Settings& settings)

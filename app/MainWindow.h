@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CopyFolders.h"
+
 #include <QMainWindow>
 #include <QString>
 
@@ -105,8 +107,8 @@ private:
     // Puts the download settings in force: the folders (the display, the
     // next batch, the maintenance questions, the rows' marks) and the wait.
     void applyDownloadSettings();
-    // Where the copies go, the download folder first, each with its "/".
-    static QStringList foldersOf(const Settings& settings);
+    // Where the copies go, as set (each user looks at them anew).
+    static CopyFolders foldersOf(const Settings& settings);
     static int waitLimitMsOf(const Settings& settings);
     // The window's language as the settings name it.
     QString languageCode() const;

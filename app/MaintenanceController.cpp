@@ -5,6 +5,7 @@
 #include "CardQuestion.h"
 #include "CardTable.h"
 #include "CardWords.h"
+#include "FolderWords.h"
 #include "MainWindow.h"
 #include "ManifestSafety.h"
 #include "StatusReporter.h"
@@ -18,6 +19,9 @@
 namespace {
 using CardTable::NameColumn;
 using CardTable::SizeColumn;
+
+// The folders' note under a question when the backup gets no copy.
+const char AlertColour[] = "red";
 
 // An information or warning box. Its button, as the question's Yes and No,
 // has Qt's own text, which the translation files carry too (context
@@ -44,7 +48,7 @@ int rowOf(QTableWidget* table, const QString& name)
 
 MaintenanceController::MaintenanceController(Ui_MainWindow* form, StatusReporter* reporter,
                                              CameraClient* camera, BrowseController* reading,
-                                             const QStringList& folders, QWidget* owner)
+                                             const CopyFolders& folders, QWidget* owner)
     : QObject(owner), ui(form), status(reporter), cameraClient(camera), browse(reading),
       copyFolders(folders), window(owner)
 {
@@ -57,9 +61,9 @@ MaintenanceController::MaintenanceController(Ui_MainWindow* form, StatusReporter
 
 MaintenanceController::~MaintenanceController() = default;
 
-std::unique_ptr<CopySafety> MaintenanceController::copySafety() const
+std::unique_ptr<CopySafety> MaintenanceController::copySafety(const CopyFolders& found) const
 {
-    return std::make_unique<ManifestSafety>(copyFolders);
+    return std::make_unique<ManifestSafety>(found.folders());
 }
 
 QList<CopySafety::Recording> MaintenanceController::recordingsOf(const QList<int>& rows) const
@@ -84,10 +88,19 @@ QList<CopySafety::Recording> MaintenanceController::recordingsOf(const QList<int
     return recordings;
 }
 
-bool MaintenanceController::askFirst(const QString& title, const QString& question)
+bool MaintenanceController::askFirst(const QString& title, const QString& question,
+                                     const CopyFolders& found)
 {
     QMessageBox box(QMessageBox::Question, title, question, QMessageBox::Yes | QMessageBox::No,
                     window);
+    const QString note = FolderWords::note(found);
+    if (!note.isEmpty()) {
+        // Red when the backup gets no copy; a folder's name is text, never markup.
+        box.setInformativeText(FolderWords::alert(found)
+                                   ? QStringLiteral("<span style=\"color:%1\">%2</span>")
+                                         .arg(QLatin1String(AlertColour), note.toHtmlEscaped())
+                                   : QStringLiteral("<span>%1</span>").arg(note.toHtmlEscaped()));
+    }
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
@@ -127,8 +140,9 @@ void MaintenanceController::deleteSelected(const QList<int>& selected)
         });
         return;
     }
-    const QString question = CardQuestion::deleteFiles(recordingsOf(rows), *copySafety());
-    if (!askFirst(MainWindow::tr("Delete File"), question)) {
+    const CopyFolders found = copyFolders.now();
+    const QString question = CardQuestion::deleteFiles(recordingsOf(rows), *copySafety(found));
+    if (!askFirst(MainWindow::tr("Delete File"), question, found)) {
         return;
     }
     startDeleteFiles(names);
@@ -266,10 +280,11 @@ void MaintenanceController::freshReadingEnded(const CameraFault& fault)
         rows << row;
     }
     const QList<CopySafety::Recording> card = recordingsOf(rows);
-    const std::unique_ptr<CopySafety> safety = copySafety();
+    const CopyFolders found = copyFolders.now();
+    const std::unique_ptr<CopySafety> safety = copySafety(found);
     const QString question = format ? CardQuestion::format(card, browse->unlisted(), *safety)
                                     : CardQuestion::deleteAll(card, browse->unlisted(), *safety);
-    if (!askFirst(title, question)) {
+    if (!askFirst(title, question, found)) {
         endJob();
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CameraFault.h"
+#include "CopyFolders.h"
 #include "CopySafety.h"
 
 #include <QList>
@@ -36,16 +37,15 @@ public:
     };
 
     // browse: the card's reading, which Delete All and Format run first;
-    // folders: where the copies go (ManifestSafety::folders), where the
-    // questions look for safe ones; window: the boxes' parent.
+    // folders: where the copies go, as set, where the questions look for
+    // safe ones (anew for each question); window: the boxes' parent.
     MaintenanceController(Ui_MainWindow* ui, StatusReporter* status, CameraClient* cameraClient,
-                          BrowseController* browse, const QStringList& folders, QWidget* window);
+                          BrowseController* browse, const CopyFolders& folders, QWidget* window);
     ~MaintenanceController() override;
 
     Job job() const { return currentJob; }
-    // The download folder the next question looks in (with its "/").
-    // Where the copies go (ManifestSafety::folders), for the next question.
-    void setFolders(const QStringList& folders) { copyFolders = folders; }
+    // Where the copies go, as set, for the next question.
+    void setFolders(const CopyFolders& folders) { copyFolders = folders; }
     bool running() const { return currentJob != Job::None; }
 
     // Delete File on these rows (highest first).
@@ -63,11 +63,12 @@ signals:
     void cardEmptied();
 
 private:
-    // The rule the questions count by, for the folder in force now.
-    std::unique_ptr<CopySafety> copySafety() const;
+    // The rule the questions count by, for the folders as found now.
+    std::unique_ptr<CopySafety> copySafety(const CopyFolders& found) const;
     void startJob(Job next);
     void endJob();
-    bool askFirst(const QString& title, const QString& question);
+    // found: the folders the question counted by; their note (FolderWords) goes under it.
+    bool askFirst(const QString& title, const QString& question, const CopyFolders& found);
     // The rows' recordings, with the camera's sizes.
     QList<CopySafety::Recording> recordingsOf(const QList<int>& rows) const;
     void readFirst(Job next);
@@ -84,7 +85,7 @@ private:
     StatusReporter* status;
     CameraClient* cameraClient;
     BrowseController* browse;
-    QStringList copyFolders;
+    CopyFolders copyFolders;
     QWidget* window;
     Job currentJob = Job::None;
     // A delete all or format waits for its fresh reading of the card.

@@ -3,6 +3,7 @@
 #include "BatchWords.h"
 #include "CardQuestion.h"
 #include "CardTable.h"
+#include "FolderWords.h"
 #include "MainWindow.h"
 #include "ManifestSafety.h"
 
@@ -14,14 +15,16 @@
 using CardTable::NameColumn;
 using CardTable::SizeColumn;
 
-SafeMarks::SafeMarks(QTableWidget* fileTable, const QStringList& copyFolders)
+SafeMarks::SafeMarks(QTableWidget* fileTable, const CopyFolders& copyFolders)
     : table(fileTable), folders(copyFolders)
 {
 }
 
 void SafeMarks::refresh()
 {
-    const ManifestSafety safety(folders);
+    // A backup drive not plugged in holds no copy of anything.
+    const CopyFolders found = folders.now();
+    const ManifestSafety safety(found.folders());
     for (int row = 0; row < table->rowCount(); ++row) {
         QTableWidgetItem* name = table->item(row, NameColumn);
         if (name == nullptr) {
@@ -40,6 +43,9 @@ void SafeMarks::refresh()
         name->setIcon(icon);
         name->setData(CardTable::SafeStateRole, int(state));
         name->setData(CardTable::SafeFoldersRole, safety.folderCount());
+        name->setData(CardTable::SafeOneDiskRole, safety.copiesShareDisk());
+        name->setData(CardTable::SafeBackupRole, int(found.backup()));
+        name->setData(CardTable::SafeBackupFolderRole, found.backupFolder());
         name->setToolTip(tipOf(name));
     }
 }
@@ -63,7 +69,8 @@ QString SafeMarks::tipOf(const QTableWidgetItem* name)
         case ManifestSafety::State::Safe:
             lines << MainWindow::tr("Safe: %1")
                          .arg(CardQuestion::verified(
-                             name->data(CardTable::SafeFoldersRole).toInt()));
+                             name->data(CardTable::SafeFoldersRole).toInt(),
+                             name->data(CardTable::SafeOneDiskRole).toBool()));
             break;
         case ManifestSafety::State::Downloaded:
             lines << MainWindow::tr("Downloaded, not verified in every folder");
@@ -71,6 +78,12 @@ QString SafeMarks::tipOf(const QTableWidgetItem* name)
         case ManifestSafety::State::NotDownloaded:
             lines << MainWindow::tr("Not downloaded");
             break;
+        }
+        // A backup that gets no copy is said on every row.
+        const auto backup = CopyFolders::Backup(name->data(CardTable::SafeBackupRole).toInt());
+        const QString folder = name->data(CardTable::SafeBackupFolderRole).toString();
+        if (FolderWords::alert(backup)) {
+            lines << FolderWords::note(backup, folder);
         }
     }
     const QVariant reason = name->data(CardTable::FailReasonRole);

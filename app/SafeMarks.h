@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QStringList>
+#include "CopyFolders.h"
 
 class QTableWidget;
 class QTableWidgetItem;
@@ -12,12 +12,13 @@ class QTableWidgetItem;
 class SafeMarks
 {
 public:
-    // folders: where the copies go (ManifestSafety::folders).
-    SafeMarks(QTableWidget* table, const QStringList& folders);
+    // folders: where the copies go, as set.
+    SafeMarks(QTableWidget* table, const CopyFolders& folders);
 
     // The folders of the next refresh.
-    void setFolders(const QStringList& copyFolders) { folders = copyFolders; }
-    // Reads the folders' manifests once and marks every row.
+    void setFolders(const CopyFolders& copyFolders) { folders = copyFolders; }
+    // Looks at the folders anew, reads their manifests once and marks every
+    // row.
     void refresh();
     // The tooltips again, in the language now in force.
     void retranslate();
@@ -27,5 +28,5 @@ public:
 
 private:
     QTableWidget* table;
-    QStringList folders;
+    CopyFolders folders;
 };

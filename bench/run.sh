@@ -206,6 +206,8 @@ copies_download() {
     local log=$1
     shift
     rm -rf "$@"
+    # A backup folder is never made by the program: it must be there.
+    mkdir -p "$@"
     sync
     timeout "$step_limit" "$bench/bench_copies" download "$camera_port" BIG.MP4 "$big_bytes" "$@" \
         >"$log" 2>"$log.err" || { say "bench_copies failed:"; cat "$log" "$log.err" >&2; exit 1; }

@@ -1,6 +1,7 @@
 #include "BatchEngine.h"
 
 #include "CameraProbe.h"
+#include "CopyFolders.h"
 #include "DownloadFileThread.h"
 #include "DownloadTarget.h"
 #include "FolderSpace.h"
@@ -8,14 +9,12 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QFile>
 #include <QFileInfo>
 
 #include <QThread>
 #include <QTimer>
 
 #include <cmath>
-#include <sys/stat.h>
 
 namespace {
 // Pause of the owner's thread after each file, as between two requests.
@@ -23,23 +22,6 @@ constexpr unsigned long FilePauseUs = 200;
 // Tries of a file whose copy reads back other than what came in.
 constexpr int MaxTries = 2;
 
-// The device of folder, or of the nearest folder above it that is there.
-bool deviceOf(const QString& folder, dev_t& device)
-{
-    QString path = QFileInfo(folder).absoluteFilePath();
-    for (;;) {
-        struct stat st;
-        if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
-            device = st.st_dev;
-            return true;
-        }
-        const QString up = QFileInfo(path).path();
-        if (up == path || up.isEmpty()) {
-            return false;
-        }
-        path = up;
-    }
-}
 } // namespace
 
 BatchEngine::BatchEngine(const QString& cameraAddress, int cameraPort, const QString& folder,
@@ -160,17 +142,14 @@ bool BatchEngine::start(const QVector<BatchFile>& batch)
 
 bool BatchEngine::onOneDevice(const QStringList& folders)
 {
-    dev_t main = 0;
-    if (folders.size() < 2 || folders.first().isEmpty() || !deviceOf(folders.first(), main)) {
-        return false;
-    }
-    for (int i = 1; i < folders.size(); ++i) {
-        dev_t other = 0;
-        if (!folders.at(i).isEmpty() && deviceOf(folders.at(i), other) && other == main) {
-            return true;
+    QStringList made;
+    for (const QString& folder : folders) {
+        if (!folder.isEmpty()) {
+            made << folder;
         }
     }
-    return false;
+    return folders.size() > 1 && !folders.first().isEmpty() &&
+           CopyFolders::devicesOf(made) < made.size();
 }
 
 void BatchEngine::startNext()

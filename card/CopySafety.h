@@ -22,8 +22,11 @@ public:
     // True when the recording of that name and the camera's size in bytes
     // is verified in every folder the copies go to.
     virtual bool isSafe(const QString& name, qint64 size) const = 0;
-    // How many folders a safe recording is verified in.
+    // How many copies a safe recording has: the folders it is verified in,
+    // those on one disk counted once.
     virtual int folderCount() const = 0;
+    // Some of those folders share a disk: their copies counted as one.
+    virtual bool copiesShareDisk() const { return false; }
 
     // The names of those recordings that are not safe, in their order.
     QStringList notSafe(const QList<Recording>& recordings) const;

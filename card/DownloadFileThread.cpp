@@ -14,6 +14,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -670,7 +671,10 @@ TransferResult DownloadFileThread::transfer(const QByteArray& cardName, QString&
     for (std::size_t i = 0; i < copies.size(); ++i) {
         copies[i].folder = i == 0 ? folder : withSlash(backupFolders.at(int(i) - 1));
         copies[i].part = std::make_unique<PartFile>();
-        if (i > 0 && (backupFolders.at(int(i) - 1).isEmpty() || !QDir().mkpath(copies[i].folder))) {
+        // A backup folder is never made: a drive not plugged in would have
+        // its copy on the computer's own disk.
+        if (i > 0 &&
+            (backupFolders.at(int(i) - 1).isEmpty() || !QFileInfo(copies[i].folder).isDir())) {
             drop(i);
         }
     }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -34,10 +35,11 @@ QString FolderLock::path(const QString& folder)
     return withSlash(folder) + QLatin1String(PartFile::FolderName);
 }
 
-FolderLock::Take FolderLock::take(const QString& folder)
+FolderLock::Take FolderLock::take(const QString& folder, Missing missing)
 {
     release();
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+    if (folder.isEmpty() ||
+        (missing == Missing::Fail ? !QFileInfo(folder).isDir() : !QDir().mkpath(folder))) {
         return Take::Failed;
     }
     const int top =

@@ -24,14 +24,22 @@ public:
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
+    // What take() does with a folder that is not there.
+    enum class Missing
+    {
+        Make, // the download folder: made, as the download would
+        Fail  // a backup folder, never made (CopyFolders)
+    };
+
     // Takes the lock of folder (with or without a trailing "/"), making the
-    // folder and its parts' folder when missing; never waits. Failed: the
-    // folder cannot be made or written, or a file, a FIFO or a link stands
+    // folder (unless missing says not to) and its parts' folder when
+    // missing; never waits. Failed: the folder is not there and is not
+    // made, or cannot be made or written, or a file, a FIFO or a link stands
     // where the parts' folder goes (never followed, never waited on); the
     // download itself then fails each file with that reason, so a caller may
     // go on without the lock. A lock already held by this object is released
     // first.
-    Take take(const QString& folder);
+    Take take(const QString& folder, Missing missing = Missing::Make);
     // Gives the lock up; nothing when none is held.
     void release();
     bool held() const;

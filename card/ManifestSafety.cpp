@@ -1,8 +1,8 @@
 #include "ManifestSafety.h"
 
+#include "CopyFolders.h"
 #include "DownloadTarget.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <sys/stat.h>
@@ -24,19 +24,11 @@ qint64 secondsOf(qint64 ms)
 
 QStringList ManifestSafety::folders(const QString& downloadFolder, const QString& backupFolder)
 {
-    if (downloadFolder.isEmpty()) {
-        return QStringList();
-    }
-    QStringList list{withSlash(downloadFolder)};
-    // The same folder twice would count one copy as two.
-    if (!backupFolder.isEmpty() &&
-        QDir::cleanPath(backupFolder) != QDir::cleanPath(downloadFolder)) {
-        list << withSlash(backupFolder);
-    }
-    return list;
+    return CopyFolders(downloadFolder, backupFolder).folders();
 }
 
 ManifestSafety::ManifestSafety(const QStringList& folders)
+    : devices(CopyFolders::devicesOf(folders))
 {
     for (const QString& path : folders) {
         places.append(Folder{withSlash(path), ManifestHistory::read(path)});
@@ -80,7 +72,13 @@ bool ManifestSafety::isSafe(const QString& name, qint64 size) const
 
 int ManifestSafety::folderCount() const
 {
-    return int(places.size());
+    // Two folders on one disk are lost with it: one copy.
+    return places.isEmpty() ? 0 : qMax(1, devices);
+}
+
+bool ManifestSafety::copiesShareDisk() const
+{
+    return places.size() > 1 && folderCount() < places.size();
 }
 
 ManifestSafety::State ManifestSafety::stateOf(const QString& name, qint64 size) const

@@ -26,15 +26,17 @@ public:
         Safe,
     };
 
-    // The folders the copies go to, each ending in "/": the download folder
-    // first, then the backup folder when there is one (and it is not the
-    // download folder again). No download folder: no folders.
+    // The folders the copies go to (CopyFolders::folders): the download
+    // folder first, then the backup folder when it is there and a folder of
+    // its own. No download folder: no folders.
     static QStringList folders(const QString& downloadFolder, const QString& backupFolder);
 
     explicit ManifestSafety(const QStringList& folders);
 
     bool isSafe(const QString& name, qint64 size) const override;
+    // The copies a safe recording has: the folders' devices.
     int folderCount() const override;
+    bool copiesShareDisk() const override;
 
     State stateOf(const QString& name, qint64 size) const;
 
@@ -47,4 +49,5 @@ private:
     static bool verifiedIn(const Folder& folder, const QString& name, qint64 size);
 
     QVector<Folder> places;
+    int devices = 0;
 };

@@ -5,6 +5,7 @@
 #include "CardQuestion.h"
 #include "CardWords.h"
 #include "DownloadFolder.h"
+#include "FolderWords.h"
 #include "ManifestCheck.h"
 #include "ManifestHistory.h"
 #include "ManifestSafety.h"
@@ -226,7 +227,10 @@ bool OffloadCommand::parse(const QStringList& arguments)
         setting = QDir::cleanPath(text);
     }
     folder = DownloadFolder::path(setting);
-    copyFolders = ManifestSafety::folders(folder, Settings::current().backupFolder);
+    // The backup drive as it is now: never made, and counted only when it
+    // is a folder of its own.
+    foundFolders = CopyFolders(folder, Settings::current().backupFolder);
+    copyFolders = foundFolders.folders();
     safety = std::make_unique<ManifestSafety>(copyFolders);
     return true;
 }
@@ -245,6 +249,11 @@ void OffloadCommand::start()
     if (command == Command::Verify) {
         verify();
         return;
+    }
+    // Said before anything of the card: the questions and the batch count by it.
+    const QString note = FolderWords::note(foundFolders);
+    if (!note.isEmpty()) {
+        err(note);
     }
     const Settings& settings = Settings::current();
     client = new CameraClient(settings.cameraAddress, settings.cameraPort, this);
@@ -489,7 +498,10 @@ void OffloadCommand::startDownload()
     // parts' place is taken) goes on: the download says why per file.
     for (const QString& into : copyFolders) {
         locks.push_back(std::make_unique<FolderLock>());
-        if (locks.back()->take(into) == FolderLock::Take::HeldByAnother) {
+        // Only the download folder is made.
+        const FolderLock::Missing missing =
+            locks.size() == 1 ? FolderLock::Missing::Make : FolderLock::Missing::Fail;
+        if (locks.back()->take(into, missing) == FolderLock::Take::HeldByAnother) {
             err(BatchWords::folderBusy());
             end(NotStored);
             return;
@@ -503,8 +515,6 @@ void OffloadCommand::startDownload()
     connect(engine, &BatchEngine::fileDone, this,
             [this](const BatchOutcome& outcome) { out(OffloadWords::outcomeLine(outcome)); });
     connect(engine, &BatchEngine::finished, this, &OffloadCommand::batchFinished);
-    connect(engine, &BatchEngine::copiesOnOneDisk, this,
-            [this] { err(BatchWords::copiesOnOneDisk()); });
     connect(engine, &BatchEngine::manifestUnreadable, this,
             [this](const QString& into, const ManifestHistory& history) {
                 err(ManifestWords::batchWithout(into, history));

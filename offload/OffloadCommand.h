@@ -3,6 +3,7 @@
 #include "CameraClient.h"
 #include "CameraFault.h"
 #include "CardReply.h"
+#include "CopyFolders.h"
 #include "CopySafety.h"
 #include "FolderLock.h"
 #include "ProgressLine.h"
@@ -111,6 +112,8 @@ private:
     // every folder the copies go to, it first, then the settings' backup.
     QString folder;
     QStringList copyFolders;
+    // The folders as set, as found when the command line was read.
+    CopyFolders foundFolders;
     std::unique_ptr<CopySafety> safety;
     CameraClient* client = nullptr;
     BatchEngine* engine = nullptr;

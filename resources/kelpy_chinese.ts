@@ -636,8 +636,8 @@
         <translation>无法写入备份文件夹</translation>
     </message>
     <message>
-        <source>Both copies are on the same disk.</source>
-        <translation>两份副本在同一块磁盘上。</translation>
+        <source>The backup folder %1 is on the download folder's disk: 2 copies on one disk count as one.</source>
+        <translation>备份文件夹 %1 与下载文件夹在同一块磁盘上：同一磁盘上的 2 份副本只算一份。</translation>
     </message>
     <message>
         <source>The download folder setting %1 is not a full path: using %2.</source>
@@ -714,6 +714,18 @@
     <message>
         <source>The manifest in %1 could not be written (%2, error %3): its copies are stored but not recorded, so not safe.</source>
         <translation>%1 中的清单无法写入（%2，错误 %3）：其中的副本已存储但未记录，因此并不安全。</translation>
+    </message>
+    <message>
+        <source>The backup folder is not there: %1 (is the drive plugged in?)</source>
+        <translation>备份文件夹不在：%1（驱动器是否已插入？）</translation>
+    </message>
+    <message>
+        <source>There is one copy: the backup folder is the download folder (%1).</source>
+        <translation>只有一份副本：备份文件夹就是下载文件夹（%1）。</translation>
+    </message>
+    <message>
+        <source>verified in the download folder and its backup (2 copies on one disk count as one)</source>
+        <translation>已在下载文件夹及其备份中校验（同一磁盘上的 2 份副本只算一份）</translation>
     </message>
     <message>
         <source>%1 cannot be read (error %2)</source>

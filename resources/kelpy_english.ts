@@ -632,8 +632,8 @@
         <translation>the backup folder cannot be written</translation>
     </message>
     <message>
-        <source>Both copies are on the same disk.</source>
-        <translation>Both copies are on the same disk.</translation>
+        <source>The backup folder %1 is on the download folder's disk: 2 copies on one disk count as one.</source>
+        <translation>The backup folder %1 is on the download folder's disk: 2 copies on one disk count as one.</translation>
     </message>
     <message>
         <source>The download folder setting %1 is not a full path: using %2.</source>
@@ -710,6 +710,18 @@
     <message>
         <source>The manifest in %1 could not be written (%2, error %3): its copies are stored but not recorded, so not safe.</source>
         <translation>The manifest in %1 could not be written (%2, error %3): its copies are stored but not recorded, so not safe.</translation>
+    </message>
+    <message>
+        <source>The backup folder is not there: %1 (is the drive plugged in?)</source>
+        <translation>The backup folder is not there: %1 (is the drive plugged in?)</translation>
+    </message>
+    <message>
+        <source>There is one copy: the backup folder is the download folder (%1).</source>
+        <translation>There is one copy: the backup folder is the download folder (%1).</translation>
+    </message>
+    <message>
+        <source>verified in the download folder and its backup (2 copies on one disk count as one)</source>
+        <translation>verified in the download folder and its backup (2 copies on one disk count as one)</translation>
     </message>
     <message>
         <source>%1 cannot be read (error %2)</source>

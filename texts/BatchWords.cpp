@@ -162,11 +162,6 @@ QString reason(int code, qint64 detail, qint64 otherDetail)
     }
 }
 
-QString copiesOnOneDisk()
-{
-    return tr("Both copies are on the same disk.");
-}
-
 QString folderBusy()
 {
     return tr("another copy of the program is downloading into this folder");

@@ -24,8 +24,6 @@ QString reason(int code, qint64 detail, qint64 otherDetail);
 // Why a batch did not start: another program holds the download folder's
 // lock (FolderLock).
 QString folderBusy();
-// Said once per batch when the main folder and its backup share a device.
-QString copiesOnOneDisk();
 // "512 B", "1.5 KB", "3.2 GB".
 QString bytes(qint64 count);
 // "42 s", "3 min 07 s", "1 h 05 min".

@@ -43,10 +43,10 @@ QString cardQuestion(const QString& question, const QString& anyway,
     if (count == 0) {
         state = tr("The card holds no recordings.");
     } else if (pending == 0) {
-        state = count == 1 ? tr("Its one recording is safe: %1.")
-                                 .arg(CardQuestion::verified(safety.folderCount()))
-                           : tr("All %1 recordings are safe: %2.")
-                                 .arg(number(count), CardQuestion::verified(safety.folderCount()));
+        state = count == 1
+                    ? tr("Its one recording is safe: %1.").arg(CardQuestion::verified(safety))
+                    : tr("All %1 recordings are safe: %2.")
+                          .arg(number(count), CardQuestion::verified(safety));
     } else if (count == 1) {
         state = tr("Its one recording is not safe yet: %1.").arg(listOf(names, unlisted));
     } else if (pending == 1) {
@@ -63,10 +63,21 @@ QString cardQuestion(const QString& question, const QString& anyway,
 
 namespace CardQuestion {
 
-QString verified(int folders)
+QString verified(int folders, bool oneDisk)
 {
+    if (folders == 1 && oneDisk) {
+        // One literal, as the translation table finds it.
+        // clang-format off
+        return tr("verified in the download folder and its backup (2 copies on one disk count as one)");
+        // clang-format on
+    }
     return folders == 1 ? tr("verified in the download folder")
                         : tr("verified in %1 folders").arg(folders);
+}
+
+QString verified(const CopySafety& safety)
+{
+    return verified(safety.folderCount(), safety.copiesShareDisk());
 }
 
 QString deleteFiles(const QList<CopySafety::Recording>& selected, const CopySafety& safety)
@@ -78,10 +89,10 @@ QString deleteFiles(const QList<CopySafety::Recording>& selected, const CopySafe
                                      : tr("Delete the %1 selected recordings?").arg(count);
     QString second;
     if (count == 1) {
-        second = pending == 0 ? tr("It is safe: %1.").arg(verified(safety.folderCount()))
-                              : tr("It is not safe yet.");
+        second =
+            pending == 0 ? tr("It is safe: %1.").arg(verified(safety)) : tr("It is not safe yet.");
     } else if (pending == 0) {
-        second = tr("All of them are safe: %1.").arg(verified(safety.folderCount()));
+        second = tr("All of them are safe: %1.").arg(verified(safety));
     } else if (pending == 1) {
         second = tr("1 of them is not safe yet: %1.").arg(listOf(names, 0));
     } else {

@@ -14,8 +14,11 @@ namespace CardQuestion {
 // Names a question gives before it counts the rest.
 constexpr int NamedNotSafe = 5;
 
-// Where the safe copies are: "verified in 2 folders".
-QString verified(int folders);
+// Where the safe copies are: "verified in 2 folders" (copies on disks of
+// their own), or in folders of which oneDisk share a disk: those say so.
+QString verified(int folders, bool oneDisk = false);
+// The same for the folders safety counts by.
+QString verified(const CopySafety& safety);
 
 // "Delete the 2 selected recordings? 1 of them is not safe yet: A.MP4."
 QString deleteFiles(const QList<CopySafety::Recording>& selected, const CopySafety& safety);

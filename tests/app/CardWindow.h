@@ -248,6 +248,8 @@ public:
         QMessageBox::Icon icon;
         QString title;
         QString text;
+        // What the box says under the question (the folders' note).
+        QString informative;
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton defaultButton;
         QMessageBox::StandardButton escapeButton;
@@ -293,6 +295,7 @@ private:
         s.icon = box->icon();
         s.title = box->windowTitle();
         s.text = box->text();
+        s.informative = box->informativeText();
         s.buttons = box->standardButtons();
         s.defaultButton = box->defaultButton() != nullptr
                               ? box->standardButton(box->defaultButton())

@@ -23,7 +23,8 @@ struct Row
 // usage lines; from 179 on the folder display and the settings dialog; from
 // 205 on the verified copies and the rows' safe marks; from 211 on the
 // waiting batch; from 217 on what stands in a manifest's place (a link, not
-// a regular file or folder, too large).
+// a regular file or folder, too large); from 223 on the backup folder that
+// gets no copy of its own.
 inline const QVector<Row>& rows()
 {
     static const QVector<Row> table = {
@@ -277,7 +278,10 @@ inline const QVector<Row>& rows()
         {205, "the copy on the disk differs from what the camera sent (disk fault?)",
          "磁盘上的副本与相机发送的数据不一致（磁盘故障？）"},
         {206, "the backup folder cannot be written", "无法写入备份文件夹"},
-        {207, "Both copies are on the same disk.", "两份副本在同一块磁盘上。"},
+        {207,
+         "The backup folder %1 is on the download folder's disk: 2 copies on one disk count as "
+         "one.",
+         "备份文件夹 %1 与下载文件夹在同一块磁盘上：同一磁盘上的 2 份副本只算一份。"},
         {208, "Safe: %1", "安全：%1"},
         {209, "Downloaded, not verified in every folder", "已下载，尚未在每个文件夹中校验"},
         {210, "Not downloaded", "未下载"},
@@ -297,6 +301,12 @@ inline const QVector<Row>& rows()
         {220, "%1 is too large (over %2 MiB)", "%1 过大（超过 %2 MiB）"},
         {221, "not a regular file", "不是普通文件"},
         {222, "a link", "是一个链接"},
+        {223, "The backup folder is not there: %1 (is the drive plugged in?)",
+         "备份文件夹不在：%1（驱动器是否已插入？）"},
+        {224, "There is one copy: the backup folder is the download folder (%1).",
+         "只有一份副本：备份文件夹就是下载文件夹（%1）。"},
+        {225, "verified in the download folder and its backup (2 copies on one disk count as one)",
+         "已在下载文件夹及其备份中校验（同一磁盘上的 2 份副本只算一份）"},
     };
     return table;
 }

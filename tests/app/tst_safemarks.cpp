@@ -4,7 +4,10 @@
 #include "ManifestSafety.h"
 
 #include <QComboBox>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 using namespace CardWindow;
 
@@ -23,6 +26,8 @@ private slots:
     void marks_data();
     void marks();
     void batchMarksWhatItStored();
+    void backupAsFound_data();
+    void backupAsFound();
 
 private:
     QTableWidgetItem* nameCell(const QString& name) const;
@@ -78,6 +83,9 @@ void tst_SafeMarks::cleanup()
 {
     delete window;
     window = nullptr;
+    Settings settings = Settings::current();
+    settings.backupFolder.clear();
+    Settings::apply(settings);
 }
 
 QTableWidgetItem* tst_SafeMarks::nameCell(const QString& name) const
@@ -166,6 +174,134 @@ void tst_SafeMarks::batchMarksWhatItStored()
              qPrintable("still marked after the batch: " + cell->toolTip()));
     QVERIFY2(!cell->icon().isNull(), "a stored recording shows no icon");
     QVERIFY2(cell->toolTip().startsWith(QString(MissingName) + "\n"), qPrintable(cell->toolTip()));
+}
+
+void tst_SafeMarks::backupAsFound_data()
+{
+    QTest::addColumn<QString>("kind"); // how the backup folder is found
+    QTest::addColumn<QString>("verified");
+    QTest::addColumn<QString>("note"); // %1: the backup folder as set
+    QTest::addColumn<bool>("alert");   // red: the backup gets no copy
+
+    QTest::newRow("a drive not plugged in")
+        << "absent"
+        << "verified in the download folder"
+        << "The backup folder is not there: %1 (is the drive plugged in?)" << true;
+    QTest::newRow("the download folder through a link")
+        << "link"
+        << "verified in the download folder"
+        << "There is one copy: the backup folder is the download folder (%1)." << true;
+    QTest::newRow("on the download folder's disk")
+        << "oneDisk"
+        << "verified in the download folder and its backup (2 copies on one disk count as one)"
+        << "The backup folder %1 is on the download folder's disk: 2 copies on one disk count "
+           "as one."
+        << false;
+    QTest::newRow("on another disk") << "otherDisk"
+                                     << "verified in 2 folders"
+                                     << "" << false;
+}
+
+// The marks, the batch and the Format question count a backup as the file
+// system has it: a drive that is not plugged in (its mount point empty) holds
+// nothing and is never made, and says so in red; the download folder by
+// another name is one copy; two folders on one disk are one copy. Only a
+// backup on a disk of its own is "verified in 2 folders".
+void tst_SafeMarks::backupAsFound()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, verified);
+    QFETCH(QString, note);
+    QFETCH(bool, alert);
+
+    const QString home = qEnvironmentVariable("HOME");
+    std::unique_ptr<QTemporaryDir> elsewhere;
+    QString backup;
+    if (kind == "absent") {
+        QVERIFY(QDir().mkpath(home + "/media/usb"));
+        backup = home + "/media/usb/dives";
+    } else if (kind == "link") {
+        backup = home + "/alias";
+        QFile::remove(backup);
+        QVERIFY(QFile::link(QDir::cleanPath(dcimFolder()), backup));
+    } else {
+        if (kind == "otherDisk") {
+            const QString device = TestEnvironment::otherDevice(home);
+            if (device.isEmpty()) {
+                QSKIP("no folder on another device than the test's home (/dev/shm)");
+            }
+            elsewhere = std::make_unique<QTemporaryDir>(device + "/kelpy-XXXXXX");
+            QVERIFY(elsewhere->isValid());
+            backup = elsewhere->path() + "/dives";
+        } else {
+            backup = home + "/usb";
+            QDir(backup).removeRecursively();
+        }
+        // The safe recording has its copy there too.
+        QVERIFY(QDir().mkpath(backup));
+        QVERIFY(TestEnvironment::writeFile(backup + "/" + SafeName, QByteArray(BaseSize, 'd')));
+        QVERIFY2(ManifestFixture::record(backup, {SafeName}), "the manifest was not written");
+    }
+    const QString said = note.isEmpty() ? note : note.arg(backup);
+    Settings settings = Settings::current();
+    settings.backupFolder = backup;
+    Settings::apply(settings);
+    delete window;
+    window = new MainWindow;
+    QVERIFY(setLinked(window, true));
+
+    QVERIFY2(CardWindow::browse(window), "the browse did not end");
+    const QTableWidgetItem* safe = nameCell(SafeName);
+    QVERIFY2(safe != nullptr, "the safe recording is not listed");
+    QCOMPARE(safe->toolTip(),
+             QString(SafeName) + "\nSafe: " + verified + (alert ? "\n" + said : QString()));
+
+    // Every row through a batch: the batch says the note in front, in red
+    // when the backup gets no copy, from its start to its summary.
+    table(window)->clearSelection();
+    for (int row = 0; row < table(window)->rowCount(); ++row) {
+        clickRow(window, row, Qt::ControlModifier);
+    }
+    QPushButton* download = button(window, "pushButtonDownloadFile");
+    download->click();
+    QStatusBar* bar = window->statusBar();
+    if (alert) {
+        QVERIFY2(status(window).startsWith(said),
+                 qPrintable("the batch's start does not say it: " + status(window)));
+        QCOMPARE(bar->palette().color(QPalette::WindowText), QColor("red"));
+    }
+    QVERIFY2(QTest::qWaitFor([download] { return download->isEnabled(); }, BatchWaitMs),
+             "the batch did not end");
+    QVERIFY2(QFile::exists(dcimFolder() + MissingName), "the recording was not stored");
+    QVERIFY2(status(window).startsWith(said),
+             qPrintable("the summary does not lead with it: " + status(window)));
+    QVERIFY2(!alert || bar->palette().color(QPalette::WindowText) == QColor("red"),
+             "the summary is not red");
+    if (kind == "absent") {
+        QVERIFY2(!QFileInfo::exists(backup), "the backup folder of a drive not there was made");
+        QVERIFY2(QDir(home + "/media/usb")
+                     .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 "something was made in the empty mount point");
+    }
+
+    // The Format question (answered No) after the batch stored everything.
+    BoxAnswerer boxes(window, BoxAnswerer::No);
+    button(window, "pushButtonFormatCard")->click();
+    QVERIFY2(waitForCard(window), "the card's requests did not end");
+    QCOMPARE(boxes.questions().size(), 1);
+    const BoxAnswerer::Seen& question = boxes.questions().first();
+    QVERIFY2(question.text.contains("are safe: " + verified + "."),
+             qPrintable("the question does not count the copies so: " + question.text));
+    QVERIFY2(kind == "otherDisk" || !question.text.contains("2 folders"),
+             qPrintable("copies that are not on two disks counted as two: " + question.text));
+    QVERIFY2(question.informative.contains(said.toHtmlEscaped()),
+             qPrintable("the question does not say it: " + question.informative));
+    QVERIFY2(
+        question.informative.contains("color:red") == alert,
+        qPrintable("the note is red only when the backup gets no copy: " + question.informative));
+    if (kind == "absent") {
+        QVERIFY2(!QFileInfo::exists(backup), "the backup folder was made");
+    }
 }
 
 QTEST_MAIN(tst_SafeMarks)

@@ -108,24 +108,30 @@ void tst_SettingsDialog::folderShownAndOpened_data()
     QTest::addColumn<int>("menuEntry");    // -1: the button opens at once
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("opened");
+    QTest::addColumn<bool>("backupThere"); // the backup folder is there before
 
     // Shown "~/...", as the settings take a folder under the home folder.
     QTest::newRow("one folder") << "dives"
                                 << "" << -1 << "Folder: ~/dives"
-                                << "dives";
+                                << "dives" << false;
     QTest::newRow("backup: the download folder") << "dives"
                                                  << "usb" << 0 << "Folders: ~/dives, backup ~/usb"
-                                                 << "dives";
+                                                 << "dives" << true;
     QTest::newRow("backup: the backup folder") << "dives"
                                                << "usb" << 1 << "Folders: ~/dives, backup ~/usb"
-                                               << "usb";
+                                               << "usb" << true;
+    // A drive not plugged in: its folder is never made, and that is said.
+    QTest::newRow("backup not there") << "dives"
+                                      << "usb" << 1 << "Folders: ~/dives, backup ~/usb"
+                                      << "usb" << false;
     // Too long for the bar: elided in the middle (no "shown"), both ends kept.
     const QString deep = "dives/" + QString(120, 'x') + "/end";
-    QTest::newRow("long folder") << deep << "" << -1 << "" << deep;
+    QTest::newRow("long folder") << deep << "" << -1 << "" << deep << false;
 }
 
 // The display names the folder in force, and Open folder hands the desktop
-// that folder's file URL (the folder made first, as a download would).
+// that folder's file URL (the download folder made first, as a download
+// would; a backup folder that is not there is said, in red, and not made).
 void tst_SettingsDialog::folderShownAndOpened()
 {
     QFETCH(QString, download);
@@ -133,12 +139,17 @@ void tst_SettingsDialog::folderShownAndOpened()
     QFETCH(int, menuEntry);
     QFETCH(QString, shown);
     QFETCH(QString, opened);
+    QFETCH(bool, backupThere);
 
     const QDir home(qEnvironmentVariable("HOME"));
     Settings settings = Settings::current();
     settings.downloadFolder = home.filePath(download);
     settings.backupFolder = backup.isEmpty() ? QString() : home.filePath(backup);
     QDir(home.filePath(opened)).removeRecursively();
+    if (!backup.isEmpty()) {
+        QDir(home.filePath(backup)).removeRecursively();
+        QVERIFY(!backupThere || home.mkpath(backup));
+    }
     Settings::apply(settings);
     window = new MainWindow;
 
@@ -166,6 +177,20 @@ void tst_SettingsDialog::folderShownAndOpened()
         button->menu()->actions().at(menuEntry)->trigger();
     }
     const QString folder = home.filePath(opened);
+    if (!backup.isEmpty() && !backupThere) {
+        QVERIFY2(label->styleSheet().contains("red"), "a backup not there is not shown in red");
+        QVERIFY2(label->toolTip().contains("The backup folder is not there: " +
+                                           settings.backupFolder + " (is the drive plugged in?)"),
+                 qPrintable("the tooltip does not say it: " + label->toolTip()));
+    }
+    if (opened == backup && !backupThere) {
+        QVERIFY2(catcher.urls.isEmpty(), "a backup folder that is not there was opened");
+        QVERIFY2(!QFileInfo::exists(folder), "the backup folder was made");
+        QCOMPARE(CardWindow::status(window),
+                 "The backup folder is not there: " + settings.backupFolder +
+                     " (is the drive plugged in?)");
+        return;
+    }
     QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(folder)});
     QVERIFY2(QFileInfo(folder).isDir(), "the folder was not made before it was opened");
 

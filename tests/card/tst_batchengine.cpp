@@ -1,5 +1,9 @@
 #include "BatchEngine.h"
+#include "CardQuestion.h"
+#include "CopyFolders.h"
 #include "DownloadFileThread.h"
+#include "FolderLock.h"
+#include "FolderWords.h"
 #include "ManifestFixture.h"
 #include "ManifestHistory.h"
 #include "ManifestSafety.h"
@@ -143,6 +147,8 @@ private slots:
     void resumeHashesAsOneTransfer_data();
     void resumeHashesAsOneTransfer();
     void copiesOnOneDiskSaidOnce();
+    void backupAsFound_data();
+    void backupAsFound();
     void manifests_data();
     void manifests();
     void unreadableHistoryLeftAlone();
@@ -624,6 +630,8 @@ void tst_BatchEngine::copies()
     QVERIFY(main.isValid() && second.isValid());
     QStringList folders{main.path() + "/"};
     QString backupPath = second.path() + "/backup/";
+    // A backup folder is there before the batch: none is ever made.
+    QVERIFY(!backupWritable || QDir().mkpath(backupPath));
     if (!backupWritable) {
         // A file where a folder of the path should be: nothing can be made
         // there, whoever runs the test.
@@ -769,6 +777,129 @@ void tst_BatchEngine::copiesOnOneDiskSaidOnce()
     QVERIFY(alone.start(filesOf({0})));
     QVERIFY2(aloneEnd.wait(BatchWaitMs), "the batch did not end");
     QVERIFY2(saidAlone.isEmpty(), "one folder was said to share a disk");
+}
+
+void tst_BatchEngine::backupAsFound_data()
+{
+    // Under the test's root; the download folder is ROOT/DCIM, there
+    // before. OTHER: a folder on another device.
+    QTest::addColumn<QStringList>("setup"); // "dir:PATH", "link:PATH=TARGET"
+    QTest::addColumn<QString>("backup");
+    QTest::addColumn<bool>("goneAfterLook"); // the drive pulled once the batch has its folders
+    QTest::addColumn<int>("copies");         // of the stored recording
+    QTest::addColumn<QString>("verified");   // the questions' and the marks' words
+    QTest::addColumn<QString>("note");       // %1: the backup folder as set
+
+    const QString oneDisk = "The backup folder %1 is on the download folder's disk: 2 copies on "
+                            "one disk count as one.";
+    const QString absent = "The backup folder is not there: %1 (is the drive plugged in?)";
+    const QString same = "There is one copy: the backup folder is the download folder (%1).";
+    const QString alone = "verified in the download folder";
+    QTest::newRow("on another disk")
+        << QStringList{"dir:OTHER/usb"} << "OTHER/usb" << false << 2 << "verified in 2 folders"
+        << "";
+    QTest::newRow("on the download folder's disk")
+        << QStringList{"dir:ROOT/usb"} << "ROOT/usb" << false << 1
+        << "verified in the download folder and its backup (2 copies on one disk count as one)"
+        << oneDisk;
+    QTest::newRow("under a mount point with nothing mounted")
+        << QStringList{"dir:ROOT/media/usb"} << "ROOT/media/usb/dives" << false << 1 << alone
+        << absent;
+    QTest::newRow("pulled out during the batch")
+        << QStringList{"dir:OTHER/usb"} << "OTHER/usb" << true << 1 << alone << "";
+    QTest::newRow("the download folder through a link")
+        << QStringList{"link:ROOT/usb=ROOT/DCIM"} << "ROOT/usb" << false << 1 << alone << same;
+    QTest::newRow("the download folder through /./")
+        << QStringList() << "ROOT/./DCIM" << false << 1 << alone << same;
+    QTest::newRow("the download folder through //")
+        << QStringList() << "ROOT//DCIM" << false << 1 << alone << same;
+    QTest::newRow("the download folder with a trailing /")
+        << QStringList() << "ROOT/DCIM/" << false << 1 << alone << same;
+}
+
+// The batch as the front ends run it: the folders looked at, each locked,
+// then stored into. A backup folder that is not there is never made and the
+// batch stores into the download folder alone; the download folder by
+// another name is one folder (no lock refused); a recording is verified in
+// 2 folders only when they are on two disks; each case says so.
+void tst_BatchEngine::backupAsFound()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QString, backup);
+    QFETCH(bool, goneAfterLook);
+    QFETCH(int, copies);
+    QFETCH(QString, verified);
+    QFETCH(QString, note);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    std::unique_ptr<QTemporaryDir> other;
+    if ((backup + setup.join(' ')).contains("OTHER")) {
+        const QString device = TestEnvironment::otherDevice(root.path());
+        if (device.isEmpty()) {
+            QSKIP("no folder on another device than the temporary folder's (/dev/shm)");
+        }
+        other = std::make_unique<QTemporaryDir>(device + "/kelpy-XXXXXX");
+        QVERIFY(other->isValid());
+    }
+    const auto pathOf = [&](QString spec) {
+        spec.replace("ROOT", root.path());
+        return other ? spec.replace("OTHER", other->path()) : spec;
+    };
+    const QString download = root.path() + "/DCIM/";
+    QVERIFY(QDir().mkpath(download));
+    for (const QString& step : setup) {
+        const QString path = pathOf(step.section(':', 1).section('=', 0, 0));
+        QVERIFY2(step.startsWith("dir:") ? QDir().mkpath(path)
+                                         : QFile::link(pathOf(step.section('=', 1)), path),
+                 qPrintable("step " + step + " failed"));
+    }
+    const QString backupPath = pathOf(backup);
+    const bool backupThere = QFileInfo::exists(backupPath);
+
+    const CopyFolders found(download, backupPath);
+    QCOMPARE(FolderWords::note(found),
+             note.isEmpty() ? note : note.arg(QDir::cleanPath(backupPath)));
+    std::vector<std::unique_ptr<FolderLock>> locks;
+    for (const QString& folder : found.folders()) {
+        locks.push_back(std::make_unique<FolderLock>());
+        const FolderLock::Take taken = locks.back()->take(
+            folder, locks.size() == 1 ? FolderLock::Missing::Make : FolderLock::Missing::Fail);
+        QVERIFY2(taken == FolderLock::Take::Taken, qPrintable(folder + " was not locked"));
+    }
+    if (goneAfterLook) {
+        locks.clear();
+        QVERIFY(QDir(backupPath).removeRecursively());
+    }
+    ScriptedHttpPeer camera;
+    serve(camera);
+    BatchEngine engine("127.0.0.1", camera.port(), found.folders());
+    QSignalSpy finished(&engine, &BatchEngine::finished);
+    QVERIFY(engine.start(filesOf({1})));
+    QVERIFY2(finished.wait(BatchWaitMs), "the batch did not end");
+    locks.clear();
+
+    const BatchOutcome outcome = engine.outcomes().at(0);
+    QVERIFY2(outcome.mainVerified(), "the download folder has no verified copy");
+    QCOMPARE(contentOf(download + nameOf(1)), bodyOf(1));
+    QCOMPARE(gets(camera), QString("F1"));
+    QVERIFY2(QFileInfo::exists(backupPath) == (backupThere && !goneAfterLook),
+             "a backup folder that was not there was made");
+    if (goneAfterLook) {
+        QCOMPARE(outcome.result, int(DownloadOutcome::Failed));
+        QCOMPARE(outcome.reason, int(DownloadOutcome::BackupNotWritable));
+    } else {
+        QCOMPARE(outcome.result, int(DownloadOutcome::Downloaded));
+        QVERIFY2(outcome.safe(), "the copies are not verified in every folder the batch had");
+    }
+    // What the questions and the marks count by afterwards.
+    const ManifestSafety safety(found.now().folders());
+    QCOMPARE(safety.folderCount(), copies);
+    QCOMPARE(CardQuestion::verified(safety), verified);
+    // A drive pulled out since counts for nothing: the download folder's
+    // copy is the one copy.
+    QVERIFY2(safety.isSafe(nameOf(1), bodyOf(1).size()),
+             "the download folder's verified copy does not count");
 }
 
 void tst_BatchEngine::manifests_data()

@@ -24,6 +24,8 @@ private slots:
     void state();
     void folders_data();
     void folders();
+    void copiesCountedByDisk_data();
+    void copiesCountedByDisk();
     void historyReadWhenMade();
 
 private:
@@ -208,7 +210,9 @@ void tst_ManifestSafety::state()
         paths << folderOf(folder);
     }
     const ManifestSafety safety(paths);
-    QCOMPARE(safety.folderCount(), folders.size());
+    // The folders are on one disk: one copy, and said so.
+    QCOMPARE(safety.folderCount(), 1);
+    QCOMPARE(safety.copiesShareDisk(), folders.size() > 1);
     QCOMPARE(int(safety.stateOf(Card, CameraSize)), state);
     QVERIFY2(safety.isSafe(Card, CameraSize) == (state == int(ManifestSafety::State::Safe)),
              "isSafe disagrees with the state");
@@ -219,19 +223,23 @@ void tst_ManifestSafety::state()
 
 void tst_ManifestSafety::folders_data()
 {
+    // Under the test's root: "main" and "backup" are there, "usb" is not.
     QTest::addColumn<QString>("download");
     QTest::addColumn<QString>("backup");
     QTest::addColumn<QStringList>("folders");
 
-    QTest::newRow("download only") << "/d/DCIM/" << QString() << QStringList{"/d/DCIM/"};
-    QTest::newRow("both") << "/d/DCIM/"
-                          << "/media/usb/DCIM" << QStringList{"/d/DCIM/", "/media/usb/DCIM/"};
-    QTest::newRow("backup is the download folder") << "/d/DCIM/"
-                                                   << "/d/DCIM" << QStringList{"/d/DCIM/"};
+    QTest::newRow("download only") << "main/" << QString() << QStringList{"main/"};
+    QTest::newRow("both") << "main/"
+                          << "backup" << QStringList{"main/", "backup/"};
+    QTest::newRow("backup is the download folder") << "main/"
+                                                   << "main" << QStringList{"main/"};
     QTest::newRow("backup is the download folder, spelt otherwise")
-        << "/d/DCIM/"
-        << "/d/./DCIM/" << QStringList{"/d/DCIM/"};
-    QTest::newRow("no download folder") << QString() << "/media/usb/DCIM" << QStringList();
+        << "main/"
+        << "./main/" << QStringList{"main/"};
+    // A drive not plugged in gets no copy.
+    QTest::newRow("backup not there") << "main/"
+                                      << "usb/DCIM" << QStringList{"main/"};
+    QTest::newRow("no download folder") << QString() << "backup" << QStringList();
 }
 
 void tst_ManifestSafety::folders()
@@ -239,7 +247,62 @@ void tst_ManifestSafety::folders()
     QFETCH(QString, download);
     QFETCH(QString, backup);
     QFETCH(QStringList, folders);
-    QCOMPARE(ManifestSafety::folders(download, backup), folders);
+    const QString at = root->path() + "/";
+    QStringList expected;
+    for (const QString& folder : folders) {
+        expected << at + folder;
+    }
+    QCOMPARE(ManifestSafety::folders(download.isEmpty() ? download : at + download,
+                                     backup.isEmpty() ? backup : at + backup),
+             expected);
+}
+
+void tst_ManifestSafety::copiesCountedByDisk_data()
+{
+    QTest::addColumn<bool>("otherDisk"); // the backup on another device
+    QTest::addColumn<bool>("link");      // the backup a link to the download folder
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<bool>("shareDisk");
+
+    QTest::newRow("two folders, two disks") << true << false << 2 << false;
+    QTest::newRow("two folders, one disk") << false << false << 1 << true;
+    QTest::newRow("one folder by two names") << false << true << 1 << true;
+}
+
+// A recording verified in every folder has as many copies as the folders
+// have disks: the one disk lost takes both copies with it.
+void tst_ManifestSafety::copiesCountedByDisk()
+{
+    QFETCH(bool, otherDisk);
+    QFETCH(bool, link);
+    QFETCH(int, copies);
+    QFETCH(bool, shareDisk);
+    std::unique_ptr<QTemporaryDir> elsewhere;
+    QString backup = folderOf("backup");
+    if (otherDisk) {
+        const QString device = TestEnvironment::otherDevice(root->path());
+        if (device.isEmpty()) {
+            QSKIP("no folder on another device than the temporary folder's (/dev/shm)");
+        }
+        elsewhere = std::make_unique<QTemporaryDir>(device + "/kelpy-XXXXXX");
+        QVERIFY(elsewhere->isValid());
+        backup = elsewhere->path() + "/";
+    }
+    if (link) {
+        backup = root->path() + "/alias/";
+        QVERIFY(QFile::link(folderOf("main"), root->path() + "/alias"));
+    }
+    const QString file = QString("%1=%2").arg(Card).arg(CameraSize);
+    QVERIFY(run("write:main:" + file) && run("record:main"));
+    if (!link) {
+        const QString path = backup + Card;
+        QVERIFY(TestEnvironment::writeFile(path, QByteArray(CameraSize, 'k')) &&
+                setModified(path, StoredMs) && ManifestFixture::record(backup));
+    }
+    const ManifestSafety safety({folderOf("main"), backup});
+    QVERIFY2(safety.isSafe(Card, CameraSize), "the recording is not safe in both folders");
+    QCOMPARE(safety.folderCount(), copies);
+    QCOMPARE(safety.copiesShareDisk(), shareDisk);
 }
 
 // The histories are read when the object is made: one made before the

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QSettings>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace TestEnvironment {
 
 bool isIsolated()
@@ -33,6 +36,19 @@ void writeLoopbackSettings(const Peers& peers)
     file.setValue(QStringLiteral("ground/address"), loopback);
     file.setValue(QStringLiteral("ground/port"), peers.groundPort);
     file.sync();
+}
+
+QString otherDevice(const QString& folder)
+{
+    const QString shm = QStringLiteral("/dev/shm");
+    struct stat there;
+    struct stat here;
+    if (::stat(QFile::encodeName(shm).constData(), &there) != 0 ||
+        ::stat(QFile::encodeName(folder).constData(), &here) != 0 || there.st_dev == here.st_dev ||
+        ::access(QFile::encodeName(shm).constData(), W_OK) != 0) {
+        return QString();
+    }
+    return shm;
 }
 
 bool writeFile(const QString& path, const QByteArray& content)

@@ -35,6 +35,11 @@ QString downloadFolder();
 // switch it calls this before each new window, which then starts in English.
 void startInEnglish();
 
+// Where temporary folders on another device than folder's can go: the
+// memory file system at /dev/shm, on most machines; empty when it is not
+// there, not writable, or on folder's device.
+QString otherDevice(const QString& folder);
+
 // Writes content to path whole (a card's recording, say), replacing any file there.
 bool writeFile(const QString& path, const QByteArray& content);
 

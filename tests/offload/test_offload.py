@@ -132,13 +132,15 @@ class OffloadCase(unittest.TestCase):
         self.addCleanup(self.camera.stop)
         self.config = self.write_config(self.camera.port)
 
-    def write_config(self, camera_port, name="offload.ini"):
+    def write_config(self, camera_port, name="offload.ini", backup=None):
         path = os.path.join(self.base, name)
         with open(path, "w", encoding="ascii") as f:
             f.write("[camera]\naddress=127.0.0.1\nport=%d\n"
                     "[control]\naddress=127.0.0.1\nport=%d\n"
                     "[ground]\naddress=127.0.0.1\nport=%d\n"
                     "[download]\nfolder=%s\n" % (camera_port, DEAD_PORT, DEAD_PORT, self.folder))
+            if backup is not None:
+                f.write("backup=%s\n" % backup)
         return path
 
     def environment(self, **more):
@@ -541,6 +543,89 @@ class FolderLockTest(OffloadCase):
         self.assertEqual(self.fetches(), [])
         # Once the holder is gone the folder is free again.
         self.assertEqual(self.run_offload("download", "--all").returncode, 0)
+
+
+class BackupFolderTest(OffloadCase):
+    """The backup folder as the file system has it: one that is not there is
+    never made and gets no copy, the download folder by another name is one
+    folder, two folders on one disk are one copy; each said on stderr."""
+
+    ABSENT = "The backup folder is not there: %s (is the drive plugged in?)"
+    SAME = "There is one copy: the backup folder is the download folder (%s)."
+    ONE_DISK = ("The backup folder %s is on the download folder's disk: 2 copies on one disk "
+                "count as one.")
+    ALL_SAFE = "All 3 recordings are safe: %s. Format the card?"
+    ALONE = "verified in the download folder"
+
+    def offload_with(self, backup, *args):
+        config = self.write_config(self.camera.port, "backup.ini", backup)
+        return self.run_offload(*args, config=config)
+
+    def test_absent_backup_is_never_made(self):
+        # A drive not plugged in: its mount point is there, empty.
+        mount_point = os.path.join(self.base, "media", "usb")
+        os.makedirs(mount_point)
+        backup = os.path.join(mount_point, "dives")
+        result = self.offload_with(backup, "download", "--all")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn(self.ABSENT % backup, result.stderr.splitlines())
+        for name, data in self.card.items():
+            self.assertEqual(self.stored(name), data, name)
+        self.assertEqual(os.listdir(mount_point), [], "something was made on the computer's disk")
+        result = self.offload_with(backup, "format")
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        lines = result.stderr.splitlines()
+        self.assertEqual(lines[0], self.ABSENT % backup, result.stderr)
+        self.assertIn(self.ALL_SAFE % self.ALONE, lines)
+        self.assertFalse(os.path.exists(backup), "the backup folder was made")
+
+    def test_the_download_folder_twice(self):
+        os.makedirs(self.folder)
+        link = os.path.join(self.base, "alias")
+        os.symlink(self.folder, link)
+        # The settings take a folder cleaned: those spellings name the folder itself.
+        for backup, said in ((link, link), (self.folder + "/", self.folder),
+                             (self.folder.replace("/downloads", "//downloads"), self.folder),
+                             (self.folder.replace("/downloads", "/./downloads"), self.folder)):
+            with self.subTest(backup=backup):
+                result = self.offload_with(backup, "download", "A0001.MP4")
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                self.assertIn(self.SAME % said, result.stderr.splitlines())
+                self.assertNotIn("another copy of the program", result.stderr)
+                self.assertEqual(self.stored("A0001.MP4"), self.card["A0001.MP4"])
+        self.assertEqual(self.offload_with(link, "download", "--all").returncode, 0)
+        result = self.offload_with(link, "format")
+        lines = result.stderr.splitlines()
+        self.assertEqual(lines[0], self.SAME % link, result.stderr)
+        self.assertIn(self.ALL_SAFE % self.ALONE, lines)
+        self.assertEqual(sorted(os.listdir(self.folder)),
+                         [".partial", "A0001.MP4", "A0002.MP4", "A0003.MP4", "ascmhl"])
+
+    def test_backup_on_the_download_folders_disk(self):
+        backup = os.path.join(self.base, "usb")
+        os.makedirs(backup)
+        result = self.offload_with(backup, "download", "--all")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn(self.ONE_DISK % backup, result.stderr.splitlines())
+        for name, data in self.card.items():
+            with open(os.path.join(backup, name), "rb") as f:
+                self.assertEqual(f.read(), data, name)
+        result = self.offload_with(backup, "format")
+        self.assertIn(self.ALL_SAFE % "verified in the download folder and its backup "
+                      "(2 copies on one disk count as one)", result.stderr.splitlines())
+        self.assertNotIn("2 folders", result.stderr)
+
+    def test_backup_on_another_disk(self):
+        shm = "/dev/shm"
+        if (not os.path.isdir(shm) or not os.access(shm, os.W_OK) or
+                os.stat(shm).st_dev == os.stat(self.base).st_dev):
+            self.skipTest("no folder on another device than the test's (/dev/shm)")
+        backup = tempfile.mkdtemp(prefix="kelpy-", dir=shm)
+        self.addCleanup(shutil.rmtree, backup, True)
+        self.assertEqual(self.offload_with(backup, "download", "--all").returncode, 0)
+        result = self.offload_with(backup, "format")
+        self.assertIn(self.ALL_SAFE % "verified in 2 folders", result.stderr.splitlines())
+        self.assertNotIn("disk", result.stderr)
 
 
 C4_DIGITS = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz"
