@@ -22,7 +22,8 @@ struct Row
 // 154 on the card questions by safe copies, the manifest's checks and verify's
 // usage lines; from 179 on the folder display and the settings dialog; from
 // 205 on the verified copies and the rows' safe marks; from 211 on the
-// waiting batch.
+// waiting batch; from 217 on the recordings a card-wide question finds left
+// out of the rows.
 inline const QVector<Row>& rows()
 {
     static const QVector<Row> table = {
@@ -207,7 +208,8 @@ inline const QVector<Row>& rows()
         {152, "Copy", "复制"},
         {153, "the disk is full; a part of %1 is kept to resume",
          "磁盘已满；已保留 %1 的未完成部分，下次继续下载"},
-        {154, "%1 not listed", "%1 个未列出"},
+        {154, "%1 of its %2 recordings are not safe yet.",
+         "卡内 %2 个文件中有 %1 个尚未安全保存。"},
         {155, "Delete all files anyway?", "仍要删除卡内所有文件吗？"},
         {156, "Format anyway?", "仍要格式化卡吗？"},
         {157,
@@ -290,6 +292,30 @@ inline const QVector<Row>& rows()
          "The manifest in %1 could not be written (%2, error %3): its copies are stored but not "
          "recorded, so not safe.",
          "%1 中的清单无法写入（%2，错误 %3）：其中的副本已存储但未记录，因此并不安全。"},
+        {217, "Its one recording is not safe yet.", "卡内唯一的文件尚未安全保存。"},
+        {218, "1 of its %1 recordings is not safe yet.", "卡内 %1 个文件中有 1 个尚未安全保存。"},
+        {219, "1 recording cannot be downloaded: its name is longer than %1 bytes.",
+         "有 1 个文件无法下载：其文件名超过 %1 字节。"},
+        {220, "%1 recordings cannot be downloaded: their names are longer than %2 bytes.",
+         "有 %1 个文件无法下载：其文件名超过 %2 字节。"},
+        {221, "1 recording cannot be downloaded: its name holds a control character.",
+         "有 1 个文件无法下载：其文件名含有控制字符。"},
+        {222, "%1 recordings cannot be downloaded: their names hold control characters.",
+         "有 %1 个文件无法下载：其文件名含有控制字符。"},
+        {223, "1 recording cannot be downloaded: its name cannot be stored here.",
+         "有 1 个文件无法下载：其文件名无法在此处保存。"},
+        {224, "%1 recordings cannot be downloaded: their names cannot be stored here.",
+         "有 %1 个文件无法下载：其文件名无法在此处保存。"},
+        {225, "1 recording is not listed: a list shows at most %1 recordings.",
+         "有 1 个文件未列出：列表最多显示 %1 个文件。"},
+        {226, "%1 recordings are not listed: a list shows at most %2 recordings.",
+         "有 %1 个文件未列出：列表最多显示 %2 个文件。"},
+        {227, "1 recording is not listed: the camera counts 1 recording and lists none.",
+         "有 1 个文件未列出：相机记录了 1 个文件，一个也没有列出。"},
+        {228, "1 recording is not listed: the camera counts %1 recordings and lists %2.",
+         "有 1 个文件未列出：相机记录了 %1 个文件，只列出了 %2 个。"},
+        {229, "%1 recordings are not listed: the camera counts %2 recordings and lists %3.",
+         "有 %1 个文件未列出：相机记录了 %2 个文件，只列出了 %3 个。"},
     };
     return table;
 }

@@ -1,3 +1,4 @@
+#include "CardCensus.h"
 #include "CardQuestion.h"
 #include "CopySafety.h"
 #include "MainWindow.h"
@@ -431,8 +432,11 @@ void tst_Language::cardQuestions_data()
     // A name left out of the listing can never be matched: not safe.
     QTest::newRow("format, only an unlisted one not safe")
         << "format" << namesAtoZ(2) << namesAtoZ(2) << 1 << 1
-        << "1 of its 3 recordings is not safe yet: 1 not listed. Format anyway?"
-        << QString::fromUtf8("卡内 3 个文件中有 1 个尚未安全保存：1 个未列出。仍要格式化卡吗？");
+        << "1 of its 3 recordings is not safe yet. 1 recording is not listed: its name is not "
+           "valid "
+           "UTF-8 text. Format anyway?"
+        << QString::fromUtf8("卡内 3 个文件中有 1 个尚未安全保存。有 1 个文件未列出：其文件名不是"
+                             "有效的 UTF-8 文本。仍要格式化卡吗？");
     QTest::newRow("delete all, one, safe")
         << "delete all" << namesAtoZ(1) << namesAtoZ(1) << 0 << 1
         << "Its one recording is safe: verified in the download folder. Delete all files on the "
@@ -442,9 +446,11 @@ void tst_Language::cardQuestions_data()
     QTest::newRow("delete all, five named and more")
         << "delete all" << namesAtoZ(6) << QStringList() << 1 << 1
         << "7 of its 7 recordings are not safe yet: A.MP4, B.MP4, C.MP4, D.MP4, E.MP4 and 2 "
-           "more. Delete all files anyway?"
+           "more. 1 recording is not listed: its name is not valid UTF-8 text. Delete all files "
+           "anyway?"
         << QString::fromUtf8("卡内 7 个文件中有 7 个尚未安全保存：A.MP4、B.MP4、C.MP4、D.MP4、"
-                             "E.MP4等，另有 2 个。仍要删除卡内所有文件吗？");
+                             "E.MP4等，另有 2 个。有 1 个文件未列出：其文件名不是有效的 UTF-8 "
+                             "文本。仍要删除卡内所有文件吗？");
     QTest::newRow("delete, one safe")
         << "delete" << namesAtoZ(1) << namesAtoZ(1) << 0 << 1
         << "Delete the selected recording? It is safe: verified in the download folder."
@@ -481,16 +487,24 @@ void tst_Language::cardQuestions()
     QFETCH(QString, chinese);
 
     QList<CopySafety::Recording> recordings;
+    CameraClient::Listing listing;
     for (const QString& name : names) {
         recordings << CopySafety::Recording{name, 1000};
+        listing.names << name.toUtf8();
     }
+    // The unlisted: names the list holds that are not text.
+    for (int i = 0; i < unlisted; ++i) {
+        listing.refused << CameraClient::RefusedName{"\xff.MP4", CardFileName::Refusal::NotText};
+    }
+    listing.counted = listing.listed();
     const NamedSafety safety(safe, folders);
     const auto question = [&] {
         if (kind == "delete") {
             return CardQuestion::deleteFiles(recordings, safety);
         }
-        return kind == "format" ? CardQuestion::format(recordings, unlisted, safety)
-                                : CardQuestion::deleteAll(recordings, unlisted, safety);
+        const CardCensus card(listing, recordings, safety);
+        return kind == "format" ? CardQuestion::format(card, safety)
+                                : CardQuestion::deleteAll(card, safety);
     };
     QCOMPARE(question(), english);
     choose("Chinese");
