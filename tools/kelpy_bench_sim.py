@@ -55,6 +55,7 @@ commands on standard input, one per line (each answers "ok: <command>"):
                                    away)
   list-name NAME                   list (and count) NAME after the recordings,
                                    no file behind it (as --list-name)
+  list-names none                  list no such names any more
   count-extra N                    the count says N more recordings than the
                                    list holds (as --count-extra)
   tether rate N | tether rate off  everything the simulator sends goes at most
@@ -333,6 +334,11 @@ class Simulator:
                     + " | none")
                 return True
             self.camera.set_recording_fault(values[0], values[1])
+        elif name == "list-names" and switch == "none":
+            if self.camera is None:
+                log("error", f"{text}: the camera does not run")
+                return True
+            self.camera.clear_listed_names()
         elif name in ("list-name", "count-extra") and switch is not None:
             if self.camera is None:
                 log("error", f"{text}: the camera does not run")

@@ -886,11 +886,12 @@ class CardExtrasTest(unittest.TestCase):
         proc.stdin.write("list-name x%0Ay.MP4\ncount-extra 4\ncount-extra -1\nstatus\n")
         proc.stdin.flush()
         answers = []
-        while len(answers) < 4:
+        while len(answers) < 5:  # the status line, then its "ok"
             line = proc.stdout.readline()
             self.assertTrue(line, "the simulator ended")
             if not line.startswith("camera:"):
                 answers.append(line)
+        self.assertEqual(answers[4], "ok: status\n")
         self.assertEqual(answers[0], "ok: list-name x%0Ay.MP4\n")
         self.assertEqual(answers[1], "ok: count-extra 4\n")
         self.assertTrue(answers[2].startswith("error:"), "a negative extra was taken")
@@ -900,6 +901,17 @@ class CardExtrasTest(unittest.TestCase):
         self.assertEqual(split_reply(get(port, CGI + "getfilelist.cgi?&-start=1&-end=7"))[2],
                          b"sd/DCIM/100PELAG/GOOD.MP4;sd/DCIM/100PELAG/a/b.MP4;"
                          b"sd/DCIM/100PELAG/x\ny.MP4;\r\n")
+        proc.stdin.write("list-names none\ncount-extra 0\n")
+        proc.stdin.flush()
+        answers = []
+        while len(answers) < 2:
+            line = proc.stdout.readline()
+            self.assertTrue(line, "the simulator ended")
+            if not line.startswith("camera:"):
+                answers.append(line)
+        self.assertEqual(answers, ["ok: list-names none\n", "ok: count-extra 0\n"])
+        self.assertEqual(split_reply(get(port, CGI + "getfilecount.cgi?"))[2],
+                         b'var count="1";\r\n')
         proc.stdin.close()
         self.assertEqual(proc.wait(IO_TIMEOUT_S), 0)
 

@@ -658,6 +658,9 @@ class CameraServer:
             raise ValueError("the count's extra is 0 or more")
         self.count_extra = extra
 
+    def clear_listed_names(self) -> None:
+        self.listed_names = []
+
     def clear_card_extras(self) -> None:
         """A delete all or format empties the card: nothing extra is left."""
         self.listed_names = []
