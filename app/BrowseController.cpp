@@ -44,7 +44,8 @@ QTableWidgetItem* grayItem(const QString& text, Qt::Alignment alignment)
 
 // What the status bar says once a browse has listed the card: how many
 // recordings, whether the camera listed or described fewer than it counts,
-// and how many names were left out and why.
+// and how many names were left out because they are not text. (Delete All
+// and Format say every reason.)
 std::function<QString()> browseOutcome(int rows, int count, int infoFailures,
                                        const CameraClient::Listing& listing)
 {
@@ -70,9 +71,10 @@ std::function<QString()> browseOutcome(int rows, int count, int infoFailures,
                 text,
                 MainWindow::tr("The camera gave no details for %1 recordings.").arg(infoFailures));
         }
-        const QString refused = CardWords::refused(CardCensus(listing));
-        if (!refused.isEmpty()) {
-            text = MainWindow::tr("%1 %2").arg(text, refused);
+        const QString notText =
+            CardWords::unlisted(CardCensus(listing).leftOut(CardCensus::LeftOut::NotText));
+        if (!notText.isEmpty()) {
+            text = MainWindow::tr("%1 %2").arg(text, notText);
         }
         return text;
     };

@@ -28,6 +28,17 @@ QString joined(const QStringList& sentences)
 
 namespace CardWords {
 
+QString unlisted(int count)
+{
+    if (count == 1) {
+        return tr("1 recording is not listed: its name is not valid UTF-8 text.");
+    }
+    if (count > 1) {
+        return tr("%1 recordings are not listed: their names are not valid UTF-8 text.").arg(count);
+    }
+    return QString();
+}
+
 QString refused(const CardCensus& card)
 {
     using LeftOut = CardCensus::LeftOut;
@@ -39,9 +50,10 @@ QString refused(const CardCensus& card)
             sentences << many;
         }
     };
-    const int notText = card.leftOut(LeftOut::NotText);
-    say(notText, tr("1 recording is not listed: its name is not valid UTF-8 text."),
-        tr("%1 recordings are not listed: their names are not valid UTF-8 text.").arg(notText));
+    const QString notText = unlisted(card.leftOut(LeftOut::NotText));
+    if (!notText.isEmpty()) {
+        sentences << notText;
+    }
     const int tooLong = card.leftOut(LeftOut::TooLong);
     const QString longest = QString::number(CardFileName::MaxLength);
     say(tooLong,

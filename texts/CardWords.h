@@ -12,6 +12,9 @@
 // in force (context "MainWindow").
 namespace CardWords {
 
+// The recordings a listing left out because their names are not text, or
+// empty for none.
+QString unlisted(int count);
 // A sentence per reason the card's recordings are left out of the rows
 // (names refused, past the list's capacity), or empty for none.
 QString refused(const CardCensus& card);

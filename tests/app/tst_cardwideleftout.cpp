@@ -90,10 +90,7 @@ void tst_CardWideLeftOut::questionsSayWhatIsLeftOut_data()
     QTest::newRow("names no row can show")
         << QList<QByteArray>{"list-name " + QByteArray(256, 'L'), "list-name x%0Ay.MP4",
                              "list-name ..", "list-name a%2Fb.MP4"}
-        << "Listed 1 of the 5 recordings the camera counts. 1 recording cannot be downloaded: its "
-           "name is longer than 255 bytes. 1 recording cannot be downloaded: its name holds a "
-           "control character. 2 recordings cannot be downloaded: their names cannot be stored "
-           "here."
+        << "Listed 1 of the 5 recordings the camera counts."
         << "4 of its 5 recordings are not safe yet. 1 recording cannot be downloaded: its name is "
            "longer than 255 bytes. 1 recording cannot be downloaded: its name holds a control "
            "character. 2 recordings cannot be downloaded: their names cannot be stored here.";
