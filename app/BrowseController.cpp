@@ -1,6 +1,7 @@
 #include "BrowseController.h"
 
 #include "CameraClient.h"
+#include "CardCensus.h"
 #include "CardTable.h"
 #include "CardWords.h"
 #include "MainWindow.h"
@@ -43,8 +44,10 @@ QTableWidgetItem* grayItem(const QString& text, Qt::Alignment alignment)
 
 // What the status bar says once a browse has listed the card: how many
 // recordings, whether the camera listed or described fewer than it counts,
-// and how many names were left out because they are not text.
-std::function<QString()> browseOutcome(int rows, int count, int infoFailures, int unlisted)
+// and how many names were left out because they are not text. (Delete All
+// and Format say every reason.)
+std::function<QString()> browseOutcome(int rows, int count, int infoFailures,
+                                       const CameraClient::Listing& listing)
 {
     return [=] {
         QString text;
@@ -68,8 +71,10 @@ std::function<QString()> browseOutcome(int rows, int count, int infoFailures, in
                 text,
                 MainWindow::tr("The camera gave no details for %1 recordings.").arg(infoFailures));
         }
-        if (unlisted > 0) {
-            text = MainWindow::tr("%1 %2").arg(text, CardWords::unlisted(unlisted));
+        const QString notText =
+            CardWords::unlisted(CardCensus(listing).leftOut(CardCensus::LeftOut::NotText));
+        if (!notText.isEmpty()) {
+            text = MainWindow::tr("%1 %2").arg(text, notText);
         }
         return text;
     };
@@ -126,6 +131,7 @@ void BrowseController::start()
     status->show([] { return MainWindow::tr("Reading the card…"); });
     browseInfoFailures = 0;
     browseCardCount = 0;
+    lastListing = CameraClient::Listing();
     cameraClient->readCard();
 }
 
@@ -135,7 +141,7 @@ void BrowseController::browseListed(const CameraClient::Listing& listing)
         return;
     }
     browseCardCount = listing.counted;
-    browseUnlisted = listing.notText;
+    lastListing = listing;
     fillNameRows(listing.names);
 }
 
@@ -165,7 +171,7 @@ void BrowseController::browseEnded(const CameraFault& fault)
         endBrowse([fault] { return CardWords::cardNotRead(fault); }, true);
     } else {
         endBrowse(browseOutcome(ui->tableWidgetFileInfo->rowCount(), browseCardCount,
-                                browseInfoFailures, browseUnlisted),
+                                browseInfoFailures, lastListing),
                   false);
     }
     emit readEnded(fault);
@@ -202,7 +208,7 @@ void BrowseController::cardEmptied()
 {
     ui->tableWidgetFileInfo->setRowCount(0);
     fileNames.clear();
-    browseUnlisted = 0;
+    lastListing = CameraClient::Listing();
 }
 
 QList<int> BrowseController::selection()

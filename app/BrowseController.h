@@ -29,9 +29,9 @@ public:
                      QObject* parent = nullptr);
 
     bool running() const { return isRunning; }
-    // Names of the last list that are on the card but not in the table: they
-    // are not UTF-8 text.
-    int unlisted() const { return browseUnlisted; }
+    // What the last reading listed: the count, the table's names and what
+    // the table leaves out.
+    const CameraClient::Listing& listing() const { return lastListing; }
 
     // The Browse click: count, list, then each row's information.
     void start();
@@ -80,5 +80,5 @@ private:
     int browseInfoFailures = 0;
     // Names listed by the last browse, slot r for table row r.
     QVector<QByteArray> fileNames;
-    int browseUnlisted = 0;
+    CameraClient::Listing lastListing;
 };

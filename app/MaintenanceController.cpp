@@ -2,6 +2,7 @@
 
 #include "BrowseController.h"
 #include "CameraClient.h"
+#include "CardCensus.h"
 #include "CardQuestion.h"
 #include "CardTable.h"
 #include "CardWords.h"
@@ -279,11 +280,12 @@ void MaintenanceController::freshReadingEnded(const CameraFault& fault)
     for (int row = 0; row < ui->tableWidgetFileInfo->rowCount(); ++row) {
         rows << row;
     }
-    const QList<CopySafety::Recording> card = recordingsOf(rows);
     const CopyFolders found = copyFolders.now();
     const std::unique_ptr<CopySafety> safety = copySafety(found);
-    const QString question = format ? CardQuestion::format(card, browse->unlisted(), *safety)
-                                    : CardQuestion::deleteAll(card, browse->unlisted(), *safety);
+    // The whole card: the rows, and what the camera counts or lists beyond them.
+    const CardCensus card(browse->listing(), recordingsOf(rows), *safety);
+    const QString question =
+        format ? CardQuestion::format(card, *safety) : CardQuestion::deleteAll(card, *safety);
     if (!askFirst(title, question, found)) {
         endJob();
         return;

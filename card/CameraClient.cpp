@@ -252,28 +252,32 @@ void CameraClient::listReplied(const CameraFault& fault, const QByteArray& body)
     Listing listing;
     listing.counted = infoCount;
     for (const CardReply::ListEntry& entry : entries) {
+        // No name at all is no recording the list shows; the count says
+        // whether one is missing.
         if (entry.length == 0) {
             qDebug() << "card list entry without a name";
-        } else if (entry.length > CardFileName::MaxLength) {
-            // Refused whole: cut down, it could name another file.
-            qDebug() << "card file name refused: longer than" << CardFileName::MaxLength
-                     << "bytes:" << entry.length;
-        } else if (!CardFileName::isSafe(entry.name)) {
-            // So no such name reaches a path or a request.
-            qDebug() << "card file name refused:" << entry.name;
-        } else if (!CardFileName::isFaithfulText(entry.name)) {
-            // Shown, it would stand for other names too (every invalid byte
-            // becomes U+FFFD), and a request made from the shown text would
-            // reach another recording. Counted, so that questions about the
-            // card do not take it for downloaded.
-            qDebug() << "card file name refused: not UTF-8 text:" << entry.name.toHex();
-            ++listing.notText;
-        } else if (listing.names.size() == ListCapacity) {
-            qDebug() << "card lists more than" << ListCapacity << "files; the rest are not shown";
-            break;
-        } else {
-            listing.names << entry.name;
+            continue;
         }
+        const CardFileName::Refusal why = CardFileName::refusal(entry.name);
+        if (why == CardFileName::Refusal::None) {
+            if (listing.names.size() < ListCapacity) {
+                listing.names << entry.name;
+            } else {
+                ++listing.pastCapacity;
+            }
+            continue;
+        }
+        // Refused whole: cut down, it could name another file; in a path or
+        // a request it could leave the folder; shown, a name that is not
+        // text would stand for other names too (every invalid byte becomes
+        // U+FFFD), and a request made from the shown text would reach
+        // another recording.
+        qDebug() << "card file name refused:" << int(why)
+                 << entry.name.left(CardFileName::MaxLength).toHex();
+        listing.refused << RefusedName{entry.name, why};
+    }
+    if (listing.pastCapacity > 0) {
+        qDebug() << "card lists more than" << ListCapacity << "files; the rest are not shown";
     }
     // Information for the listed names only, in order, at most as many as counted.
     infoCount = qMin(infoCount, int(listing.names.size()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CameraFault.h"
+#include "CardFileName.h"
 #include "CardReply.h"
 
 #include <QByteArray>
@@ -27,17 +28,33 @@ public:
     // Most recordings a listing holds; names past it are left out.
     static constexpr int ListCapacity = 9999;
 
+    // A name the list holds that is never shown or asked for, and why.
+    struct RefusedName
+    {
+        QByteArray name;
+        CardFileName::Refusal why = CardFileName::Refusal::None;
+    };
+
     // What the list request gave: the names that may be used, in the list's
-    // order, and what was left out.
+    // order, and everything else the card holds by the count and the list.
     struct Listing
     {
         // The count the camera gave.
         int counted = 0;
         // Names that are safe and UTF-8 text, byte for byte as listed.
         QList<QByteArray> names;
-        // Names that are not UTF-8 text: on the card, but never shown or
-        // asked for (CardFileName::isFaithfulText).
-        int notText = 0;
+        // Names on the card but never shown or asked for, in the list's order
+        // (CardFileName::refusal): cut down or shown they would stand for
+        // another file. Kept, so that questions about the card do not take
+        // them for downloaded.
+        QList<RefusedName> refused;
+        // Usable names past ListCapacity: on the card, not shown.
+        int pastCapacity = 0;
+
+        // Every name the list holds.
+        int listed() const { return int(names.size() + refused.size()) + pastCapacity; }
+        // Recordings the count has that the list does not.
+        int notListed() const { return qMax(0, counted - listed()); }
     };
 
     // The camera at address:port (dotted IPv4, from the settings).

@@ -15,19 +15,42 @@ bool passesInUrl(char c)
 
 } // namespace
 
+// Why a name may not reach a path or a request, or None.
+CardFileName::Refusal CardFileName::unsafe(const QByteArray& name)
+{
+    if (name.isEmpty()) {
+        return Refusal::Empty;
+    }
+    if (name.size() > MaxLength) {
+        return Refusal::TooLong;
+    }
+    if (name == "." || name == "..") {
+        return Refusal::DotName;
+    }
+    bool control = false;
+    for (const char c : name) {
+        if (c == '/' || c == '\\') {
+            return Refusal::Separator;
+        }
+        control = control ||
+                  static_cast<unsigned char>(c) < static_cast<unsigned char>(FirstControl) ||
+                  c == Delete;
+    }
+    return control ? Refusal::ControlCharacter : Refusal::None;
+}
+
+CardFileName::Refusal CardFileName::refusal(const QByteArray& name)
+{
+    const Refusal why = unsafe(name);
+    if (why != Refusal::None) {
+        return why;
+    }
+    return isFaithfulText(name) ? Refusal::None : Refusal::NotText;
+}
+
 bool CardFileName::isSafe(const QByteArray& name)
 {
-    if (name.isEmpty() || name.size() > MaxLength || name == "." || name == "..") {
-        return false;
-    }
-    for (const char c : name) {
-        const bool control =
-            static_cast<unsigned char>(c) < static_cast<unsigned char>(FirstControl) || c == Delete;
-        if (control || c == '/' || c == '\\') {
-            return false;
-        }
-    }
-    return true;
+    return unsafe(name) == Refusal::None;
 }
 
 bool CardFileName::isFaithfulText(const QByteArray& name)

@@ -14,6 +14,20 @@ public:
     // can never turn into another file's name.
     static constexpr int MaxLength = 255;
 
+    // Why a name from the camera's list is not used, the first that holds in
+    // this order; None for a name that is safe and faithful text.
+    enum class Refusal
+    {
+        None,
+        Empty,
+        TooLong,          // longer than MaxLength
+        DotName,          // "." or ".."
+        Separator,        // holds "/" or "\\"
+        ControlCharacter, // holds a byte below 0x20 or DEL (0x7F)
+        NotText,          // safe, but not faithful text
+    };
+    static Refusal refusal(const QByteArray& name);
+
     // False for a name that could leave the DCIM folder or break a request:
     // empty, ".", "..", longer than MaxLength, or holding "/", "\\", a control
     // character (below 0x20) or DEL (0x7F).
@@ -29,4 +43,7 @@ public:
     // and "." pass unchanged, every other byte becomes "%XX" (upper-case hex),
     // so no name can add a query, a fragment, a header or a second request.
     static QByteArray toUrl(const QByteArray& name);
+
+private:
+    static Refusal unsafe(const QByteArray& name);
 };

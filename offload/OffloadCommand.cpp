@@ -2,6 +2,7 @@
 
 #include "BatchEngine.h"
 #include "BatchWords.h"
+#include "CardCensus.h"
 #include "CardQuestion.h"
 #include "CardWords.h"
 #include "DownloadFolder.h"
@@ -307,8 +308,10 @@ void OffloadCommand::cardRead(const CameraFault& fault)
         end(failed);
         return;
     }
-    const QString left = CardWords::unlisted(listing.notText);
-    if (!left.isEmpty()) {
+    // What the rows leave out, and why; a card-wide question says it itself.
+    const bool cardWide = command == Command::DeleteAll || command == Command::Format;
+    const QString left = CardWords::leftOut(CardCensus(listing));
+    if (!left.isEmpty() && !cardWide) {
         err(left);
     }
     switch (command) {
@@ -382,26 +385,32 @@ QList<CopySafety::Recording> OffloadCommand::recordingsOf(const QList<int>& indi
     return recordings;
 }
 
-// The window's question, asked of what the card holds now. Without --yes it
-// is the refusal; with --yes it still refuses while a recording is not safe,
-// unless --force is given too.
-void OffloadCommand::cardWideRead()
+// The whole card: the listed names, and what the camera counts or lists
+// beyond them.
+CardCensus OffloadCommand::census() const
 {
     QList<int> every;
     for (int i = 0; i < listing.names.size(); ++i) {
         every << i;
     }
-    const QList<CopySafety::Recording> card = recordingsOf(every);
-    const QString question = command == Command::Format
-                                 ? CardQuestion::format(card, listing.notText, *safety)
-                                 : CardQuestion::deleteAll(card, listing.notText, *safety);
+    return CardCensus(listing, recordingsOf(every), *safety);
+}
+
+// The window's question, asked of what the card holds now. Without --yes it
+// is the refusal; with --yes it still refuses while a recording is not safe,
+// unless --force is given too.
+void OffloadCommand::cardWideRead()
+{
+    const CardCensus card = census();
+    const QString question = command == Command::Format ? CardQuestion::format(card, *safety)
+                                                        : CardQuestion::deleteAll(card, *safety);
     if (!yes) {
         err(question);
         err(OffloadWords::refusedWithoutYes());
         end(NotStored);
         return;
     }
-    if (listing.notText > 0 || !safety->notSafe(card).isEmpty()) {
+    if (!card.safe()) {
         err(question);
         err(OffloadWords::refusedNotSafe());
         end(NotSafe);
@@ -455,10 +464,25 @@ void OffloadCommand::printJson()
         recording.insert("downloaded", downloaded(i));
         recordings.append(recording);
     }
+    // The figures of the card-wide questions: the count, every name the list
+    // holds, the recordings left out of "recordings" (by reason) and how
+    // many recordings are not safe.
+    const CardCensus card = census();
+    using LeftOut = CardCensus::LeftOut;
+    QJsonObject leftOut;
+    leftOut.insert("notText", card.leftOut(LeftOut::NotText));
+    leftOut.insert("tooLong", card.leftOut(LeftOut::TooLong));
+    leftOut.insert("controlCharacter", card.leftOut(LeftOut::ControlCharacter));
+    leftOut.insert("notAFileName", card.leftOut(LeftOut::NotAFileName));
+    leftOut.insert("pastCapacity", card.leftOut(LeftOut::PastCapacity));
+    leftOut.insert("notInList", card.leftOut(LeftOut::NotListed));
     QJsonObject document;
     document.insert("folder", folder);
-    document.insert("counted", listing.counted);
-    document.insert("notListed", listing.notText);
+    document.insert("counted", card.counted());
+    document.insert("listed", card.listed());
+    document.insert("notListed", card.leftOut());
+    document.insert("leftOut", leftOut);
+    document.insert("notSafe", card.pending());
     document.insert("recordings", recordings);
     out(QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Indented)));
 }

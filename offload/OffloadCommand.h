@@ -2,6 +2,7 @@
 
 #include "CameraClient.h"
 #include "CameraFault.h"
+#include "CardCensus.h"
 #include "CardReply.h"
 #include "CopyFolders.h"
 #include "CopySafety.h"
@@ -77,6 +78,7 @@ private:
     bool downloaded(int index) const;
     // The listed recordings at these indices, with the camera's sizes.
     QList<CopySafety::Recording> recordingsOf(const QList<int>& indices) const;
+    CardCensus census() const;
     // Delete all or format after the card was read: asks, or refuses.
     void cardWideRead();
     void printList();

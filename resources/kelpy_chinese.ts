@@ -608,8 +608,8 @@
         <translation>磁盘已满；已保留 %1 的未完成部分，下次继续下载</translation>
     </message>
     <message>
-        <source>%1 not listed</source>
-        <translation>%1 个未列出</translation>
+        <source>%1 of its %2 recordings are not safe yet.</source>
+        <translation>卡内 %2 个文件中有 %1 个尚未安全保存。</translation>
     </message>
     <message>
         <source>Delete all files anyway?</source>
@@ -902,6 +902,58 @@
     <message>
         <source>Not downloaded</source>
         <translation>未下载</translation>
+    </message>
+    <message>
+        <source>Its one recording is not safe yet.</source>
+        <translation>卡内唯一的文件尚未安全保存。</translation>
+    </message>
+    <message>
+        <source>1 of its %1 recordings is not safe yet.</source>
+        <translation>卡内 %1 个文件中有 1 个尚未安全保存。</translation>
+    </message>
+    <message>
+        <source>1 recording cannot be downloaded: its name is longer than %1 bytes.</source>
+        <translation>有 1 个文件无法下载：其文件名超过 %1 字节。</translation>
+    </message>
+    <message>
+        <source>%1 recordings cannot be downloaded: their names are longer than %2 bytes.</source>
+        <translation>有 %1 个文件无法下载：其文件名超过 %2 字节。</translation>
+    </message>
+    <message>
+        <source>1 recording cannot be downloaded: its name holds a control character.</source>
+        <translation>有 1 个文件无法下载：其文件名含有控制字符。</translation>
+    </message>
+    <message>
+        <source>%1 recordings cannot be downloaded: their names hold control characters.</source>
+        <translation>有 %1 个文件无法下载：其文件名含有控制字符。</translation>
+    </message>
+    <message>
+        <source>1 recording cannot be downloaded: its name cannot be stored here.</source>
+        <translation>有 1 个文件无法下载：其文件名无法在此处保存。</translation>
+    </message>
+    <message>
+        <source>%1 recordings cannot be downloaded: their names cannot be stored here.</source>
+        <translation>有 %1 个文件无法下载：其文件名无法在此处保存。</translation>
+    </message>
+    <message>
+        <source>1 recording is not listed: a list shows at most %1 recordings.</source>
+        <translation>有 1 个文件未列出：列表最多显示 %1 个文件。</translation>
+    </message>
+    <message>
+        <source>%1 recordings are not listed: a list shows at most %2 recordings.</source>
+        <translation>有 %1 个文件未列出：列表最多显示 %2 个文件。</translation>
+    </message>
+    <message>
+        <source>1 recording is not listed: the camera counts 1 recording and lists none.</source>
+        <translation>有 1 个文件未列出：相机记录了 1 个文件，一个也没有列出。</translation>
+    </message>
+    <message>
+        <source>1 recording is not listed: the camera counts %1 recordings and lists %2.</source>
+        <translation>有 1 个文件未列出：相机记录了 %1 个文件，只列出了 %2 个。</translation>
+    </message>
+    <message>
+        <source>%1 recordings are not listed: the camera counts %2 recordings and lists %3.</source>
+        <translation>有 %1 个文件未列出：相机记录了 %2 个文件，只列出了 %3 个。</translation>
     </message>
 </context>
 <context>

@@ -604,8 +604,8 @@
         <translation>the disk is full; a part of %1 is kept to resume</translation>
     </message>
     <message>
-        <source>%1 not listed</source>
-        <translation>%1 not listed</translation>
+        <source>%1 of its %2 recordings are not safe yet.</source>
+        <translation>%1 of its %2 recordings are not safe yet.</translation>
     </message>
     <message>
         <source>Delete all files anyway?</source>
@@ -898,6 +898,58 @@
     <message>
         <source>Not downloaded</source>
         <translation>Not downloaded</translation>
+    </message>
+    <message>
+        <source>Its one recording is not safe yet.</source>
+        <translation>Its one recording is not safe yet.</translation>
+    </message>
+    <message>
+        <source>1 of its %1 recordings is not safe yet.</source>
+        <translation>1 of its %1 recordings is not safe yet.</translation>
+    </message>
+    <message>
+        <source>1 recording cannot be downloaded: its name is longer than %1 bytes.</source>
+        <translation>1 recording cannot be downloaded: its name is longer than %1 bytes.</translation>
+    </message>
+    <message>
+        <source>%1 recordings cannot be downloaded: their names are longer than %2 bytes.</source>
+        <translation>%1 recordings cannot be downloaded: their names are longer than %2 bytes.</translation>
+    </message>
+    <message>
+        <source>1 recording cannot be downloaded: its name holds a control character.</source>
+        <translation>1 recording cannot be downloaded: its name holds a control character.</translation>
+    </message>
+    <message>
+        <source>%1 recordings cannot be downloaded: their names hold control characters.</source>
+        <translation>%1 recordings cannot be downloaded: their names hold control characters.</translation>
+    </message>
+    <message>
+        <source>1 recording cannot be downloaded: its name cannot be stored here.</source>
+        <translation>1 recording cannot be downloaded: its name cannot be stored here.</translation>
+    </message>
+    <message>
+        <source>%1 recordings cannot be downloaded: their names cannot be stored here.</source>
+        <translation>%1 recordings cannot be downloaded: their names cannot be stored here.</translation>
+    </message>
+    <message>
+        <source>1 recording is not listed: a list shows at most %1 recordings.</source>
+        <translation>1 recording is not listed: a list shows at most %1 recordings.</translation>
+    </message>
+    <message>
+        <source>%1 recordings are not listed: a list shows at most %2 recordings.</source>
+        <translation>%1 recordings are not listed: a list shows at most %2 recordings.</translation>
+    </message>
+    <message>
+        <source>1 recording is not listed: the camera counts 1 recording and lists none.</source>
+        <translation>1 recording is not listed: the camera counts 1 recording and lists none.</translation>
+    </message>
+    <message>
+        <source>1 recording is not listed: the camera counts %1 recordings and lists %2.</source>
+        <translation>1 recording is not listed: the camera counts %1 recordings and lists %2.</translation>
+    </message>
+    <message>
+        <source>%1 recordings are not listed: the camera counts %2 recordings and lists %3.</source>
+        <translation>%1 recordings are not listed: the camera counts %2 recordings and lists %3.</translation>
     </message>
 </context>
 <context>

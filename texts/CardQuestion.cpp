@@ -1,5 +1,7 @@
 #include "CardQuestion.h"
 
+#include "CardWords.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -16,29 +18,27 @@ QString number(int value)
     return QString::number(value);
 }
 
-// "A.MP4, B.MP4 and 2 more": up to NamedNotSafe names, then how many more,
-// the unlisted counted among them. Each arg() takes all its values at once,
-// so a name holding "%1" stays as it is.
+// "A.MP4, B.MP4 and 2 more": up to NamedNotSafe of the names (at least one),
+// then how many more, the unlisted counted among them. Each arg() takes all
+// its values at once, so a name holding "%1" stays as it is.
 QString listOf(const QStringList& names, int unlisted)
 {
     const QStringList shown = names.mid(0, CardQuestion::NamedNotSafe);
     const int more = int(names.size() - shown.size()) + unlisted;
-    if (shown.isEmpty()) {
-        return tr("%1 not listed").arg(more);
-    }
     const QString text = shown.join(tr(", "));
     return more > 0 ? tr("%1 and %2 more").arg(text, number(more)) : text;
 }
 
-// A card-wide question: what the card holds by safe, then question when
-// every recording is safe, else anyway.
-QString cardQuestion(const QString& question, const QString& anyway,
-                     const QList<CopySafety::Recording>& card, int unlisted,
+// A card-wide question: what the card holds by safe, why each recording left
+// out of the rows is not, then question when every recording is safe, else
+// anyway.
+QString cardQuestion(const QString& question, const QString& anyway, const CardCensus& card,
                      const CopySafety& safety)
 {
-    const QStringList names = safety.notSafe(card);
-    const int count = int(card.size()) + unlisted;
-    const int pending = int(names.size()) + unlisted;
+    const QStringList names = card.notSafe();
+    const int unlisted = card.leftOut();
+    const int count = card.recordings();
+    const int pending = card.pending();
     QString state;
     if (count == 0) {
         state = tr("The card holds no recordings.");
@@ -47,6 +47,12 @@ QString cardQuestion(const QString& question, const QString& anyway,
                     ? tr("Its one recording is safe: %1.").arg(CardQuestion::verified(safety))
                     : tr("All %1 recordings are safe: %2.")
                           .arg(number(count), CardQuestion::verified(safety));
+    } else if (names.isEmpty()) {
+        // Every one not safe is left out: the sentences below say why.
+        state = count == 1     ? tr("Its one recording is not safe yet.")
+                : pending == 1 ? tr("1 of its %1 recordings is not safe yet.").arg(count)
+                               : tr("%1 of its %2 recordings are not safe yet.")
+                                     .arg(number(pending), number(count));
     } else if (count == 1) {
         state = tr("Its one recording is not safe yet: %1.").arg(listOf(names, unlisted));
     } else if (pending == 1) {
@@ -55,6 +61,10 @@ QString cardQuestion(const QString& question, const QString& anyway,
     } else {
         state = tr("%1 of its %2 recordings are not safe yet: %3.")
                     .arg(number(pending), number(count), listOf(names, unlisted));
+    }
+    const QString why = CardWords::leftOut(card);
+    if (!why.isEmpty()) {
+        state = tr("%1 %2").arg(state, why);
     }
     return tr("%1 %2").arg(state, pending == 0 ? question : anyway);
 }
@@ -101,15 +111,15 @@ QString deleteFiles(const QList<CopySafety::Recording>& selected, const CopySafe
     return tr("%1 %2").arg(first, second);
 }
 
-QString deleteAll(const QList<CopySafety::Recording>& card, int unlisted, const CopySafety& safety)
+QString deleteAll(const CardCensus& card, const CopySafety& safety)
 {
     return cardQuestion(tr("Delete all files on the card?"), tr("Delete all files anyway?"), card,
-                        unlisted, safety);
+                        safety);
 }
 
-QString format(const QList<CopySafety::Recording>& card, int unlisted, const CopySafety& safety)
+QString format(const CardCensus& card, const CopySafety& safety)
 {
-    return cardQuestion(tr("Format the card?"), tr("Format anyway?"), card, unlisted, safety);
+    return cardQuestion(tr("Format the card?"), tr("Format anyway?"), card, safety);
 }
 
 } // namespace CardQuestion

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CardCensus.h"
 #include "CopySafety.h"
 
 #include <QList>
@@ -24,10 +25,12 @@ QString verified(const CopySafety& safety);
 QString deleteFiles(const QList<CopySafety::Recording>& selected, const CopySafety& safety);
 // "All 12 recordings are safe: verified in 2 folders. Delete all files on
 // the card?" or "3 of its 12 recordings are not safe yet: A.MP4, B.MP4,
-// C.MP4. Delete all files anyway?"; card: what a fresh reading listed,
-// unlisted: the names it left out (never safe: they cannot be matched).
-QString deleteAll(const QList<CopySafety::Recording>& card, int unlisted, const CopySafety& safety);
+// C.MP4. Delete all files anyway?", and why each recording left out of the
+// rows is not safe ("2 recordings cannot be downloaded: their names cannot be
+// stored here."); card: a fresh reading of the whole card (never safe while
+// anything on it is left out), safety: the rule it was counted by.
+QString deleteAll(const CardCensus& card, const CopySafety& safety);
 // The same for "Format the card?" and "Format anyway?".
-QString format(const QList<CopySafety::Recording>& card, int unlisted, const CopySafety& safety);
+QString format(const CardCensus& card, const CopySafety& safety);
 
 } // namespace CardQuestion

@@ -3,6 +3,7 @@
 #include "FaultWords.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 namespace {
 // Failed deletes a message names before it counts the rest.
@@ -12,6 +13,16 @@ constexpr int ListedFailures = 5;
 QString tr(const char* text)
 {
     return QCoreApplication::translate("MainWindow", text);
+}
+
+// Sentences one after another, as the language joins them.
+QString joined(const QStringList& sentences)
+{
+    QString text;
+    for (const QString& sentence : sentences) {
+        text = text.isEmpty() ? sentence : tr("%1 %2").arg(text, sentence);
+    }
+    return text;
 }
 } // namespace
 
@@ -26,6 +37,65 @@ QString unlisted(int count)
         return tr("%1 recordings are not listed: their names are not valid UTF-8 text.").arg(count);
     }
     return QString();
+}
+
+QString refused(const CardCensus& card)
+{
+    using LeftOut = CardCensus::LeftOut;
+    QStringList sentences;
+    const auto say = [&sentences](int count, const QString& one, const QString& many) {
+        if (count == 1) {
+            sentences << one;
+        } else if (count > 1) {
+            sentences << many;
+        }
+    };
+    const QString notText = unlisted(card.leftOut(LeftOut::NotText));
+    if (!notText.isEmpty()) {
+        sentences << notText;
+    }
+    const int tooLong = card.leftOut(LeftOut::TooLong);
+    const QString longest = QString::number(CardFileName::MaxLength);
+    say(tooLong,
+        tr("1 recording cannot be downloaded: its name is longer than %1 bytes.").arg(longest),
+        tr("%1 recordings cannot be downloaded: their names are longer than %2 bytes.")
+            .arg(QString::number(tooLong), longest));
+    const int control = card.leftOut(LeftOut::ControlCharacter);
+    say(control, tr("1 recording cannot be downloaded: its name holds a control character."),
+        tr("%1 recordings cannot be downloaded: their names hold control characters.")
+            .arg(control));
+    const int notAName = card.leftOut(LeftOut::NotAFileName);
+    say(notAName, tr("1 recording cannot be downloaded: its name cannot be stored here."),
+        tr("%1 recordings cannot be downloaded: their names cannot be stored here.").arg(notAName));
+    const int past = card.leftOut(LeftOut::PastCapacity);
+    const QString capacity = QString::number(CameraClient::ListCapacity);
+    say(past, tr("1 recording is not listed: a list shows at most %1 recordings.").arg(capacity),
+        tr("%1 recordings are not listed: a list shows at most %2 recordings.")
+            .arg(QString::number(past), capacity));
+    return joined(sentences);
+}
+
+QString leftOut(const CardCensus& card)
+{
+    QStringList sentences;
+    const QString names = refused(card);
+    if (!names.isEmpty()) {
+        sentences << names;
+    }
+    const int missing = card.leftOut(CardCensus::LeftOut::NotListed);
+    const QString counted = QString::number(card.counted());
+    const QString listed = QString::number(card.listed());
+    if (missing == 1 && card.counted() == 1) {
+        sentences << tr("1 recording is not listed: the camera counts 1 recording and lists none.");
+    } else if (missing == 1) {
+        sentences << tr("1 recording is not listed: the camera counts %1 recordings and lists %2.")
+                         .arg(counted, listed);
+    } else if (missing > 1) {
+        sentences
+            << tr("%1 recordings are not listed: the camera counts %2 recordings and lists %3.")
+                   .arg(QString::number(missing), counted, listed);
+    }
+    return joined(sentences);
 }
 
 QString cardNotRead(const CameraFault& fault)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CameraFault.h"
+#include "CardCensus.h"
 
 #include <QList>
 #include <QString>
@@ -14,6 +15,11 @@ namespace CardWords {
 // The recordings a listing left out because their names are not text, or
 // empty for none.
 QString unlisted(int count);
+// A sentence per reason the card's recordings are left out of the rows
+// (names refused, past the list's capacity), or empty for none.
+QString refused(const CardCensus& card);
+// The same, then the recordings the camera counts and does not list.
+QString leftOut(const CardCensus& card);
 // "The card was not read: ...".
 QString cardNotRead(const CameraFault& fault);
 // A delete run's outcome: how many of total were deleted, and each failure

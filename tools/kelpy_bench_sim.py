@@ -13,6 +13,7 @@ import signal
 import sys
 import tempfile
 import threading
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -52,6 +53,11 @@ commands on standard input, one per line (each answers "ok: <command>"):
   recording-fault NAME R           give the recording NAME a fault of its own
                                    (values as --recording-fault; none: take it
                                    away)
+  list-name NAME                   list (and count) NAME after the recordings,
+                                   no file behind it (as --list-name)
+  list-names none                  list no such names any more
+  count-extra N                    the count says N more recordings than the
+                                   list holds (as --count-extra)
   tether rate N | tether rate off  everything the simulator sends goes at most
                                    N bytes a second (k and M suffixes; 0 or off:
                                    unlimited)
@@ -146,6 +152,14 @@ def build_parser() -> argparse.ArgumentParser:
                               type=recording_fault_value, metavar="NAME=R",
                               help="give one recording a fault of its own, R one of "
                                    + " | ".join(RECORDING_FAULTS) + " (repeatable)")
+    camera_group.add_argument("--list-name", action="append", default=[], type=listed_name_value,
+                              metavar="NAME",
+                              help="list (and count) NAME after the card's recordings, though no "
+                                   "file holds it: its info and GET answer 404; %%XX stands for "
+                                   "a byte, so a name may hold '/' or a newline, and be longer "
+                                   "than a file name (repeatable)")
+    camera_group.add_argument("--count-extra", type=count_value, default=0, metavar="N",
+                              help="the count says N more recordings than the list holds")
     parser.add_argument("--no-stdin", action="store_true",
                         help="read no commands from standard input")
     parser.add_argument("--keep-serving", action="store_true",
@@ -162,6 +176,14 @@ def recording_fault_value(text: str):
         raise argparse.ArgumentTypeError(
             f"give NAME=R, R one of {' | '.join(RECORDING_FAULTS)}: {text!r}")
     return name, fault
+
+
+def listed_name_value(text: str) -> bytes:
+    """A name for --list-name: its bytes, %XX percent-decoded; not empty."""
+    name = urllib.parse.unquote_to_bytes(text)
+    if not name:
+        raise argparse.ArgumentTypeError("a listed name is not empty")
+    return name
 
 
 def check_address(parser, option: str, text: str, allow_other: bool):
@@ -217,6 +239,9 @@ class Simulator:
                 tether=self.tether, range_mode=args.camera_range, list_hidden=args.list_hidden)
             for name, fault in args.recording_fault:
                 self.camera.set_recording_fault(name, fault)
+            for name in args.list_name:
+                self.camera.add_listed_name(name)
+            self.camera.set_count_extra(args.count_extra)
             self.camera_port = self.camera.start()
             log("camera", f"card folder {self.card_dir}")
 
@@ -253,6 +278,8 @@ class Simulator:
                          f":range={self.camera.range_mode}")
             for recording, fault in sorted(self.camera.recording_faults.items()):
                 parts.append(f"recording={recording}:{fault}")
+            parts.append(f"card-extra=listed:{len(self.camera.listed_names)}"
+                         f":counted:{self.camera.count_extra}")
         parts.append(f"tether={self.tether.state_text()}")
         return " ".join(parts)
 
@@ -307,6 +334,23 @@ class Simulator:
                     + " | none")
                 return True
             self.camera.set_recording_fault(values[0], values[1])
+        elif name == "list-names" and switch == "none":
+            if self.camera is None:
+                log("error", f"{text}: the camera does not run")
+                return True
+            self.camera.clear_listed_names()
+        elif name in ("list-name", "count-extra") and switch is not None:
+            if self.camera is None:
+                log("error", f"{text}: the camera does not run")
+                return True
+            try:
+                if name == "list-name":
+                    self.camera.add_listed_name(listed_name_value(switch))
+                else:
+                    self.camera.set_count_extra(count_value(switch))
+            except (argparse.ArgumentTypeError, ValueError) as error:
+                log("error", f"{text}: {error}")
+                return True
         elif name == "tether" and values:
             problem = self.tether_command(values)
             if problem:

@@ -24,7 +24,8 @@ struct Row
 // 205 on the verified copies and the rows' safe marks; from 211 on the
 // waiting batch; from 217 on what stands in a manifest's place (a link, not
 // a regular file or folder, too large); from 223 on the backup folder that
-// gets no copy of its own.
+// gets no copy of its own; from 226 on the recordings a card-wide question
+// finds left out of the rows.
 inline const QVector<Row>& rows()
 {
     static const QVector<Row> table = {
@@ -209,7 +210,8 @@ inline const QVector<Row>& rows()
         {152, "Copy", "复制"},
         {153, "the disk is full; a part of %1 is kept to resume",
          "磁盘已满；已保留 %1 的未完成部分，下次继续下载"},
-        {154, "%1 not listed", "%1 个未列出"},
+        {154, "%1 of its %2 recordings are not safe yet.",
+         "卡内 %2 个文件中有 %1 个尚未安全保存。"},
         {155, "Delete all files anyway?", "仍要删除卡内所有文件吗？"},
         {156, "Format anyway?", "仍要格式化卡吗？"},
         {157,
@@ -307,6 +309,30 @@ inline const QVector<Row>& rows()
          "只有一份副本：备份文件夹就是下载文件夹（%1）。"},
         {225, "verified in the download folder and its backup (2 copies on one disk count as one)",
          "已在下载文件夹及其备份中校验（同一磁盘上的 2 份副本只算一份）"},
+        {226, "Its one recording is not safe yet.", "卡内唯一的文件尚未安全保存。"},
+        {227, "1 of its %1 recordings is not safe yet.", "卡内 %1 个文件中有 1 个尚未安全保存。"},
+        {228, "1 recording cannot be downloaded: its name is longer than %1 bytes.",
+         "有 1 个文件无法下载：其文件名超过 %1 字节。"},
+        {229, "%1 recordings cannot be downloaded: their names are longer than %2 bytes.",
+         "有 %1 个文件无法下载：其文件名超过 %2 字节。"},
+        {230, "1 recording cannot be downloaded: its name holds a control character.",
+         "有 1 个文件无法下载：其文件名含有控制字符。"},
+        {231, "%1 recordings cannot be downloaded: their names hold control characters.",
+         "有 %1 个文件无法下载：其文件名含有控制字符。"},
+        {232, "1 recording cannot be downloaded: its name cannot be stored here.",
+         "有 1 个文件无法下载：其文件名无法在此处保存。"},
+        {233, "%1 recordings cannot be downloaded: their names cannot be stored here.",
+         "有 %1 个文件无法下载：其文件名无法在此处保存。"},
+        {234, "1 recording is not listed: a list shows at most %1 recordings.",
+         "有 1 个文件未列出：列表最多显示 %1 个文件。"},
+        {235, "%1 recordings are not listed: a list shows at most %2 recordings.",
+         "有 %1 个文件未列出：列表最多显示 %2 个文件。"},
+        {236, "1 recording is not listed: the camera counts 1 recording and lists none.",
+         "有 1 个文件未列出：相机记录了 1 个文件，一个也没有列出。"},
+        {237, "1 recording is not listed: the camera counts %1 recordings and lists %2.",
+         "有 1 个文件未列出：相机记录了 %1 个文件，只列出了 %2 个。"},
+        {238, "%1 recordings are not listed: the camera counts %2 recordings and lists %3.",
+         "有 %1 个文件未列出：相机记录了 %2 个文件，只列出了 %3 个。"},
     };
     return table;
 }

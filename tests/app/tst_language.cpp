@@ -1,3 +1,4 @@
+#include "CardCensus.h"
 #include "CardQuestion.h"
 #include "CopySafety.h"
 #include "MainWindow.h"
@@ -42,6 +43,8 @@ private slots:
     void missingFileFallsBackToEnglish();
     void cardQuestions_data();
     void cardQuestions();
+    void cardWideLeftOut_data();
+    void cardWideLeftOut();
 
 private:
     using Texts = QMap<QString, QString>;
@@ -431,8 +434,11 @@ void tst_Language::cardQuestions_data()
     // A name left out of the listing can never be matched: not safe.
     QTest::newRow("format, only an unlisted one not safe")
         << "format" << namesAtoZ(2) << namesAtoZ(2) << 1 << 1
-        << "1 of its 3 recordings is not safe yet: 1 not listed. Format anyway?"
-        << QString::fromUtf8("卡内 3 个文件中有 1 个尚未安全保存：1 个未列出。仍要格式化卡吗？");
+        << "1 of its 3 recordings is not safe yet. 1 recording is not listed: its name is not "
+           "valid "
+           "UTF-8 text. Format anyway?"
+        << QString::fromUtf8("卡内 3 个文件中有 1 个尚未安全保存。有 1 个文件未列出：其文件名不是"
+                             "有效的 UTF-8 文本。仍要格式化卡吗？");
     QTest::newRow("delete all, one, safe")
         << "delete all" << namesAtoZ(1) << namesAtoZ(1) << 0 << 1
         << "Its one recording is safe: verified in the download folder. Delete all files on the "
@@ -442,9 +448,11 @@ void tst_Language::cardQuestions_data()
     QTest::newRow("delete all, five named and more")
         << "delete all" << namesAtoZ(6) << QStringList() << 1 << 1
         << "7 of its 7 recordings are not safe yet: A.MP4, B.MP4, C.MP4, D.MP4, E.MP4 and 2 "
-           "more. Delete all files anyway?"
+           "more. 1 recording is not listed: its name is not valid UTF-8 text. Delete all files "
+           "anyway?"
         << QString::fromUtf8("卡内 7 个文件中有 7 个尚未安全保存：A.MP4、B.MP4、C.MP4、D.MP4、"
-                             "E.MP4等，另有 2 个。仍要删除卡内所有文件吗？");
+                             "E.MP4等，另有 2 个。有 1 个文件未列出：其文件名不是有效的 UTF-8 "
+                             "文本。仍要删除卡内所有文件吗？");
     QTest::newRow("delete, one safe")
         << "delete" << namesAtoZ(1) << namesAtoZ(1) << 0 << 1
         << "Delete the selected recording? It is safe: verified in the download folder."
@@ -481,16 +489,141 @@ void tst_Language::cardQuestions()
     QFETCH(QString, chinese);
 
     QList<CopySafety::Recording> recordings;
+    CameraClient::Listing listing;
     for (const QString& name : names) {
         recordings << CopySafety::Recording{name, 1000};
+        listing.names << name.toUtf8();
     }
+    // The unlisted: names the list holds that are not text.
+    for (int i = 0; i < unlisted; ++i) {
+        listing.refused << CameraClient::RefusedName{"\xff.MP4", CardFileName::Refusal::NotText};
+    }
+    listing.counted = listing.listed();
     const NamedSafety safety(safe, folders);
     const auto question = [&] {
         if (kind == "delete") {
             return CardQuestion::deleteFiles(recordings, safety);
         }
-        return kind == "format" ? CardQuestion::format(recordings, unlisted, safety)
-                                : CardQuestion::deleteAll(recordings, unlisted, safety);
+        const CardCensus card(listing, recordings, safety);
+        return kind == "format" ? CardQuestion::format(card, safety)
+                                : CardQuestion::deleteAll(card, safety);
+    };
+    QCOMPARE(question(), english);
+    choose("Chinese");
+    QCOMPARE(question(), chinese);
+    choose("English");
+    QCOMPARE(question(), english);
+}
+
+void tst_Language::cardWideLeftOut_data()
+{
+    using R = CardFileName::Refusal;
+    QTest::addColumn<QString>("kind"); // "delete all" or "format"
+    QTest::addColumn<int>("counted");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("safe");
+    QTest::addColumn<QList<int>>("refused"); // a reason per refused name
+    QTest::addColumn<int>("pastCapacity");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("chinese");
+
+    QTest::newRow("format, one safe among four refused")
+        << "format" << 5 << namesAtoZ(1) << namesAtoZ(1)
+        << QList<int>{int(R::TooLong), int(R::ControlCharacter), int(R::DotName), int(R::Separator)}
+        << 0
+        << "4 of its 5 recordings are not safe yet. 1 recording cannot be downloaded: its name is "
+           "longer than 255 bytes. 1 recording cannot be downloaded: its name holds a control "
+           "character. 2 recordings cannot be downloaded: their names cannot be stored here. "
+           "Format anyway?"
+        << QString::fromUtf8(
+               "卡内 5 个文件中有 4 个尚未安全保存。有 1 个文件无法下载：其文件名超过 "
+               "255 字节。有 1 个文件无法下载：其文件名含有控制字符。有 2 "
+               "个文件无法下载：其文件名无法在此处保存。仍要格式化卡吗？");
+    QTest::newRow("format, the count above the list")
+        << "format" << 3 << namesAtoZ(1) << namesAtoZ(1) << QList<int>{} << 0
+        << "2 of its 3 recordings are not safe yet. 2 recordings are not listed: the camera "
+           "counts 3 recordings and lists 1. Format anyway?"
+        << QString::fromUtf8("卡内 3 个文件中有 2 个尚未安全保存。有 2 个文件未列出：相机记录了 3 "
+                             "个文件，只列出了 1 个。仍要格式化卡吗？");
+    QTest::newRow("format, one more counted than listed")
+        << "format" << 2 << namesAtoZ(1) << namesAtoZ(1) << QList<int>{} << 0
+        << "1 of its 2 recordings is not safe yet. 1 recording is not listed: the camera counts 2 "
+           "recordings and lists 1. Format anyway?"
+        << QString::fromUtf8("卡内 2 个文件中有 1 个尚未安全保存。有 1 个文件未列出：相机记录了 2 "
+                             "个文件，只列出了 1 个。仍要格式化卡吗？");
+    QTest::newRow("delete all, one counted, none listed")
+        << "delete all" << 1 << QStringList() << QStringList() << QList<int>{} << 0
+        << "Its one recording is not safe yet. 1 recording is not listed: the camera counts 1 "
+           "recording and lists none. Delete all files anyway?"
+        << QString::fromUtf8("卡内唯一的文件尚未安全保存。有 1 个文件未列出：相机记录了 1 "
+                             "个文件，一个也没有列出。仍要删除卡内所有文件吗？");
+    // The named ones first, the left out counted among the more.
+    QTest::newRow("delete all, a shown one and a counted one not safe")
+        << "delete all" << 3 << namesAtoZ(2) << QStringList({"B.MP4"}) << QList<int>{} << 0
+        << "2 of its 3 recordings are not safe yet: A.MP4 and 1 more. 1 recording is not listed: "
+           "the camera counts 3 recordings and lists 2. Delete all files anyway?"
+        << QString::fromUtf8("卡内 3 个文件中有 2 个尚未安全保存：A.MP4等，另有 1 个。有 1 "
+                             "个文件未列出：相机记录了 3 个文件，只列出了 2 "
+                             "个。仍要删除卡内所有文件吗？");
+    QTest::newRow("format, refused names of two kinds, two each")
+        << "format" << 4 << QStringList() << QStringList()
+        << QList<int>{int(R::TooLong), int(R::ControlCharacter), int(R::TooLong),
+                      int(R::ControlCharacter)}
+        << 0
+        << "4 of its 4 recordings are not safe yet. 2 recordings cannot be downloaded: their names "
+           "are longer than 255 bytes. 2 recordings cannot be downloaded: their names hold control "
+           "characters. Format anyway?"
+        << QString::fromUtf8(
+               "卡内 4 个文件中有 4 个尚未安全保存。有 2 个文件无法下载：其文件名超过 "
+               "255 字节。有 2 个文件无法下载：其文件名含有控制字符。仍要格式化卡吗？");
+    QTest::newRow("format, past the capacity and refused")
+        << "format" << 5 << namesAtoZ(1) << namesAtoZ(1)
+        << QList<int>{int(R::ControlCharacter), int(R::DotName)} << 2
+        << "4 of its 5 recordings are not safe yet. 1 recording cannot be downloaded: its name "
+           "holds a control character. 1 recording cannot be downloaded: its name cannot be "
+           "stored here. 2 recordings are not listed: a list shows at most 9999 recordings. "
+           "Format anyway?"
+        << QString::fromUtf8("卡内 5 个文件中有 4 个尚未安全保存。有 1 "
+                             "个文件无法下载：其文件名含有控制字符。有 1 "
+                             "个文件无法下载：其文件名无法在此处保存。有 2 "
+                             "个文件未列出：列表最多显示 9999 个文件。仍要格式化卡吗？");
+    QTest::newRow("format, one past the capacity")
+        << "format" << 2 << namesAtoZ(1) << namesAtoZ(1) << QList<int>{} << 1
+        << "1 of its 2 recordings is not safe yet. 1 recording is not listed: a list shows at "
+           "most 9999 recordings. Format anyway?"
+        << QString::fromUtf8("卡内 2 个文件中有 1 个尚未安全保存。有 1 个文件未列出：列表最多显示 "
+                             "9999 个文件。仍要格式化卡吗？");
+}
+
+// A card-wide question says every recording the rows leave out, and why,
+// in each language.
+void tst_Language::cardWideLeftOut()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, counted);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, safe);
+    QFETCH(QList<int>, refused);
+    QFETCH(int, pastCapacity);
+    QFETCH(QString, english);
+    QFETCH(QString, chinese);
+
+    CameraClient::Listing listing;
+    listing.counted = counted;
+    QList<CopySafety::Recording> recordings;
+    for (const QString& name : names) {
+        recordings << CopySafety::Recording{name, 1000};
+        listing.names << name.toUtf8();
+    }
+    for (const int why : refused) {
+        listing.refused << CameraClient::RefusedName{"x", CardFileName::Refusal(why)};
+    }
+    listing.pastCapacity = pastCapacity;
+    const NamedSafety safety(safe, 1);
+    const auto question = [&] {
+        const CardCensus card(listing, recordings, safety);
+        return kind == "format" ? CardQuestion::format(card, safety)
+                                : CardQuestion::deleteAll(card, safety);
     };
     QCOMPARE(question(), english);
     choose("Chinese");

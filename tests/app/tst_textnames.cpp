@@ -187,10 +187,11 @@ void tst_TextNames::formatQuestionCountsTheLeftOut()
     QVERIFY2(waitForCard(window), "the delete all's reading did not end");
     QCOMPARE(boxes.questions().size(), 2);
     QCOMPARE(boxes.questions().at(0).text,
-             QString("2 of its 4 recordings are not safe yet: 2 not listed. Format anyway?"));
+             QString("2 of its 4 recordings are not safe yet. 2 recordings are not listed: their "
+                     "names are not valid UTF-8 text. Format anyway?"));
     QCOMPARE(boxes.questions().at(1).text,
-             QString("2 of its 4 recordings are not safe yet: 2 not listed. Delete all files "
-                     "anyway?"));
+             QString("2 of its 4 recordings are not safe yet. 2 recordings are not listed: their "
+                     "names are not valid UTF-8 text. Delete all files anyway?"));
 }
 
 QTEST_MAIN(tst_TextNames)

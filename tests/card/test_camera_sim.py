@@ -810,6 +810,112 @@ class CardNamesTest(unittest.TestCase):
         self.assertTrue(log.isascii(), "a log line is not ASCII")
 
 
+class CardExtrasTest(unittest.TestCase):
+    """Names listed without a file, and a count above the list: a card as a
+    camera may describe it, which no folder can hold."""
+
+    LONG = b"L" * 256
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
+        self.card = os.path.join(self.tmp.name, "card")
+        os.mkdir(self.card)
+        with open(os.path.join(self.card, "GOOD.MP4"), "wb") as f:
+            f.write(b"good")
+        self.log = io.StringIO()
+        self.camera = camera.CameraServer("127.0.0.1", 0, self.card)
+        self.port = self.camera.start()
+        self.addCleanup(self.camera.stop)
+
+    def reply(self, target):
+        with contextlib.redirect_stdout(self.log):
+            return split_reply(get(self.port, target))
+
+    def test_listed_names_are_counted_and_listed_after_the_recordings(self):
+        for name in (self.LONG, b"x\ny.MP4", b"..", b"a/b.MP4"):
+            self.camera.add_listed_name(name)
+        self.assertEqual(self.reply(CGI + "getfilecount.cgi?")[2], b'var count="5";\r\n')
+        self.assertEqual(
+            self.reply(CGI + "getfilelist.cgi?&-start=1&-end=5")[2],
+            b"sd/DCIM/100PELAG/GOOD.MP4;sd/DCIM/100PELAG/" + self.LONG +
+            b";sd/DCIM/100PELAG/x\ny.MP4;sd/DCIM/100PELAG/..;sd/DCIM/100PELAG/a/b.MP4;\r\n")
+        # The list's end bounds them as it bounds the recordings.
+        self.assertEqual(self.reply(CGI + "getfilelist.cgi?&-start=1&-end=2")[2],
+                         b"sd/DCIM/100PELAG/GOOD.MP4;sd/DCIM/100PELAG/" + self.LONG + b";\r\n")
+        # No file behind them: nothing is served or described.
+        self.assertEqual(self.reply("/sd/DCIM/100PELAG/a%2Fb.MP4")[0], "HTTP/1.1 404 Not Found")
+        self.assertEqual(self.reply(CGI + "getfileinfo.cgi?&-name=sd/DCIM/100PELAG/x%0Ay.MP4")[0],
+                         "HTTP/1.1 404 Not Found")
+
+    def test_count_above_the_list(self):
+        self.camera.set_count_extra(2)
+        self.assertEqual(self.reply(CGI + "getfilecount.cgi?")[2], b'var count="3";\r\n')
+        self.assertEqual(self.reply(CGI + "getfilelist.cgi?&-start=1&-end=3")[2],
+                         b"sd/DCIM/100PELAG/GOOD.MP4;\r\n")
+
+    def test_delete_all_and_format_take_the_extras_away(self):
+        for target in (CGI + "deleteallfiles.cgi?", CGI + "sdcommand.cgi?-format&-partition=1"):
+            with self.subTest(target):
+                self.camera.add_listed_name(b"..")
+                self.camera.set_count_extra(1)
+                self.assertEqual(self.reply(target)[2], camera.SUCCESS)
+                self.assertEqual(self.reply(CGI + "getfilecount.cgi?")[2], b'var count="0";\r\n')
+                self.assertEqual(self.reply(CGI + "getfilelist.cgi?&-start=1&-end=0")[2], b"\r\n")
+
+    def test_from_the_command_line_and_standard_input(self):
+        simulator = os.path.join(os.path.dirname(os.path.dirname(camera.__file__)),
+                                 "kelpy_bench_sim.py")
+        env = dict(os.environ, PYTHONPATH=os.path.dirname(os.path.dirname(camera.__file__)))
+        proc = subprocess.Popen(
+            [sys.executable, simulator, "--camera-port", "0", "--card", self.card,
+             "--list-name", "a%2Fb.MP4", "--count-extra", "1"],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
+            text=True)
+        self.addCleanup(proc.kill)
+        self.addCleanup(proc.stdout.close)
+        self.addCleanup(proc.stderr.close)
+        ready = proc.stdout.readline()
+        while ready and not ready.startswith("READY "):
+            ready = proc.stdout.readline()
+        port = int(re.search(r"camera=(\d+)", ready).group(1))
+        self.assertEqual(split_reply(get(port, CGI + "getfilecount.cgi?"))[2],
+                         b'var count="3";\r\n')
+        self.assertEqual(split_reply(get(port, CGI + "getfilelist.cgi?&-start=1&-end=3"))[2],
+                         b"sd/DCIM/100PELAG/GOOD.MP4;sd/DCIM/100PELAG/a/b.MP4;\r\n")
+        proc.stdin.write("list-name x%0Ay.MP4\ncount-extra 4\ncount-extra -1\nstatus\n")
+        proc.stdin.flush()
+        answers = []
+        while len(answers) < 5:  # the status line, then its "ok"
+            line = proc.stdout.readline()
+            self.assertTrue(line, "the simulator ended")
+            if not line.startswith("camera:"):
+                answers.append(line)
+        self.assertEqual(answers[4], "ok: status\n")
+        self.assertEqual(answers[0], "ok: list-name x%0Ay.MP4\n")
+        self.assertEqual(answers[1], "ok: count-extra 4\n")
+        self.assertTrue(answers[2].startswith("error:"), "a negative extra was taken")
+        self.assertIn("card-extra=listed:2:counted:4", answers[3])
+        self.assertEqual(split_reply(get(port, CGI + "getfilecount.cgi?"))[2],
+                         b'var count="7";\r\n')
+        self.assertEqual(split_reply(get(port, CGI + "getfilelist.cgi?&-start=1&-end=7"))[2],
+                         b"sd/DCIM/100PELAG/GOOD.MP4;sd/DCIM/100PELAG/a/b.MP4;"
+                         b"sd/DCIM/100PELAG/x\ny.MP4;\r\n")
+        proc.stdin.write("list-names none\ncount-extra 0\n")
+        proc.stdin.flush()
+        answers = []
+        while len(answers) < 2:
+            line = proc.stdout.readline()
+            self.assertTrue(line, "the simulator ended")
+            if not line.startswith("camera:"):
+                answers.append(line)
+        self.assertEqual(answers, ["ok: list-names none\n", "ok: count-extra 0\n"])
+        self.assertEqual(split_reply(get(port, CGI + "getfilecount.cgi?"))[2],
+                         b'var count="1";\r\n')
+        proc.stdin.close()
+        self.assertEqual(proc.wait(IO_TIMEOUT_S), 0)
+
+
 class SampleTest(unittest.TestCase):
     def test_samples_are_camera_like_and_repeatable(self):
         with tempfile.TemporaryDirectory() as a, tempfile.TemporaryDirectory() as b:

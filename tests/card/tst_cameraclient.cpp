@@ -1,5 +1,6 @@
 #include "CameraClient.h"
 #include "CameraTargets.h"
+#include "CardFileName.h"
 #include "HTTPSession.h"
 #include "ScriptedHttpPeer.h"
 #include "TestEnvironment.h"
@@ -62,6 +63,24 @@ int refusingPort()
 
 // The first names of every table: a card of three.
 const QList<QByteArray> Names = {"A.MP4", "B.MP4", "C.MP4"};
+
+QList<QByteArray> refusedOf(const CameraClient::Listing& listing)
+{
+    QList<QByteArray> names;
+    for (const CameraClient::RefusedName& refused : listing.refused) {
+        names << refused.name;
+    }
+    return names;
+}
+
+QList<int> reasonsOf(const CameraClient::Listing& listing)
+{
+    QList<int> reasons;
+    for (const CameraClient::RefusedName& refused : listing.refused) {
+        reasons << int(refused.why);
+    }
+    return reasons;
+}
 } // namespace
 
 class tst_CameraClient : public QObject
@@ -74,6 +93,8 @@ private slots:
 
     void readCard();
     void listingKeepsOnlyUsableNames();
+    void listingSaysWhatItLeavesOut_data();
+    void listingSaysWhatItLeavesOut();
     void readCardFaults_data();
     void readCardFaults();
     void unreachableCamera();
@@ -172,10 +193,104 @@ void tst_CameraClient::listingKeepsOnlyUsableNames()
     QVERIFY2(ended.wait(WaitMs), "the read did not end");
     const auto listing = listings.first().first().value<CameraClient::Listing>();
     QCOMPARE(listing.names, QList<QByteArray>({"A.MP4", "\xef\xbf\xbd.MP4"}));
-    QCOMPARE(listing.notText, 2);
+    QCOMPARE(refusedOf(listing),
+             QList<QByteArray>({"../x", "\xff.MP4", QByteArray(256, 'L'), "caf\xe9.MP4"}));
     QCOMPARE(listing.counted, 6);
     QCOMPARE(camera.targets().mid(2),
              QList<QByteArray>({InfoTarget + "A.MP4", InfoTarget + "%EF%BF%BD.MP4"}));
+}
+
+void tst_CameraClient::listingSaysWhatItLeavesOut_data()
+{
+    using R = CardFileName::Refusal;
+    QTest::addColumn<QList<QByteArray>>("list");
+    QTest::addColumn<int>("count"); // what the count reply says
+    QTest::addColumn<QList<QByteArray>>("shown");
+    QTest::addColumn<QList<QByteArray>>("refused");
+    QTest::addColumn<QList<int>>("reasons");
+    QTest::addColumn<int>("pastCapacity");
+    QTest::addColumn<int>("notListed");
+
+    const QByteArray longest(CardFileName::MaxLength, 'L');
+    const QByteArray tooLong(CardFileName::MaxLength + 1, 'L');
+    QTest::newRow("a name one byte too long")
+        << QList<QByteArray>{"A.MP4", tooLong, longest} << 3 << QList<QByteArray>{"A.MP4", longest}
+        << QList<QByteArray>{tooLong} << QList<int>{int(R::TooLong)} << 0 << 0;
+    QTest::newRow("a newline and a DEL")
+        << QList<QByteArray>{"A\nB.MP4", "C\x7f.MP4", "D.MP4"} << 3 << QList<QByteArray>{"D.MP4"}
+        << QList<QByteArray>{"A\nB.MP4", "C\x7f.MP4"}
+        << QList<int>{int(R::ControlCharacter), int(R::ControlCharacter)} << 0 << 0;
+    QTest::newRow("dot names") << QList<QByteArray>{".", "..", "...", ".A.MP4"} << 4
+                               << QList<QByteArray>{"...", ".A.MP4"} << QList<QByteArray>{".", ".."}
+                               << QList<int>{int(R::DotName), int(R::DotName)} << 0 << 0;
+    QTest::newRow("separators") << QList<QByteArray>{"a/b.MP4", "a\\b.MP4"} << 2
+                                << QList<QByteArray>{} << QList<QByteArray>{"a/b.MP4", "a\\b.MP4"}
+                                << QList<int>{int(R::Separator), int(R::Separator)} << 0 << 0;
+    QTest::newRow("not text") << QList<QByteArray>{"\xff.MP4", "B.MP4"} << 2
+                              << QList<QByteArray>{"B.MP4"} << QList<QByteArray>{"\xff.MP4"}
+                              << QList<int>{int(R::NotText)} << 0 << 0;
+    // The card of one good recording and four refused ones, each said.
+    QTest::newRow("one good among four refused")
+        << QList<QByteArray>{"GOOD.MP4", tooLong, "x\ny.MP4", "..", "a/b.MP4"} << 5
+        << QList<QByteArray>{"GOOD.MP4"} << QList<QByteArray>{tooLong, "x\ny.MP4", "..", "a/b.MP4"}
+        << QList<int>{int(R::TooLong), int(R::ControlCharacter), int(R::DotName), int(R::Separator)}
+        << 0 << 0;
+    QTest::newRow("the count above the list")
+        << QList<QByteArray>{"A.MP4"} << 3 << QList<QByteArray>{"A.MP4"} << QList<QByteArray>{}
+        << QList<int>{} << 0 << 2;
+    QTest::newRow("the count above a list with a refused name")
+        << QList<QByteArray>{"A.MP4", ".."} << 5 << QList<QByteArray>{"A.MP4"}
+        << QList<QByteArray>{".."} << QList<int>{int(R::DotName)} << 0 << 3;
+    QTest::newRow("the count below the list")
+        << QList<QByteArray>{"A.MP4", "B.MP4"} << 1 << QList<QByteArray>{"A.MP4", "B.MP4"}
+        << QList<QByteArray>{} << QList<int>{} << 0 << 0;
+    QTest::newRow("an empty card counted as one") << QList<QByteArray>{} << 1 << QList<QByteArray>{}
+                                                  << QList<QByteArray>{} << QList<int>{} << 0 << 1;
+    // A count of one: one information request, however long the list.
+    QList<QByteArray> full;
+    for (int i = 0; i < CameraClient::ListCapacity + 2; ++i) {
+        full << "R" + QByteArray::number(i) + ".MP4";
+    }
+    QTest::newRow("past the capacity") << full << 1 << full.mid(0, CameraClient::ListCapacity)
+                                       << QList<QByteArray>{} << QList<int>{} << 2 << 0;
+}
+
+// Every name the list holds is either shown or said with its reason, and
+// the count's recordings beyond the list are said too; details are asked for
+// the shown names alone.
+void tst_CameraClient::listingSaysWhatItLeavesOut()
+{
+    QFETCH(QList<QByteArray>, list);
+    QFETCH(int, count);
+    QFETCH(QList<QByteArray>, shown);
+    QFETCH(QList<QByteArray>, refused);
+    QFETCH(QList<int>, reasons);
+    QFETCH(int, pastCapacity);
+    QFETCH(int, notListed);
+
+    ScriptedHttpPeer camera;
+    serve(camera, {{CountTarget, S::ok("var count=\"" + QByteArray::number(count) + "\";\r\n")}},
+          list);
+    CameraClient client("127.0.0.1", camera.port());
+    QSignalSpy listings(&client, &CameraClient::listed);
+    QSignalSpy ended(&client, &CameraClient::cardRead);
+    client.readCard();
+    QVERIFY2(ended.wait(WaitMs), "the read did not end");
+    QVERIFY2(ended.first().first().value<CameraFault>().ok(), "the card was not read");
+    QCOMPARE(listings.size(), 1);
+    const auto listing = listings.first().first().value<CameraClient::Listing>();
+    QCOMPARE(listing.names, shown);
+    QCOMPARE(refusedOf(listing), refused);
+    QCOMPARE(reasonsOf(listing), reasons);
+    QCOMPARE(listing.pastCapacity, pastCapacity);
+    QCOMPARE(listing.counted, count);
+    QCOMPARE(listing.listed(), int(list.size()));
+    QCOMPARE(listing.notListed(), notListed);
+    QList<QByteArray> infos;
+    for (const QByteArray& name : shown.mid(0, count)) {
+        infos << InfoTarget + CardFileName::toUrl(name);
+    }
+    QCOMPARE(camera.targets().mid(2), infos);
 }
 
 void tst_CameraClient::readCardFaults_data()

@@ -524,6 +524,93 @@ class CardChangeTest(OffloadCase):
         self.assertEqual(sorted(os.listdir(self.camera.card_dir)), sorted(self.card))
 
 
+class LeftOutCase(OffloadCase):
+    """A card whose camera gives more than the rows can show: delete-all and
+    format count it as not safe, and list --json says the same figures."""
+
+    card = {"GOOD.MP4": recording(3000, 9)}
+    CARD_CHANGES = r"sdcommand|deleteallfiles"
+    # What the questions say before their last words; set by each case.
+    state = ""
+    figures = {}
+    left_out = {}
+
+    def setUp(self):
+        super().setUp()
+        result = self.run_offload("download", "GOOD.MP4")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def check_refused_unless_forced(self):
+        for command, question in (("format", "Format anyway?"),
+                                  ("delete-all", "Delete all files anyway?")):
+            with self.subTest(command=command):
+                result = self.run_offload(command, "--yes")
+                self.assertEqual(result.returncode, 4, result.stdout + result.stderr)
+                self.assertEqual(result.stdout, "")
+                self.assertEqual(result.stderr.splitlines(), [
+                    self.state + " " + question,
+                    "Nothing was sent to the camera: a recording is not safe yet; add --force "
+                    "to go ahead anyway."])
+        self.assertEqual(self.camera.requests(self.CARD_CHANGES), [])
+        self.assertEqual(os.listdir(self.camera.card_dir), ["GOOD.MP4"])
+        result = self.run_offload("format", "--yes", "--force")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(len(self.camera.requests(r"sdcommand")), 1)
+        self.assertEqual(os.listdir(self.camera.card_dir), [])
+
+    def check_json(self):
+        result = self.run_offload("list", "--json")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        document = json.loads(result.stdout)
+        self.assertEqual([r["name"] for r in document["recordings"]], ["GOOD.MP4"])
+        self.assertTrue(document["recordings"][0]["downloaded"])
+        for key, value in self.figures.items():
+            self.assertEqual(document[key], value, key)
+        reasons = {"notText": 0, "tooLong": 0, "controlCharacter": 0, "notAFileName": 0,
+                   "pastCapacity": 0, "notInList": 0}
+        reasons.update(self.left_out)
+        self.assertEqual(document["leftOut"], reasons)
+        # The rows leave them out: stderr says why.
+        self.assertEqual(result.stderr.strip(), self.state.split(". ", 1)[1])
+
+
+class RefusedNamesTest(LeftOutCase):
+    simulator_args = ("--list-name", "L" * 256, "--list-name", "x%0Ay.MP4", "--list-name", "..",
+                      "--list-name", "a%2Fb.MP4")
+    state = ("4 of its 5 recordings are not safe yet. 1 recording cannot be downloaded: its name "
+             "is longer than 255 bytes. 1 recording cannot be downloaded: its name holds a "
+             "control character. 2 recordings cannot be downloaded: their names cannot be "
+             "stored here.")
+    figures = {"counted": 5, "listed": 5, "notListed": 4, "notSafe": 4}
+    left_out = {"tooLong": 1, "controlCharacter": 1, "notAFileName": 2}
+
+    def test_refused_unless_forced(self):
+        self.check_refused_unless_forced()
+
+    def test_json(self):
+        self.check_json()
+
+
+class CountAboveListTest(LeftOutCase):
+    simulator_args = ("--count-extra", "2")
+    state = ("2 of its 3 recordings are not safe yet. 2 recordings are not listed: the camera "
+             "counts 3 recordings and lists 1.")
+    figures = {"counted": 3, "listed": 1, "notListed": 2, "notSafe": 2}
+    left_out = {"notInList": 2}
+
+    def test_refused_unless_forced(self):
+        self.check_refused_unless_forced()
+
+    def test_json(self):
+        self.check_json()
+
+    def test_delete_all_forced_goes_ahead(self):
+        result = self.run_offload("delete-all", "--yes", "--force")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(len(self.camera.requests(r"deleteallfiles")), 1)
+        self.assertEqual(os.listdir(self.camera.card_dir), [])
+
+
 class FolderLockTest(OffloadCase):
     """One writer per download folder."""
 

@@ -259,15 +259,20 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         if fault in ENDLESS_FAULTS:
             fault = "none"  # only the recordings never end
 
+        # The card as the count and the list give it: the recordings, then
+        # the names listed without a file, and the count's own excess.
+        listed = [os.fsencode(n) for n in names] + list(camera.listed_names)
         if script == "getfilecount.cgi":
-            return self._reply(200, f'var count="{len(names)}";\r\n'.encode(), "text/plain", fault)
+            count = len(listed) + camera.count_extra
+            return self._reply(200, f'var count="{count}";\r\n'.encode(), "text/plain", fault)
 
         if script == "getfilelist.cgi":
             start = _number(params.get("-start"), 1)
-            end = _number(params.get("-end"), len(names))
-            chosen = names[max(start, 1) - 1 : max(end, 0)]
-            body = "".join(CARD_NAME_PREFIX + n + ";" for n in chosen) + "\r\n"
-            return self._reply(200, os.fsencode(body), "text/plain", fault)
+            end = _number(params.get("-end"), len(listed))
+            chosen = listed[max(start, 1) - 1 : max(end, 0)]
+            prefix = CARD_NAME_PREFIX.encode()
+            body = b"".join(prefix + n + b";" for n in chosen) + b"\r\n"
+            return self._reply(200, body, "text/plain", fault)
 
         if script in ("getfileinfo.cgi", "deletefile.cgi"):
             name = params.get("-name", "")
@@ -292,6 +297,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         if script == "deleteallfiles.cgi":
             for n in names:
                 os.remove(os.path.join(card, n))
+            camera.clear_card_extras()
             _log.log(PART, "deleted all")
             return self._reply(200, SUCCESS, "text/plain", fault)
 
@@ -301,6 +307,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
                 if camera.stopping.wait(SLOW_FORMAT_S):
                     raise OSError("stopping")
             _empty_folder(card)
+            camera.clear_card_extras()
             _log.log(PART, "formatted")
             return self._reply(200, SUCCESS, "text/plain", fault)
 
@@ -598,6 +605,12 @@ class CameraServer:
         self.list_hidden = list_hidden
         # Recording name -> its own fault (RECORDING_FAULTS).
         self.recording_faults = {}
+        # The card as a camera may give it beyond its files: names listed (and
+        # counted) that no file holds, such as "..", "a/b.MP4" or a name longer
+        # than a file system takes (bytes; their info and GET answer 404), and
+        # recordings counted but never listed.
+        self.listed_names = []
+        self.count_extra = 0
         self.tether = tether if tether is not None else Tether()
         self.set_range_mode(range_mode)
         self.lock = threading.Lock()
@@ -632,6 +645,26 @@ class CameraServer:
             self.recording_faults.pop(name, None)
         else:
             self.recording_faults[name] = fault
+
+    def add_listed_name(self, name: bytes) -> None:
+        """Lists (and counts) name after the card's recordings, no file behind it."""
+        if not name:
+            raise ValueError("a listed name is not empty")
+        self.listed_names.append(bytes(name))
+
+    def set_count_extra(self, extra: int) -> None:
+        """The count says extra recordings more than the list holds."""
+        if extra < 0:
+            raise ValueError("the count's extra is 0 or more")
+        self.count_extra = extra
+
+    def clear_listed_names(self) -> None:
+        self.listed_names = []
+
+    def clear_card_extras(self) -> None:
+        """A delete all or format empties the card: nothing extra is left."""
+        self.listed_names = []
+        self.count_extra = 0
 
     def set_range_mode(self, mode: str) -> None:
         if mode not in RANGE_MODES:
