@@ -6,7 +6,8 @@
 #include "CardTable.h"
 #include "CardWords.h"
 #include "MainWindow.h"
-#include "ManifestSafety.h"
+#include "SafetySnapshot.h"
+#include "SafetyWorker.h"
 #include "StatusReporter.h"
 #include "ui_MainWindow.h"
 
@@ -53,13 +54,31 @@ MaintenanceController::MaintenanceController(Ui_MainWindow* form, StatusReporter
     connect(cameraClient, &CameraClient::notDeleted, this, &MaintenanceController::fileNotDeleted);
     connect(cameraClient, &CameraClient::deleteEnded, this, &MaintenanceController::deleteEnded);
     connect(cameraClient, &CameraClient::cardWideDone, this, &MaintenanceController::cardWideDone);
+    worker = new SafetyWorker(this);
+    connect(worker, &SafetyWorker::answered, this, &MaintenanceController::lookAnswered);
 }
 
 MaintenanceController::~MaintenanceController() = default;
 
-std::unique_ptr<CopySafety> MaintenanceController::copySafety() const
+// Never a question from an older look: the folders are read after the click.
+void MaintenanceController::lookFirst(const QList<CopySafety::Recording>& recordings)
 {
-    return std::make_unique<ManifestSafety>(copyFolders);
+    asked = recordings;
+    lookTicket = worker->look(copyFolders, recordings);
+}
+
+void MaintenanceController::lookAnswered(quint64 ticket, const SafetySnapshot& snapshot)
+{
+    if (ticket != lookTicket || currentJob == Job::None) {
+        return;
+    }
+    lookTicket = 0;
+    emit looked(snapshot);
+    if (currentJob == Job::DeleteFiles) {
+        askDeleteFiles(snapshot);
+    } else {
+        askCardWide(snapshot);
+    }
 }
 
 QList<CopySafety::Recording> MaintenanceController::recordingsOf(const QList<int>& rows) const
@@ -127,9 +146,21 @@ void MaintenanceController::deleteSelected(const QList<int>& selected)
         });
         return;
     }
-    const QString question = CardQuestion::deleteFiles(recordingsOf(rows), *copySafety());
+    // The job holds the buttons while the folders are looked at.
+    startJob(Job::DeleteFiles);
+    lookFirst(recordingsOf(rows));
+}
+
+void MaintenanceController::askDeleteFiles(const CopySafety& safety)
+{
+    const QString question = CardQuestion::deleteFiles(asked, safety);
     if (!askFirst(MainWindow::tr("Delete File"), question)) {
+        endJob();
         return;
+    }
+    QStringList names;
+    for (const CopySafety::Recording& recording : asked) {
+        names << recording.name;
     }
     startDeleteFiles(names);
 }
@@ -265,10 +296,18 @@ void MaintenanceController::freshReadingEnded(const CameraFault& fault)
     for (int row = 0; row < ui->tableWidgetFileInfo->rowCount(); ++row) {
         rows << row;
     }
-    const QList<CopySafety::Recording> card = recordingsOf(rows);
-    const std::unique_ptr<CopySafety> safety = copySafety();
-    const QString question = format ? CardQuestion::format(card, browse->unlisted(), *safety)
-                                    : CardQuestion::deleteAll(card, browse->unlisted(), *safety);
+    askedUnlisted = browse->unlisted();
+    lookFirst(recordingsOf(rows));
+}
+
+void MaintenanceController::askCardWide(const CopySafety& safety)
+{
+    const bool format = currentJob == Job::Format;
+    const QString title =
+        format ? MainWindow::tr("Format Card") : MainWindow::tr("Delete All Files");
+    const QList<CopySafety::Recording>& card = asked;
+    const QString question = format ? CardQuestion::format(card, askedUnlisted, safety)
+                                    : CardQuestion::deleteAll(card, askedUnlisted, safety);
     if (!askFirst(title, question)) {
         endJob();
         return;

@@ -1,24 +1,37 @@
 #pragma once
 
+#include "CopySafety.h"
+#include "SafetyWorker.h"
+
+#include <QList>
+#include <QPointer>
 #include <QStringList>
 
 class QTableWidget;
 class QTableWidgetItem;
+class SafetySnapshot;
 
 // The table's mark of how safe each recording is, on its Name cell: an icon
 // (safe, downloaded but not verified in every folder, none when not
 // downloaded) and the tooltip, which holds the whole name, the state and the
-// reason of a failed download.
+// reason of a failed download. The folders are read on a worker's thread
+// (SafetyWorker): the marks come when its look does.
 class SafeMarks
 {
 public:
     // folders: where the copies go (ManifestSafety::folders).
     SafeMarks(QTableWidget* table, const QStringList& folders);
+    ~SafeMarks();
+    SafeMarks(const SafeMarks&) = delete;
+    SafeMarks& operator=(const SafeMarks&) = delete;
 
     // The folders of the next refresh.
     void setFolders(const QStringList& copyFolders) { folders = copyFolders; }
-    // Reads the folders' manifests once and marks every row.
+    // Asks for a fresh look at the folders for every row; the rows are
+    // marked when it comes.
     void refresh();
+    // Marks the rows that the snapshot has looked at; the others stay.
+    void show(const SafetySnapshot& snapshot);
     // The tooltips again, in the language now in force.
     void retranslate();
 
@@ -26,6 +39,11 @@ public:
     static QString tipOf(const QTableWidgetItem* name);
 
 private:
+    // Every row's recording, with the camera's size (-1: none given).
+    QList<CopySafety::Recording> recordings() const;
+
     QTableWidget* table;
     QStringList folders;
+    // A child of the table, where the window's tests find it.
+    QPointer<SafetyWorker> worker;
 };

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "CopySafety.h"
+#include "SafetySnapshot.h"
+#include "StoppableThread.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+// Takes snapshots of the folders (SafetySnapshot) on a thread of its own, one
+// look at a time, so that a slow or blocking folder never holds the window.
+// A request not begun yet gives way to a newer one: the newest look is the
+// one that counts. The request goes in with its own copies of the texts, and
+// each answer waits under the lock until the owner's thread takes it, told by
+// a queued signal.
+class SafetyThread : public StoppableThread
+{
+    Q_OBJECT
+
+public:
+    explicit SafetyThread(QObject* parent = nullptr);
+    // Waits for the look in progress: see SafetyWorker for a look that does not end.
+    ~SafetyThread() override;
+
+    // Asks for a look at folders for recordings; ticket comes back with its
+    // answer. Callable from any thread, before or after start().
+    void ask(quint64 ticket, const QStringList& folders,
+             const QList<CopySafety::Recording>& recordings);
+
+    struct Answer
+    {
+        quint64 ticket = 0;
+        SafetySnapshot snapshot;
+    };
+    // The oldest answer not taken yet; false when there is none.
+    bool takeAnswer(Answer& answer);
+
+signals:
+    // An answer is waiting (takeAnswer), once per look.
+    void answerReady();
+
+protected:
+    void work() override;
+    void wakeWork() override;
+
+private:
+    struct Request
+    {
+        quint64 ticket = 0;
+        QStringList folders;
+        QList<CopySafety::Recording> recordings;
+    };
+
+    // The next request, or false once the thread is asked to stop.
+    bool next(Request& request);
+
+    std::mutex mutex;
+    std::condition_variable asked;
+    std::optional<Request> pending;
+    std::deque<Answer> answers;
+    bool stopping = false;
+};
