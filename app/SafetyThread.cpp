@@ -10,11 +10,17 @@ QString ownCopy(const QString& text)
 }
 } // namespace
 
-SafetyThread::SafetyThread(QObject* parent) : StoppableThread(parent) {}
+std::atomic<int> SafetyThread::instances{0};
+
+SafetyThread::SafetyThread(QObject* parent) : StoppableThread(parent)
+{
+    ++instances;
+}
 
 SafetyThread::~SafetyThread()
 {
     stopAndWait();
+    --instances;
 }
 
 void SafetyThread::ask(quint64 ticket, const QStringList& folders,
@@ -71,6 +77,13 @@ bool SafetyThread::next(Request& request)
 }
 
 void SafetyThread::work()
+{
+    lookUntilStopped();
+    ended = true;
+    emit workEnded();
+}
+
+void SafetyThread::lookUntilStopped()
 {
     for (;;) {
         Answer answer;

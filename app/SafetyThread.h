@@ -7,6 +7,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -40,9 +41,17 @@ public:
     // The oldest answer not taken yet; false when there is none.
     bool takeAnswer(Answer& answer);
 
+    // How many there are, those left to end on their own included.
+    static int count() { return instances.load(); }
+    // Once true, workEnded() has been sent, or is being sent.
+    bool workHasEnded() const { return ended.load(); }
+
 signals:
     // An answer is waiting (takeAnswer), once per look.
     void answerReady();
+    // The last thing the work does, stopped: for an owner that does not
+    // wait, to delete it (the deletion still waits for run() to return).
+    void workEnded();
 
 protected:
     void work() override;
@@ -58,10 +67,13 @@ private:
 
     // The next request, or false once the thread is asked to stop.
     bool next(Request& request);
+    void lookUntilStopped();
 
     std::mutex mutex;
     std::condition_variable asked;
     std::optional<Request> pending;
     std::deque<Answer> answers;
     bool stopping = false;
+    std::atomic<bool> ended{false};
+    static std::atomic<int> instances;
 };

@@ -17,11 +17,13 @@ SafetyWorker::~SafetyWorker()
         delete thread;
         return;
     }
-    // Stuck in a read: it answers nobody, and goes once its run() is over.
+    // Stuck in a read: it answers nobody, and goes once its work is over.
+    // (Not QThread::finished: that is sent after run(), where no thread
+    // checker sees it ordered before the deletion.)
     QObject::disconnect(thread, nullptr, this, nullptr);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    if (thread->isFinished()) {
-        delete thread;
+    connect(thread, &SafetyThread::workEnded, thread, &QObject::deleteLater);
+    if (thread->workHasEnded()) {
+        delete thread; // it sent workEnded() before the connection, or is about to
     }
 }
 
