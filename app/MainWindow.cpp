@@ -8,6 +8,7 @@
 #include "LinkController.h"
 #include "MaintenanceController.h"
 #include "SafeMarks.h"
+#include "SafetySnapshot.h"
 #include "Settings.h"
 #include "StatusReporter.h"
 #include "ui_MainWindow.h"
@@ -42,12 +43,13 @@ MainWindow::MainWindow(QWidget* parent)
     status = std::make_unique<StatusReporter>(ui->statusBar, ui->centralWidget);
     link = new LinkController(ui, status.get(), this);
     browse = new BrowseController(ui, status.get(), cameraClient, this);
-    // Connected before the maintenance's reading is: the fresh reading before
-    // a delete all or a format shows its marks under the question.
     safeMarks = std::make_unique<SafeMarks>(ui->tableWidgetFileInfo, copyFolders);
     connect(browse, &BrowseController::readEnded, this, [this] { safeMarks->refresh(); });
     maintenance =
         new MaintenanceController(ui, status.get(), cameraClient, browse, copyFolders, this);
+    // The marks under a question say what the question counts.
+    connect(maintenance, &MaintenanceController::looked, this,
+            [this](const SafetySnapshot& snapshot) { safeMarks->show(snapshot); });
     connect(maintenance, &MaintenanceController::cardEmptied, browse,
             &BrowseController::cardEmptied);
     connect(browse, &BrowseController::runningChanged, this, &MainWindow::updateCardButtons);
@@ -170,7 +172,9 @@ void MainWindow::applyDownloadSettings()
 
 CopyFolders MainWindow::foldersOf(const Settings& settings)
 {
-    return CopyFolders(DownloadFolder::path(settings.downloadFolder), settings.backupFolder);
+    // Looked at where they are used: a batch's start, the marks' and the
+    // questions' worker.
+    return CopyFolders::asSet(DownloadFolder::path(settings.downloadFolder), settings.backupFolder);
 }
 
 int MainWindow::waitLimitMsOf(const Settings& settings)

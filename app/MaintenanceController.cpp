@@ -8,7 +8,8 @@
 #include "CardWords.h"
 #include "FolderWords.h"
 #include "MainWindow.h"
-#include "ManifestSafety.h"
+#include "SafetySnapshot.h"
+#include "SafetyWorker.h"
 #include "StatusReporter.h"
 #include "ui_MainWindow.h"
 
@@ -58,13 +59,31 @@ MaintenanceController::MaintenanceController(Ui_MainWindow* form, StatusReporter
     connect(cameraClient, &CameraClient::notDeleted, this, &MaintenanceController::fileNotDeleted);
     connect(cameraClient, &CameraClient::deleteEnded, this, &MaintenanceController::deleteEnded);
     connect(cameraClient, &CameraClient::cardWideDone, this, &MaintenanceController::cardWideDone);
+    worker = new SafetyWorker(this);
+    connect(worker, &SafetyWorker::answered, this, &MaintenanceController::lookAnswered);
 }
 
 MaintenanceController::~MaintenanceController() = default;
 
-std::unique_ptr<CopySafety> MaintenanceController::copySafety(const CopyFolders& found) const
+// Never a question from an older look: the folders are read after the click.
+void MaintenanceController::lookFirst(const QList<CopySafety::Recording>& recordings)
 {
-    return std::make_unique<ManifestSafety>(found.folders());
+    asked = recordings;
+    lookTicket = worker->look(copyFolders, recordings);
+}
+
+void MaintenanceController::lookAnswered(quint64 ticket, const SafetySnapshot& snapshot)
+{
+    if (ticket != lookTicket || currentJob == Job::None) {
+        return;
+    }
+    lookTicket = 0;
+    emit looked(snapshot);
+    if (currentJob == Job::DeleteFiles) {
+        askDeleteFiles(snapshot);
+    } else {
+        askCardWide(snapshot);
+    }
 }
 
 QList<CopySafety::Recording> MaintenanceController::recordingsOf(const QList<int>& rows) const
@@ -141,10 +160,21 @@ void MaintenanceController::deleteSelected(const QList<int>& selected)
         });
         return;
     }
-    const CopyFolders found = copyFolders.now();
-    const QString question = CardQuestion::deleteFiles(recordingsOf(rows), *copySafety(found));
-    if (!askFirst(MainWindow::tr("Delete File"), question, found)) {
+    // The job holds the buttons while the folders are looked at.
+    startJob(Job::DeleteFiles);
+    lookFirst(recordingsOf(rows));
+}
+
+void MaintenanceController::askDeleteFiles(const SafetySnapshot& snapshot)
+{
+    const QString question = CardQuestion::deleteFiles(asked, snapshot);
+    if (!askFirst(MainWindow::tr("Delete File"), question, snapshot.found())) {
+        endJob();
         return;
+    }
+    QStringList names;
+    for (const CopySafety::Recording& recording : asked) {
+        names << recording.name;
     }
     startDeleteFiles(names);
 }
@@ -280,13 +310,20 @@ void MaintenanceController::freshReadingEnded(const CameraFault& fault)
     for (int row = 0; row < ui->tableWidgetFileInfo->rowCount(); ++row) {
         rows << row;
     }
-    const CopyFolders found = copyFolders.now();
-    const std::unique_ptr<CopySafety> safety = copySafety(found);
+    askedListing = browse->listing();
+    lookFirst(recordingsOf(rows));
+}
+
+void MaintenanceController::askCardWide(const SafetySnapshot& snapshot)
+{
+    const bool format = currentJob == Job::Format;
+    const QString title =
+        format ? MainWindow::tr("Format Card") : MainWindow::tr("Delete All Files");
     // The whole card: the rows, and what the camera counts or lists beyond them.
-    const CardCensus card(browse->listing(), recordingsOf(rows), *safety);
+    const CardCensus card(askedListing, asked, snapshot);
     const QString question =
-        format ? CardQuestion::format(card, *safety) : CardQuestion::deleteAll(card, *safety);
-    if (!askFirst(title, question, found)) {
+        format ? CardQuestion::format(card, snapshot) : CardQuestion::deleteAll(card, snapshot);
+    if (!askFirst(title, question, snapshot.found())) {
         endJob();
         return;
     }

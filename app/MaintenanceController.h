@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CameraClient.h"
 #include "CameraFault.h"
 #include "CopyFolders.h"
 #include "CopySafety.h"
@@ -10,11 +11,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
-
 class BrowseController;
-class CameraClient;
 class QWidget;
+class SafetySnapshot;
+class SafetyWorker;
 class StatusReporter;
 class Ui_MainWindow;
 
@@ -22,7 +22,10 @@ class Ui_MainWindow;
 // first (how many of those recordings are not safe yet, and which), then
 // makes its requests through the camera client, and says how it went: the
 // rows the camera deleted go, failures are named in the status bar and a
-// warning. Delete All and Format read the card again before they ask.
+// warning. Delete All and Format read the card again before they ask. Each
+// question counts by a fresh look at the folders, taken on a worker's thread
+// after the click (and after the card's reading): the window stays live
+// meanwhile, and the job holds the card buttons until it is answered.
 class MaintenanceController : public QObject
 {
     Q_OBJECT
@@ -61,10 +64,15 @@ signals:
     void runningChanged(bool running);
     // A delete all or format went through: the card is empty.
     void cardEmptied();
+    // The look a question counts by, for the marks under it.
+    void looked(const SafetySnapshot& snapshot);
 
 private:
-    // The rule the questions count by, for the folders as found now.
-    std::unique_ptr<CopySafety> copySafety(const CopyFolders& found) const;
+    // Asks for the look the next question counts by.
+    void lookFirst(const QList<CopySafety::Recording>& recordings);
+    void lookAnswered(quint64 ticket, const SafetySnapshot& snapshot);
+    void askDeleteFiles(const SafetySnapshot& snapshot);
+    void askCardWide(const SafetySnapshot& snapshot);
     void startJob(Job next);
     void endJob();
     // found: the folders the question counted by; their note (FolderWords) goes under it.
@@ -90,6 +98,13 @@ private:
     Job currentJob = Job::None;
     // A delete all or format waits for its fresh reading of the card.
     bool readingFirst = false;
+    SafetyWorker* worker = nullptr;
+    // The look the question waits for (0: none), and what it asks about:
+    // the recordings, and for delete all or format what the card's reading
+    // listed and left out.
+    quint64 lookTicket = 0;
+    QList<CopySafety::Recording> asked;
+    CameraClient::Listing askedListing;
     // The running delete: the names taken at the click, the next to answer,
     // and the names that failed with their reasons.
     QStringList deleteNames;

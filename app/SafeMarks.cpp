@@ -6,6 +6,7 @@
 #include "FolderWords.h"
 #include "MainWindow.h"
 #include "ManifestSafety.h"
+#include "SafetySnapshot.h"
 
 #include <QIcon>
 #include <QStyle>
@@ -16,15 +17,46 @@ using CardTable::NameColumn;
 using CardTable::SizeColumn;
 
 SafeMarks::SafeMarks(QTableWidget* fileTable, const CopyFolders& copyFolders)
-    : table(fileTable), folders(copyFolders)
+    : table(fileTable), folders(copyFolders), worker(new SafetyWorker(fileTable))
 {
+    QObject::connect(worker, &SafetyWorker::answered, worker,
+                     [this](quint64, const SafetySnapshot& snapshot) { show(snapshot); });
+}
+
+SafeMarks::~SafeMarks()
+{
+    delete worker;
+}
+
+QList<CopySafety::Recording> SafeMarks::recordings() const
+{
+    QList<CopySafety::Recording> recordings;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem* name = table->item(row, NameColumn);
+        const QTableWidgetItem* size = table->item(row, SizeColumn);
+        if (name == nullptr) {
+            continue;
+        }
+        CopySafety::Recording recording;
+        recording.name = name->text();
+        // A size the camera did not give stays -1: never safe.
+        const QVariant bytes = size != nullptr ? size->data(CardTable::SizeRole) : QVariant();
+        if (bytes.isValid()) {
+            recording.size = bytes.toLongLong();
+        }
+        recordings << recording;
+    }
+    return recordings;
 }
 
 void SafeMarks::refresh()
 {
-    // A backup drive not plugged in holds no copy of anything.
-    const CopyFolders found = folders.now();
-    const ManifestSafety safety(found.folders());
+    worker->look(folders, recordings());
+}
+
+void SafeMarks::show(const SafetySnapshot& safety)
+{
+    const CopyFolders& found = safety.found();
     for (int row = 0; row < table->rowCount(); ++row) {
         QTableWidgetItem* name = table->item(row, NameColumn);
         if (name == nullptr) {
@@ -32,8 +64,12 @@ void SafeMarks::refresh()
         }
         const QTableWidgetItem* size = table->item(row, SizeColumn);
         const QVariant bytes = size != nullptr ? size->data(CardTable::SizeRole) : QVariant();
-        const ManifestSafety::State state =
-            safety.stateOf(name->text(), bytes.isValid() ? bytes.toLongLong() : -1);
+        const qint64 sizeBytes = bytes.isValid() ? bytes.toLongLong() : -1;
+        // A row the look was not asked about waits for a look that is.
+        if (!safety.covers(name->text(), sizeBytes)) {
+            continue;
+        }
+        const ManifestSafety::State state = safety.stateOf(name->text(), sizeBytes);
         QIcon icon;
         if (state == ManifestSafety::State::Safe) {
             icon = table->style()->standardIcon(QStyle::SP_DialogApplyButton, nullptr, table);

@@ -1,25 +1,37 @@
 #pragma once
 
 #include "CopyFolders.h"
+#include "CopySafety.h"
+#include "SafetyWorker.h"
+
+#include <QList>
+#include <QPointer>
 
 class QTableWidget;
 class QTableWidgetItem;
+class SafetySnapshot;
 
 // The table's mark of how safe each recording is, on its Name cell: an icon
 // (safe, downloaded but not verified in every folder, none when not
 // downloaded) and the tooltip, which holds the whole name, the state and the
-// reason of a failed download.
+// reason of a failed download. The folders are read on a worker's thread
+// (SafetyWorker): the marks come when its look does.
 class SafeMarks
 {
 public:
     // folders: where the copies go, as set.
     SafeMarks(QTableWidget* table, const CopyFolders& folders);
+    ~SafeMarks();
+    SafeMarks(const SafeMarks&) = delete;
+    SafeMarks& operator=(const SafeMarks&) = delete;
 
     // The folders of the next refresh.
     void setFolders(const CopyFolders& copyFolders) { folders = copyFolders; }
-    // Looks at the folders anew, reads their manifests once and marks every
-    // row.
+    // Asks for a fresh look at the folders (whether the backup is there, and
+    // their manifests) for every row; the rows are marked when it comes.
     void refresh();
+    // Marks the rows that the snapshot has looked at; the others stay.
+    void show(const SafetySnapshot& snapshot);
     // The tooltips again, in the language now in force.
     void retranslate();
 
@@ -27,6 +39,11 @@ public:
     static QString tipOf(const QTableWidgetItem* name);
 
 private:
+    // Every row's recording, with the camera's size (-1: none given).
+    QList<CopySafety::Recording> recordings() const;
+
     QTableWidget* table;
     CopyFolders folders;
+    // A child of the table, where the window's tests find it.
+    QPointer<SafetyWorker> worker;
 };

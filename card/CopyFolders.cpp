@@ -68,6 +68,14 @@ CopyFolders::CopyFolders(const QString& downloadFolder, const QString& backupFol
                                                                           : Backup::Apart;
 }
 
+CopyFolders CopyFolders::asSet(const QString& downloadFolder, const QString& backupFolder)
+{
+    CopyFolders set;
+    set.download = withSlash(downloadFolder);
+    set.backupSetting = withSlash(backupFolder);
+    return set;
+}
+
 QStringList CopyFolders::folders() const
 {
     if (download.isEmpty()) {

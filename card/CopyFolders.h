@@ -29,6 +29,10 @@ public:
     // The settings' folders, with or without a trailing "/"; empty: none.
     CopyFolders(const QString& downloadFolder, const QString& backupFolder);
 
+    // The setting alone, not looked at (backup() is None): for a thread that
+    // looks with now() where a slow disk holds no window.
+    static CopyFolders asSet(const QString& downloadFolder, const QString& backupFolder);
+
     // The same setting, looked at again.
     CopyFolders now() const { return CopyFolders(download, backupSetting); }
 

@@ -39,6 +39,8 @@ public:
     bool copiesShareDisk() const override;
 
     State stateOf(const QString& name, qint64 size) const;
+    // The history read of the folder at index (in the order given).
+    const ManifestHistory& historyOf(int index) const { return places.at(index).history; }
 
 private:
     struct Folder

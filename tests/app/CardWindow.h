@@ -4,6 +4,7 @@
 #include "CameraTargets.h"
 #include "CardRequestThread.h"
 #include "MainWindow.h"
+#include "SafetyWorker.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
 
@@ -78,11 +79,24 @@ inline bool showLinked(MainWindow* window)
 // Longest wait for a browse of the test cards.
 constexpr int BrowseWaitMs = 20000;
 
+// Whether the folders are being looked at for the marks or a question: the
+// answer comes later, by a signal.
+inline bool looking(MainWindow* window)
+{
+    for (const SafetyWorker* worker : window->findChildren<SafetyWorker*>()) {
+        if (worker->busy()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Whether a browse, a delete, a delete all or a format is running: its
-// request thread lives until the last reply.
+// request thread lives until the last reply, and its question or the marks
+// wait for their look at the folders.
 inline bool browsing(MainWindow* window)
 {
-    return window->findChild<CardRequestThread*>() != nullptr;
+    return window->findChild<CardRequestThread*>() != nullptr || looking(window);
 }
 
 // Waits until the card's requests are over.

@@ -241,6 +241,7 @@ void tst_CardFaults::silentCameraDuringDelete()
     BoxAnswerer boxes(window, BoxAnswerer::Yes);
     StallMeter meter;
     button(window, "pushButtonDeleteFile")->click();
+    QTRY_VERIFY2(!boxes.questions().isEmpty(), "the delete's question did not come");
     QVERIFY2(camera.waitForLine("camera: holding GET"), "the delete did not reach the camera");
 
     QCOMPARE(status(window), QString("Deleting recording 1 of 2…"));

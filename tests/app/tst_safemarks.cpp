@@ -169,9 +169,9 @@ void tst_SafeMarks::batchMarksWhatItStored()
              "the batch did not end");
     QVERIFY2(QFile::exists(dcimFolder() + MissingName), "the recording was not stored");
     cell = nameCell(MissingName);
-    QVERIFY2(cell->data(CardTable::SafeStateRole).toInt() !=
-                 int(ManifestSafety::State::NotDownloaded),
-             qPrintable("still marked after the batch: " + cell->toolTip()));
+    QTRY_VERIFY2(cell->data(CardTable::SafeStateRole).toInt() !=
+                     int(ManifestSafety::State::NotDownloaded),
+                 qPrintable("still marked after the batch: " + cell->toolTip()));
     QVERIFY2(!cell->icon().isNull(), "a stored recording shows no icon");
     QVERIFY2(cell->toolTip().startsWith(QString(MissingName) + "\n"), qPrintable(cell->toolTip()));
 }

@@ -1,0 +1,49 @@
+#include "SafetySnapshot.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+SafetySnapshot SafetySnapshot::take(const CopyFolders& set, const QList<Recording>& recordings)
+{
+    SafetySnapshot snapshot;
+    // A backup drive not plugged in holds no copy of anything.
+    snapshot.foundFolders = set.now();
+    const QStringList folders = snapshot.foundFolders.folders();
+    const ManifestSafety safety(folders);
+    snapshot.copies = safety.folderCount();
+    snapshot.shareDisk = safety.copiesShareDisk();
+    for (int i = 0; i < folders.size(); ++i) {
+        const ManifestHistory& history = safety.historyOf(i);
+        Folder folder;
+        folder.path = folders.at(i);
+        struct stat st;
+        folder.present =
+            ::stat(QFile::encodeName(folder.path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+        folder.history = history.state();
+        folder.problem = history.problem();
+        folder.problemFile = history.problemFile();
+        folder.problemError = history.problemError();
+        snapshot.places << folder;
+    }
+    for (const Recording& recording : recordings) {
+        snapshot.states.insert(qMakePair(recording.name, recording.size),
+                               safety.stateOf(recording.name, recording.size));
+    }
+    return snapshot;
+}
+
+bool SafetySnapshot::isSafe(const QString& name, qint64 size) const
+{
+    return stateOf(name, size) == ManifestSafety::State::Safe;
+}
+
+ManifestSafety::State SafetySnapshot::stateOf(const QString& name, qint64 size) const
+{
+    return states.value(qMakePair(name, size), ManifestSafety::State::NotDownloaded);
+}
+
+bool SafetySnapshot::covers(const QString& name, qint64 size) const
+{
+    return states.contains(qMakePair(name, size));
+}
