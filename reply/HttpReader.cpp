@@ -319,7 +319,12 @@ ReplyHead::Coding HttpReader::codingOf(const std::vector<std::string>& values,
     for (const std::string& value : values) {
         for (const std::string& item : split(lowered(value), ',')) {
             const std::string name = trimmedBlanks(item);
-            if (!name.empty() && name != IdentityCoding) {
+            // A field or item that names no coding may be read as none or
+            // as one not understood: the body's end would depend on it.
+            if (name.empty()) {
+                return ReplyHead::Coding::Unsupported;
+            }
+            if (name != IdentityCoding) {
                 list.push_back(name);
             }
         }
@@ -344,6 +349,13 @@ void HttpReader::frame(ReplyHead& head, const ReplyRules& rules)
     }
     head.length = lengthOf(lengths, rules, head.contentLength);
     head.coding = codingOf(codings, rules);
+    // A coding field that leaves the body uncoded, beside a length: one
+    // reading frames the body by the length, another by the coding field,
+    // to the end of the stream.
+    if (rules.codingList && !codings.empty() && head.coding == ReplyHead::Coding::Identity &&
+        head.length != ReplyHead::Length::Absent) {
+        head.coding = ReplyHead::Coding::Unsupported;
+    }
     head.framing = framingOf(head.length, head.coding, rules);
 }
 

@@ -21,7 +21,7 @@ struct ReplyHead
     {
         Identity,    // none that counts
         Chunked,     // chunked
-        Unsupported, // a coding that cannot be undone
+        Unsupported, // a coding that cannot be undone, or fields that leave it in doubt
     };
     // Where the body ends.
     enum class Framing

@@ -50,7 +50,8 @@ struct ReplyRules
     // The largest Content-Length taken.
     std::uint64_t largestLength = 0;
     // Transfer-Encoding is a list: "identity" counts for nothing, "chunked"
-    // alone (any case) is chunked, any other coding refuses the reply (else
+    // alone (any case) is chunked; any other coding, an empty field or item,
+    // or "identity" alone beside a Content-Length refuses the reply (else
     // only the exact value "chunked" counts and any other is ignored).
     bool codingList = false;
     // Chunks frame the body whatever the Content-Length fields say (else a

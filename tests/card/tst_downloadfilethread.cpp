@@ -237,6 +237,16 @@ void tst_DownloadFileThread::transfer_data()
         << false << idle << old << false << QByteArray() << qint64(-1);
     QTest::newRow("coding it cannot undo") << ok + "Transfer-Encoding: gzip\r\n\r\n" + body << false
                                            << idle << old << false << QByteArray() << qint64(-1);
+    // A version that is none, lines without a colon and an empty coding
+    // field: the raw bytes were once stored as the recording.
+    QTest::newRow("empty coding among lines that are no fields")
+        << QByteArray("HTTP/\xfa\xfa)\xc0 210\xd6>>\n\xea\n\xfa:\x17\n\x80\n"
+                      "transfer-encoding:\n\xfaodwng:\x02\n\n") +
+               body
+        << false << idle << old << false << QByteArray() << qint64(-1);
+    QTest::newRow("identity beside a length")
+        << ok + "Transfer-Encoding: identity\r\nContent-Length: 5\r\n\r\n" + body << false << idle
+        << old << false << QByteArray() << qint64(-1);
     QTest::newRow("no status line") << QByteArray("hello\r\n\r\n") + body << false << idle << old
                                     << false << QByteArray() << qint64(-1);
     QTest::newRow("closed before header")

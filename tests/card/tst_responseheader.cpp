@@ -124,6 +124,16 @@ void tst_ResponseHeader::parse_data()
         << 200 << QByteArray() << qint64(0) << absent << int(resp_header::CodingUnsupported);
     QTest::newRow("identity") << ok + "Transfer-Encoding: identity\r\n\r\n"
                               << 200 << QByteArray() << qint64(0) << absent << identity;
+    QTest::newRow("identity beside a length")
+        << ok + "Transfer-Encoding: identity\r\nContent-Length: 5\r\n\r\n"
+        << 200 << QByteArray() << qint64(5) << valid << int(resp_header::CodingUnsupported);
+    QTest::newRow("identity, chunked beside a length")
+        << ok + "Transfer-Encoding: identity, chunked\r\nContent-Length: 5\r\n\r\n"
+        << 200 << QByteArray() << qint64(5) << valid << int(resp_header::CodingChunked);
+    QTest::newRow("empty coding among lines that are no fields")
+        << QByteArray("HTTP/\xfa\xfa)\xc0 210\xd6>>\n\xea\n\xfa:\x17\n\x80\n"
+                      "transfer-encoding:\n\xfaodwng:\x02\n\n")
+        << 210 << QByteArray() << qint64(0) << absent << int(resp_header::CodingUnsupported);
     QTest::newRow("first type counts")
         << ok + "Content-Type: video/mp4\r\nContent-Type: text/html\r\n\r\n"
         << 200 << QByteArray("video/mp4") << qint64(0) << absent << identity;
@@ -245,10 +255,13 @@ void tst_ResponseHeader::coding_data()
     const int unsupported = resp_header::CodingUnsupported;
     QTest::newRow("no field") << QByteArrayList() << identity;
     QTest::newRow("identity") << QByteArrayList{"identity"} << identity;
-    QTest::newRow("empty") << QByteArrayList{""} << identity;
+    QTest::newRow("empty") << QByteArrayList{""} << unsupported;
+    QTest::newRow("blanks alone") << QByteArrayList{" \t"} << unsupported;
+    QTest::newRow("an empty item after chunked") << QByteArrayList{"chunked,"} << unsupported;
+    QTest::newRow("an empty item before chunked") << QByteArrayList{" , chunked"} << unsupported;
     QTest::newRow("chunked, any case") << QByteArrayList{"ChUnKeD"} << chunked;
     QTest::newRow("identity beside chunked") << QByteArrayList{"identity, chunked"} << chunked;
-    QTest::newRow("empty field, then chunked") << QByteArrayList{"", "chunked"} << chunked;
+    QTest::newRow("empty field, then chunked") << QByteArrayList{"", "chunked"} << unsupported;
     QTest::newRow("gzip") << QByteArrayList{"gzip"} << unsupported;
     QTest::newRow("gzip under chunked") << QByteArrayList{"gzip, chunked"} << unsupported;
     QTest::newRow("chunked twice") << QByteArrayList{"chunked", "chunked"} << unsupported;

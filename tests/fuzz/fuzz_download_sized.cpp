@@ -37,8 +37,9 @@ constexpr int AcceptPollMs = 20;
 constexpr int RequestLimit = 4096;
 // The info size line: at most this many digits (a 64-bit size).
 constexpr int SizeDigitsMax = 18;
-// Hex digits of a chunk size below 2^63.
+// Hex digits of a chunk size below 2^63, leading zeros aside.
 constexpr int ChunkDigitsMax = 16;
+// Decimal digits of a length, leading zeros aside.
 constexpr int ContentLengthDigitsMax = 18;
 const QString CardName = QStringLiteral("A.MP4");
 
@@ -98,6 +99,37 @@ bool isDigits(const QByteArray& text, int most)
     return true;
 }
 
+QByteArray withoutLeadingZeros(const QByteArray& digits)
+{
+    qsizetype zeros = 0;
+    while (zeros + 1 < digits.size() && digits.at(zeros) == '0') {
+        ++zeros;
+    }
+    return digits.mid(zeros);
+}
+
+// A Content-Length value: one number or a comma list of copies of it.
+std::optional<qlonglong> lengthValue(const QByteArray& value)
+{
+    std::optional<qlonglong> length;
+    for (const QByteArray& item : value.split(',')) {
+        QByteArray digits = item;
+        while (!digits.isEmpty() && (digits.front() == ' ' || digits.front() == '\t')) {
+            digits.remove(0, 1);
+        }
+        while (!digits.isEmpty() && (digits.back() == ' ' || digits.back() == '\t')) {
+            digits.chop(1);
+        }
+        if (!isDigits(digits, int(digits.size())) ||
+            !isDigits(withoutLeadingZeros(digits), ContentLengthDigitsMax) ||
+            (length && *length != digits.toLongLong())) {
+            return std::nullopt;
+        }
+        length = digits.toLongLong();
+    }
+    return length;
+}
+
 bool isTokenChar(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
@@ -154,12 +186,12 @@ std::optional<QByteArray> dechunk(const QByteArray& reply, qsizetype at)
     QByteArray body;
     for (;;) {
         const std::optional<QByteArray> line = nextLine();
-        if (!line || line->size() > ChunkDigitsMax) {
+        if (!line) {
             return std::nullopt;
         }
         const qsizetype semicolon = line->indexOf(';');
         const QByteArray digits = (semicolon < 0 ? *line : line->left(semicolon)).trimmed();
-        bool ok = !digits.isEmpty();
+        bool ok = !digits.isEmpty() && withoutLeadingZeros(digits).size() <= ChunkDigitsMax;
         for (const char c : digits) {
             ok = ok && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
         }
@@ -186,12 +218,14 @@ std::optional<QByteArray> dechunk(const QByteArray& reply, qsizetype at)
 // without a range. The header is lines ended by CR LF or a bare LF (names in
 // any case, as the download takes them) up to the first empty one; its first
 // line gives a 2xx status other than 206 after its "HTTP/" word. The body
-// is framed by Content-Length (its first bytes: what follows them is not
-// part of it), by "Transfer-Encoding: chunked" alone, or by the end of the
-// stream. A line that is no field is passed over, unless it names a framing
-// field. Nothing when the reply is anything else (framing that contradicts
-// itself, a length the stream does not hold, a coding other than chunked,
-// broken chunks): then no file may be stored.
+// is framed by Content-Length (one number or copies of it; its first bytes:
+// what follows them is not part of it), by the coding "chunked" alone
+// ("identity" beside it counts for nothing), or by the end of the stream. A
+// line that is no field is passed over. Nothing when the reply is anything
+// else (framing that contradicts itself, a length the stream does not hold,
+// a coding other than chunked, a coding field or item that names none, a
+// coding field of "identity" alone beside a length, broken chunks): then no
+// file may be stored.
 std::optional<QByteArray> strictBody(const QByteArray& reply)
 {
     QList<QByteArray> lines;
@@ -233,7 +267,9 @@ std::optional<QByteArray> strictBody(const QByteArray& reply)
         return std::nullopt;
     }
     std::optional<qlonglong> length;
+    bool lengthSeen = false;
     bool lengthBroken = false;
+    bool codingSeen = false;
     int codings = 0;
     for (const QByteArray& line : lines) {
         const auto field = headerField(line);
@@ -242,21 +278,28 @@ std::optional<QByteArray> strictBody(const QByteArray& reply)
             continue;
         }
         if (field->first == "content-length") {
-            if (!isDigits(field->second, ContentLengthDigitsMax) ||
-                (length && *length != field->second.toLongLong())) {
+            lengthSeen = true;
+            const std::optional<qlonglong> value = lengthValue(field->second);
+            if (!value || (length && *length != *value)) {
                 lengthBroken = true;
             } else {
-                length = field->second.toLongLong();
+                length = value;
             }
         } else if (field->first == "transfer-encoding") {
-            if (field->second.toLower() != "chunked") {
-                return std::nullopt;
+            codingSeen = true;
+            for (QByteArray item : field->second.toLower().split(',')) {
+                item = item.trimmed();
+                if (item == "chunked") {
+                    ++codings;
+                } else if (item != "identity") {
+                    return std::nullopt;
+                }
             }
-            ++codings;
         }
     }
-    // Chunks say where the body ends, whatever a length says.
-    if (codings > 1) {
+    // Chunks say where the body ends, whatever a length says; a coding field
+    // without them beside a length leaves it open which one frames it.
+    if (codings > 1 || (codingSeen && codings == 0 && lengthSeen)) {
         return std::nullopt;
     }
     if (codings == 1) {

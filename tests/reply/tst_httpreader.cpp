@@ -248,6 +248,17 @@ void tst_HttpReader::rules_data()
         << Ok + "Transfer-Encoding: identity, Chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n"
         << end << QByteArray("to-end:Complete:2\r\nok\r\n0\r\n\r\n")
         << QByteArray("chunked:Complete:ok");
+    // A field that names no coding: none, or one not understood?
+    QTest::newRow("an empty coding")
+        << Rule::CodingList << Ok + "Transfer-Encoding: \r\n" + two << end
+        << QByteArray("sized:Complete:ok") << QByteArray("unusable");
+    QTest::newRow("an empty item beside chunked")
+        << Rule::CodingList << Ok + "Transfer-Encoding: chunked,\r\n\r\n2\r\nok\r\n0\r\n\r\n"
+        << end << QByteArray("to-end:Complete:2\r\nok\r\n0\r\n\r\n") << QByteArray("unusable");
+    // The length, or the coding field's end of the stream?
+    QTest::newRow("identity beside a length")
+        << Rule::CodingList << Ok + "Transfer-Encoding: identity\r\n" + two << end
+        << QByteArray("sized:Complete:ok") << QByteArray("unusable");
     QTest::newRow("chunks over a broken length")
         << Rule::ChunksIgnoreLength
         << Ok + "Transfer-Encoding: chunked\r\nContent-Length: x\r\n\r\n2\r\nok\r\n0\r\n\r\n"
