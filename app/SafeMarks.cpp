@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QTableWidgetItem>
 
+using CardTable::DateColumn;
 using CardTable::NameColumn;
 using CardTable::SizeColumn;
 
@@ -29,8 +30,10 @@ void SafeMarks::refresh()
         }
         const QTableWidgetItem* size = table->item(row, SizeColumn);
         const QVariant bytes = size != nullptr ? size->data(CardTable::SizeRole) : QVariant();
-        const ManifestSafety::State state =
-            safety.stateOf(name->text(), bytes.isValid() ? bytes.toLongLong() : -1);
+        const QTableWidgetItem* date = table->item(row, DateColumn);
+        const ManifestSafety::State state = safety.stateOf(
+            name->text(), bytes.isValid() ? bytes.toLongLong() : -1,
+            date != nullptr ? date->data(CardTable::RecordedRole).toDateTime() : QDateTime());
         QIcon icon;
         if (state == ManifestSafety::State::Safe) {
             icon = table->style()->standardIcon(QStyle::SP_DialogApplyButton, nullptr, table);

@@ -290,6 +290,8 @@ inline const QVector<Row>& rows()
          "The manifest in %1 could not be written (%2, error %3): its copies are stored but not "
          "recorded, so not safe.",
          "%1 中的清单无法写入（%2，错误 %3）：其中的副本已存储但未记录，因此并不安全。"},
+        {217, "the kept part no longer matched the camera's recording; all fetched anew",
+         "保留的部分文件与相机上的录像不再一致；已整个重新下载"},
     };
     return table;
 }

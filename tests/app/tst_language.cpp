@@ -126,9 +126,10 @@ class NamedSafety : public CopySafety
 {
 public:
     NamedSafety(const QStringList& names, int folders) : safe(names), folders(folders) {}
-    bool isSafe(const QString& name, qint64 size) const override
+    bool isSafe(const QString& name, qint64 size, const QDateTime& recorded) const override
     {
         Q_UNUSED(size);
+        Q_UNUSED(recorded);
         return safe.contains(name);
     }
     int folderCount() const override { return folders; }
@@ -482,7 +483,7 @@ void tst_Language::cardQuestions()
 
     QList<CopySafety::Recording> recordings;
     for (const QString& name : names) {
-        recordings << CopySafety::Recording{name, 1000};
+        recordings << CopySafety::Recording{name, 1000, QDateTime()};
     }
     const NamedSafety safety(safe, folders);
     const auto question = [&] {
