@@ -103,6 +103,11 @@ QList<CopySafety::Recording> MaintenanceController::recordingsOf(const QList<int
         if (bytes.isValid()) {
             recording.size = bytes.toLongLong();
         }
+        // No date: never safe by name and size alone.
+        const QTableWidgetItem* date = table->item(row, CardTable::DateColumn);
+        if (date != nullptr) {
+            recording.recorded = date->data(CardTable::RecordedRole).toDateTime();
+        }
         recordings << recording;
     }
     return recordings;

@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QTableWidgetItem>
 
+using CardTable::DateColumn;
 using CardTable::NameColumn;
 using CardTable::SizeColumn;
 
@@ -44,6 +45,11 @@ QList<CopySafety::Recording> SafeMarks::recordings() const
         if (bytes.isValid()) {
             recording.size = bytes.toLongLong();
         }
+        // No date from the camera stays invalid: never safe by name and size alone.
+        const QTableWidgetItem* date = table->item(row, DateColumn);
+        if (date != nullptr) {
+            recording.recorded = date->data(CardTable::RecordedRole).toDateTime();
+        }
         recordings << recording;
     }
     return recordings;
@@ -65,11 +71,14 @@ void SafeMarks::show(const SafetySnapshot& safety)
         const QTableWidgetItem* size = table->item(row, SizeColumn);
         const QVariant bytes = size != nullptr ? size->data(CardTable::SizeRole) : QVariant();
         const qint64 sizeBytes = bytes.isValid() ? bytes.toLongLong() : -1;
+        const QTableWidgetItem* date = table->item(row, DateColumn);
+        const QDateTime recorded =
+            date != nullptr ? date->data(CardTable::RecordedRole).toDateTime() : QDateTime();
         // A row the look was not asked about waits for a look that is.
-        if (!safety.covers(name->text(), sizeBytes)) {
+        if (!safety.covers(name->text(), sizeBytes, recorded)) {
             continue;
         }
-        const ManifestSafety::State state = safety.stateOf(name->text(), sizeBytes);
+        const ManifestSafety::State state = safety.stateOf(name->text(), sizeBytes, recorded);
         QIcon icon;
         if (state == ManifestSafety::State::Safe) {
             icon = table->style()->standardIcon(QStyle::SP_DialogApplyButton, nullptr, table);

@@ -27,23 +27,32 @@ SafetySnapshot SafetySnapshot::take(const CopyFolders& set, const QList<Recordin
         snapshot.places << folder;
     }
     for (const Recording& recording : recordings) {
-        snapshot.states.insert(qMakePair(recording.name, recording.size),
-                               safety.stateOf(recording.name, recording.size));
+        snapshot.states.insert(keyOf(recording.name, recording.size, recording.recorded),
+                               safety.stateOf(recording.name, recording.size, recording.recorded));
     }
     return snapshot;
 }
 
-bool SafetySnapshot::isSafe(const QString& name, qint64 size) const
+bool SafetySnapshot::isSafe(const QString& name, qint64 size, const QDateTime& recorded) const
 {
-    return stateOf(name, size) == ManifestSafety::State::Safe;
+    return stateOf(name, size, recorded) == ManifestSafety::State::Safe;
 }
 
-ManifestSafety::State SafetySnapshot::stateOf(const QString& name, qint64 size) const
+ManifestSafety::State SafetySnapshot::stateOf(const QString& name, qint64 size,
+                                              const QDateTime& recorded) const
 {
-    return states.value(qMakePair(name, size), ManifestSafety::State::NotDownloaded);
+    return states.value(keyOf(name, size, recorded), ManifestSafety::State::NotDownloaded);
 }
 
-bool SafetySnapshot::covers(const QString& name, qint64 size) const
+bool SafetySnapshot::covers(const QString& name, qint64 size, const QDateTime& recorded) const
 {
-    return states.contains(qMakePair(name, size));
+    return states.contains(keyOf(name, size, recorded));
+}
+
+QString SafetySnapshot::keyOf(const QString& name, qint64 size, const QDateTime& recorded)
+{
+    // No name holds a zero character: it parts the three.
+    const QString date =
+        recorded.isValid() ? QString::number(recorded.toMSecsSinceEpoch()) : QStringLiteral("-");
+    return name + QChar(0) + QString::number(size) + QChar(0) + date;
 }

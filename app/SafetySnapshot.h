@@ -5,10 +5,10 @@
 #include "ManifestHistory.h"
 #include "ManifestSafety.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QMetaType>
-#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -39,19 +39,23 @@ public:
     // long as the disk does: for a worker thread only.
     static SafetySnapshot take(const CopyFolders& folders, const QList<Recording>& recordings);
 
-    bool isSafe(const QString& name, qint64 size) const override;
+    bool isSafe(const QString& name, qint64 size, const QDateTime& recorded) const override;
     int folderCount() const override { return copies; }
     bool copiesShareDisk() const override { return shareDisk; }
     // The folders as the look found them.
     const CopyFolders& found() const { return foundFolders; }
 
-    ManifestSafety::State stateOf(const QString& name, qint64 size) const;
+    ManifestSafety::State stateOf(const QString& name, qint64 size,
+                                  const QDateTime& recorded) const;
     // Whether the look was asked about this recording.
-    bool covers(const QString& name, qint64 size) const;
+    bool covers(const QString& name, qint64 size, const QDateTime& recorded) const;
     const QVector<Folder>& folders() const { return places; }
 
 private:
-    QHash<QPair<QString, qint64>, ManifestSafety::State> states;
+    // A recording's identity (name, size, camera date) as one key.
+    static QString keyOf(const QString& name, qint64 size, const QDateTime& recorded);
+
+    QHash<QString, ManifestSafety::State> states;
     QVector<Folder> places;
     CopyFolders foundFolders;
     int copies = 0;

@@ -580,13 +580,14 @@ BatchEngine::Room BatchEngine::roomIn(const QString& into, const QVector<BatchFi
         if (file.size <= 0) {
             continue;
         }
-        const DownloadTarget target = DownloadTarget::choose(into, file.name, file.size,
-                                                             DownloadTarget::Information, recorded);
+        const DownloadTarget target =
+            DownloadTarget::choose(into, file.name, file.size, DownloadTarget::Information,
+                                   recorded, QStringList(), file.recorded);
         if (target.kind == DownloadTarget::AlreadyDownloaded) {
             continue;
         }
         const QFileInfo part(into + QLatin1String(PartFile::FolderName) + QLatin1Char('/') +
-                             PartFile::resumableName(file.name, file.size));
+                             PartFile::resumableName(file.name, file.size, file.recorded));
         const qint64 kept = part.isFile() ? qMin(part.size(), file.size) : 0;
         room.needed += file.size - kept;
     }

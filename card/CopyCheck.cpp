@@ -4,16 +4,27 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 bool CopyCheck::hashOf(const QByteArray& path, std::uint64_t& size, std::uint64_t& hash, int* error)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Neither a link nor anything that could block (a FIFO) is read: only a
+    // regular file is a copy.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
         if (error != nullptr) {
             *error = errno;
         }
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (error != nullptr) {
+            *error = EINVAL;
+        }
+        ::close(fd);
         return false;
     }
     // The copy was flushed: its pages are clean, and dropping them makes the

@@ -7,7 +7,9 @@
 
 // Reads a stored copy back from the disk, not from the page cache, and tells
 // whether it holds the bytes that came in. The copy has been flushed before,
-// so that dropping its cached pages leaves only what the disk holds.
+// so that dropping its cached pages leaves only what the disk holds. Only a
+// regular file is read: a link is not followed, and nothing that could block
+// the open (a FIFO) is waited for.
 class CopyCheck
 {
 public:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,18 +11,20 @@
 class CopySafety
 {
 public:
-    // A recording as the card lists it; size -1 when the camera gave none.
+    // A recording as the card lists it; size -1 when the camera gave none,
+    // recorded invalid when it gave no date.
     struct Recording
     {
         QString name;
         qint64 size = -1;
+        QDateTime recorded;
     };
 
     virtual ~CopySafety() = default;
 
-    // True when the recording of that name and the camera's size in bytes
-    // is verified in every folder the copies go to.
-    virtual bool isSafe(const QString& name, qint64 size) const = 0;
+    // True when the recording of that name, the camera's size in bytes and
+    // the camera's date is verified in every folder the copies go to.
+    virtual bool isSafe(const QString& name, qint64 size, const QDateTime& recorded) const = 0;
     // How many copies a safe recording has: the folders it is verified in,
     // those on one disk counted once.
     virtual int folderCount() const = 0;

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <future>
+#include <mutex>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
@@ -29,6 +30,8 @@ namespace {
 std::atomic<int> defaultIdleMs{DownloadFileThread::DefaultIdleTimeoutMs};
 std::atomic<int> flipsLeft{0};
 std::atomic<int> flipFolder{0};
+std::mutex flippedLock;
+QStringList flipped;
 constexpr qint64 MsPerSecond = 1000;
 constexpr long NsPerMs = 1000000;
 // The bits the test hook changes in the byte it changes.
@@ -46,6 +49,10 @@ void flipForTests(int folderIndex, const QByteArray& path)
     if (left <= 0) {
         return;
     }
+    {
+        const std::lock_guard<std::mutex> guard(flippedLock);
+        flipped << QFile::decodeName(path);
+    }
     const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
         return;
@@ -59,6 +66,32 @@ void flipForTests(int folderIndex, const QByteArray& path)
         }
     }
     ::close(fd);
+}
+
+// Gives the regular file at path the modification time moment (none when
+// invalid), and flushes it.
+bool dateFile(const QByteArray& path, const QDateTime& moment)
+{
+    if (!moment.isValid()) {
+        return true;
+    }
+    const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) {
+        const qint64 ms = moment.toMSecsSinceEpoch();
+        timespec times[2];
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT; // the access time stays
+        times[1].tv_sec = time_t(ms / MsPerSecond);
+        times[1].tv_nsec = long(ms % MsPerSecond * NsPerMs);
+        ok = ::futimens(fd, times) == 0 && ::fsync(fd) == 0;
+    }
+    ::close(fd);
+    return ok;
 }
 
 QString withSlash(const QString& folder)
@@ -128,6 +161,14 @@ void DownloadFileThread::setReadBackFlipsForTests(int count, int folderIndex)
 {
     flipFolder.store(folderIndex);
     flipsLeft.store(count);
+    const std::lock_guard<std::mutex> guard(flippedLock);
+    flipped.clear();
+}
+
+QStringList DownloadFileThread::readBackFlipsDoneForTests()
+{
+    const std::lock_guard<std::mutex> guard(flippedLock);
+    return flipped;
 }
 
 void DownloadFileThread::cancel()
@@ -163,6 +204,7 @@ void DownloadFileThread::DownloadFile(QString fileName)
     cardFile = fileName;
     copies.clear();
     leadIndex = -1;
+    partChanged = false;
     receivedHash.reset();
     QString localName = fileName;
     const QByteArray cardName = fileName.toUtf8();
@@ -202,6 +244,10 @@ void DownloadFileThread::DownloadFile(QString fileName)
         // A stop does not skip this: the data is complete and wanted.
         hash = QString::fromStdString(receivedHash.hex());
         outcome = storeAll(localName, verifiedFolders);
+        if (partChanged && outcome.result == DownloadOutcome::Downloaded &&
+            outcome.reason == DownloadOutcome::NoReason) {
+            outcome.reason = DownloadOutcome::PartChanged;
+        }
     } else {
         outcome = withBackups(outcome);
     }
@@ -264,6 +310,7 @@ DownloadFileThread::Outcome DownloadFileThread::outcomeOf(TransferResult transfe
     case TransferResult::HeaderBroken:
     case TransferResult::HeaderMalformed:
     case TransferResult::BodyCut:
+    case TransferResult::PartChanged: // transfer() asks afresh: never its end
         outcome.reason = DownloadOutcome::ConnectionLost;
         break;
     case TransferResult::RequestTooLong:
@@ -332,15 +379,23 @@ DownloadFileThread::Outcome DownloadFileThread::storeCopy(std::size_t index, boo
     Copy& copy = copies[index];
     verified = false;
     Outcome one;
+    bool readBack = false;
     for (;;) {
         if (copy.compare) {
-            // A file of the size the manifest does not record: the recording
-            // only if it holds what came in.
+            // A file of the size the manifest does not record (or records for
+            // a recording the camera gives no date for): the recording only
+            // if it holds what came in.
             const QByteArray there = QFile::encodeName(copy.folder + copy.localName);
+            const bool wasRecorded = isRecorded(index);
             if (CopyCheck::compare(there, receivedHash.bytes(), receivedHash.value()) ==
                 CopyCheck::Result::Same) {
                 copy.part->discard();
-                markVerified(index, QString::fromStdString(receivedHash.hex()), false);
+                // It is the recording: it takes the camera's date, as a copy
+                // stored now would, so that its record says which one it is.
+                if (!dateFile(there, recordedAt)) {
+                    qDebug() << "DownloadFileThread could not date" << there;
+                }
+                markVerified(index, QString::fromStdString(receivedHash.hex()), wasRecorded);
                 verified = true;
                 one = Outcome();
                 one.result = DownloadOutcome::AlreadyDownloaded;
@@ -358,6 +413,15 @@ DownloadFileThread::Outcome DownloadFileThread::storeCopy(std::size_t index, boo
             copy.compare = target.kind != DownloadTarget::Fetch;
             continue;
         }
+        // The copy takes a name only once the disk holds what came in: until
+        // then (and after a crash) it is a part, never a recording's file.
+        if (!readBack) {
+            one = readBackPart(index);
+            if (one.result == DownloadOutcome::Failed) {
+                return one;
+            }
+            readBack = true;
+        }
         one = store(index, copy.localName);
         if (one.result != Outcome::Pending) {
             break;
@@ -367,24 +431,51 @@ DownloadFileThread::Outcome DownloadFileThread::storeCopy(std::size_t index, boo
     if (one.result != DownloadOutcome::Downloaded) {
         return one;
     }
-    const QByteArray path = QFile::encodeName(copy.folder + copy.localName);
+    markVerified(index, QString::fromStdString(receivedHash.hex()), false);
+    verified = true;
+    return one;
+}
+
+DownloadFileThread::Outcome DownloadFileThread::readBackPart(std::size_t index)
+{
+    PartFile& part = *copies[index].part;
+    Outcome outcome;
+    if (!part.setModified(recordedAt)) {
+        qDebug() << "DownloadFileThread could not date" << cardFile;
+    }
+    if (!part.flush()) {
+        outcome.reason = localReason(part.error());
+        outcome.detail = part.error();
+        return outcome;
+    }
+    const QByteArray path = part.partPath();
     flipForTests(int(index), path);
     int error = 0;
     const CopyCheck::Result checked =
         CopyCheck::compare(path, receivedHash.bytes(), receivedHash.value(), &error);
     if (checked == CopyCheck::Result::Same) {
-        markVerified(index, QString::fromStdString(receivedHash.hex()), false);
-        verified = true;
-        return one;
+        outcome.result = DownloadOutcome::Downloaded;
+        return outcome;
     }
-    // A copy that is not what came in is no copy: it goes.
+    // A part that is not what came in is no copy: it goes.
     qDebug() << "DownloadFileThread copy read back differs:" << path;
-    ::unlink(path.constData());
-    one = Outcome();
-    one.reason =
+    part.discard();
+    outcome.reason =
         checked == CopyCheck::Result::Differs ? DownloadOutcome::CopyDiffers : localReason(error);
-    one.detail = error;
-    return one;
+    outcome.detail = error;
+    return outcome;
+}
+
+bool DownloadFileThread::isRecorded(std::size_t index) const
+{
+    const Copy& copy = copies[index];
+    struct stat st;
+    if (int(index) >= recorded.size() ||
+        ::lstat(QFile::encodeName(copy.folder + copy.localName).constData(), &st) != 0) {
+        return false;
+    }
+    return recorded.at(int(index))
+               .matching(copy.localName, qint64(st.st_size), qint64(st.st_mtim.tv_sec)) != nullptr;
 }
 
 DownloadTarget DownloadFileThread::chooseIn(std::size_t index, qint64 recordingSize,
@@ -393,7 +484,7 @@ DownloadTarget DownloadFileThread::chooseIn(std::size_t index, qint64 recordingS
     const RecordedCopies none;
     const RecordedCopies& known = int(index) < recorded.size() ? recorded.at(int(index)) : none;
     return DownloadTarget::choose(copies[index].folder, cardFile, recordingSize, source,
-                                  known.predicate(), copies[index].passed);
+                                  known.predicate(), copies[index].passed, recordedAt);
 }
 
 bool DownloadFileThread::recheck(std::size_t index)
@@ -495,9 +586,6 @@ DownloadFileThread::Outcome DownloadFileThread::store(std::size_t index, QString
 {
     PartFile& part = *copies[index].part;
     Outcome outcome;
-    if (!part.setModified(recordedAt)) {
-        qDebug() << "DownloadFileThread could not date" << cardFile;
-    }
     for (;;) {
         const PartFile::Store stored = part.store(localName);
         if (stored == PartFile::Store::Stored) {
@@ -625,8 +713,9 @@ TransferResult DownloadFileThread::prepare(qint64 recordingSize, DownloadTarget:
         }
         copy.state = Copy::Fetch;
         copy.compare = target.kind == DownloadTarget::Compare;
-        const bool opened = size >= 0 ? copy.part->openResumable(copy.folder, cardFile, size)
-                                      : copy.part->createPrivate(copy.folder, cardFile);
+        const bool opened = size >= 0
+                                ? copy.part->openResumable(copy.folder, cardFile, size, recordedAt)
+                                : copy.part->createPrivate(copy.folder, cardFile);
         if (!opened) {
             printLine("Create file failed\n");
             if (i == 0) {
@@ -702,8 +791,14 @@ TransferResult DownloadFileThread::transfer(const QByteArray& cardName, QString&
     // A second request, for the whole file, follows a reply that does not
     // continue the part as asked.
     for (;;) {
-        const qint64 offset = lead().resumable() ? lead().length() : 0;
-        const QByteArray request = CameraUrl::requestText(url, host, offset > 0 ? offset : -1);
+        const qint64 kept = lead().resumable() ? lead().length() : 0;
+        const bool ranged = kept > 0;
+        // A resume asks again for the part's last bytes: only a camera that
+        // still sends them there goes on from the part.
+        const qint64 overlap = qMin(kept, ResumeOverlapBytes);
+        const qint64 offset = kept - overlap;
+        expectedTail.clear();
+        const QByteArray request = CameraUrl::requestText(url, host, ranged ? offset : -1);
         if (request.size() >= CameraUrl::RequestBufferBytes) {
             return TransferResult::RequestTooLong;
         }
@@ -717,7 +812,7 @@ TransferResult DownloadFileThread::transfer(const QByteArray& cardName, QString&
         result = receiveHeader(reader);
         // A camera may refuse a range it cannot serve (416, or any error):
         // the whole file is asked for once more.
-        if (result == TransferResult::BadStatus && offset > 0) {
+        if (result == TransferResult::BadStatus && ranged) {
             qDebug() << "DownloadFileThread range refused with" << header.status_code;
             if (!restartAll()) {
                 return TransferResult::WriteFailed;
@@ -728,16 +823,19 @@ TransferResult DownloadFileThread::transfer(const QByteArray& cardName, QString&
             return result;
         }
         const bool partial = header.status_code == ResponseHeader::StatusPartial;
-        if (offset > 0 && partial && !ResponseHeader::continuesFrom(header, offset, size)) {
+        if (ranged && partial && !ResponseHeader::continuesFrom(header, offset, size)) {
             qDebug() << "DownloadFileThread range reply does not continue the part";
             if (!restartAll()) {
                 return TransferResult::WriteFailed;
             }
             continue;
         }
-        if (partial && offset == 0) {
+        if (partial && !ranged) {
             qDebug() << "DownloadFileThread partial reply to a whole request";
             return TransferResult::BadStatus;
+        }
+        if (partial && overlap > 0 && !lead().readAt(offset, overlap, expectedTail)) {
+            return TransferResult::WriteFailed;
         }
         if (!partial) {
             // The whole file: its length, when given, is the camera's exact
@@ -768,6 +866,15 @@ TransferResult DownloadFileThread::transfer(const QByteArray& cardName, QString&
             reserveAll();
         }
         result = receiveBody(reader);
+        if (result == TransferResult::PartChanged) {
+            // Not this recording's bytes any more: all of it afresh.
+            qDebug() << "DownloadFileThread the part no longer matches the camera";
+            partChanged = true;
+            if (!restartAll()) {
+                return TransferResult::WriteFailed;
+            }
+            continue;
+        }
         if (result == TransferResult::Complete && size >= 0 && lead().length() != size) {
             qDebug() << "DownloadFileThread body of" << lead().length() << "bytes, not" << size;
             return TransferResult::BodyCut;
@@ -864,6 +971,9 @@ TransferResult DownloadFileThread::receiveBody(HttpReader& reader)
         progress.add(part.length());
     }
     PartSink sink(part, progress, &receivedHash);
+    if (!expectedTail.isEmpty()) {
+        sink.expect(expectedTail);
+    }
     std::vector<std::size_t> mirrored;
     for (std::size_t i = 0; i < copies.size(); ++i) {
         if (copies[i].state == Copy::Fetch && int(i) != leadIndex) {
@@ -887,6 +997,9 @@ TransferResult DownloadFileThread::receiveBody(HttpReader& reader)
     }
     // The bar ends at the exact count, however the reports were spaced.
     progress.flush();
+    if (sink.overlapDiffers()) {
+        return TransferResult::PartChanged;
+    }
     for (std::size_t k = 0; k < mirrored.size(); ++k) {
         if (sink.mirrorFailed(k)) {
             drop(mirrored[k]);

@@ -26,22 +26,28 @@ class HttpReader;
 
 // Fetches one recording from the camera's card with a hand-written HTTP GET on
 // its own socket and stores it in the download folder (DownloadTarget names
-// the local file). A recording already there with the camera's size is not
-// fetched again. The body goes to the recording's part file (PartFile, in the
-// folder's private subfolder), which a transfer that ends early keeps: the
-// next download of the recording asks only for the rest. No body is written
-// past the recording's size (the information's, else the reply's length);
-// one of no known size stops short of filling the disk. The complete part
-// becomes the stored file once it is on disk, after the finished signal, so
-// that the next file's transfer can run meanwhile; then each stored copy is
-// read back from the disk and compared with the hash of what came in, and
-// the outcome says how the file ended. With backup folders, every folder gets
-// its own copy from the one transfer: the camera is read once.
+// the local file). A recording already there, recorded with the camera's size
+// and date, is not fetched again. The body goes to the recording's part file
+// (PartFile, in the folder's private subfolder, named by the recording's
+// identity), which a transfer that ends early keeps: the next download of the
+// recording asks for the rest from ResumeOverlapBytes before the part's end,
+// and goes on from the part only when those bytes come as the part holds
+// them; else the part goes and the whole recording is fetched. No body is
+// written past the recording's size (the information's, else the reply's
+// length); one of no known size stops short of filling the disk. After the
+// finished signal, so that the next file's transfer can run meanwhile, each
+// complete part is flushed, read back from the disk and compared with the
+// hash of what came in, and only then takes its local name; the outcome says
+// how the file ended. With backup folders, every folder gets its own copy
+// from the one transfer: the camera is read once.
 class DownloadFileThread : public StoppableThread
 {
     Q_OBJECT
 
 public:
+    // A resume asks again for this many of the part's last bytes (all of a
+    // shorter part) and goes on only when the camera sends them unchanged.
+    static constexpr qint64 ResumeOverlapBytes = 64 * 1024;
     // A peer that sends nothing for this long has stalled: the transfer fails.
     static constexpr int DefaultIdleTimeoutMs = 20000;
     // Connecting to the camera gives up after this long.
@@ -64,6 +70,8 @@ public:
     // (0: the main one) get one byte changed on the disk between their flush
     // and their read-back.
     static void setReadBackFlipsForTests(int count, int folderIndex = 0);
+    // For tests: the paths whose byte was changed since the hook was set.
+    static QStringList readBackFlipsDoneForTests();
 
     // Stops the transfer as the user asked: it reports Cancelled, and what
     // came in stays for a resume. Returns at once; callable from any thread.
@@ -205,10 +213,16 @@ private:
     // A recorded copy in folder index read back against its record; a copy
     // that differs is passed over.
     bool recheck(std::size_t index);
+    // Dates and flushes copy index's complete part and reads it back from
+    // the disk: Downloaded when it holds what came in, else the part is
+    // removed and the outcome says why.
+    Outcome readBackPart(std::size_t index);
+    // The file copy index names is what its folder's manifest records.
+    bool isRecorded(std::size_t index) const;
     // Marks copy index verified now with its modification time.
     void markVerified(std::size_t index, const QString& xxh64, bool again);
-    // Stores copy index and reads it back; verified when it holds what came
-    // in. A copy that does not is removed.
+    // Reads copy index's part back and then stores it; verified when it
+    // holds what came in. A part that does not is removed.
     Outcome storeCopy(std::size_t index, bool& verified);
     // Stores every copy, reads each back and tells how the file ended, with
     // the folders whose copy is verified.
@@ -235,4 +249,9 @@ private:
     PartFile noPart;
     // What came in, from the recording's first byte on.
     Xxh64 receivedHash;
+    // A resume's body first repeats these bytes of the part's end.
+    QByteArray expectedTail;
+    // A part kept from before was dropped: the camera no longer sent its
+    // bytes.
+    bool partChanged = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 class RecordedCopies;
@@ -16,11 +17,13 @@ public:
     // True when folder (ending in "/") holds the recording, as the download
     // sees it: a file of that name, or of a numbered name beside it, with
     // exactly the camera's size in bytes that the folder's manifest records
-    // with that size and modification time (DownloadTarget). A size below 1
-    // (not known, or the information's 0, which says nothing) never matches.
+    // with that size and modification time, dated by the camera's date of
+    // the recording (DownloadTarget). A size below 1 (not known, or the
+    // information's 0, which says nothing), or no date, never matches.
     // Reads the folder's manifest each time.
-    static bool holds(const QString& folder, const QString& name, qint64 size);
+    static bool holds(const QString& folder, const QString& name, qint64 size,
+                      const QDateTime& recorded);
     // The same against the folder's manifest read before.
     static bool holds(const QString& folder, const RecordedCopies& recorded, const QString& name,
-                      qint64 size);
+                      qint64 size, const QDateTime& cameraDate);
 };

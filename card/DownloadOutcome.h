@@ -37,7 +37,10 @@ enum Reason
     CameraGone,        // the batch waited for the camera its whole limit in vain
     // With AlreadyDownloaded: a file of the size that no manifest recorded
     // was there; the recording was fetched and found identical to it.
-    AlreadyThereChecked
+    AlreadyThereChecked,
+    // With Downloaded: the part an earlier transfer kept no longer ended as
+    // the camera's recording does; it was dropped and all of it fetched.
+    PartChanged
 };
 
 // The file is on disk, whether fetched now or found there.

@@ -31,19 +31,25 @@ ManifestSafety::ManifestSafety(const QStringList& folders)
     : devices(CopyFolders::devicesOf(folders))
 {
     for (const QString& path : folders) {
-        places.append(Folder{withSlash(path), ManifestHistory::read(path)});
+        const ManifestHistory history = ManifestHistory::read(path);
+        places.append(Folder{withSlash(path), history, RecordedCopies::of(history)});
     }
 }
 
-bool ManifestSafety::verifiedIn(const Folder& folder, const QString& name, qint64 size)
+bool ManifestSafety::verifiedIn(const Folder& folder, const QString& name, qint64 size,
+                                const QDateTime& recorded)
 {
-    if (folder.history.state() != ManifestHistory::State::Readable) {
+    if (folder.history.state() != ManifestHistory::State::Readable || !recorded.isValid()) {
         return false;
     }
+    const qint64 cameraSeconds = DownloadTarget::secondsOf(recorded);
     for (int n = 0; n <= DownloadTarget::MaxSuffix; ++n) {
         const QString local = DownloadTarget::numbered(name, n);
         if (QFile::encodeName(local).size() > DownloadTarget::MaxNameBytes) {
             return false;
+        }
+        if (DownloadTarget::isReserved(local)) {
+            continue;
         }
         struct stat st;
         // The download stops at the first free name: so does the search.
@@ -56,18 +62,20 @@ bool ManifestSafety::verifiedIn(const Folder& folder, const QString& name, qint6
             continue;
         }
         // The manifest keeps the time to the millisecond at best, some file
-        // systems to the second: seconds are what both hold.
-        if (S_ISREG(st.st_mode) && qint64(st.st_size) == size &&
-            qint64(st.st_mtim.tv_sec) == secondsOf(entry->lastModified.toMSecsSinceEpoch())) {
+        // systems to the second: seconds are what both hold. An entry of
+        // another date is another recording's copy.
+        const qint64 entrySeconds = secondsOf(entry->lastModified.toMSecsSinceEpoch());
+        if (S_ISREG(st.st_mode) && qint64(st.st_size) == size && entrySeconds == cameraSeconds &&
+            qint64(st.st_mtim.tv_sec) == entrySeconds) {
             return true;
         }
     }
     return false;
 }
 
-bool ManifestSafety::isSafe(const QString& name, qint64 size) const
+bool ManifestSafety::isSafe(const QString& name, qint64 size, const QDateTime& recorded) const
 {
-    return stateOf(name, size) == State::Safe;
+    return stateOf(name, size, recorded) == State::Safe;
 }
 
 int ManifestSafety::folderCount() const
@@ -81,14 +89,15 @@ bool ManifestSafety::copiesShareDisk() const
     return places.size() > 1 && folderCount() < places.size();
 }
 
-ManifestSafety::State ManifestSafety::stateOf(const QString& name, qint64 size) const
+ManifestSafety::State ManifestSafety::stateOf(const QString& name, qint64 size,
+                                              const QDateTime& recorded) const
 {
     if (places.isEmpty() || name.isEmpty() || size <= 0) {
         return State::NotDownloaded;
     }
     bool everywhere = true;
     for (const Folder& folder : places) {
-        if (!verifiedIn(folder, name, size)) {
+        if (!verifiedIn(folder, name, size, recorded)) {
             everywhere = false;
             break;
         }
@@ -97,9 +106,16 @@ ManifestSafety::State ManifestSafety::stateOf(const QString& name, qint64 size) 
         return State::Safe;
     }
     const Folder& main = places.first();
-    // A file of the camera's size that no manifest records is there, not verified.
-    if (verifiedIn(main, name, size) ||
-        DownloadTarget::choose(main.path, name, size).kind == DownloadTarget::AlreadyDownloaded) {
+    // A file of the camera's size that no manifest records is there, not
+    // verified; a recorded copy of another date is another recording's.
+    if (verifiedIn(main, name, size, recorded)) {
+        return State::Downloaded;
+    }
+    const DownloadTarget::Kind kind =
+        DownloadTarget::choose(main.path, name, size, DownloadTarget::Information,
+                               main.recorded.predicate(), QStringList(), recorded)
+            .kind;
+    if (kind == DownloadTarget::AlreadyDownloaded || kind == DownloadTarget::Compare) {
         return State::Downloaded;
     }
     return State::NotDownloaded;

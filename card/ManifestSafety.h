@@ -2,7 +2,9 @@
 
 #include "CopySafety.h"
 #include "ManifestHistory.h"
+#include "RecordedCopies.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -10,18 +12,20 @@
 // Copies are safe when every folder they go to records them in its manifest
 // and still holds them as recorded: for the card name, or a numbered name
 // beside it (as DownloadTarget looks for it), an entry with the camera's size
-// whose file on the disk has that size and the recorded modification time
-// (to the second). The folders' histories are read once, when the object is
-// made: make a fresh one for each question. A folder whose history cannot be
-// read holds nothing safe.
+// and the camera's date of the recording as its modification time (to the
+// second), whose file on the disk has that size and that modification time.
+// A recording the camera gives no date for is never safe: name and size do
+// not tell it from another. The folders' histories are read once, when the
+// object is made: make a fresh one for each question. A folder whose history
+// cannot be read holds nothing safe.
 class ManifestSafety : public CopySafety
 {
 public:
     enum class State
     {
         NotDownloaded,
-        // In the download folder (recorded, or a file of the camera's size)
-        // but not verified in every folder.
+        // In the download folder (recorded, or a file of the camera's size
+        // the download would compare) but not verified in every folder.
         Downloaded,
         Safe,
     };
@@ -33,12 +37,12 @@ public:
 
     explicit ManifestSafety(const QStringList& folders);
 
-    bool isSafe(const QString& name, qint64 size) const override;
+    bool isSafe(const QString& name, qint64 size, const QDateTime& recorded) const override;
     // The copies a safe recording has: the folders' devices.
     int folderCount() const override;
     bool copiesShareDisk() const override;
 
-    State stateOf(const QString& name, qint64 size) const;
+    State stateOf(const QString& name, qint64 size, const QDateTime& recorded) const;
     // The history read of the folder at index (in the order given).
     const ManifestHistory& historyOf(int index) const { return places.at(index).history; }
 
@@ -47,8 +51,10 @@ private:
     {
         QString path;
         ManifestHistory history;
+        RecordedCopies recorded;
     };
-    static bool verifiedIn(const Folder& folder, const QString& name, qint64 size);
+    static bool verifiedIn(const Folder& folder, const QString& name, qint64 size,
+                           const QDateTime& recorded);
 
     QVector<Folder> places;
     int devices = 0;

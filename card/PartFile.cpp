@@ -1,5 +1,6 @@
 #include "PartFile.h"
 
+#include "DownloadTarget.h"
 #include "Xxh64.h"
 
 #include <QCryptographicHash>
@@ -124,9 +125,13 @@ QString PartFile::partName(const QString& cardName, const QString& tail)
     return QString::fromLatin1(digest) + tail;
 }
 
-QString PartFile::resumableName(const QString& cardName, qint64 size)
+QString PartFile::resumableName(const QString& cardName, qint64 size, const QDateTime& recorded)
 {
-    return partName(cardName, QLatin1Char('.') + QString::number(size) + QStringLiteral(".part"));
+    QString identity = QLatin1Char('.') + QString::number(size);
+    if (recorded.isValid()) {
+        identity += QStringLiteral(".t") + QString::number(DownloadTarget::secondsOf(recorded));
+    }
+    return partName(cardName, identity + QStringLiteral(".part"));
 }
 
 bool PartFile::openFolders(const QString& folder)
@@ -169,12 +174,13 @@ bool PartFile::openFolders(const QString& folder)
     return true;
 }
 
-bool PartFile::openResumable(const QString& folder, const QString& cardName, qint64 size)
+bool PartFile::openResumable(const QString& folder, const QString& cardName, qint64 size,
+                             const QDateTime& recorded)
 {
     if (!openFolders(folder)) {
         return false;
     }
-    const QByteArray entry = QFile::encodeName(resumableName(cardName, size));
+    const QByteArray entry = QFile::encodeName(resumableName(cardName, size, recorded));
     // The folder is the program's: a link or anything else under a part's
     // name is no part, and goes (a folder there fails the open below).
     struct stat st;
@@ -183,19 +189,22 @@ bool PartFile::openResumable(const QString& folder, const QString& cardName, qin
         ::unlinkat(partsFd, entry.constData(), 0) != 0) {
         return fail();
     }
-    fd =
-        ::openat(partsFd, entry.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, CreateMode);
+    // Without blocking: something that came meanwhile (a FIFO) never hangs.
+    fd = ::openat(partsFd, entry.constData(),
+                  O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, CreateMode);
     if (fd < 0) {
         return fail();
     }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        lastError = errno != 0 ? errno : EINVAL;
-        closeFd(fd);
+    if (!regularOrClose(fd)) {
         return false;
     }
     name = entry;
     path = QFile::encodeName(folder) + FolderName + '/' + entry;
-    written = qint64(st.st_size);
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    if (end < 0) {
+        return fail();
+    }
+    written = qint64(end);
     writeBackFrom = written;
     keepable = true;
     // More than the recording holds: not this recording's bytes.
@@ -217,7 +226,10 @@ bool PartFile::createPrivate(const QString& folder, const QString& cardName)
         const QByteArray candidate = QFile::encodeName(
             partName(cardName, QLatin1Char('.') + randomSuffix() + QStringLiteral(".part")));
         fd = ::openat(partsFd, candidate.constData(),
-                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, CreateMode);
+                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, CreateMode);
+        if (fd >= 0 && !regularOrClose(fd)) {
+            return false;
+        }
         if (fd >= 0) {
             name = candidate;
             path = QFile::encodeName(folder) + FolderName + '/' + candidate;
@@ -229,6 +241,30 @@ bool PartFile::createPrivate(const QString& folder, const QString& cardName)
         }
     }
     return fail();
+}
+
+bool PartFile::regularOrClose(int& descriptor)
+{
+    struct stat st;
+    if (::fstat(descriptor, &st) != 0) {
+        fail();
+        closeFd(descriptor);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        lastError = EINVAL;
+        closeFd(descriptor);
+        return false;
+    }
+    // A regular file never blocks; the flag goes so that writes are plain.
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        fail();
+        closeFd(descriptor);
+        return false;
+    }
+    synced = false;
+    return true;
 }
 
 bool PartFile::restart()
@@ -247,6 +283,7 @@ bool PartFile::truncate(qint64 length)
     }
     written = length;
     writeBackFrom = qMin(writeBackFrom, length);
+    synced = false;
     return true;
 }
 
@@ -307,6 +344,7 @@ bool PartFile::write(const char* data, qint64 size)
     if (reserveKept) {
         unchecked -= size;
     }
+    synced = false;
     while (size > 0) {
         qint64 allowed = size;
         const qint64 testLimit = writeLimit.load();
@@ -362,6 +400,29 @@ bool PartFile::hashInto(Xxh64& hash)
     return true;
 }
 
+bool PartFile::readAt(qint64 offset, qint64 count, QByteArray& bytes)
+{
+    if (fd < 0 || offset < 0 || count < 0 || offset + count > written) {
+        lastError = EINVAL;
+        return false;
+    }
+    bytes.resize(int(count));
+    qint64 at = 0;
+    while (at < count) {
+        const ssize_t n =
+            ::pread(fd, bytes.data() + at, std::size_t(count - at), off_t(offset + at));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            lastError = n < 0 ? errno : EIO;
+            return false;
+        }
+        at += n;
+    }
+    return true;
+}
+
 bool PartFile::setModified(const QDateTime& moment)
 {
     if (fd < 0 || !moment.isValid()) {
@@ -373,7 +434,21 @@ bool PartFile::setModified(const QDateTime& moment)
     times[0].tv_nsec = UTIME_OMIT; // the access time stays
     times[1].tv_sec = time_t(ms / MillisecondsPerSecond);
     times[1].tv_nsec = long(ms % MillisecondsPerSecond * NanosecondsPerMillisecond);
+    synced = false;
     return ::futimens(fd, times) == 0 || fail();
+}
+
+bool PartFile::flush()
+{
+    if (fd < 0) {
+        lastError = EBADF;
+        return false;
+    }
+    if (!synced && ::fsync(fd) != 0) {
+        return fail();
+    }
+    synced = true;
+    return true;
 }
 
 PartFile::Store PartFile::store(const QString& target)
@@ -382,8 +457,7 @@ PartFile::Store PartFile::store(const QString& target)
         lastError = EBADF;
         return Store::Failed;
     }
-    if (::fsync(fd) != 0) {
-        fail();
+    if (!flush()) {
         return Store::Failed;
     }
     const QByteArray entry = QFile::encodeName(target);

@@ -10,14 +10,18 @@ class Xxh64;
 // The file that a recording's body is written to, in the private subfolder
 // FolderName of the download folder. No card name can reach it there (a card
 // name never holds "/"), and no card name is ever taken for a part. For a
-// recording of known size it is "<card name>.<size>.part": a transfer that
-// ends early keeps it, and the next download of the same recording finds it
-// and asks only for the rest. A part of another size is another recording's
-// and is never touched. Without a known size the part is
-// "<card name>.<six letters>.part", private to one transfer and removed when
-// it fails. A card name too long for either is replaced by its SHA-1. The
-// part becomes the stored file only by store(), which flushes it to disk
-// first and never replaces a file that is there.
+// recording of known size its name holds the recording's identity, the card
+// name, the size and the camera's date of it in seconds since 1970:
+// "<card name>.<size>.t<seconds>.part" ("<card name>.<size>.part" when the
+// camera gave no date). A transfer that ends early keeps it, and the next
+// download of the same recording finds it and goes on from it. A part of
+// another identity is another recording's and is never touched. Without a
+// known size the part is "<card name>.<six letters>.part", private to one
+// transfer and removed when it fails. A card name too long for either is
+// replaced by its SHA-1. The part becomes the stored file only by store(),
+// which flushes it to disk first and never replaces a file that is there.
+// Parts are opened without following links and without blocking, and used
+// only when they are regular files.
 class PartFile
 {
 public:
@@ -70,15 +74,19 @@ public:
     PartFile(const PartFile&) = delete;
     PartFile& operator=(const PartFile&) = delete;
 
-    // The resumable part's name for a recording of size bytes: the card name
-    // and the size, or the card name's SHA-1 in hexadecimal in place of the
+    // The resumable part's name for a recording of size bytes dated recorded
+    // by the camera (invalid: no date): the card name, the size and the
+    // date's seconds, or the card name's SHA-1 in hexadecimal in place of the
     // name when the whole would be longer than MaxNameBytes.
-    static QString resumableName(const QString& cardName, qint64 size);
+    static QString resumableName(const QString& cardName, qint64 size,
+                                 const QDateTime& recorded = QDateTime());
 
     // Opens (or creates) the resumable part of cardName's recording of size
-    // bytes under folder (which ends with "/"). Its bytes so far: length().
-    // Anything but a plain file under the part's name is removed first.
-    bool openResumable(const QString& folder, const QString& cardName, qint64 size);
+    // bytes dated recorded under folder (which ends with "/"). Its bytes so
+    // far: length(). Anything but a plain file under the part's name is
+    // removed first.
+    bool openResumable(const QString& folder, const QString& cardName, qint64 size,
+                       const QDateTime& recorded = QDateTime());
     // Creates a new private part for a recording whose size is not known.
     bool createPrivate(const QString& folder, const QString& cardName);
     // After an open failed: what stands in the way of the parts' folder.
@@ -101,13 +109,17 @@ public:
     // Feeds hash with the bytes the part holds, as they are on the disk, for
     // a transfer that goes on after them.
     bool hashInto(Xxh64& hash);
+    // The part's count bytes from offset on, as the disk holds them.
+    bool readAt(qint64 offset, qint64 count, QByteArray& bytes);
     // Why the last write() failed without a disk error, if it did.
     Refusal refusal() const { return refused; }
     // Gives the file this modification time once its data is complete.
     bool setModified(const QDateTime& moment);
-    // Flushes the part, renames it to the download folder's entry name
-    // without replacing any file there, and flushes the folder, so that both
-    // are on disk.
+    // Flushes the part's data and its modification time to disk.
+    bool flush();
+    // Flushes the part (unless flush() did since its last change), renames it
+    // to the download folder's entry name without replacing any file there,
+    // and flushes the folder, so that both are on disk.
     Store store(const QString& name);
     // Closes a part that was not stored and leaves it for a resume.
     void keep();
@@ -137,6 +149,9 @@ private:
     bool openFolders(const QString& folder);
     // The parts' file system's size and free bytes.
     bool freeSpace(qint64& total, qint64& available);
+    // Keeps a descriptor just opened without blocking only when it is a
+    // regular file, and makes it blocking.
+    bool regularOrClose(int& descriptor);
     bool fail();
     // Leaves the part as the destructor does, before another is opened.
     void close();
@@ -158,6 +173,8 @@ private:
     qint64 writeBackFrom = 0;
     bool keepable = false;
     bool stored = false;
+    // Nothing changed since the last flush().
+    bool synced = false;
     Obstacle blocker = Obstacle::None;
     Refusal refused = Refusal::None;
     int lastError = 0;

@@ -4,14 +4,38 @@
 #include "ProgressThrottle.h"
 #include "Xxh64.h"
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
 void PartSink::addMirror(PartFile& mirror)
 {
     mirrors.push_back(&mirror);
     failed.push_back(false);
 }
 
+void PartSink::expect(const QByteArray& overlap)
+{
+    expected = overlap;
+    matched = 0;
+    differs = false;
+}
+
 bool PartSink::take(const char* data, std::size_t count)
 {
+    if (matched < expected.size()) {
+        const std::size_t compared = std::min(count, std::size_t(expected.size() - matched));
+        if (std::memcmp(data, expected.constData() + matched, compared) != 0) {
+            differs = true;
+            return false;
+        }
+        matched += int(compared);
+        data += compared;
+        count -= compared;
+        if (count == 0) {
+            return true;
+        }
+    }
     if (!part.write(data, qint64(count))) {
         return false;
     }
@@ -30,5 +54,8 @@ bool PartSink::take(const char* data, std::size_t count)
 std::uint64_t PartSink::room() const
 {
     const qint64 left = part.room();
-    return left > 0 ? std::uint64_t(left) : 0;
+    const std::uint64_t room = left > 0 ? std::uint64_t(left) : 0;
+    const std::uint64_t unmatched = std::uint64_t(expected.size() - matched);
+    // A part of no size limit has room to spare already.
+    return room > std::numeric_limits<std::uint64_t>::max() - unmatched ? room : room + unmatched;
 }

@@ -20,6 +20,7 @@ enum class TransferResult
     PartsBlocked,    // something that is no folder stands where the parts' folder goes
     BodyCut,         // the stream ended or broke before the body's end
     BodyTimedOut,    // the camera went silent inside the body
+    PartChanged,     // a resume's first bytes are not those the part ends with
     WriteFailed,     // the disk refused a block
     SizesDisagree,   // the information's size and the whole reply's length differ
     PastSize,        // the body goes on past the recording's size

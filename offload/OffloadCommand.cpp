@@ -367,7 +367,7 @@ bool OffloadCommand::downloaded(int index) const
     // A size the camera did not give cannot be matched: not downloaded.
     return described.at(index) && cells.at(index).bytes >= 0 &&
            DownloadFolder::holds(folder, QString::fromUtf8(listing.names.at(index)),
-                                 cells.at(index).bytes);
+                                 cells.at(index).bytes, cells.at(index).recorded);
 }
 
 QList<CopySafety::Recording> OffloadCommand::recordingsOf(const QList<int>& indices) const
@@ -379,6 +379,7 @@ QList<CopySafety::Recording> OffloadCommand::recordingsOf(const QList<int>& indi
         // A size the camera did not give stays -1: never safe.
         if (described.at(index)) {
             recording.size = cells.at(index).bytes;
+            recording.recorded = cells.at(index).recorded;
         }
         recordings << recording;
     }

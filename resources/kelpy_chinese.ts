@@ -708,6 +708,10 @@
         <translation>此前已在（已比对）</translation>
     </message>
     <message>
+        <source>the kept part no longer matched the camera's recording; all fetched anew</source>
+        <translation>保留的部分文件与相机上的录像不再一致；已整个重新下载</translation>
+    </message>
+    <message>
         <source>The manifest in %1 cannot be read (%2): the batch goes on without one there.</source>
         <translation>%1 中的清单无法读取（%2）：本批次在该处不写清单，继续进行。</translation>
     </message>

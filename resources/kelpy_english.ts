@@ -704,6 +704,10 @@
         <translation>already there (checked)</translation>
     </message>
     <message>
+        <source>the kept part no longer matched the camera's recording; all fetched anew</source>
+        <translation>the kept part no longer matched the camera's recording; all fetched anew</translation>
+    </message>
+    <message>
         <source>The manifest in %1 cannot be read (%2): the batch goes on without one there.</source>
         <translation>The manifest in %1 cannot be read (%2): the batch goes on without one there.</translation>
     </message>

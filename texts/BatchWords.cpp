@@ -157,6 +157,8 @@ QString reason(int code, qint64 detail, qint64 otherDetail)
         return tr("the copy on the disk differs from what the camera sent (disk fault?)");
     case DownloadOutcome::BackupNotWritable:
         return tr("the backup folder cannot be written");
+    case DownloadOutcome::PartChanged:
+        return tr("the kept part no longer matched the camera's recording; all fetched anew");
     default:
         return tr("the file could not be written (error %1)").arg(detail);
     }

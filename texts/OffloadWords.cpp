@@ -33,6 +33,10 @@ QString outcomeLine(const BatchOutcome& outcome)
         word = outcome.localName.isEmpty() || outcome.localName == outcome.name
                    ? tr("downloaded")
                    : tr("stored as %1").arg(outcome.localName);
+        if (outcome.reason == DownloadOutcome::PartChanged) {
+            word = tr("%1 (%2)").arg(
+                word, BatchWords::reason(outcome.reason, outcome.detail, outcome.otherDetail));
+        }
         break;
     case DownloadOutcome::AlreadyDownloaded:
         word = outcome.reason == DownloadOutcome::AlreadyThereChecked

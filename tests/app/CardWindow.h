@@ -4,15 +4,18 @@
 #include "CameraTargets.h"
 #include "CardRequestThread.h"
 #include "MainWindow.h"
+#include "PartFile.h"
 #include "SafetyWorker.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -179,6 +182,19 @@ inline QString dcimFolder()
 inline QString partsFolder()
 {
     return dcimFolder() + ".partial/";
+}
+
+// The camera's date of the bench camera's recording at cardPath: its file's
+// modification time, to the second.
+inline QDateTime cameraDateOf(const QString& cardPath)
+{
+    return QDateTime::fromSecsSinceEpoch(QFileInfo(cardPath).lastModified().toSecsSinceEpoch());
+}
+
+// The part a transfer of that recording of size bytes keeps.
+inline QString partNameOf(const QString& cardPath, qint64 size)
+{
+    return PartFile::resumableName(QFileInfo(cardPath).fileName(), size, cameraDateOf(cardPath));
 }
 
 // Whatever is in it.

@@ -25,7 +25,7 @@ struct Row
 // waiting batch; from 217 on what stands in a manifest's place (a link, not
 // a regular file or folder, too large); from 223 on the backup folder that
 // gets no copy of its own; from 226 on the recordings a card-wide question
-// finds left out of the rows.
+// finds left out of the rows; from 239 on a kept part that no longer matched.
 inline const QVector<Row>& rows()
 {
     static const QVector<Row> table = {
@@ -333,6 +333,8 @@ inline const QVector<Row>& rows()
          "有 1 个文件未列出：相机记录了 %1 个文件，只列出了 %2 个。"},
         {238, "%1 recordings are not listed: the camera counts %2 recordings and lists %3.",
          "有 %1 个文件未列出：相机记录了 %2 个文件，只列出了 %3 个。"},
+        {239, "the kept part no longer matched the camera's recording; all fetched anew",
+         "保留的部分文件与相机上的录像不再一致；已整个重新下载"},
     };
     return table;
 }

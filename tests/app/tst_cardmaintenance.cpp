@@ -89,11 +89,16 @@ ScriptedHttpPeer::Script replyFor(Answer answer, const QByteArray& text)
 // Files in the download folder: card file number and size on disk.
 using Sizes = QMap<int, qint64>;
 
+// The camera's date of every recording ("create" below), which a download
+// gives its copy.
+const QDateTime CameraDate(QDate(2026, 12, 18), QTime(10, 15, 30));
+
 void writeFile(const QString& path, qint64 size)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QVERIFY(file.write(QByteArray(int(size), 'x')) == size);
+    QVERIFY(file.flush() && file.setFileTime(CameraDate, QFileDevice::FileModificationTime));
 }
 } // namespace
 

@@ -267,7 +267,7 @@ void tst_DownloadBatch::failedFilesDoNotStopTheBatch()
         bool known = false;
         for (const int row : {1, 4, 6}) {
             const QString expected =
-                nameOf(row) + "." + QString::number(recordings.at(row).size()) + ".part";
+                partNameOf(cardDir + "/" + nameOf(row), recordings.at(row).size());
             known = known || (part == expected &&
                               recordings.at(row).startsWith(contentOf(partsFolder() + part)));
         }
@@ -444,7 +444,7 @@ void tst_DownloadBatch::closingDuringTransfer()
              QStringList({nameOf(3)}));
     QCOMPARE(contentOf(dcimFolder() + nameOf(3)), OlderCopy);
     // What came in stays in the recording's part, for a resume.
-    const QString part = nameOf(3) + "." + QString::number(SlowFileBytes) + ".part";
+    const QString part = partNameOf(cardDir + "/" + nameOf(3), SlowFileBytes);
     const QStringList parts = partEntries();
     if (bodyStarted) {
         QCOMPARE(parts, QStringList({part}));

@@ -365,8 +365,11 @@ void tst_DownloadOutcomes::diskFull()
     QCOMPARE(status(), QString("Downloaded 1 of 1"));
     QCOMPARE(contentOf(dcimFolder() + nameOf(5)), recordings.at(5));
     QVERIFY(camera.waitForGets(1));
+    // The rest, and the part's end again to show it still is the camera's.
+    const qint64 keptBefore = recordings.at(5).size() / 3;
     const QByteArray rest =
-        QByteArray::number(recordings.at(5).size() - recordings.at(5).size() / 3);
+        QByteArray::number(recordings.at(5).size() - keptBefore +
+                           qMin<qint64>(keptBefore, DownloadFileThread::ResumeOverlapBytes));
     QCOMPARE(camera.answers(), QList<QByteArray>({"206 " + rest}));
     QVERIFY2(hiddenFiles(dcimFolder()).isEmpty() && partEntries().isEmpty(),
              qPrintable((hiddenFiles(dcimFolder()) + partEntries()).join(' ')));
@@ -434,7 +437,9 @@ void tst_DownloadOutcomes::cancel()
     QCOMPARE(contentOf(dcimFolder() + nameOf(2)), recordings.at(2));
     QVERIFY2(hiddenFiles(dcimFolder()).isEmpty() && partEntries().isEmpty(),
              qPrintable((hiddenFiles(dcimFolder()) + partEntries()).join(' ')));
-    const QByteArray rest = QByteArray::number(BigFileBytes - kept);
+    // The rest, and the part's end again to show it still is the camera's.
+    const QByteArray rest = QByteArray::number(
+        BigFileBytes - kept + qMin<qint64>(kept, DownloadFileThread::ResumeOverlapBytes));
     QVERIFY2(camera.answers().contains("206 " + rest),
              qPrintable("not only the rest was sent: " + camera.answers().join(", ")));
 }
@@ -482,7 +487,7 @@ void tst_DownloadOutcomes::resumeAfterCut()
     QTRY_VERIFY2_WITH_TIMEOUT(waitingZh.match(status()).hasMatch(), qPrintable(status()),
                               BatchWaitMs);
     chooseLanguage("English");
-    const QString part = nameOf(3) + "." + QString::number(BigFileBytes) + ".part";
+    const QString part = partNameOf(cardDir + "/" + nameOf(3), BigFileBytes);
     const qint64 kept = QFileInfo(partsFolder() + part).size();
     QVERIFY2(kept > 0 && kept < BigFileBytes, qPrintable(QString("kept %1 bytes").arg(kept)));
 
@@ -494,7 +499,9 @@ void tst_DownloadOutcomes::resumeAfterCut()
     QCOMPARE(contentOf(dcimFolder() + nameOf(3)), recordings.at(3));
     QVERIFY(camera.waitForGets(1));
     // (The connection cut before may log its end late, once the cable is back.)
-    QVERIFY2(camera.answers().contains("206 " + QByteArray::number(BigFileBytes - kept)),
+    // The rest, and the part's end again to show it still is the camera's.
+    const qint64 resent = qMin<qint64>(kept, DownloadFileThread::ResumeOverlapBytes);
+    QVERIFY2(camera.answers().contains("206 " + QByteArray::number(BigFileBytes - kept + resent)),
              qPrintable("not only the rest was sent: " + camera.answers().join(", ")));
     QVERIFY2(hiddenFiles(dcimFolder()).isEmpty() && partEntries().isEmpty(),
              qPrintable((hiddenFiles(dcimFolder()) + partEntries()).join(' ')));
@@ -688,14 +695,17 @@ void tst_DownloadOutcomes::roomFirst()
         QFile stored(dcimFolder() + nameOf(1));
         QVERIFY(stored.open(QIODevice::WriteOnly));
         stored.write(recordings.at(1));
+        // As the download dated it: by the camera.
+        QVERIFY(stored.flush() && stored.setFileTime(cameraDateOf(cardDir + "/" + nameOf(1)),
+                                                     QFileDevice::FileModificationTime));
     }
     QVERIFY2(ManifestFixture::record(dcimFolder(), {nameOf(1)}),
              "the earlier download's manifest could not be written");
     QVERIFY(QDir().mkpath(dcimFolder() + ".partial"));
     const int kept = recordings.at(4).size() / 3;
     {
-        QFile part(dcimFolder() + ".partial/" + nameOf(4) + "." +
-                   QString::number(recordings.at(4).size()) + ".part");
+        QFile part(dcimFolder() + ".partial/" +
+                   partNameOf(cardDir + "/" + nameOf(4), recordings.at(4).size()));
         QVERIFY(part.open(QIODevice::WriteOnly));
         part.write(recordings.at(4).left(kept));
     }

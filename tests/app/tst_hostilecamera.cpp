@@ -37,6 +37,9 @@ enum class Answer
     Trickle       // 200 with its length, then one byte at a time, slowly
 };
 
+// The camera's date of every recording ("create" below).
+const QDateTime CameraDate(QDate(2026, 12, 18), QTime(10, 15, 30));
+
 // A recording on the scripted camera's card.
 struct Recording
 {
@@ -225,10 +228,14 @@ void tst_HostileCamera::plant(const QString& setup, const QList<Recording>& file
     } else if (setup == "link at the part") {
         write(outside + "target", "not a recording");
         QVERIFY(QDir().mkpath(partsFolder()));
-        QVERIFY(QFile::link(outside + "target", partsFolder() + "A.MP4.1000.part"));
+        QVERIFY(QFile::link(outside + "target",
+                            partsFolder() + PartFile::resumableName("A.MP4", 1000, CameraDate)));
     } else if (setup == ".partial a file") {
         write(dcimFolder() + ".partial", "a file of the user's");
         write(dcimFolder() + "B.MP4", files.at(1).bytes);
+        QFile stored(dcimFolder() + "B.MP4");
+        QVERIFY(stored.open(QIODevice::ReadWrite) &&
+                stored.setFileTime(CameraDate, QFileDevice::FileModificationTime));
         // Downloaded before: recorded as the download records it.
         QVERIFY(ManifestFixture::record(dcimFolder(), {"B.MP4"}));
     } else if (setup == ".partial a link") {
@@ -240,7 +247,7 @@ void tst_HostileCamera::plant(const QString& setup, const QList<Recording>& file
         QByteArray kept = a.bytes;
         kept[kept.size() - 1] = char(kept.at(kept.size() - 1) ^ 0x5A);
         QVERIFY(QDir().mkpath(partsFolder()));
-        write(partsFolder() + "A.MP4." + QString::number(a.bytes.size()) + ".part", kept);
+        write(partsFolder() + PartFile::resumableName("A.MP4", a.bytes.size(), CameraDate), kept);
     }
 }
 
@@ -355,7 +362,7 @@ void tst_HostileCamera::batch_data()
     // A part that holds the whole size asks for the last byte.
     QTest::newRow("a part holding the whole size")
         << QList<Recording>{recording("A.MP4", 1000)} << "whole part" << qint64(-1)
-        << QStringList{"A.MP4 bytes=999-"} << "Downloaded 1 of 1" << none << none;
+        << QStringList{"A.MP4 bytes=0-"} << "Downloaded 1 of 1" << none << none;
 
     // Sizes that disagree fail that recording; the batch goes on.
     const QString disagree = "the camera's sizes for this recording disagree: 5000 and 3000";

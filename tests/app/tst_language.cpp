@@ -129,9 +129,10 @@ class NamedSafety : public CopySafety
 {
 public:
     NamedSafety(const QStringList& names, int folders) : safe(names), folders(folders) {}
-    bool isSafe(const QString& name, qint64 size) const override
+    bool isSafe(const QString& name, qint64 size, const QDateTime& recorded) const override
     {
         Q_UNUSED(size);
+        Q_UNUSED(recorded);
         return safe.contains(name);
     }
     int folderCount() const override { return folders; }
@@ -491,7 +492,7 @@ void tst_Language::cardQuestions()
     QList<CopySafety::Recording> recordings;
     CameraClient::Listing listing;
     for (const QString& name : names) {
-        recordings << CopySafety::Recording{name, 1000};
+        recordings << CopySafety::Recording{name, 1000, QDateTime()};
         listing.names << name.toUtf8();
     }
     // The unlisted: names the list holds that are not text.
@@ -612,7 +613,7 @@ void tst_Language::cardWideLeftOut()
     listing.counted = counted;
     QList<CopySafety::Recording> recordings;
     for (const QString& name : names) {
-        recordings << CopySafety::Recording{name, 1000};
+        recordings << CopySafety::Recording{name, 1000, QDateTime()};
         listing.names << name.toUtf8();
     }
     for (const int why : refused) {

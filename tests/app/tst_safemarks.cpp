@@ -32,6 +32,9 @@ private slots:
 private:
     QTableWidgetItem* nameCell(const QString& name) const;
     void chooseLanguage(const QString& item);
+    // A copy of the card's recording of that name at path, size bytes (other
+    // bytes do not matter to a mark), dated as the camera dates it.
+    bool plantCopy(const QString& path, int size) const;
 
     BenchCamera camera;
     QString cardDir;
@@ -62,6 +65,15 @@ void tst_SafeMarks::initTestCase()
     }
 }
 
+bool tst_SafeMarks::plantCopy(const QString& path, int size) const
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(QByteArray(size, 'd')) == size &&
+           file.flush() &&
+           file.setFileTime(cameraDateOf(cardDir + "/" + QFileInfo(path).fileName()),
+                            QFileDevice::FileModificationTime);
+}
+
 void tst_SafeMarks::cleanupTestCase()
 {
     QVERIFY2(camera.stop(), "the simulator did not end cleanly");
@@ -72,9 +84,8 @@ void tst_SafeMarks::init()
     QDir(dcimFolder()).removeRecursively();
     QVERIFY(QDir().mkpath(dcimFolder()));
     // The same sizes as on the card; other bytes do not matter to a mark.
-    QVERIFY(TestEnvironment::writeFile(dcimFolder() + SafeName, QByteArray(BaseSize, 'd')));
-    QVERIFY(
-        TestEnvironment::writeFile(dcimFolder() + DownloadedName, QByteArray(BaseSize + 1, 'd')));
+    QVERIFY(plantCopy(dcimFolder() + SafeName, BaseSize));
+    QVERIFY(plantCopy(dcimFolder() + DownloadedName, BaseSize + 1));
     QVERIFY2(ManifestFixture::record(dcimFolder(), {SafeName}), "the manifest was not written");
     window = new MainWindow;
 }
@@ -239,7 +250,7 @@ void tst_SafeMarks::backupAsFound()
         }
         // The safe recording has its copy there too.
         QVERIFY(QDir().mkpath(backup));
-        QVERIFY(TestEnvironment::writeFile(backup + "/" + SafeName, QByteArray(BaseSize, 'd')));
+        QVERIFY(plantCopy(backup + "/" + SafeName, BaseSize));
         QVERIFY2(ManifestFixture::record(backup, {SafeName}), "the manifest was not written");
     }
     const QString said = note.isEmpty() ? note : note.arg(backup);

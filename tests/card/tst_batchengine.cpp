@@ -7,6 +7,7 @@
 #include "ManifestFixture.h"
 #include "ManifestHistory.h"
 #include "ManifestSafety.h"
+#include "PartFile.h"
 #include "ScriptedBody.h"
 #include "ScriptedHttpPeer.h"
 #include "TestEnvironment.h"
@@ -39,6 +40,10 @@ QByteArray ok(const QByteArray& body)
     return "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
            "\r\nConnection: close\r\n\r\n" + body;
 }
+
+// The camera's date of every recording the batches here fetch: the date each
+// copy is given and recorded with.
+const QDateTime CameraDate = QDateTime::fromSecsSinceEpoch(Q_INT64_C(1797498901));
 
 QString nameOf(int file)
 {
@@ -202,6 +207,7 @@ QVector<BatchFile> tst_BatchEngine::filesOf(const QList<int>& files) const
         BatchFile entry;
         entry.name = nameOf(file);
         entry.size = bodyOf(file).size();
+        entry.recorded = CameraDate;
         batch << entry;
     }
     return batch;
@@ -261,6 +267,10 @@ void tst_BatchEngine::outcomes()
         QFile local(path + nameOf(file));
         QVERIFY(local.open(QIODevice::WriteOnly));
         local.write(alreadyThere.contains(file) ? bodyOf(file) : QByteArray("someone's file"));
+        // As an earlier download stored it: dated by the camera.
+        QVERIFY(
+            !alreadyThere.contains(file) ||
+            (local.flush() && local.setFileTime(CameraDate, QFileDevice::FileModificationTime)));
     }
     QStringList recorded;
     for (const int file : alreadyThere) {
@@ -374,8 +384,10 @@ void tst_BatchEngine::waitsForTheCamera_data()
 
     const QStringList allStored{"stored", "stored", "stored"};
     const QStringList gaveUp{"stored", "gone", "gone"};
+    // The resume asks again for the part's end, here all of it.
     QTest::newRow("silent, back after 5 s")
-        << "silent" << AwayMs << "F0 F1 F1 F2" << allStored << qint64(bodyOf(1).size() / 2);
+        << "silent" << AwayMs << "F0 F1 F1 F2" << allStored
+        << qMax<qint64>(0, bodyOf(1).size() / 2 - DownloadFileThread::ResumeOverlapBytes);
     QTest::newRow("silent, never back")
         << "silent" << qint64(-1) << "F0 F1" << gaveUp << qint64(-1);
     // A reset may drop bytes the kernel had not handed over yet: where the
@@ -645,6 +657,8 @@ void tst_BatchEngine::copies()
     if (mainHolds) {
         QFile held(main.path() + "/" + nameOf(1));
         QVERIFY(held.open(QIODevice::WriteOnly) && held.write(bodyOf(1)) == bodyOf(1).size());
+        // As an earlier download stored it: dated by the camera.
+        QVERIFY(held.flush() && held.setFileTime(CameraDate, QFileDevice::FileModificationTime));
         held.close();
         QVERIFY2(ManifestFixture::record(main.path(), {nameOf(1)}),
                  "the earlier download's manifest could not be written");
@@ -685,10 +699,11 @@ void tst_BatchEngine::resumeHashesAsOneTransfer_data()
     QTest::addColumn<int>("backupKept"); // of the backup's part; -1: no backup
     QTest::addColumn<QByteArray>("range");
 
-    QTest::newRow("the main part resumed") << 1500 << -1 << QByteArray("Range:bytes=1500-");
+    // Parts shorter than the resume's overlap are all asked for again.
+    QTest::newRow("the main part resumed") << 1500 << -1 << QByteArray("Range:bytes=0-");
     QTest::newRow("two parts: the shorter one decides")
-        << 2500 << 1000 << QByteArray("Range:bytes=1000-");
-    QTest::newRow("the backup's part longer") << 700 << 2600 << QByteArray("Range:bytes=700-");
+        << 2500 << 1000 << QByteArray("Range:bytes=0-");
+    QTest::newRow("the backup's part longer") << 700 << 2600 << QByteArray("Range:bytes=0-");
 }
 
 // A transfer that goes on from parts hashes the bytes they hold from the
@@ -701,7 +716,7 @@ void tst_BatchEngine::resumeHashesAsOneTransfer()
     QFETCH(QByteArray, range);
 
     const QByteArray body = bodyOf(1);
-    const QString part = "/.partial/" + nameOf(1) + "." + QString::number(body.size()) + ".part";
+    const QString part = "/.partial/" + PartFile::resumableName(nameOf(1), body.size(), CameraDate);
     QTemporaryDir main;
     QTemporaryDir second;
     QTemporaryDir whole;
@@ -898,7 +913,7 @@ void tst_BatchEngine::backupAsFound()
     QCOMPARE(CardQuestion::verified(safety), verified);
     // A drive pulled out since counts for nothing: the download folder's
     // copy is the one copy.
-    QVERIFY2(safety.isSafe(nameOf(1), bodyOf(1).size()),
+    QVERIFY2(safety.isSafe(nameOf(1), bodyOf(1).size(), CameraDate),
              "the download folder's verified copy does not count");
 }
 
@@ -972,7 +987,13 @@ void tst_BatchEngine::manifests()
     QMap<QString, QMap<QString, QByteArray>> before;
     for (const QString& folder : folders) {
         const QString card = folder + nameOf(1);
-        if (recordedBefore || setup == "same bytes") {
+        if (recordedBefore) {
+            // As an earlier download stored it: dated by the camera.
+            QVERIFY(ManifestFixture::write(card, body));
+            QFile file(card);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(CameraDate, QFileDevice::FileModificationTime));
+        } else if (setup == "same bytes") {
             QVERIFY(ManifestFixture::write(card, body));
         } else if (setup == "other bytes") {
             QVERIFY(ManifestFixture::write(card, QByteArray(body.size(), 'x')));
@@ -1025,7 +1046,7 @@ void tst_BatchEngine::manifests()
     QCOMPARE(outcome.reason, reason);
     QCOMPARE(outcome.localName, local);
     QVERIFY2(outcome.safe(), "the outcome does not say the copies are safe");
-    QVERIFY2(ManifestSafety(folders).isSafe(nameOf(1), body.size()),
+    QVERIFY2(ManifestSafety(folders).isSafe(nameOf(1), body.size(), CameraDate),
              "the manifests do not make the copies safe");
     const QString why = ManifestFixture::whyNoSchemaCheck();
     for (const QString& folder : folders) {
@@ -1088,7 +1109,7 @@ void tst_BatchEngine::unreadableHistoryLeftAlone()
     for (const int file : {1, 2}) {
         QCOMPARE(engine.outcomes().at(file - 1).result, int(DownloadOutcome::Downloaded));
         QCOMPARE(contentOf(folder + nameOf(file)), bodyOf(file));
-        QVERIFY2(!ManifestSafety({folder}).isSafe(nameOf(file), bodyOf(file).size()),
+        QVERIFY2(!ManifestSafety({folder}).isSafe(nameOf(file), bodyOf(file).size(), CameraDate),
                  "a copy no manifest records counts as safe");
     }
 }

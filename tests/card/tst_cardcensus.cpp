@@ -15,8 +15,9 @@ class NamedSafety : public CopySafety
 {
 public:
     explicit NamedSafety(const QStringList& names) : safe(names) {}
-    bool isSafe(const QString& name, qint64 size) const override
+    bool isSafe(const QString& name, qint64 size, const QDateTime& recorded) const override
     {
+        Q_UNUSED(recorded);
         return size == 1000 && safe.contains(name);
     }
     int folderCount() const override { return 1; }
@@ -99,7 +100,7 @@ void tst_CardCensus::verdict()
     QList<CopySafety::Recording> rows;
     for (const QString& name : shown) {
         listing.names << name.toUtf8();
-        rows << CopySafety::Recording{name, 1000};
+        rows << CopySafety::Recording{name, 1000, QDateTime()};
     }
     for (const int why : refused) {
         listing.refused << CameraClient::RefusedName{"x", R(why)};

@@ -14,13 +14,17 @@
 namespace {
 
 constexpr int TransferWaitMs = 15000;
-constexpr int Size = 10000;
-constexpr int Kept = 4000;
+// Both well beyond the resume's overlap.
+constexpr int Size = 200000;
+constexpr int Kept = 100000;
+// Where a resume of Kept bytes asks the camera to start: the overlap before
+// the part's end comes again.
+constexpr int From = Kept - int(DownloadFileThread::ResumeOverlapBytes);
 const QString Name = QStringLiteral("A.MP4");
 // The recording's part, in the download folder's parts' folder.
-const QString Part = QStringLiteral(".partial/A.MP4.10000.part");
+const QString Part = QStringLiteral(".partial/A.MP4.200000.part");
 // Where an earlier version kept it, beside the recordings.
-const QString OldPart = QStringLiteral(".A.MP4.10000.part");
+const QString OldPart = QStringLiteral(".A.MP4.200000.part");
 
 QByteArray contentOf(const QString& path)
 {
@@ -43,8 +47,9 @@ QByteArray header(const QByteArray& status, const QByteArray& fields)
 } // namespace
 
 // A cut download resumes: with the recording's part on disk the request asks
-// for the rest, and only a reply that continues the part exactly (206 from
-// its end to the recording's, of the recording's size) is appended; any other
+// for the rest and the part's last ResumeOverlapBytes again, and only a reply
+// that continues the part exactly (206 from there to the recording's end, of
+// the recording's size, repeating the part's end) is appended; any other
 // reply gives the whole file afresh. The stored file is the camera's, byte for
 // byte, every time.
 class tst_DownloadResume : public QObject
@@ -131,55 +136,68 @@ void tst_DownloadResume::reply_data()
     QTest::addColumn<QList<QByteArray>>("replies");
     QTest::addColumn<QList<QByteArray>>("ranges"); // the Range field of each request, "" for none
 
-    const QByteArray rest = body.mid(Kept);
+    const QByteArray rest = body.mid(From);
     const QByteArray restLength = "Content-Length: " + QByteArray::number(rest.size()) + "\r\n";
-    const QByteArray whole = header("200 OK", "Content-Length: 10000\r\n") + body;
-    const QByteArray asked = "Range:bytes=4000-";
+    const QByteArray whole =
+        header("200 OK", "Content-Length: " + QByteArray::number(Size) + "\r\n") + body;
+    const QByteArray asked = "Range:bytes=" + QByteArray::number(From) + "-";
+    const auto range = [](int first, int last, int total) {
+        return "Content-Range: bytes " + QByteArray::number(first) + "-" +
+               QByteArray::number(last) + "/" + QByteArray::number(total) + "\r\n";
+    };
+    const auto length = [](int bytes) {
+        return "Content-Length: " + QByteArray::number(bytes) + "\r\n";
+    };
 
     QTest::newRow("206 continues the part")
         << QList<QByteArray>{header("206 Partial Content",
-                                    "Content-Range: bytes 4000-9999/10000\r\n" + restLength) +
+                                    range(From, Size - 1, Size) + restLength) +
                              rest}
         << QList<QByteArray>{asked};
     QTest::newRow("206 without a length")
-        << QList<QByteArray>{header("206 Partial Content",
-                                    "Content-Range: bytes 4000-9999/10000\r\n"
-                                    "Transfer-Encoding: chunked\r\n") +
+        << QList<QByteArray>{header("206 Partial Content", range(From, Size - 1, Size) +
+                                                               "Transfer-Encoding: chunked\r\n") +
                              ScriptedBody::chunked(rest, 1000)}
         << QList<QByteArray>{asked};
     QTest::newRow("200: the camera ignores the range")
         << QList<QByteArray>{whole} << QList<QByteArray>{asked};
     QTest::newRow("206 from elsewhere")
-        << QList<QByteArray>{header("206 Partial Content",
-                                    "Content-Range: bytes 3000-9999/10000\r\n"
-                                    "Content-Length: 7000\r\n") +
-                                 body.mid(3000),
+        << QList<QByteArray>{header("206 Partial Content", range(From - 1000, Size - 1, Size) +
+                                                               length(Size - From + 1000)) +
+                                 body.mid(From - 1000),
                              whole}
         << QList<QByteArray>{asked, ""};
     QTest::newRow("206 of another total")
-        << QList<QByteArray>{header("206 Partial Content",
-                                    "Content-Range: bytes 4000-10999/11000\r\n"
-                                    "Content-Length: 7000\r\n") +
+        << QList<QByteArray>{header("206 Partial Content", range(From, Size + 999, Size + 1000) +
+                                                               length(Size - From + 1000)) +
                                  rest + QByteArray(1000, 'x'),
                              whole}
         << QList<QByteArray>{asked, ""};
     QTest::newRow("206 short of the end")
         << QList<QByteArray>{header("206 Partial Content",
-                                    "Content-Range: bytes 4000-8999/10000\r\n"
-                                    "Content-Length: 5000\r\n") +
-                                 body.mid(Kept, 5000),
+                                    range(From, Size - 1001, Size) + length(Size - From - 1000)) +
+                                 body.mid(From, Size - From - 1000),
                              whole}
         << QList<QByteArray>{asked, ""};
     QTest::newRow("416: the range refused")
-        << QList<QByteArray>{header("416 Range Not Satisfiable",
-                                    "Content-Range: bytes */10000\r\nContent-Length: 0\r\n"),
+        << QList<QByteArray>{header("416 Range Not Satisfiable", "Content-Range: bytes */" +
+                                                                     QByteArray::number(Size) +
+                                                                     "\r\nContent-Length: 0\r\n"),
                              whole}
         << QList<QByteArray>{asked, ""};
     QTest::newRow("206 whose length disagrees")
         << QList<QByteArray>{header("206 Partial Content",
-                                    "Content-Range: bytes 4000-9999/10000\r\n"
-                                    "Content-Length: 5000\r\n") +
-                                 body.mid(Kept, 5000),
+                                    range(From, Size - 1, Size) + length(Size - From - 1000)) +
+                                 body.mid(From, Size - From - 1000),
+                             whole}
+        << QList<QByteArray>{asked, ""};
+    // The camera no longer sends the part's end: not its recording any more.
+    QByteArray otherEnd = rest;
+    otherEnd[Kept - From - 1] = char(otherEnd.at(Kept - From - 1) ^ 0x55);
+    QTest::newRow("206 whose repeated bytes differ")
+        << QList<QByteArray>{header("206 Partial Content",
+                                    range(From, Size - 1, Size) + restLength) +
+                                 otherEnd,
                              whole}
         << QList<QByteArray>{asked, ""};
 }
@@ -221,32 +239,41 @@ void tst_DownloadResume::wholePartConfirmed_data()
     QTest::addColumn<QList<QByteArray>>("replies");
     QTest::addColumn<QList<QByteArray>>("ranges");
 
-    const QByteArray whole = header("200 OK", "Content-Length: 10000\r\n") + body;
-    const QByteArray last = "Range:bytes=9999-";
+    const QByteArray whole =
+        header("200 OK", "Content-Length: " + QByteArray::number(Size) + "\r\n") + body;
+    // The last byte, and the overlap before it.
+    const int first = Size - 1 - int(DownloadFileThread::ResumeOverlapBytes);
+    const QByteArray last = "Range:bytes=" + QByteArray::number(first) + "-";
     QTest::newRow("206 with the last byte")
         << QList<QByteArray>{header("206 Partial Content",
-                                    "Content-Range: bytes 9999-9999/10000\r\n"
-                                    "Content-Length: 1\r\n") +
-                             body.right(1)}
+                                    "Content-Range: bytes " + QByteArray::number(first) + "-" +
+                                        QByteArray::number(Size - 1) + "/" +
+                                        QByteArray::number(Size) + "\r\nContent-Length: " +
+                                        QByteArray::number(Size - first) + "\r\n") +
+                             body.mid(first)}
         << QList<QByteArray>{last};
     QTest::newRow("200: the camera ignores the range")
         << QList<QByteArray>{whole} << QList<QByteArray>{last};
     QTest::newRow("206 of another total")
         << QList<QByteArray>{header("206 Partial Content",
-                                    "Content-Range: bytes 9999-10999/11000\r\n") +
-                                 QByteArray(1001, 'x'),
+                                    "Content-Range: bytes " + QByteArray::number(first) + "-" +
+                                        QByteArray::number(Size + 999) + "/" +
+                                        QByteArray::number(Size + 1000) + "\r\n") +
+                                 body.mid(first) + QByteArray(1000, 'x'),
                              whole}
         << QList<QByteArray>{last, ""};
     QTest::newRow("416: the range refused")
-        << QList<QByteArray>{header("416 Range Not Satisfiable",
-                                    "Content-Range: bytes */10000\r\nContent-Length: 0\r\n"),
+        << QList<QByteArray>{header("416 Range Not Satisfiable", "Content-Range: bytes */" +
+                                                                     QByteArray::number(Size) +
+                                                                     "\r\nContent-Length: 0\r\n"),
                              whole}
         << QList<QByteArray>{last, ""};
 }
 
 // A part that already holds the recording's whole size is not stored on its
-// own word: the camera is asked for the last byte, and its Content-Range
-// total confirms the size (any other reply gives the whole file afresh).
+// own word: the camera is asked for the last byte (with the overlap before
+// it), and its Content-Range total confirms the size (any other reply gives
+// the whole file afresh).
 void tst_DownloadResume::wholePartConfirmed()
 {
     QFETCH(QList<QByteArray>, replies);
@@ -280,8 +307,8 @@ void tst_DownloadResume::otherSizesPartUntouched()
     QVERIFY(writeFile(dcim + other, QByteArray(3000, 'o')));
     {
         std::lock_guard<std::mutex> guard(lock);
-        answers.push_back(
-            ScriptedHttpPeer::reply(header("200 OK", "Content-Length: 10000\r\n") + body));
+        answers.push_back(ScriptedHttpPeer::reply(
+            header("200 OK", "Content-Length: " + QByteArray::number(Size) + "\r\n") + body));
     }
     const Result result = download(Size);
     QCOMPARE(result.outcome, int(DownloadOutcome::Downloaded));
@@ -298,8 +325,8 @@ void tst_DownloadResume::oldPartBesideIgnored()
     QVERIFY(writeFile(dcim + OldPart, body.left(Kept)));
     {
         std::lock_guard<std::mutex> guard(lock);
-        answers.push_back(
-            ScriptedHttpPeer::reply(header("200 OK", "Content-Length: 10000\r\n") + body));
+        answers.push_back(ScriptedHttpPeer::reply(
+            header("200 OK", "Content-Length: " + QByteArray::number(Size) + "\r\n") + body));
     }
     const Result result = download(Size);
     QCOMPARE(result.outcome, int(DownloadOutcome::Downloaded));

@@ -147,35 +147,52 @@ void tst_DownloadTarget::holdsNeverAnInformationZero()
     QVERIFY(sized.open(QIODevice::WriteOnly));
     QCOMPARE(sized.write("12345"), qint64(5));
     sized.close();
-    QVERIFY2(!DownloadFolder::holds(folder, "B.MP4", 5),
+    // The camera's date: the one the download gave the copy.
+    const QDateTime dated = QFileInfo(folder + "B.MP4").lastModified();
+    QVERIFY2(!DownloadFolder::holds(folder, "B.MP4", 5, dated),
              "a file of the exact size that no manifest records counts");
     QVERIFY2(ManifestFixture::record(folder, {"A.MP4", "B.MP4"}), "the manifest was not written");
-    QVERIFY2(!DownloadFolder::holds(folder, "A.MP4", 0),
+    QVERIFY2(!DownloadFolder::holds(folder, "A.MP4", 0, QFileInfo(folder + "A.MP4").lastModified()),
              "an empty file counts as a recording of size 0");
-    QVERIFY2(DownloadFolder::holds(folder, "B.MP4", 5), "a recorded file does not count");
-    QVERIFY(!DownloadFolder::holds(folder, "B.MP4", 4));
+    QVERIFY2(DownloadFolder::holds(folder, "B.MP4", 5, dated), "a recorded file does not count");
+    QVERIFY(!DownloadFolder::holds(folder, "B.MP4", 4, dated));
+    QVERIFY2(!DownloadFolder::holds(folder, "B.MP4", 5, dated.addDays(1)),
+             "the copy of a recording of another date counts");
+    QVERIFY2(!DownloadFolder::holds(folder, "B.MP4", 5, QDateTime()),
+             "a recording of no date counts by its name and size alone");
 }
 
 void tst_DownloadTarget::chooseByRecord_data()
 {
     QTest::addColumn<bool>("recorded"); // the manifest records A.MP4 as it is
     QTest::addColumn<QStringList>("passed");
+    QTest::addColumn<int>("camera"); // the camera's date: seconds after the file's; -1 none
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("local");
-    QTest::newRow("recorded") << true << QStringList() << int(DownloadTarget::AlreadyDownloaded)
-                              << "A.MP4";
+    QTest::newRow("recorded") << true << QStringList() << 0
+                              << int(DownloadTarget::AlreadyDownloaded) << "A.MP4";
     QTest::newRow("not recorded: to be compared")
-        << false << QStringList() << int(DownloadTarget::Compare) << "A.MP4";
+        << false << QStringList() << 0 << int(DownloadTarget::Compare) << "A.MP4";
     QTest::newRow("passed over: the next name")
-        << true << QStringList{"A.MP4"} << int(DownloadTarget::Fetch) << "A-1.MP4";
+        << true << QStringList{"A.MP4"} << 0 << int(DownloadTarget::Fetch) << "A-1.MP4";
+    // Another camera date: another recording of that name and size.
+    QTest::newRow("recorded, another date: the next name")
+        << true << QStringList() << 86400 << int(DownloadTarget::Fetch) << "A-1.MP4";
+    QTest::newRow("recorded, a second later: the next name")
+        << true << QStringList() << 1 << int(DownloadTarget::Fetch) << "A-1.MP4";
+    // No date: name and size alone say nothing.
+    QTest::newRow("recorded, no date: to be compared")
+        << true << QStringList() << -1 << int(DownloadTarget::Compare) << "A.MP4";
 }
 
 // Given what the manifest records, a file of the size is the recording only
-// when recorded; names passed over count as someone else's.
+// when recorded with the camera's date; names passed over count as someone
+// else's.
 void tst_DownloadTarget::chooseByRecord()
 {
     QFETCH(bool, recorded);
     QFETCH(QStringList, passed);
+    QFETCH(int, camera);
     QFETCH(int, kind);
     QFETCH(QString, local);
     QTemporaryDir dir;
@@ -191,8 +208,10 @@ void tst_DownloadTarget::chooseByRecord()
         asked << name;
         return recorded && name == "A.MP4" && size == 5 && seconds == modified;
     };
-    const DownloadTarget target =
-        DownloadTarget::choose(folder, "A.MP4", 5, DownloadTarget::Information, predicate, passed);
+    const QDateTime date =
+        camera < 0 ? QDateTime() : QDateTime::fromSecsSinceEpoch(modified + camera);
+    const DownloadTarget target = DownloadTarget::choose(
+        folder, "A.MP4", 5, DownloadTarget::Information, predicate, passed, date);
     QCOMPARE(int(target.kind), kind);
     QCOMPARE(target.localName, local);
     QVERIFY2(asked == (passed.isEmpty() ? QStringList{"A.MP4"} : QStringList()),

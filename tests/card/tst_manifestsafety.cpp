@@ -22,6 +22,8 @@ private slots:
     void init();
     void state_data();
     void state();
+    void cameraDate_data();
+    void cameraDate();
     void folders_data();
     void folders();
     void copiesCountedByDisk_data();
@@ -50,6 +52,12 @@ bool setModified(const QString& path, qint64 ms)
     times[0].tv_nsec = long(ms % 1000) * 1000000L;
     times[1] = times[0];
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+// The camera's date of the recording, which the download gave each copy.
+QDateTime storedDate()
+{
+    return QDateTime::fromMSecsSinceEpoch(StoredMs);
 }
 
 qint64 modifiedMs(const QString& path)
@@ -213,12 +221,82 @@ void tst_ManifestSafety::state()
     // The folders are on one disk: one copy, and said so.
     QCOMPARE(safety.folderCount(), 1);
     QCOMPARE(safety.copiesShareDisk(), folders.size() > 1);
-    QCOMPARE(int(safety.stateOf(Card, CameraSize)), state);
-    QVERIFY2(safety.isSafe(Card, CameraSize) == (state == int(ManifestSafety::State::Safe)),
+    QCOMPARE(int(safety.stateOf(Card, CameraSize, storedDate())), state);
+    QVERIFY2(safety.isSafe(Card, CameraSize, storedDate()) ==
+                 (state == int(ManifestSafety::State::Safe)),
              "isSafe disagrees with the state");
     // A size the camera did not give (or gave as 0) matches nothing.
-    QCOMPARE(int(safety.stateOf(Card, 0)), int(ManifestSafety::State::NotDownloaded));
-    QCOMPARE(int(safety.stateOf(Card, -1)), int(ManifestSafety::State::NotDownloaded));
+    QCOMPARE(int(safety.stateOf(Card, 0, storedDate())), int(ManifestSafety::State::NotDownloaded));
+    QCOMPARE(int(safety.stateOf(Card, -1, storedDate())),
+             int(ManifestSafety::State::NotDownloaded));
+}
+
+void tst_ManifestSafety::cameraDate_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("camera"); // the camera's date, from the files' own
+    QTest::addColumn<int>("state");
+
+    const int safe = int(ManifestSafety::State::Safe);
+    const int downloaded = int(ManifestSafety::State::Downloaded);
+    const int notDownloaded = int(ManifestSafety::State::NotDownloaded);
+    const QString mainFile = QString("write:main:%1=%2").arg(Card).arg(CameraSize);
+    const QStringList recorded{mainFile, "record:main"};
+    // The files keep their time to the millisecond, the rule to the second.
+    QTest::newRow("the same second") << recorded << "+700ms" << safe;
+    QTest::newRow("a second later: another recording") << recorded << "+1s" << notDownloaded;
+    QTest::newRow("a day later: another recording") << recorded << "+1d" << notDownloaded;
+    QTest::newRow("a second earlier: another recording") << recorded << "-1s" << notDownloaded;
+    // Name and size alone never say which recording it is.
+    QTest::newRow("no date") << recorded << "none" << downloaded;
+    QTest::newRow("no date, not recorded") << QStringList{mainFile} << "none" << downloaded;
+    // The copy of the new recording beside the old one's.
+    QTest::newRow("the later one stored beside")
+        << QStringList{mainFile, "record:main",
+                       QString("write:main:%1=%2")
+                           .arg(DownloadTarget::numbered(Card, 1))
+                           .arg(CameraSize),
+                       QString("touch:main:%1").arg(DownloadTarget::numbered(Card, 1)),
+                       "record:main"}
+        << "+7s" << safe;
+    QTest::newRow("the earlier one beside the later")
+        << QStringList{mainFile, "record:main",
+                       QString("write:main:%1=%2")
+                           .arg(DownloadTarget::numbered(Card, 1))
+                           .arg(CameraSize),
+                       QString("touch:main:%1").arg(DownloadTarget::numbered(Card, 1)),
+                       "record:main"}
+        << "+0ms" << safe;
+    // A recording named as the history's folder: beside it, there or not.
+    QTest::newRow("named as the history, beside it")
+        << QStringList{"write:main:ascmhl-1=100", "record:main"} << "+0ms@ascmhl" << safe;
+}
+
+// A stored copy stands for a recording only with the camera's date of it, to
+// the second, as the modification time of the record and of the file.
+void tst_ManifestSafety::cameraDate()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, camera);
+    QFETCH(int, state);
+    for (const QString& step : steps) {
+        QVERIFY2(run(step), qPrintable("step " + step + " failed"));
+    }
+    const QString name = camera.contains('@') ? camera.section('@', 1) : QString(Card);
+    const QString offset = camera.section('@', 0, 0);
+    QDateTime date;
+    if (offset.endsWith("ms")) {
+        date = storedDate().addMSecs(offset.chopped(2).toLongLong());
+    } else if (offset.endsWith("d")) {
+        date = storedDate().addDays(offset.chopped(1).toLongLong());
+    } else if (offset.endsWith("s")) {
+        date = storedDate().addSecs(offset.chopped(1).toLongLong());
+    }
+    QVERIFY2(offset == "none" || date.isValid(), qPrintable("no date in " + camera));
+    const ManifestSafety safety({folderOf("main")});
+    QCOMPARE(int(safety.stateOf(name, CameraSize, date)), state);
+    QVERIFY2(safety.isSafe(name, CameraSize, date) == (state == int(ManifestSafety::State::Safe)),
+             "isSafe disagrees with the state");
 }
 
 void tst_ManifestSafety::folders_data()
@@ -300,7 +378,8 @@ void tst_ManifestSafety::copiesCountedByDisk()
                 setModified(path, StoredMs) && ManifestFixture::record(backup));
     }
     const ManifestSafety safety({folderOf("main"), backup});
-    QVERIFY2(safety.isSafe(Card, CameraSize), "the recording is not safe in both folders");
+    QVERIFY2(safety.isSafe(Card, CameraSize, storedDate()),
+             "the recording is not safe in both folders");
     QCOMPARE(safety.folderCount(), copies);
     QCOMPARE(safety.copiesShareDisk(), shareDisk);
 }
@@ -312,8 +391,8 @@ void tst_ManifestSafety::historyReadWhenMade()
     QVERIFY(run(QString("write:main:%1=%2").arg(Card).arg(CameraSize)));
     const ManifestSafety before({folderOf("main")});
     QVERIFY(run("record:main"));
-    QVERIFY2(!before.isSafe(Card, CameraSize), "the history was read again");
-    QVERIFY2(ManifestSafety({folderOf("main")}).isSafe(Card, CameraSize),
+    QVERIFY2(!before.isSafe(Card, CameraSize, storedDate()), "the history was read again");
+    QVERIFY2(ManifestSafety({folderOf("main")}).isSafe(Card, CameraSize, storedDate()),
              "a fresh object does not see the manifest");
 }
 

@@ -163,12 +163,13 @@ class E2ECase(unittest.TestCase):
     def assert_only_complete_files(self):
         """The desktop's DCIM folder holds nothing but whole copies of card
         files, no cut file under a card name, and in its private .partial
-        folder at most the part of a cut transfer, "<name>.<size>.part",
-        holding the first bytes of that card file for a resume."""
+        folder at most the part of a cut transfer, "<name>.<size>.part"
+        (".t<seconds>" before ".part": the camera's date of it), holding
+        the first bytes of that card file for a resume."""
         card = self.session.card_files()
         parts = os.path.join(self.session.desktop_dcim, ".partial")
         for name, data in desktop.read_folder(parts).items():
-            part = re.match(r"^(.+)\.(\d+)\.part$", name)
+            part = re.match(r"^(.+)\.(\d+)(?:\.t-?\d+)?\.part$", name)
             self.check(part is not None and part.group(1) in card,
                        "stray file %r left in DCIM/.partial" % name)
             if part and part.group(1) in card:

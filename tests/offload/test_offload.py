@@ -33,6 +33,8 @@ CANCEL_LIMIT_S = 1.0
 # Slow enough that a recording of SLOW_BYTES takes seconds.
 SLOW_RATE = "200k"
 SLOW_BYTES = 1500000
+# A resume asks again for this many of the part's last bytes.
+RESUME_OVERLAP = 64 * 1024
 # A port where nothing listens (the discard port, as tests/isolate.sh uses).
 DEAD_PORT = 9
 
@@ -367,7 +369,10 @@ class InterruptTest(OffloadCase):
         match = re.search(r"-> (\d+) (\d+)$", last)
         self.assertIsNotNone(match, last)
         self.assertEqual(match.group(1), "206", last)
-        self.assertEqual(int(match.group(2)), SLOW_BYTES - kept[0], last)
+        # The rest, and the part's end again (64 KiB) to show it still is
+        # the camera's.
+        self.assertEqual(int(match.group(2)),
+                         SLOW_BYTES - kept[0] + min(kept[0], RESUME_OVERLAP), last)
 
     def test_progress_line_on_a_terminal(self):
         self.camera.command("tether rate 2M")
