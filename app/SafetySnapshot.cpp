@@ -9,7 +9,7 @@ SafetySnapshot SafetySnapshot::take(const CopyFolders& set, const QList<Recordin
     SafetySnapshot snapshot;
     // A backup drive not plugged in holds no copy of anything.
     snapshot.foundFolders = set.now();
-    const QStringList folders = snapshot.foundFolders.folders();
+    const QStringList folders = snapshot.foundFolders.safeIn();
     const ManifestSafety safety(folders);
     snapshot.copies = safety.folderCount();
     snapshot.shareDisk = safety.copiesShareDisk();

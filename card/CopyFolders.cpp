@@ -87,6 +87,14 @@ QStringList CopyFolders::folders() const
     return {download};
 }
 
+QStringList CopyFolders::safeIn() const
+{
+    if (!download.isEmpty() && state == Backup::Absent) {
+        return {download, backupSetting};
+    }
+    return folders();
+}
+
 int CopyFolders::copies() const
 {
     if (download.isEmpty()) {

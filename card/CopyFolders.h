@@ -44,6 +44,11 @@ public:
     // then the backup folder when it is there and a folder of its own. No
     // download folder: none.
     QStringList folders() const;
+    // The folders a recording must be verified in to be safe: those the
+    // copies go to, and a backup folder that is set but not there (the
+    // second copy the pilot asked for is not made, so nothing is safe
+    // until the drive is back and the batch has stored there).
+    QStringList safeIn() const;
     // How many copies a recording has once it is in every folder: the
     // folders' devices (folders on one device hold one copy).
     int copies() const;

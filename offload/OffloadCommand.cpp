@@ -232,7 +232,7 @@ bool OffloadCommand::parse(const QStringList& arguments)
     // is a folder of its own.
     foundFolders = CopyFolders(folder, Settings::current().backupFolder);
     copyFolders = foundFolders.folders();
-    safety = std::make_unique<ManifestSafety>(copyFolders);
+    safety = std::make_unique<ManifestSafety>(foundFolders.safeIn());
     return true;
 }
 

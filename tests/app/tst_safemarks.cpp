@@ -264,8 +264,10 @@ void tst_SafeMarks::backupAsFound()
     QVERIFY2(CardWindow::browse(window), "the browse did not end");
     const QTableWidgetItem* safe = nameCell(SafeName);
     QVERIFY2(safe != nullptr, "the safe recording is not listed");
-    QCOMPARE(safe->toolTip(),
-             QString(SafeName) + "\nSafe: " + verified + (alert ? "\n" + said : QString()));
+    // A backup asked for and not there: nothing is safe until it has its copy.
+    const QString state =
+        kind == "absent" ? "Downloaded, not verified in every folder" : "Safe: " + verified;
+    QCOMPARE(safe->toolTip(), QString(SafeName) + "\n" + state + (alert ? "\n" + said : QString()));
 
     // Every row through a batch: the batch says the note in front, in red
     // when the backup gets no copy, from its start to its summary.
@@ -301,8 +303,14 @@ void tst_SafeMarks::backupAsFound()
     QVERIFY2(waitForCard(window), "the card's requests did not end");
     QCOMPARE(boxes.questions().size(), 1);
     const BoxAnswerer::Seen& question = boxes.questions().first();
-    QVERIFY2(question.text.contains("are safe: " + verified + "."),
-             qPrintable("the question does not count the copies so: " + question.text));
+    if (kind == "absent") {
+        QVERIFY2(question.text.startsWith("3 of its 3 recordings are not safe yet"),
+                 qPrintable("copies without the backup asked for counted safe: " + question.text));
+        QCOMPARE(question.defaultButton, QMessageBox::No);
+    } else {
+        QVERIFY2(question.text.contains("are safe: " + verified + "."),
+                 qPrintable("the question does not count the copies so: " + question.text));
+    }
     QVERIFY2(kind == "otherDisk" || !question.text.contains("2 folders"),
              qPrintable("copies that are not on two disks counted as two: " + question.text));
     QVERIFY2(question.informative.contains(said.toHtmlEscaped()),

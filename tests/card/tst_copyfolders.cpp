@@ -163,6 +163,11 @@ void tst_CopyFolders::found()
         expected << (backupPath.endsWith('/') ? backupPath : backupPath + "/");
     }
     QCOMPARE(found.folders(), expected);
+    // A backup asked for and not there leaves nothing safe: it is a folder
+    // the safe rule looks in, where no copy is.
+    const QStringList safeIn =
+        state == int(Backup::Absent) ? QStringList{download + "/", backupPath + "/"} : expected;
+    QCOMPARE(found.safeIn(), safeIn);
     QCOMPARE(FolderWords::note(found),
              note.isEmpty() ? note : note.arg(QDir::cleanPath(backupPath)));
     QVERIFY2(FolderWords::alert(found) ==

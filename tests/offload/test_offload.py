@@ -664,11 +664,18 @@ class BackupFolderTest(OffloadCase):
         for name, data in self.card.items():
             self.assertEqual(self.stored(name), data, name)
         self.assertEqual(os.listdir(mount_point), [], "something was made on the computer's disk")
+        # The backup asked for has no copy: nothing is safe, and a format
+        # without --force is refused.
         result = self.offload_with(backup, "format")
         self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
         lines = result.stderr.splitlines()
         self.assertEqual(lines[0], self.ABSENT % backup, result.stderr)
-        self.assertIn(self.ALL_SAFE % self.ALONE, lines)
+        self.assertNotIn(self.ALL_SAFE % self.ALONE, lines)
+        self.assertTrue(any(line.startswith("3 of its 3 recordings are not safe yet")
+                            for line in lines), result.stderr)
+        result = self.offload_with(backup, "format", "--yes")
+        self.assertEqual(result.returncode, 4, result.stdout + result.stderr)
+        self.assertEqual(self.camera.requests(r"-format"), [], "the card was formatted")
         self.assertFalse(os.path.exists(backup), "the backup folder was made")
 
     def test_the_download_folder_twice(self):
