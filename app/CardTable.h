@@ -1,6 +1,11 @@
 #pragma once
 
+#include "CopySafety.h"
+
+#include <QList>
 #include <Qt>
+
+class QTableWidget;
 
 // Columns of the file table and what the window keeps on a row's items beside
 // their texts: the browse stores the camera's size of the recording on its
@@ -37,5 +42,12 @@ constexpr int SafeOneDiskRole = Qt::UserRole + 7;
 // at the last look, and the folder as set.
 constexpr int SafeBackupRole = Qt::UserRole + 8;
 constexpr int SafeBackupFolderRole = Qt::UserRole + 9;
+
+// The recordings of those rows as the camera described them: a size or a
+// date it did not give stays unknown (never safe by name alone); rows
+// without a name are left out.
+QList<CopySafety::Recording> recordingsOf(const QTableWidget* table, const QList<int>& rows);
+// The same for every row.
+QList<CopySafety::Recording> recordingsOf(const QTableWidget* table);
 
 } // namespace CardTable

@@ -88,29 +88,7 @@ void MaintenanceController::lookAnswered(quint64 ticket, const SafetySnapshot& s
 
 QList<CopySafety::Recording> MaintenanceController::recordingsOf(const QList<int>& rows) const
 {
-    QTableWidget* table = ui->tableWidgetFileInfo;
-    QList<CopySafety::Recording> recordings;
-    for (const int row : rows) {
-        const QTableWidgetItem* name = table->item(row, NameColumn);
-        const QTableWidgetItem* size = table->item(row, SizeColumn);
-        if (name == nullptr) {
-            continue;
-        }
-        CopySafety::Recording recording;
-        recording.name = name->text();
-        // A size the camera did not give stays -1: never safe.
-        const QVariant bytes = size != nullptr ? size->data(CardTable::SizeRole) : QVariant();
-        if (bytes.isValid()) {
-            recording.size = bytes.toLongLong();
-        }
-        // No date: never safe by name and size alone.
-        const QTableWidgetItem* date = table->item(row, CardTable::DateColumn);
-        if (date != nullptr) {
-            recording.recorded = date->data(CardTable::RecordedRole).toDateTime();
-        }
-        recordings << recording;
-    }
-    return recordings;
+    return CardTable::recordingsOf(ui->tableWidgetFileInfo, rows);
 }
 
 bool MaintenanceController::askFirst(const QString& title, const QString& question,

@@ -29,35 +29,9 @@ SafeMarks::~SafeMarks()
     delete worker;
 }
 
-QList<CopySafety::Recording> SafeMarks::recordings() const
-{
-    QList<CopySafety::Recording> recordings;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QTableWidgetItem* name = table->item(row, NameColumn);
-        const QTableWidgetItem* size = table->item(row, SizeColumn);
-        if (name == nullptr) {
-            continue;
-        }
-        CopySafety::Recording recording;
-        recording.name = name->text();
-        // A size the camera did not give stays -1: never safe.
-        const QVariant bytes = size != nullptr ? size->data(CardTable::SizeRole) : QVariant();
-        if (bytes.isValid()) {
-            recording.size = bytes.toLongLong();
-        }
-        // No date from the camera stays invalid: never safe by name and size alone.
-        const QTableWidgetItem* date = table->item(row, DateColumn);
-        if (date != nullptr) {
-            recording.recorded = date->data(CardTable::RecordedRole).toDateTime();
-        }
-        recordings << recording;
-    }
-    return recordings;
-}
-
 void SafeMarks::refresh()
 {
-    worker->look(folders, recordings());
+    worker->look(folders, CardTable::recordingsOf(table));
 }
 
 void SafeMarks::show(const SafetySnapshot& safety)

@@ -39,9 +39,6 @@ public:
     static QString tipOf(const QTableWidgetItem* name);
 
 private:
-    // Every row's recording, with the camera's size (-1: none given).
-    QList<CopySafety::Recording> recordings() const;
-
     QTableWidget* table;
     CopyFolders folders;
     // A child of the table, where the window's tests find it.

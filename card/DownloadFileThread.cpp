@@ -80,16 +80,8 @@ bool dateFile(const QByteArray& path, const QDateTime& moment)
         return false;
     }
     struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (ok) {
-        const qint64 ms = moment.toMSecsSinceEpoch();
-        timespec times[2];
-        times[0].tv_sec = 0;
-        times[0].tv_nsec = UTIME_OMIT; // the access time stays
-        times[1].tv_sec = time_t(ms / MsPerSecond);
-        times[1].tv_nsec = long(ms % MsPerSecond * NsPerMs);
-        ok = ::futimens(fd, times) == 0 && ::fsync(fd) == 0;
-    }
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                    PartFile::setModifiedOf(fd, moment) && ::fsync(fd) == 0;
     ::close(fd);
     return ok;
 }

@@ -428,14 +428,19 @@ bool PartFile::setModified(const QDateTime& moment)
     if (fd < 0 || !moment.isValid()) {
         return true;
     }
+    synced = false;
+    return setModifiedOf(fd, moment) || fail();
+}
+
+bool PartFile::setModifiedOf(int file, const QDateTime& moment)
+{
     const qint64 ms = moment.toMSecsSinceEpoch();
     timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT; // the access time stays
     times[1].tv_sec = time_t(ms / MillisecondsPerSecond);
     times[1].tv_nsec = long(ms % MillisecondsPerSecond * NanosecondsPerMillisecond);
-    synced = false;
-    return ::futimens(fd, times) == 0 || fail();
+    return ::futimens(file, times) == 0;
 }
 
 bool PartFile::flush()

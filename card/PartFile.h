@@ -115,6 +115,9 @@ public:
     Refusal refusal() const { return refused; }
     // Gives the file this modification time once its data is complete.
     bool setModified(const QDateTime& moment);
+    // The same for the open file fd (its access time stays); false with
+    // errno set when the system refuses.
+    static bool setModifiedOf(int fd, const QDateTime& moment);
     // Flushes the part's data and its modification time to disk.
     bool flush();
     // Flushes the part (unless flush() did since its last change), renames it
