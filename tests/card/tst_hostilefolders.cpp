@@ -38,8 +38,8 @@ Q_DECLARE_METATYPE(ManifestHistory::Problem)
 namespace {
 // A batch of one small recording on loopback takes well under a second; a
 // row that waits on a FIFO fails at this bound instead of hanging the run.
-constexpr std::chrono::milliseconds Bound(30000);
-constexpr int BatchWaitMs = 20000;
+constexpr std::chrono::milliseconds Bound(10000);
+constexpr int BatchWaitMs = 8000;
 const QByteArray FilePath = "/sd/DCIM/100PELAG/";
 // Beyond the resume's overlap, so that a part followed through a link would
 // ask for a range.
@@ -48,6 +48,9 @@ constexpr int Kept = 200000;
 constexpr int OtherSize = 5000;
 const QString Card = QStringLiteral("REC.MP4");
 const QString Beside = QStringLiteral("REC-1.MP4");
+const QString Further = QStringLiteral("REC-2.MP4");
+// Another program's file under the recording's name, of another size.
+const QByteArray Someone = "not the camera's recording";
 // Another recording, stored by an earlier batch so that a history is there.
 const QString OtherCard = QStringLiteral("OTHER.MP4");
 const QString Chain = QStringLiteral("ascmhl/ascmhl_chain.xml");
@@ -339,23 +342,31 @@ void tst_HostileFolders::obstacle_data()
         row("a FIFO at the chain") << inBackup << "other"
                                    << "chain-fifo" << Gets{-1} << downloaded << none << 3 << Card
                                    << Card << Problem::NotRegular << Chain << false << false;
+        row("a link at the chain to another folder's")
+            << inBackup << "other"
+            << "chain-link" << Gets{-1} << downloaded << none << 3 << Card << Card << Problem::Link
+            << Chain << false << false;
+        row("a link at a generation to a copy of its very bytes")
+            << inBackup << "other"
+            << "generation-link" << Gets{-1} << downloaded << none << 3 << Card << Card
+            << Problem::Link << "ascmhl/<generation>" << false << false;
         row("a FIFO at a generation")
             << inBackup << "other"
             << "generation-fifo" << Gets{-1} << downloaded << none << 3 << Card << Card
             << Problem::NotRegular << "ascmhl/<generation>" << false << false;
         row("ascmhl a link to a folder outside")
             << inBackup << ""
-            << "ascmhl-outside" << Gets{-1} << downloaded << none << 3 << Card << Card
+            << "ascmhl-outside-link" << Gets{-1} << downloaded << none << 3 << Card << Card
             << Problem::Link << "ascmhl" << false << false;
         row("ascmhl a link to another folder's history")
             << inBackup << ""
-            << "ascmhl-other" << Gets{-1} << downloaded << none << 3 << Card << Card
+            << "ascmhl-other-link" << Gets{-1} << downloaded << none << 3 << Card << Card
             << Problem::Link << "ascmhl" << false << false;
         // The other folder of the very batch: it gets its one generation, not
         // a second one through the link.
         row("ascmhl a link to the batch's other folder's history")
             << inBackup << "other"
-            << "ascmhl-sibling" << Gets{-1} << downloaded << none << 3 << Card << Card
+            << "ascmhl-sibling-link" << Gets{-1} << downloaded << none << 3 << Card << Card
             << Problem::Link << "ascmhl" << false << false;
         row("ascmhl a FIFO") << inBackup << ""
                              << "ascmhl-fifo" << Gets{-1} << downloaded << none << 3 << Card << Card
@@ -373,6 +384,10 @@ void tst_HostileFolders::obstacle_data()
             << inBackup << ""
             << "name-link" << Gets{-1} << downloaded << none << 3 << Beside << Card << fine << ""
             << false << true;
+        row("a FIFO at the numbered name beside another program's file")
+            << inBackup << ""
+            << "numbered-fifo" << Gets{-1} << downloaded << none << 3 << Further << Card << fine
+            << "" << false << true;
         // A name the history records, its copy since replaced: nothing of
         // it is read back, the recording is fetched for that folder.
         row("a FIFO at a recorded name")
@@ -391,10 +406,15 @@ void tst_HostileFolders::obstacle_data()
             << inBackup << ""
             << "part-link" << Gets{-1} << downloaded << none << 3 << Card << Card << fine << ""
             << false << true;
-        // The parts' folder itself: that folder takes no copy. Without the
-        // main one nothing is fetched; without the backup the main copy
-        // stands alone and the file fails.
+        // The folder itself, or its parts' folder: that folder takes no copy.
+        // Without the main one nothing is fetched; without the backup the
+        // main copy stands alone and the file fails.
         if (!inBackup) {
+            row("the folder itself a FIFO")
+                << inBackup << ""
+                << "folder-fifo" << Gets{} << failed << int(DownloadOutcome::FolderNotWritable) << 0
+                << ""
+                << "" << Problem::CannotRead << "ascmhl" << false << false;
             row(".partial a FIFO") << inBackup << ""
                                    << "partial-fifo" << Gets{} << failed
                                    << int(DownloadOutcome::PartsFolderIsFile) << 0 << ""
@@ -405,6 +425,10 @@ void tst_HostileFolders::obstacle_data()
                 << 0 << ""
                 << "" << fine << "" << false << false;
         } else {
+            row("the folder itself a FIFO")
+                << inBackup << ""
+                << "folder-fifo" << Gets{-1} << failed << int(DownloadOutcome::BackupNotWritable)
+                << 1 << "" << Card << Problem::CannotRead << "ascmhl" << false << false;
             row(".partial a FIFO")
                 << inBackup << ""
                 << "partial-fifo" << Gets{-1} << failed << int(DownloadOutcome::BackupNotWritable)
@@ -480,17 +504,26 @@ void tst_HostileFolders::obstacle()
     QString pointsAt;
     if (obstacle.startsWith("chain-")) {
         at = folder + Chain;
-    } else if (obstacle == "generation-fifo") {
+        pointsAt = out + "Other/" + Chain;
+    } else if (obstacle.startsWith("generation-")) {
         const ManifestHistory history = ManifestHistory::read(folder);
         QCOMPARE(history.state(), ManifestHistory::State::Readable);
         const QString generation = history.generations().first().fileName;
         at = ascmhl + "/" + generation;
         problemFile.replace("<generation>", generation);
+        // The very bytes the chain names, beside the folder.
+        pointsAt = out + "copy.mhl";
+        QVERIFY(Fixture::write(pointsAt, Fixture::read(at)));
+    } else if (obstacle == "folder-fifo") {
+        at = folder.chopped(1);
+    } else if (obstacle == "numbered-fifo") {
+        QVERIFY(Fixture::write(folder + Card, Someone));
+        at = folder + Beside;
     } else if (obstacle.startsWith("ascmhl-")) {
         at = ascmhl;
-        pointsAt = obstacle == "ascmhl-outside" ? out + "plain"
-                   : obstacle == "ascmhl-other" ? out + "Other/ascmhl"
-                                                : clean + ManifestHistory::FolderName;
+        pointsAt = obstacle == "ascmhl-outside-link" ? out + "plain"
+                   : obstacle == "ascmhl-other-link" ? out + "Other/ascmhl"
+                                                     : clean + ManifestHistory::FolderName;
     } else if (obstacle.startsWith("name-")) {
         at = folder + Card;
         pointsAt = out + Card;
@@ -505,16 +538,17 @@ void tst_HostileFolders::obstacle()
     QVERIFY2(!at.isEmpty(), qPrintable("no such obstacle: " + obstacle));
     QVERIFY(removeAny(at));
     const bool fifo = obstacle.endsWith("-fifo");
-    if (fifo) {
+    const bool link = obstacle.endsWith("-link");
+    if (!link) {
         pointsAt.clear();
     }
-    const bool link = !pointsAt.isEmpty();
     if (fifo) {
         QVERIFY(makeFifo(at));
     } else if (link) {
         QVERIFY(kindOf(pointsAt) != 0);
         QVERIFY(QFile::link(pointsAt, at));
     } else {
+        QCOMPARE(obstacle, QString("chain-oversize"));
         QVERIFY(sparse(at, ManifestHistory::MaxFileSize + 1));
     }
     struct stat placed;
@@ -534,6 +568,25 @@ void tst_HostileFolders::obstacle()
     QVERIFY2(run(camera.port(), folders, fileOf(Card, Size), batch),
              "the batch waits on what stands in the folder");
     QVERIFY2(batch.started && batch.ended, "the batch did not end");
+
+    // Nothing opened, followed or rewritten.
+    QVERIFY2(!fifo || !watch.opened(), "a FIFO was opened");
+    QVERIFY2(outside() == outsideBefore, "something was written where a link points");
+    if (obstacle.startsWith("part-")) {
+        // No part: it went, and the copy was made from a fresh one.
+        QVERIFY2(kindOf(partPath) == 0, "a part stays after its copy was stored");
+    } else {
+        struct stat now;
+        QVERIFY2(::lstat(encoded(at).constData(), &now) == 0 &&
+                     (now.st_mode & S_IFMT) == (placed.st_mode & S_IFMT) &&
+                     now.st_ino == placed.st_ino && now.st_size == placed.st_size &&
+                     now.st_mtim.tv_sec == placed.st_mtim.tv_sec &&
+                     now.st_mtim.tv_nsec == placed.st_mtim.tv_nsec,
+                 "what stood in the folder was changed");
+        if (link) {
+            QCOMPARE(linkTarget(at), encoded(pointsAt));
+        }
+    }
 
     QList<qint64> ranges;
     for (const QByteArray& request : camera.requests()) {
@@ -568,11 +621,9 @@ void tst_HostileFolders::obstacle()
                      qPrintable(where + " holds a copy though it took none"));
         }
     }
-    if (!atObstacle.isEmpty() && atObstacle != Card) {
-        QVERIFY2(kindOf(folder + Card) == (placed.st_mode & S_IFMT),
-                 "what stood at the recording's name was replaced");
-    }
-    if (atObstacle.isEmpty()) {
+    if (obstacle == "numbered-fifo") {
+        QVERIFY2(contentOf(folder + Card) == Someone, "another program's file was changed");
+    } else if (atObstacle.isEmpty()) {
         QVERIFY2(kindOf(folder + Card) == 0, "a copy has the recording's name in that folder");
     }
 
@@ -592,24 +643,6 @@ void tst_HostileFolders::obstacle()
         QVERIFY2(said.contains(problemFile), qPrintable(said));
     }
 
-    // Nothing opened, followed or rewritten.
-    QVERIFY2(!fifo || !watch.opened(), "a FIFO was opened");
-    QVERIFY2(outside() == outsideBefore, "something was written where a link points");
-    if (obstacle.startsWith("part-")) {
-        // No part: it went, and the copy was made from a fresh one.
-        QVERIFY2(kindOf(partPath) == 0, "a part stays after its copy was stored");
-    } else {
-        struct stat now;
-        QVERIFY2(::lstat(encoded(at).constData(), &now) == 0 &&
-                     (now.st_mode & S_IFMT) == (placed.st_mode & S_IFMT) &&
-                     now.st_ino == placed.st_ino && now.st_size == placed.st_size &&
-                     now.st_mtim.tv_sec == placed.st_mtim.tv_sec &&
-                     now.st_mtim.tv_nsec == placed.st_mtim.tv_nsec,
-                 "what stood in the folder was changed");
-        if (link) {
-            QCOMPARE(linkTarget(at), encoded(pointsAt));
-        }
-    }
     // The other folder gets its one generation for its copy, none through a
     // link from this one.
     const ManifestHistory cleanHistory = ManifestHistory::read(clean);
