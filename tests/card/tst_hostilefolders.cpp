@@ -314,7 +314,7 @@ void tst_HostileFolders::obstacle_data()
 {
     QTest::addColumn<bool>("inBackup");    // the obstacle is in the backup folder, else the main
     QTest::addColumn<QString>("before");   // "": nothing; "other": a history; "stored": the copy
-    QTest::addColumn<QString>("obstacle"); // what stands where, see below
+    QTest::addColumn<QString>("obstacle"); // <place>-fifo, <place>-link, or chain-oversize
     QTest::addColumn<Gets>("gets");        // each GET's Range start, -1 for none
     QTest::addColumn<int>("result");
     QTest::addColumn<int>("reason");
