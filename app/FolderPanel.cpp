@@ -56,10 +56,22 @@ void FolderPanel::setFolders(const QString& downloadPath, const QString& backupP
 {
     download = downloadPath;
     backup = backupPath;
-    backupState = CopyFolders(download, backup).backup();
+    backupState = CopyFolders::Backup::None;
     // With two folders the button asks which; with one it opens it.
     button->setMenu(backup.isEmpty() ? nullptr : menu);
     button->setEnabled(!download.isEmpty());
+    retranslate();
+}
+
+void FolderPanel::showFound(const CopyFolders& found)
+{
+    const auto same = [](const QString& a, const QString& b) {
+        return QDir::cleanPath(a) == QDir::cleanPath(b);
+    };
+    if (!same(found.downloadFolder(), download) || !same(found.backupFolder(), backup)) {
+        return;
+    }
+    backupState = found.backup();
     retranslate();
 }
 

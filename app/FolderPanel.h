@@ -26,8 +26,12 @@ public:
 
     FolderPanel(QStatusBar* bar, StatusReporter* status, QObject* parent);
 
-    // The folders in force, without a trailing "/"; empty: none.
+    // The folders in force, without a trailing "/"; empty: none. Nothing is
+    // looked at here: how the backup is found comes with showFound().
     void setFolders(const QString& download, const QString& backup);
+    // How a look (taken on the marks' worker) found the folders: a backup
+    // that gets no copy shows in red. A look at other folders is ignored.
+    void showFound(const CopyFolders& found);
     QString downloadFolder() const { return download; }
     QString backupFolder() const { return backup; }
     void retranslate();
@@ -48,6 +52,6 @@ private:
     QAction* openBackup = nullptr;
     QString download;
     QString backup;
-    // How the backup was found at the last setFolders().
+    // How the backup was found by the last look at these folders.
     CopyFolders::Backup backupState = CopyFolders::Backup::None;
 };

@@ -76,6 +76,10 @@ MainWindow::MainWindow(QWidget* parent)
     });
     folders = new FolderPanel(ui->statusBar, status.get(), this);
     folders->setFolders(settings.downloadFolder, settings.backupFolder);
+    // The display learns how the folders are found from the marks' looks,
+    // the first of them now.
+    safeMarks->onFound([this](const CopyFolders& found) { folders->showFound(found); });
+    safeMarks->refresh();
     // Where users look for settings: the menu bar, left empty by the form.
     settingsAction = ui->menuBar->addAction(QString());
     settingsAction->setObjectName(QStringLiteral("actionSettings"));

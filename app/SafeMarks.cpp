@@ -36,7 +36,10 @@ void SafeMarks::refresh()
 
 void SafeMarks::show(const SafetySnapshot& safety)
 {
-    const CopyFolders& found = safety.found();
+    const CopyFolders& lookedAt = safety.found();
+    if (found) {
+        found(lookedAt);
+    }
     for (int row = 0; row < table->rowCount(); ++row) {
         QTableWidgetItem* name = table->item(row, NameColumn);
         if (name == nullptr) {
@@ -63,8 +66,8 @@ void SafeMarks::show(const SafetySnapshot& safety)
         name->setData(CardTable::SafeStateRole, int(state));
         name->setData(CardTable::SafeFoldersRole, safety.folderCount());
         name->setData(CardTable::SafeOneDiskRole, safety.copiesShareDisk());
-        name->setData(CardTable::SafeBackupRole, int(found.backup()));
-        name->setData(CardTable::SafeBackupFolderRole, found.backupFolder());
+        name->setData(CardTable::SafeBackupRole, int(lookedAt.backup()));
+        name->setData(CardTable::SafeBackupFolderRole, lookedAt.backupFolder());
         name->setToolTip(tipOf(name));
     }
 }

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
+
 class QTableWidget;
 class QTableWidgetItem;
 class SafetySnapshot;
@@ -32,6 +34,8 @@ public:
     void refresh();
     // Marks the rows that the snapshot has looked at; the others stay.
     void show(const SafetySnapshot& snapshot);
+    // Told how each look found the folders (the folder display follows it).
+    void onFound(std::function<void(const CopyFolders&)> listener) { found = std::move(listener); }
     // The tooltips again, in the language now in force.
     void retranslate();
 
@@ -41,6 +45,7 @@ public:
 private:
     QTableWidget* table;
     CopyFolders folders;
+    std::function<void(const CopyFolders&)> found;
     // A child of the table, where the window's tests find it.
     QPointer<SafetyWorker> worker;
 };

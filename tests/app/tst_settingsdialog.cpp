@@ -178,10 +178,12 @@ void tst_SettingsDialog::folderShownAndOpened()
     }
     const QString folder = home.filePath(opened);
     if (!backup.isEmpty() && !backupThere) {
-        QVERIFY2(label->styleSheet().contains("red"), "a backup not there is not shown in red");
-        QVERIFY2(label->toolTip().contains("The backup folder is not there: " +
-                                           settings.backupFolder + " (is the drive plugged in?)"),
-                 qPrintable("the tooltip does not say it: " + label->toolTip()));
+        // The display hears how the backup is found from the marks' worker.
+        QTRY_VERIFY2(label->styleSheet().contains("red"), "a backup not there is not shown in red");
+        QTRY_VERIFY2(
+            label->toolTip().contains("The backup folder is not there: " + settings.backupFolder +
+                                      " (is the drive plugged in?)"),
+            qPrintable("the tooltip does not say it: " + label->toolTip()));
     }
     if (opened == backup && !backupThere) {
         QVERIFY2(catcher.urls.isEmpty(), "a backup folder that is not there was opened");
