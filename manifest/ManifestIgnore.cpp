@@ -71,7 +71,8 @@ QString translate(QString pattern, bool& ignored)
     }
     QStringList names = pattern.split(QLatin1Char('/'));
     for (int i = names.size() - 1; i > 0; --i) {
-        if (names.at(i - 1) == QLatin1String(AnyFolders) && names.at(i) == QLatin1String(AnyFolders)) {
+        if (names.at(i - 1) == QLatin1String(AnyFolders) &&
+            names.at(i) == QLatin1String(AnyFolders)) {
             names.removeAt(i);
         }
     }

@@ -45,8 +45,8 @@ struct Walk
                     (ignore.ignores(inside) && !ignore.takesBack())) {
                     continue;
                 }
-                const int below = ::openat(fd, raw.constData(),
-                                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                const int below =
+                    ::openat(fd, raw.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
                 if (below >= 0) {
                     folder(below, inside, depth + 1);
                     ::close(below);

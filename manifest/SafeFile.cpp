@@ -5,9 +5,9 @@
 
 #include <cerrno>
 #include <dirent.h>
-#include <signal.h>
 #include <fcntl.h>
 #include <limits>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,7 +111,8 @@ QString SafeFile::temporaryName(const QString& name, qint64 pid, int attempt)
 
 bool SafeFile::isTemporary(const QString& fileName, QString& name, qint64& pid)
 {
-    static const QRegularExpression temporary(QStringLiteral("^\\.(.+)\\.tmp(\\d{1,10})\\.(\\d+)$"));
+    static const QRegularExpression temporary(
+        QStringLiteral("^\\.(.+)\\.tmp(\\d{1,10})\\.(\\d+)$"));
     const QRegularExpressionMatch match = temporary.match(fileName);
     if (!match.hasMatch() || match.captured(3).toInt() >= TemporaryTries) {
         return false;

@@ -228,8 +228,8 @@ private slots:
         QVERIFY2(checks.at(0).ok(), "the second generation's hash is the one that counts");
         QCOMPARE(checks.at(1).result, Result::HashDiffers);
         QCOMPARE(checks.at(1).expected.format, ManifestHash::Format::Md5);
-        QCOMPARE(checks.at(1).found, QString::fromLatin1(
-                                         QCryptographicHash::hash(b, QCryptographicHash::Md5).toHex()));
+        QCOMPARE(checks.at(1).found,
+                 QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Md5).toHex()));
     }
 };
 
