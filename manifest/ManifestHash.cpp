@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <climits>
@@ -154,7 +155,11 @@ void ManifestHash::update(const char* data, std::size_t count)
         const char* at = data;
         while (left > 0) {
             const int piece = int(std::min<std::size_t>(left, std::size_t(INT_MAX)));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 3, 0)
+            hash->addData(QByteArrayView(at, piece));
+#else
             hash->addData(at, piece);
+#endif
             at += piece;
             left -= std::size_t(piece);
         }
