@@ -7,6 +7,7 @@
 #include "DownloadOutcome.h"
 #include "DownloadTarget.h"
 #include "HttpReader.h"
+#include "ManifestCheck.h"
 #include "PartFile.h"
 #include "PartSink.h"
 #include "ResponseHeader.h"
@@ -491,11 +492,22 @@ bool DownloadFileThread::recheck(std::size_t index)
     }
     std::uint64_t readSize = 0;
     std::uint64_t readHash = 0;
-    if (entry != nullptr && CopyCheck::hashOf(path, readSize, readHash) &&
-        qint64(readSize) == entry->size &&
+    ManifestRecord::Hash expected;
+    if (entry != nullptr && entry->checkable(&expected) &&
+        expected.format == ManifestHash::Format::Xxh64 &&
+        CopyCheck::hashOf(path, readSize, readHash) && qint64(readSize) == entry->size &&
         QString::fromStdString(Xxh64::hex(readHash)) == entry->xxh64) {
         markVerified(index, entry->xxh64, true);
         return true;
+    }
+    // Recorded by another tool in another format: read back in that one,
+    // with the XXH64 the new generation records beside it.
+    if (entry != nullptr && expected.format != ManifestHash::Format::Xxh64) {
+        const ManifestCheck check = ManifestCheck::of(copy.folder, *entry);
+        if (check.ok()) {
+            markVerified(index, check.xxh64, true);
+            return true;
+        }
     }
     // Recorded, but no longer what the record says: not the recording's copy.
     qDebug() << "DownloadFileThread recorded copy differs from its record:" << path;

@@ -2,6 +2,7 @@
 
 #include "CopyFolders.h"
 #include "DownloadTarget.h"
+#include "ManifestIgnore.h"
 
 #include <QFile>
 
@@ -56,9 +57,10 @@ bool ManifestSafety::verifiedIn(const Folder& folder, const QString& name, qint6
         if (::lstat(QFile::encodeName(folder.path + local).constData(), &st) != 0) {
             return false;
         }
-        const ManifestRecord* entry = folder.history.last(local);
-        if (entry == nullptr || entry->size != size || entry->xxh64.isEmpty() ||
-            entry->action == ManifestRecord::Action::Failed || !entry->lastModified.isValid()) {
+        const ManifestRecord* entry =
+            ManifestIgnore::isOwn(local) ? nullptr : folder.history.last(local);
+        if (entry == nullptr || entry->size != size || !entry->checkable() ||
+            !entry->lastModified.isValid()) {
             continue;
         }
         // The manifest keeps the time to the millisecond at best, some file

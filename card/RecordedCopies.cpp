@@ -1,5 +1,7 @@
 #include "RecordedCopies.h"
 
+#include "ManifestIgnore.h"
+
 namespace {
 constexpr qint64 MsPerSecond = 1000;
 } // namespace
@@ -18,7 +20,10 @@ RecordedCopies RecordedCopies::of(const ManifestHistory& history)
 
 void RecordedCopies::add(const ManifestRecord& entry)
 {
-    latest.insert(entry.path, entry);
+    // Another tool may have recorded a part of a transfer cut short.
+    if (!ManifestIgnore::isOwn(entry.path)) {
+        latest.insert(entry.path, entry);
+    }
 }
 
 qint64 RecordedCopies::secondsOf(qint64 ms)
@@ -34,8 +39,7 @@ const ManifestRecord* RecordedCopies::matching(const QString& name, qint64 size,
         return nullptr;
     }
     const ManifestRecord& entry = it.value();
-    if (entry.size != size || entry.xxh64.isEmpty() ||
-        entry.action == ManifestRecord::Action::Failed || !entry.lastModified.isValid() ||
+    if (entry.size != size || !entry.checkable() || !entry.lastModified.isValid() ||
         secondsOf(entry.lastModified.toMSecsSinceEpoch()) != modifiedSeconds) {
         return nullptr;
     }

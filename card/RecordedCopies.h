@@ -10,7 +10,9 @@
 // The copies a folder's manifest records, as the download asks about them: the
 // latest entry of each name. A file counts as the recorded copy only when its
 // size and modification time (to the second: what every file system keeps)
-// are the entry's, and the entry holds a hash that did not fail. A value:
+// are the entry's, and the entry holds a hash that did not fail, in any
+// format (ManifestRecord::checkable()). Paths of the program's own (the
+// parts of transfers under way) are never a copy. A value:
 // each download thread gets its own (cheap, shared) copy.
 class RecordedCopies
 {

@@ -14,7 +14,11 @@ constexpr int PrefixLength = 2;
 
 QString C4Id::of(const QByteArray& bytes)
 {
-    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha512);
+    return ofDigest(QCryptographicHash::hash(bytes, QCryptographicHash::Sha512));
+}
+
+QString C4Id::ofDigest(const QByteArray& digest)
+{
     std::vector<unsigned char> number(digest.begin(), digest.end());
     // Long division by the base, most significant byte first, until nothing
     // is left; the remainders are the digits from the lowest up.

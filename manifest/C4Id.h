@@ -13,4 +13,7 @@ public:
     static constexpr int Length = 90;
 
     static QString of(const QByteArray& bytes);
+    // The same from the bytes' SHA-512 digest (64 bytes), for bytes hashed
+    // as they are read.
+    static QString ofDigest(const QByteArray& sha512);
 };

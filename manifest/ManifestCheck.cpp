@@ -1,7 +1,7 @@
 #include "ManifestCheck.h"
 
 #include "BeneathFile.h"
-#include "Xxh64.h"
+#include "ManifestHash.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -56,13 +56,13 @@ ManifestCheck ManifestCheck::of(const BeneathFile& folder, const ManifestRecord&
         check.result = Result::SizeDiffers;
         return check;
     }
-    if (record.xxh64.isEmpty()) {
+    if (!record.checkable(&check.expected)) {
         check.result = Result::Unchecked;
         return check;
     }
     // The disk's bytes, not the cache's: the clean pages are dropped first.
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    Xxh64 hash;
+    ManifestHash hash({ManifestHash::Format::Xxh64, check.expected.format});
     std::vector<char> block(ReadBlock);
     for (;;) {
         const ssize_t n = ::read(fd, block.data(), block.size());
@@ -79,8 +79,9 @@ ManifestCheck ManifestCheck::of(const BeneathFile& folder, const ManifestRecord&
         }
         hash.update(block.data(), std::size_t(n));
     }
-    check.xxh64 = QString::fromStdString(hash.hex());
-    check.result = check.xxh64 == record.xxh64 ? Result::Ok : Result::HashDiffers;
+    check.xxh64 = hash.value(ManifestHash::Format::Xxh64);
+    check.found = hash.value(check.expected.format);
+    check.result = check.found == check.expected.value ? Result::Ok : Result::HashDiffers;
     return check;
 }
 
@@ -88,8 +89,13 @@ QVector<ManifestCheck> ManifestCheck::all(const QString& folder, const ManifestH
 {
     QVector<ManifestCheck> checks;
     const BeneathFile top = BeneathFile::top(folder);
+    const ManifestIgnore ignore = history.ignore();
     for (const QString& path : history.paths()) {
-        checks << of(top, *history.last(path));
+        if (ignore.ignores(path)) {
+            continue;
+        }
+        const ManifestRecord* entry = history.lastCheckable(path);
+        checks << of(top, entry != nullptr ? *entry : *history.last(path));
     }
     return checks;
 }

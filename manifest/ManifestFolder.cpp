@@ -2,6 +2,7 @@
 
 #include "BeneathFile.h"
 #include "C4Id.h"
+#include "ManifestIgnore.h"
 #include "ManifestXml.h"
 #include "SafeFile.h"
 
@@ -118,6 +119,23 @@ bool ManifestFolder::commit(const QDateTime& now)
         lastFile = folderName;
         return false;
     }
+    // What a writer killed on the way left: never to be read, so it goes.
+    static const QRegularExpression generationFile(QStringLiteral("^\\d+_.*\\.mhl$"));
+    SafeFile::removeLeftovers(place.fd(), [](const QString& target) {
+        return target == QLatin1String(ManifestHistory::ChainName) ||
+               generationFile.match(target).hasMatch();
+    });
+    // A first generation that fails leaves no history folder: an empty one
+    // is a history other tools refuse.
+    const bool first = current.state() == ManifestHistory::State::None;
+    const auto failed = [&](int error, const QString& file) {
+        lastError = error;
+        lastFile = file;
+        if (first) {
+            ::unlinkat(top.fd(), ManifestHistory::FolderName, AT_REMOVEDIR);
+        }
+        return false;
+    };
     const int number = current.nextNumber();
     const QString name = generationName(number, folder, now);
     ManifestXml::Creator creator;
@@ -128,13 +146,12 @@ bool ManifestFolder::commit(const QDateTime& now)
     for (ManifestRecord& entry : numbered) {
         entry.generation = number;
     }
-    const QByteArray bytes = ManifestXml::generation(creator, numbered);
+    const QByteArray bytes = ManifestXml::generation(
+        creator, numbered, ManifestIgnore::carried(current.ignorePatterns()));
     const QString relative = QLatin1String(ManifestHistory::FolderName) + QLatin1Char('/');
     int error = SafeFile::write(place.fd(), name, bytes, SafeFile::Mode::NoReplace);
     if (error != 0) {
-        lastError = error;
-        lastFile = relative + name;
-        return false;
+        return failed(error, relative + name);
     }
     const QByteArray chain = ManifestXml::chain(current, number, name, C4Id::of(bytes));
     error = SafeFile::write(place.fd(), QLatin1String(ManifestHistory::ChainName), chain,
@@ -142,9 +159,7 @@ bool ManifestFolder::commit(const QDateTime& now)
     if (error != 0) {
         // A generation the chain does not name would only puzzle the next reader.
         ::unlinkat(place.fd(), QFile::encodeName(name).constData(), 0);
-        lastError = error;
-        lastFile = relative + QLatin1String(ManifestHistory::ChainName);
-        return false;
+        return failed(error, relative + QLatin1String(ManifestHistory::ChainName));
     }
     written = name;
     entries.clear();

@@ -2,6 +2,7 @@
 
 #include "BeneathFile.h"
 #include "C4Id.h"
+#include "ManifestHash.h"
 #include "ManifestTime.h"
 
 #include <QFile>
@@ -23,7 +24,6 @@ const char ManifestHistory::ChainNamespace[] = "urn:ASC:MHL:DIRECTORY:v2.0";
 namespace {
 const char Version[] = "2.0";
 constexpr int ReadBlock = 1 << 16;
-constexpr int HexDigits = 16;
 // Far past any real history; keeps the next number in range.
 constexpr int MaxGeneration = 999999;
 
@@ -56,16 +56,27 @@ bool is(const QXmlStreamReader& xml, const char* ns, const char* name)
     return xml.namespaceUri() == QLatin1String(ns) && xml.name() == QLatin1String(name);
 }
 
-// Another tool may leave out leading zeros or write capitals.
-bool hexOf(const QString& text, QString& hex)
+// A generation's process: its ignore patterns, in their order. False when
+// the XML breaks off.
+bool readProcess(QXmlStreamReader& xml, QStringList& patterns)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9a-fA-F]{1,16}$"));
-    const QString trimmed = text.trimmed();
-    if (!digits.match(trimmed).hasMatch()) {
-        return false;
+    while (xml.readNextStartElement()) {
+        if (!is(xml, ManifestHistory::Namespace, "ignore")) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        while (xml.readNextStartElement()) {
+            if (is(xml, ManifestHistory::Namespace, "pattern")) {
+                const QString pattern = xml.readElementText();
+                if (!pattern.trimmed().isEmpty() && !patterns.contains(pattern)) {
+                    patterns << pattern;
+                }
+            } else {
+                xml.skipCurrentElement();
+            }
+        }
     }
-    hex = trimmed.toLower().rightJustified(HexDigits, QLatin1Char('0'));
-    return true;
+    return !xml.hasError();
 }
 } // namespace
 
@@ -91,8 +102,10 @@ void ManifestHistory::fail(Problem problem, const QString& file, int error, int 
     chain.clear();
     entries.clear();
     lastEntry.clear();
+    earlier.clear();
     chainFile.clear();
     insertAt = -1;
+    latestPatterns.clear();
 }
 
 ManifestHistory ManifestHistory::read(const QString& folder)
@@ -305,11 +318,18 @@ bool ManifestHistory::readGeneration(const BeneathFile& place, const Generation&
         fail(Problem::NotValid, relative, 0, int(qMax<qint64>(1, xml.lineNumber())));
         return false;
     };
+    QStringList patterns;
     if (!xml.readNextStartElement() || !is(xml, Namespace, "hashlist") ||
         xml.attributes().value(QLatin1String("version")) != QLatin1String(Version)) {
         return invalid();
     }
     while (xml.readNextStartElement()) {
+        if (is(xml, Namespace, "processinfo")) {
+            if (!readProcess(xml, patterns)) {
+                return invalid();
+            }
+            continue;
+        }
         if (!is(xml, Namespace, "hashes")) {
             xml.skipCurrentElement();
             continue;
@@ -322,6 +342,7 @@ bool ManifestHistory::readGeneration(const BeneathFile& place, const Generation&
             ManifestRecord record;
             record.generation = generation.number;
             bool named = false;
+            ManifestHash::Format format = ManifestHash::Format::Xxh64;
             while (xml.readNextStartElement()) {
                 const QXmlStreamAttributes attributes = xml.attributes();
                 if (is(xml, Namespace, "path")) {
@@ -340,15 +361,25 @@ bool ManifestHistory::readGeneration(const BeneathFile& place, const Generation&
                     }
                     record.path = xml.readElementText();
                     named = true;
-                } else if (is(xml, Namespace, "xxh64")) {
+                } else if (xml.namespaceUri() == QLatin1String(Namespace) &&
+                           ManifestHash::formatOf(xml.name().toString(), format)) {
+                    ManifestRecord::Hash hash;
+                    hash.format = format;
                     const QString action = attributes.value(QLatin1String("action")).toString();
-                    if (!action.isEmpty() && !ManifestRecord::actionOf(action, record.action)) {
+                    if (!action.isEmpty() && !ManifestRecord::actionOf(action, hash.action)) {
                         return invalid();
                     }
-                    record.hashDate =
+                    hash.hashDate =
                         ManifestTime::parse(attributes.value(QLatin1String("hashdate")).toString());
-                    if (!hexOf(xml.readElementText(), record.xxh64)) {
+                    if (!ManifestHash::normalized(format, xml.readElementText(), hash.value)) {
                         return invalid();
+                    }
+                    if (format == ManifestHash::Format::Xxh64) {
+                        record.xxh64 = hash.value;
+                        record.action = hash.action;
+                        record.hashDate = hash.hashDate;
+                    } else {
+                        record.others << hash;
                     }
                 } else {
                     xml.skipCurrentElement();
@@ -361,6 +392,7 @@ bool ManifestHistory::readGeneration(const BeneathFile& place, const Generation&
                 fail(Problem::OutsidePath, relative, 0, 0, record.path);
                 return false;
             }
+            earlier << lastEntry.value(record.path, -1);
             lastEntry.insert(record.path, entries.size());
             entries << record;
         }
@@ -371,6 +403,7 @@ bool ManifestHistory::readGeneration(const BeneathFile& place, const Generation&
     if (xml.hasError()) {
         return invalid();
     }
+    latestPatterns = patterns;
     return true;
 }
 
@@ -385,4 +418,19 @@ QStringList ManifestHistory::paths() const
     QStringList all = lastEntry.keys();
     std::sort(all.begin(), all.end());
     return all;
+}
+
+const ManifestRecord* ManifestHistory::lastCheckable(const QString& path) const
+{
+    for (int i = lastEntry.value(path, -1); i >= 0; i = earlier.at(i)) {
+        if (entries.at(i).checkable()) {
+            return &entries.at(i);
+        }
+    }
+    return nullptr;
+}
+
+ManifestIgnore ManifestHistory::ignore() const
+{
+    return ManifestIgnore(ManifestIgnore::carried(latestPatterns));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ManifestIgnore.h"
 #include "ManifestRecord.h"
 
 #include <QByteArray>
@@ -70,8 +71,17 @@ public:
     const QVector<ManifestRecord>& records() const { return entries; }
     // The last entry of a path, or nullptr.
     const ManifestRecord* last(const QString& path) const;
+    // The newest entry of a path that holds a hash to check the file
+    // against (ManifestRecord::checkable()), or nullptr.
+    const ManifestRecord* lastCheckable(const QString& path) const;
     // Every path with an entry, sorted.
     QStringList paths() const;
+    // The latest generation's ignore patterns, in its order; empty when it
+    // names none.
+    const QStringList& ignorePatterns() const { return latestPatterns; }
+    // What the program leaves out of its checks: the patterns the next
+    // generation carries (ManifestIgnore::carried()).
+    ManifestIgnore ignore() const;
     // The number the next generation takes: past every number in the chain
     // and every numbered file in the folder.
     int nextNumber() const { return highestNumber + 1; }
@@ -104,10 +114,13 @@ private:
     QVector<Generation> chain;
     QVector<ManifestRecord> entries;
     QHash<QString, int> lastEntry;
+    // For each entry, the index of the same path's entry before it, or -1.
+    QVector<int> earlier;
     int highestNumber = 0;
     QString chainFile;
     int insertAt = -1;
     QString prefix;
+    QStringList latestPatterns;
 };
 
 Q_DECLARE_METATYPE(ManifestHistory)

@@ -29,3 +29,27 @@ bool ManifestRecord::actionOf(const QString& text, Action& action)
     }
     return false;
 }
+
+bool ManifestRecord::checkable(Hash* chosen) const
+{
+    for (const ManifestHash::Format format : ManifestHash::checkOrder()) {
+        if (format == ManifestHash::Format::Xxh64) {
+            if (!xxh64.isEmpty() && action != Action::Failed) {
+                if (chosen != nullptr) {
+                    *chosen = Hash{format, xxh64, action, hashDate};
+                }
+                return true;
+            }
+            continue;
+        }
+        for (const Hash& hash : others) {
+            if (hash.format == format && hash.action != Action::Failed) {
+                if (chosen != nullptr) {
+                    *chosen = hash;
+                }
+                return true;
+            }
+        }
+    }
+    return false;
+}

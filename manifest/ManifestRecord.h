@@ -1,7 +1,10 @@
 #pragma once
 
+#include "ManifestHash.h"
+
 #include <QDateTime>
 #include <QString>
+#include <QVector>
 
 // One file's entry in one generation of a folder's manifest.
 struct ManifestRecord
@@ -11,6 +14,15 @@ struct ManifestRecord
         Original, // hashed as it was stored
         Verified, // found again and matching
         Failed,   // found again and not matching
+    };
+    // A hash of the file in one format, as the entry holds it.
+    struct Hash
+    {
+        ManifestHash::Format format = ManifestHash::Format::Xxh64;
+        // As ManifestHash::normalized() gives it.
+        QString value;
+        Action action = Action::Original;
+        QDateTime hashDate;
     };
 
     // Relative to the folder, "/" between the names.
@@ -23,8 +35,16 @@ struct ManifestRecord
     QString xxh64;
     Action action = Action::Original;
     QDateTime hashDate;
+    // The hashes in the other formats (another tool's), in the order the
+    // entry lists them.
+    QVector<Hash> others;
     // The number of the generation that holds the entry.
     int generation = 0;
+
+    // The hash a file is checked against: one that did not fail (a failed
+    // hash is the changed file's, not the recording's), in the first format
+    // of ManifestHash::checkOrder() the entry holds. False when there is none.
+    bool checkable(Hash* chosen = nullptr) const;
 
     static QString actionText(Action action);
     // False for a text that is none of the actions.

@@ -36,7 +36,8 @@ bool representable(const QString& text)
     return true;
 }
 
-QByteArray generation(const Creator& creator, const QVector<ManifestRecord>& records)
+QByteArray generation(const Creator& creator, const QVector<ManifestRecord>& records,
+                      const QStringList& ignore)
 {
     QByteArray bytes;
     QXmlStreamWriter xml(&bytes);
@@ -59,6 +60,14 @@ QByteArray generation(const Creator& creator, const QVector<ManifestRecord>& rec
 
     xml.writeStartElement(QStringLiteral("processinfo"));
     xml.writeTextElement(QStringLiteral("process"), QLatin1String(Process));
+    // The schema wants at least one pattern in an ignore element.
+    if (!ignore.isEmpty()) {
+        xml.writeStartElement(QStringLiteral("ignore"));
+        for (const QString& pattern : ignore) {
+            xml.writeTextElement(QStringLiteral("pattern"), pattern);
+        }
+        xml.writeEndElement();
+    }
     xml.writeEndElement();
 
     // The schema wants at least one entry in a hashes element.

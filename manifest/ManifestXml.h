@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class ManifestHistory;
@@ -20,7 +21,9 @@ struct Creator
     QString toolVersion;
 };
 
-QByteArray generation(const Creator& creator, const QVector<ManifestRecord>& records);
+// ignore: the patterns the generation carries (none: no ignore element).
+QByteArray generation(const Creator& creator, const QVector<ManifestRecord>& records,
+                      const QStringList& ignore = QStringList());
 // The chain of history with the generation added: a new chain when history
 // has none, else its text as it was with one entry more before the root's
 // end tag, so that whatever another tool wrote there stays.

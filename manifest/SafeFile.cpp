@@ -1,9 +1,13 @@
 #include "SafeFile.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,8 +70,7 @@ int SafeFile::write(int dir, const QString& name, const QByteArray& bytes, Mode 
     QByteArray temporary;
     int fd = -1;
     for (int i = 0; i < TemporaryTries && fd < 0; ++i) {
-        temporary =
-            "." + target + ".tmp" + QByteArray::number(::getpid()) + "." + QByteArray::number(i);
+        temporary = QFile::encodeName(temporaryName(name, ::getpid(), i));
         fd = ::openat(dir, temporary.constData(),
                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, FileMode);
         if (fd < 0 && errno != EEXIST) {
@@ -99,4 +102,58 @@ int SafeFile::write(int dir, const QString& name, const QByteArray& bytes, Mode 
         ::fsync(dir);
     }
     return error;
+}
+
+QString SafeFile::temporaryName(const QString& name, qint64 pid, int attempt)
+{
+    return QStringLiteral(".%1.tmp%2.%3").arg(name).arg(pid).arg(attempt);
+}
+
+bool SafeFile::isTemporary(const QString& fileName, QString& name, qint64& pid)
+{
+    static const QRegularExpression temporary(
+        QStringLiteral("^\\.(.+)\\.tmp(\\d{1,10})\\.(\\d+)$"));
+    const QRegularExpressionMatch match = temporary.match(fileName);
+    if (!match.hasMatch() || match.captured(3).toInt() >= TemporaryTries) {
+        return false;
+    }
+    name = match.captured(1);
+    pid = match.captured(2).toLongLong();
+    return pid > 0 && pid <= qint64(std::numeric_limits<pid_t>::max());
+}
+
+int SafeFile::removeLeftovers(int dir, const std::function<bool(const QString& name)>& ours)
+{
+    const int listed = ::dup(dir);
+    DIR* const entries = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (entries == nullptr) {
+        if (listed >= 0) {
+            ::close(listed);
+        }
+        return 0;
+    }
+    QList<QByteArray> gone;
+    while (const dirent* entry = ::readdir(entries)) {
+        QString name;
+        qint64 pid = 0;
+        if (!isTemporary(QFile::decodeName(entry->d_name), name, pid) || !ours(name)) {
+            continue;
+        }
+        struct stat st;
+        // A process that is there (ours, or another's we may not signal) may
+        // still be writing.
+        if (pid == qint64(::getpid()) || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH ||
+            ::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+            continue;
+        }
+        gone << QByteArray(entry->d_name);
+    }
+    ::closedir(entries);
+    int removed = 0;
+    for (const QByteArray& name : gone) {
+        if (::unlinkat(dir, name.constData(), 0) == 0) {
+            ++removed;
+        }
+    }
+    return removed;
 }

@@ -10,6 +10,7 @@
 #include "ManifestCheck.h"
 #include "ManifestHistory.h"
 #include "ManifestSafety.h"
+#include "ManifestVerify.h"
 #include "ManifestWords.h"
 #include "OffloadWords.h"
 #include "Settings.h"
@@ -648,15 +649,15 @@ void OffloadCommand::verify()
         end(NoManifest);
         return;
     }
-    QVector<ManifestCheck> checks;
-    bool matching = true;
-    for (const QString& path : history.paths()) {
-        checks << ManifestCheck::of(folder, *history.last(path));
-        out(ManifestWords::checkLine(checks.last()));
-        matching = matching && checks.last().ok();
+    const ManifestVerify verified = ManifestVerify::of(folder, history);
+    for (const ManifestCheck& check : verified.checks) {
+        out(ManifestWords::checkLine(check));
     }
-    out(ManifestWords::checkSummary(checks));
-    end(matching ? AllStored : NotStored);
+    for (const ManifestVerify::Unrecorded& file : verified.unrecorded) {
+        out(ManifestWords::unrecordedLine(file));
+    }
+    out(ManifestWords::checkSummary(verified.checks, verified.unrecorded.size()));
+    end(verified.ok() ? AllStored : NotStored);
 }
 
 void OffloadCommand::sayUnreadableManifests()

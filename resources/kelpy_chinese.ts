@@ -672,6 +672,26 @@
         <translation>未校验：清单没有记录 XXH64</translation>
     </message>
     <message>
+        <source>differs: %1 %2 where the manifest records %3</source>
+        <translation>不一致：%1 为 %2，清单记录的是 %3</translation>
+    </message>
+    <message>
+        <source>not checked: the manifest records no hash of it to check against</source>
+        <translation>未校验：清单没有记录可用于校验的哈希值</translation>
+    </message>
+    <message>
+        <source>%1 not recorded</source>
+        <translation>%1 个未记录</translation>
+    </message>
+    <message>
+        <source>not recorded: %1</source>
+        <translation>未记录：%1</translation>
+    </message>
+    <message>
+        <source>not recorded: %1 (likely %2 renamed: same size and hash)</source>
+        <translation>未记录：%1（可能由 %2 改名而来：大小和哈希值相同）</translation>
+    </message>
+    <message>
         <source>%1 of %2 recorded files match</source>
         <translation>清单记录的 %2 个文件中有 %1 个一致</translation>
     </message>

@@ -668,6 +668,26 @@
         <translation>not checked: the manifest records no XXH64</translation>
     </message>
     <message>
+        <source>differs: %1 %2 where the manifest records %3</source>
+        <translation>differs: %1 %2 where the manifest records %3</translation>
+    </message>
+    <message>
+        <source>not checked: the manifest records no hash of it to check against</source>
+        <translation>not checked: the manifest records no hash of it to check against</translation>
+    </message>
+    <message>
+        <source>%1 not recorded</source>
+        <translation>%1 not recorded</translation>
+    </message>
+    <message>
+        <source>not recorded: %1</source>
+        <translation>not recorded: %1</translation>
+    </message>
+    <message>
+        <source>not recorded: %1 (likely %2 renamed: same size and hash)</source>
+        <translation>not recorded: %1 (likely %2 renamed: same size and hash)</translation>
+    </message>
+    <message>
         <source>%1 of %2 recorded files match</source>
         <translation>%1 of %2 recorded files match</translation>
     </message>

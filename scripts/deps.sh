@@ -14,6 +14,8 @@ packages=(
     dpkg-dev file lintian appstream man-db
     fonts-dejavu-core fonts-noto-cjk
     libxxhash-dev xxhash libxml2-utils
+    python3-click python3-lxml python3-xxhash python3-pathspec python3-dateutil
+    python3-packaging python3-requests
 )
 
 missing=()

@@ -58,8 +58,14 @@ QString checkLine(const ManifestCheck& check)
                    .arg(check.recorded.size);
         break;
     case ManifestCheck::Result::HashDiffers:
-        word = tr("differs: XXH64 %1 where the manifest records %2")
-                   .arg(check.xxh64, check.recorded.xxh64);
+        if (check.expected.format == ManifestHash::Format::Xxh64) {
+            word = tr("differs: XXH64 %1 where the manifest records %2")
+                       .arg(check.found, check.expected.value);
+        } else {
+            word = tr("differs: %1 %2 where the manifest records %3")
+                       .arg(ManifestHash::nameOf(check.expected.format), check.found,
+                            check.expected.value);
+        }
         break;
     case ManifestCheck::Result::Missing:
         word = tr("missing");
@@ -68,7 +74,7 @@ QString checkLine(const ManifestCheck& check)
         word = tr("cannot be read (error %1)").arg(check.error);
         break;
     case ManifestCheck::Result::Unchecked:
-        word = tr("not checked: the manifest records no XXH64");
+        word = tr("not checked: the manifest records no hash of it to check against");
         break;
     case ManifestCheck::Result::NotRegular:
         word = tr("not a regular file");
@@ -80,7 +86,7 @@ QString checkLine(const ManifestCheck& check)
     return tr("%1: %2").arg(check.recorded.path, word);
 }
 
-QString checkSummary(const QVector<ManifestCheck>& checks)
+QString checkSummary(const QVector<ManifestCheck>& checks, int unrecorded)
 {
     int ok = 0;
     int different = 0;
@@ -122,7 +128,19 @@ QString checkSummary(const QVector<ManifestCheck>& checks)
     if (unchecked > 0) {
         parts << tr("%1 not checked").arg(unchecked);
     }
+    if (unrecorded > 0) {
+        parts << tr("%1 not recorded").arg(unrecorded);
+    }
     return parts.join(QString::fromUtf8(Separator));
+}
+
+QString unrecordedLine(const ManifestVerify::Unrecorded& file)
+{
+    if (file.renamedFrom.isEmpty()) {
+        return tr("not recorded: %1").arg(file.path);
+    }
+    return tr("not recorded: %1 (likely %2 renamed: same size and hash)")
+        .arg(file.path, file.renamedFrom);
 }
 
 QString noManifest(const QString& folder)

@@ -2,6 +2,7 @@
 
 #include "ManifestCheck.h"
 #include "ManifestHistory.h"
+#include "ManifestVerify.h"
 
 #include <QString>
 #include <QVector>
@@ -13,8 +14,12 @@ namespace ManifestWords {
 // "F0006.MP4: ok", "F0006.MP4: differs: XXH64 ... where the manifest
 // records ...", "F0006.MP4: missing", ...
 QString checkLine(const ManifestCheck& check);
-// "2 of 3 recorded files match · 1 different".
-QString checkSummary(const QVector<ManifestCheck>& checks);
+// "2 of 3 recorded files match · 1 different", with unrecorded files there
+// that no generation records ("· 1 not recorded").
+QString checkSummary(const QVector<ManifestCheck>& checks, int unrecorded = 0);
+// "not recorded: F0007.MP4", and for a likely rename "not recorded:
+// clip.MP4 (likely F0007.MP4 renamed: same size and hash)".
+QString unrecordedLine(const ManifestVerify::Unrecorded& file);
 // folder as the user gave it or the settings name it.
 QString noManifest(const QString& folder);
 // "The manifest in FOLDER cannot be read: ascmhl/ascmhl_chain.xml is not a

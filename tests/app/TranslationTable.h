@@ -25,7 +25,8 @@ struct Row
 // waiting batch; from 217 on what stands in a manifest's place (a link, not
 // a regular file or folder, too large); from 223 on the backup folder that
 // gets no copy of its own; from 226 on the recordings a card-wide question
-// finds left out of the rows; from 239 on a kept part that no longer matched.
+// finds left out of the rows; from 239 on a kept part that no longer matched;
+// from 340 on verify's other hash formats and the files no generation records.
 inline const QVector<Row>& rows()
 {
     static const QVector<Row> table = {
@@ -335,18 +336,37 @@ inline const QVector<Row>& rows()
          "有 %1 个文件未列出：相机记录了 %2 个文件，只列出了 %3 个。"},
         {239, "the kept part no longer matched the camera's recording; all fetched anew",
          "保留的部分文件与相机上的录像不再一致；已整个重新下载"},
+        {340, "differs: %1 %2 where the manifest records %3", "不一致：%1 为 %2，清单记录的是 %3"},
+        {341, "not checked: the manifest records no hash of it to check against",
+         "未校验：清单没有记录可用于校验的哈希值"},
+        {342, "%1 not recorded", "%1 个未记录"},
+        {343, "not recorded: %1", "未记录：%1"},
+        {344, "not recorded: %1 (likely %2 renamed: same size and hash)",
+         "未记录：%1（可能由 %2 改名而来：大小和哈希值相同）"},
     };
     return table;
 }
 
+// The row of that number: numbers may leave gaps between their ranges.
+inline const Row& row(int number)
+{
+    for (const Row& each : rows()) {
+        if (each.number == number) {
+            return each;
+        }
+    }
+    static const Row none = {0, "", ""};
+    return none;
+}
+
 inline QString source(int number)
 {
-    return QString::fromUtf8(rows().at(number - 1).source);
+    return QString::fromUtf8(row(number).source);
 }
 
 inline QString chinese(int number)
 {
-    return QString::fromUtf8(rows().at(number - 1).chinese);
+    return QString::fromUtf8(row(number).chinese);
 }
 
 // The row of a source text, or 0.

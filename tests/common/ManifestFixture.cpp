@@ -14,6 +14,9 @@
 
 namespace {
 constexpr int XmllintMs = 30000;
+constexpr int ReferenceMs = 60000;
+// The reference starts Debian's interpreter, where its packages are.
+const char ReferencePython[] = "/usr/bin/python3";
 } // namespace
 
 namespace ManifestFixture {
@@ -115,6 +118,96 @@ QByteArray chain(const QList<QPair<int, QString>>& generations, const QString& f
     }
     text += "</" + p + "ascmhldirectory>\n";
     return text;
+}
+
+QByteArray foreignGeneration(const QStringList& entries, const QStringList& patterns)
+{
+    QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<hashlist version=\"2.0\" xmlns=\"urn:ASC:MHL:v2.0\">\n"
+                      "  <creatorinfo><creationdate>2025-03-04T05:06:07Z</creationdate>"
+                      "<hostname>cart-9</hostname><tool version=\"2.1\">AnotherTool</tool>"
+                      "</creatorinfo>\n"
+                      "  <processinfo><process>in-place</process>";
+    if (!patterns.isEmpty()) {
+        text += "<ignore>";
+        for (const QString& pattern : patterns) {
+            text += "<pattern>" + pattern.toHtmlEscaped().toUtf8() + "</pattern>";
+        }
+        text += "</ignore>";
+    }
+    text += "</processinfo>\n  <hashes>\n";
+    for (const QString& entry : entries) {
+        const QStringList parts = entry.split(QLatin1Char('|'));
+        text += "    <hash><path size=\"" + parts.at(1).toUtf8() +
+                "\" lastmodificationdate=\"2025-03-04T05:00:00Z\">" +
+                parts.at(0).toHtmlEscaped().toUtf8() + "</path>";
+        for (int i = 2; i < parts.size(); ++i) {
+            const QString format = parts.at(i).section(QLatin1Char('='), 0, 0);
+            const QString rest = parts.at(i).section(QLatin1Char('='), 1);
+            const QString value = rest.section(QLatin1Char(':'), 0, 0);
+            QString action = rest.section(QLatin1Char(':'), 1);
+            if (action.isEmpty()) {
+                action = QStringLiteral("original");
+            }
+            text += "<" + format.toUtf8() + " action=\"" + action.toUtf8() +
+                    "\" hashdate=\"2025-03-04T05:06:07Z\">" + value.toUtf8() + "</" +
+                    format.toUtf8() + ">";
+        }
+        text += "</hash>\n";
+    }
+    text += "  </hashes>\n</hashlist>\n";
+    return text;
+}
+
+bool history(const QString& folder, const QList<QByteArray>& generations)
+{
+    QList<QPair<int, QString>> named;
+    for (int i = 0; i < generations.size(); ++i) {
+        const QString name = QStringLiteral("%1_Other_2025-03-04_0506%2Z.mhl")
+                                 .arg(i + 1, 4, 10, QLatin1Char('0'))
+                                 .arg(i, 2, 10, QLatin1Char('0'));
+        if (!write(folder + "/ascmhl/" + name, generations.at(i))) {
+            return false;
+        }
+        named << qMakePair(i + 1, name);
+    }
+    return write(folder + "/ascmhl/ascmhl_chain.xml", chain(named, folder));
+}
+
+QString whyNoReference()
+{
+    if (schemaFolder().isEmpty()) {
+        return QStringLiteral("the reference implementation is not beside the project "
+                              "(../shared/ascmhl)");
+    }
+    QProcess python;
+    python.start(QLatin1String(ReferencePython),
+                 {"-c", "import click, lxml, xxhash, pathspec, dateutil, packaging"});
+    if (!python.waitForFinished(ReferenceMs) || python.exitStatus() != QProcess::NormalExit ||
+        python.exitCode() != 0) {
+        return QStringLiteral("Debian's python3 lacks the reference's packages (python3-click "
+                              "python3-lxml python3-xxhash python3-pathspec python3-dateutil "
+                              "python3-packaging)");
+    }
+    return QString();
+}
+
+int reference(const QStringList& arguments, QString* output)
+{
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(QLatin1String(ReferencePython),
+               QStringList{schemaFolder() + QStringLiteral("/ascmhl.py")} + arguments);
+    const bool finished = tool.waitForFinished(ReferenceMs);
+    if (output != nullptr) {
+        *output = QString::fromUtf8(tool.readAll());
+    }
+    if (!finished || tool.exitStatus() != QProcess::NormalExit) {
+        tool.kill();
+        tool.waitForFinished();
+        return -1;
+    }
+    return tool.exitCode();
 }
 
 QString schemaFolder()

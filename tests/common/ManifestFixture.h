@@ -31,6 +31,16 @@ QByteArray otherGeneration(const QStringList& entries);
 QByteArray chain(const QList<QPair<int, QString>>& generations, const QString& folder,
                  const QString& prefix = QString());
 
+// A generation as another tool writes one in formats of its choice, with
+// the ignore patterns given (no ignore element when there are none). Each
+// entry is "path|size|format=value[:action]|...", format the element's name
+// ("md5", "xxh3", "c4", ...).
+QByteArray foreignGeneration(const QStringList& entries,
+                             const QStringList& patterns = QStringList());
+// A history of these generations, numbered from 1, with its chain, in
+// folder's "ascmhl" (made when missing); false when a file cannot be written.
+bool history(const QString& folder, const QList<QByteArray>& generations);
+
 // The schema's folder beside the project (../shared/ascmhl), or empty.
 QString schemaFolder();
 // Why there is no check: empty when both the schema and xmllint are there.
@@ -38,5 +48,12 @@ QString whyNoSchemaCheck();
 // xmllint's complaint about file against the generation's (chain false) or
 // the chain's schema; empty when it validates.
 QString schemaComplaint(const QString& file, bool chain);
+
+// Why the reference implementation beside the schema cannot be run here:
+// empty when it can (Debian's python3 with the packages it needs).
+QString whyNoReference();
+// Runs it with the arguments ("diff", folder); its exit status (-1 when it
+// did not finish), with what it said in output.
+int reference(const QStringList& arguments, QString* output = nullptr);
 
 } // namespace ManifestFixture

@@ -7,6 +7,7 @@
 #include "TimeBound.h"
 #include "Xxh64.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -203,7 +204,8 @@ private slots:
     }
 
     // Another tool's entries: the last of each path counts, and one that holds
-    // no XXH64 cannot be checked (not taken as ok).
+    // only another tool's MD5 is checked in MD5 (the fixture's is not the
+    // file's: it differs, never taken as ok).
     void lastEntryOfEachPath()
     {
         const QByteArray a = content(100, 1);
@@ -224,7 +226,10 @@ private slots:
         QCOMPARE(checks.size(), 2);
         QCOMPARE(checks.at(0).recorded.path, QString("A.MP4"));
         QVERIFY2(checks.at(0).ok(), "the second generation's hash is the one that counts");
-        QCOMPARE(checks.at(1).result, Result::Unchecked);
+        QCOMPARE(checks.at(1).result, Result::HashDiffers);
+        QCOMPARE(checks.at(1).expected.format, ManifestHash::Format::Md5);
+        QCOMPARE(checks.at(1).found,
+                 QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Md5).toHex()));
     }
 };
 

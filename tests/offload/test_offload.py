@@ -745,6 +745,37 @@ def xxh64_of(path):
     return result.stdout.split()[0]
 
 
+def hash_of(hash_format, path):
+    """A file's hash in a manifest's format, as a tool of its own computes it."""
+    if hash_format == "xxh64":
+        return xxh64_of(path)
+    if hash_format in ("xxh3", "xxh128"):
+        option = "-H3" if hash_format == "xxh3" else "-H128"
+        said = subprocess.run(["xxhsum", option, path], capture_output=True, text=True,
+                              timeout=RUN_S, check=True).stdout.strip()
+        return said.split(" = ")[-1] if " = " in said else said.split()[0]
+    with open(path, "rb") as f:
+        data = f.read()
+    if hash_format == "c4":
+        return c4_id(data)
+    return hashlib.new(hash_format, data).hexdigest()
+
+
+REFERENCE = os.path.join(SOURCE, "..", "shared", "ascmhl", "ascmhl.py")
+
+
+def why_no_reference():
+    """Why the reference implementation cannot run here, or None."""
+    if not os.path.exists(REFERENCE):
+        return "the reference implementation is not beside the project (../shared/ascmhl)"
+    probe = subprocess.run(["/usr/bin/python3", "-c",
+                            "import click, lxml, xxhash, pathspec, dateutil, packaging"],
+                           capture_output=True, timeout=RUN_S)
+    if probe.returncode != 0:
+        return "Debian's python3 lacks the reference implementation's packages"
+    return None
+
+
 class VerifyTest(OffloadCase):
     """verify reads the files of the folder's manifest again: here a manifest
     written as another tool writes one, over what download stored."""
@@ -759,18 +790,25 @@ class VerifyTest(OffloadCase):
         # The download's own manifest goes: each test writes the one it needs.
         shutil.rmtree(self.ascmhl)
 
-    def write_manifest(self, names):
+    def write_manifest(self, names, hash_format="xxh64", ignore=(), dated=False):
         os.makedirs(self.ascmhl, exist_ok=True)
         hashes = ""
         for name in names:
             path = os.path.join(self.folder, name)
-            hashes += ("<hash><path size=\"%d\">%s</path><xxh64 action=\"original\">%s</xxh64>"
-                       "</hash>\n" % (os.path.getsize(path), escape(name), xxh64_of(path)))
+            date = ""
+            if dated:
+                date = time.strftime(" lastmodificationdate=\"%Y-%m-%dT%H:%M:%SZ\"",
+                                     time.gmtime(os.stat(path).st_mtime))
+            hashes += ("<hash><path size=\"%d\"%s>%s</path><%s action=\"original\">%s</%s>"
+                       "</hash>\n" % (os.path.getsize(path), date, escape(name), hash_format,
+                                      hash_of(hash_format, path), hash_format))
+        patterns = "".join("<pattern>%s</pattern>" % escape(p) for p in ignore)
         generation = ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<hashlist version=\"2.0\" xmlns=\"urn:ASC:MHL:v2.0\"><creatorinfo>"
                       "<creationdate>2026-12-18T10:15:30Z</creationdate><hostname>h</hostname>"
                       "<tool version=\"1\">t</tool></creatorinfo><processinfo><process>transfer"
-                      "</process></processinfo><hashes>\n%s</hashes></hashlist>\n" % hashes)
+                      "</process>%s</processinfo><hashes>\n%s</hashes></hashlist>\n"
+                      % ("<ignore>%s</ignore>" % patterns if patterns else "", hashes))
         data = generation.encode("utf-8")
         with open(os.path.join(self.ascmhl, self.GENERATION), "wb") as f:
             f.write(data)
@@ -893,6 +931,101 @@ class VerifyTest(OffloadCase):
                          ["A0001.MP4: ok", "A0002.MP4: not a regular file", "A0003.MP4: a link",
                           "lnk/hostname: lnk is a link",
                           "1 of 4 recorded files match \u00b7 3 unreadable"])
+
+    def test_another_tools_format_alone(self):
+        for hash_format, name in (("md5", "MD5"), ("sha1", "SHA-1"), ("c4", "C4"),
+                                  ("xxh3", "XXH3"), ("xxh128", "XXH128")):
+            with self.subTest(hash_format=hash_format):
+                self.write_manifest(sorted(self.card), hash_format)
+                result = self.verify()
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                self.assertEqual(result.stdout.splitlines()[-1], "3 of 3 recorded files match")
+                path = os.path.join(self.folder, "A0002.MP4")
+                with open(path, "r+b") as f:
+                    f.seek(4321)
+                    byte = f.read(1)
+                    f.seek(4321)
+                    f.write(bytes([byte[0] ^ 0x80]))
+                result = self.verify()
+                self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                self.assertEqual(result.stdout.splitlines()[1],
+                                 "A0002.MP4: differs: %s %s where the manifest records %s"
+                                 % (name, hash_of(hash_format, path),
+                                    self.write_back(path, byte, 4321, hash_format)))
+                shutil.rmtree(self.ascmhl)
+
+    def write_back(self, path, byte, at, hash_format):
+        """Puts the byte back; the file's hash as it then is."""
+        with open(path, "r+b") as f:
+            f.seek(at)
+            f.write(byte)
+        return hash_of(hash_format, path)
+
+    def test_recorded_copy_read_back_in_another_tools_format(self):
+        self.write_manifest(sorted(self.card), "md5", dated=True)
+        fetched = len(self.fetches())
+        result = self.run_offload("download", "A0002.MP4")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(result.stdout.splitlines()[0], "A0002.MP4: already downloaded")
+        self.assertEqual(len(self.fetches()), fetched, "the recorded copy was fetched again")
+        # The next generation records the XXH64 of the bytes found matching.
+        generations = sorted(n for n in os.listdir(self.ascmhl) if n.endswith(".mhl"))
+        self.assertEqual(len(generations), 2)
+        with open(os.path.join(self.ascmhl, generations[-1]), encoding="utf-8") as f:
+            written = f.read()
+        self.assertRegex(written, r"A0002\.MP4</path>\s*<xxh64 action=\"verified\"[^>]*>%s<"
+                         % xxh64_of(os.path.join(self.folder, "A0002.MP4")))
+        # One changed byte: the MD5 read back differs, and the camera's copy
+        # is fetched again.
+        with open(os.path.join(self.folder, "A0001.MP4"), "r+b") as f:
+            f.seek(10)
+            byte = f.read(1)
+            f.seek(10)
+            f.write(bytes([byte[0] ^ 0x01]))
+        result = self.run_offload("download", "A0001.MP4")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(len(self.fetches("A0001.MP4")), 2, "the changed copy was taken as recorded")
+
+    def test_unrecorded_files_and_a_rename(self):
+        self.write_manifest(sorted(self.card), ignore=["*.txt"])
+        os.rename(os.path.join(self.folder, "A0003.MP4"), os.path.join(self.folder, "clip 3.MP4"))
+        with open(os.path.join(self.folder, "A0009.MP4"), "wb") as f:
+            f.write(recording(7000, 9))
+        with open(os.path.join(self.folder, "notes.txt"), "w", encoding="ascii") as f:
+            f.write("left out by the manifest's pattern")
+        result = self.verify()
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertEqual(result.stdout.splitlines(),
+                         ["A0001.MP4: ok", "A0002.MP4: ok", "A0003.MP4: missing",
+                          "not recorded: A0009.MP4",
+                          "not recorded: clip 3.MP4 (likely A0003.MP4 renamed: same size and hash)",
+                          "2 of 3 recorded files match \u00b7 1 missing \u00b7 2 not recorded"])
+        # Only new files: every recorded one matches, still not 0.
+        os.rename(os.path.join(self.folder, "clip 3.MP4"), os.path.join(self.folder, "A0003.MP4"))
+        result = self.verify()
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertEqual(result.stdout.splitlines()[-2:],
+                         ["not recorded: A0009.MP4",
+                          "3 of 3 recorded files match \u00b7 1 not recorded"])
+
+    def test_another_tools_patterns_survive_a_download(self):
+        why = why_no_reference()
+        if why:
+            self.skipTest(why)
+        os.remove(os.path.join(self.folder, "A0003.MP4"))
+        with open(os.path.join(self.folder, "x.tmp"), "w", encoding="ascii") as f:
+            f.write("scratch")
+        reference = subprocess.run([REFERENCE, "create", "-h", "xxh64", "-i", "*.tmp", self.folder],
+                                   capture_output=True, text=True, timeout=RUN_S)
+        self.assertEqual(reference.returncode, 0, reference.stdout + reference.stderr)
+        result = self.run_offload("download", "A0003.MP4")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        reference = subprocess.run([REFERENCE, "diff", self.folder],
+                                   capture_output=True, text=True, timeout=RUN_S)
+        self.assertEqual(reference.returncode, 0, reference.stdout + reference.stderr)
+        result = self.verify()
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(result.stdout.splitlines()[-1], "3 of 3 recorded files match")
 
     def test_usage(self):
         for args in (["verify", "/a", "/b"], ["verify", "relative"], ["verify", "--yes"]):
