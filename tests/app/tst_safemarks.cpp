@@ -302,7 +302,7 @@ void tst_SafeMarks::backupAsFound()
     button(window, "pushButtonFormatCard")->click();
     QVERIFY2(waitForCard(window), "the card's requests did not end");
     QCOMPARE(boxes.questions().size(), 1);
-    const BoxAnswerer::Seen& question = boxes.questions().first();
+    const BoxAnswerer::Seen question = boxes.questions().first();
     if (kind == "absent") {
         QVERIFY2(question.text.startsWith("3 of its 3 recordings are not safe yet"),
                  qPrintable("copies without the backup asked for counted safe: " + question.text));
