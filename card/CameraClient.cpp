@@ -25,16 +25,20 @@ constexpr char FormatPath[] = "/cgi-bin/hi3510/sdcommand.cgi?-format&-partition=
 
 // What a reply amounts to before its text is read: complete with a 2xx
 // status, or why not.
-CameraFault faultOf(bool ok, int status, int failure)
+CameraFault faultOf(const CardRequestThread::Reply& reply)
 {
     CameraFault fault;
-    if (!ok) {
-        switch (HTTPResponse::Failure(failure)) {
+    if (!reply.ok) {
+        switch (HTTPResponse::Failure(reply.failure)) {
         case HTTPResponse::Failure::TimedOut:
             fault.kind = CameraFault::TimedOut;
             break;
         case HTTPResponse::Failure::NoConnection:
             fault.kind = CameraFault::NoConnection;
+            break;
+        case HTTPResponse::Failure::Unreadable:
+            fault.kind = CameraFault::UnreadableReply;
+            fault.reply = ReplyFault(reply.unreadable);
             break;
         case HTTPResponse::Failure::None:
         case HTTPResponse::Failure::Broken:
@@ -43,18 +47,19 @@ CameraFault faultOf(bool ok, int status, int failure)
         }
         return fault;
     }
-    if (CgiReply::kind(ok, status) == CgiReply::ErrorStatus) {
+    if (CgiReply::kind(reply.ok, reply.status) == CgiReply::ErrorStatus) {
         fault.kind = CameraFault::ErrorStatus;
-        fault.status = status;
+        fault.status = reply.status;
     }
     return fault;
 }
 
-CameraFault unexpected(const QByteArray& body)
+CameraFault unexpected(const QByteArray& body, CameraFault::Awaited awaited)
 {
     CameraFault fault;
     fault.kind = CameraFault::UnexpectedAnswer;
     fault.answer = body;
+    fault.awaited = awaited;
     return fault;
 }
 
@@ -135,7 +140,7 @@ void CameraClient::start(Job next)
     connect(requests, &CardRequestThread::replyReady, this, [this, number] {
         CardRequestThread::Reply reply;
         while (number == jobNumber && requests != nullptr && requests->takeReply(reply)) {
-            replied(reply.tag, reply.ok, reply.status, reply.body, reply.failure);
+            replied(reply);
         }
     });
     requests->start();
@@ -185,9 +190,11 @@ void CameraClient::format()
     requests->get(CardWideTag, formatUrl(), CardWideReplyWaitMs);
 }
 
-void CameraClient::replied(int tag, bool ok, int status, const QByteArray& body, int failure)
+void CameraClient::replied(const CardRequestThread::Reply& reply)
 {
-    const CameraFault fault = faultOf(ok, status, failure);
+    const CameraFault fault = faultOf(reply);
+    const int tag = reply.tag;
+    const QByteArray& body = reply.body;
     switch (job) {
     case Job::None:
         return;
@@ -210,7 +217,7 @@ void CameraClient::replied(int tag, bool ok, int status, const QByteArray& body,
         // as the caller last knew it.
         CameraFault result = fault;
         if (result.ok() && !CgiReply::isSuccess(body)) {
-            result = unexpected(body);
+            result = unexpected(body, CameraFault::SuccessReply);
         }
         finish();
         emit cardWideDone(result);
@@ -225,7 +232,7 @@ void CameraClient::countReplied(const CameraFault& fault, const QByteArray& body
     const CardReply::Count count = CardReply::count(body.constData());
     CameraFault result = fault;
     if (result.ok() && count.text.isEmpty()) {
-        result = unexpected(body);
+        result = unexpected(body, CameraFault::FileCount);
     }
     if (!result.ok()) {
         finish();
@@ -242,7 +249,7 @@ void CameraClient::listReplied(const CameraFault& fault, const QByteArray& body)
     const QList<CardReply::ListEntry> entries = CardReply::listEntries(body.constData());
     CameraFault result = fault;
     if (result.ok() && !body.startsWith('\r') && !anyName(entries)) {
-        result = unexpected(body);
+        result = unexpected(body, CameraFault::FileList);
     }
     if (!result.ok()) {
         finish();

@@ -3,13 +3,12 @@
 #include "CameraFault.h"
 #include "CardFileName.h"
 #include "CardReply.h"
+#include "CardRequestThread.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
-
-class CardRequestThread;
 
 // The camera's CGI interface as values: the card's recordings (count, list,
 // then each listed name's information), delete one or more, delete all,
@@ -111,7 +110,7 @@ private:
 
     void start(Job next);
     void finish();
-    void replied(int tag, bool ok, int status, const QByteArray& body, int failure);
+    void replied(const CardRequestThread::Reply& reply);
     void countReplied(const CameraFault& fault, const QByteArray& body);
     void listReplied(const CameraFault& fault, const QByteArray& body);
     void infoReplied(int index, const CameraFault& fault, const QByteArray& body);

@@ -75,7 +75,8 @@ void CardRequestThread::work()
         {
             std::lock_guard<std::mutex> lock(mutex);
             replies.push_back({item.tag, ok, int(response.statusCode),
-                               QByteArray(body.data(), int(body.size())), int(response.failure)});
+                               QByteArray(body.data(), int(body.size())), int(response.failure),
+                               int(response.unreadable)});
         }
         emit replyReady();
     }

@@ -34,7 +34,8 @@ public:
     // client's result (the reply's body was read to its end), status the
     // reply's status code (0 without one), body the reply's bytes, and
     // failure why a request failed (an HTTPResponse::Failure: no connection,
-    // a time-out, a broken exchange).
+    // a time-out, a broken exchange, a reply that does not parse) and
+    // unreadable the rule such a reply broke (a ReplyFault).
     struct Reply
     {
         int tag = 0;
@@ -42,6 +43,7 @@ public:
         int status = 0;
         QByteArray body;
         int failure = 0;
+        int unreadable = 0;
     };
     // The oldest reply not taken yet; false when there is none.
     bool takeReply(Reply& reply);

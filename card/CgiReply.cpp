@@ -1,12 +1,63 @@
 #include "CgiReply.h"
 
 #include <QString>
+#include <QVector>
 
 namespace {
 constexpr int FirstSuccessStatus = 200;
 constexpr int LastSuccessStatus = 299;
-constexpr char FirstPrintable = 0x20;
-constexpr char Delete = 0x7F;
+constexpr unsigned char FirstPrintable = 0x20;
+constexpr unsigned char Delete = 0x7F;
+constexpr unsigned char FirstNonAscii = 0x80;
+// UTF-8 lead bytes of two, three and four byte characters start here.
+constexpr unsigned char LeadOfTwo = 0xC0;
+constexpr unsigned char LeadOfThree = 0xE0;
+constexpr unsigned char LeadOfFour = 0xF0;
+constexpr int HexDigits = 2;
+constexpr int HexBase = 16;
+
+// Bytes of the printable UTF-8 character that starts at at, or 0 when none
+// does.
+int characterBytes(const QByteArray& body, int at)
+{
+    const auto lead = static_cast<unsigned char>(body.at(at));
+    const int bytes = lead >= LeadOfFour ? 4 : lead >= LeadOfThree ? 3 : lead >= LeadOfTwo ? 2 : 0;
+    if (bytes == 0 || at + bytes > body.size()) {
+        return 0;
+    }
+    // Overlong forms, surrogates and stray continuation bytes decode to
+    // U+FFFD; a control character or a line separator would not show.
+    const QVector<uint> decoded = QString::fromUtf8(body.constData() + at, bytes).toUcs4();
+    if (decoded.size() != 1 || decoded.first() == QChar::ReplacementCharacter ||
+        !QChar::isPrint(decoded.first())) {
+        return 0;
+    }
+    return bytes;
+}
+
+QString escapedByte(unsigned char c)
+{
+    switch (c) {
+    case '\r':
+        return QStringLiteral("\\r");
+    case '\n':
+        return QStringLiteral("\\n");
+    case '\t':
+        return QStringLiteral("\\t");
+    case '\0':
+        return QStringLiteral("\\0");
+    case '"':
+        return QStringLiteral("\\\"");
+    case '\\':
+        return QStringLiteral("\\\\");
+    default:
+        break;
+    }
+    if (c < FirstPrintable || c >= Delete) {
+        return QStringLiteral("\\x%1").arg(c, HexDigits, HexBase, QLatin1Char('0'));
+    }
+    return QString(QLatin1Char(char(c)));
+}
 } // namespace
 
 CgiReply::Kind CgiReply::kind(bool ok, int status)
@@ -27,30 +78,23 @@ bool CgiReply::isSuccess(const QByteArray& body)
 
 QString CgiReply::quoted(const QByteArray& body)
 {
-    QByteArray line = body;
-    const int zero = line.indexOf('\0');
-    if (zero >= 0) {
-        line.truncate(zero);
-    }
-    const int end = line.indexOf('\n');
-    if (end >= 0) {
-        line.truncate(end);
-    }
-    QByteArray kept;
-    for (const char c : line) {
-        if (static_cast<unsigned char>(c) >= static_cast<unsigned char>(FirstPrintable) &&
-            c != Delete) {
-            kept += c;
+    QString text;
+    int at = 0;
+    while (at < body.size()) {
+        const auto c = static_cast<unsigned char>(body.at(at));
+        const int bytes = c >= FirstNonAscii ? characterBytes(body, at) : 0;
+        if (at + qMax(bytes, 1) > QuotedBytes) {
+            break;
+        }
+        if (bytes > 0) {
+            text += QString::fromUtf8(body.constData() + at, bytes);
+            at += bytes;
+        } else {
+            text += escapedByte(c);
+            ++at;
         }
     }
-    QString text = QString::fromUtf8(kept.trimmed());
-    if (text.toUtf8().size() > QuotedBytes) {
-        while (text.toUtf8().size() > QuotedBytes) {
-            text.chop(1);
-        }
-        if (!text.isEmpty() && text.at(text.size() - 1).isHighSurrogate()) {
-            text.chop(1);
-        }
+    if (at < body.size()) {
         text += QStringLiteral("…");
     }
     return text;

@@ -18,7 +18,7 @@ public:
 
     // The whole body of the camera's answer to delete, delete all and format.
     static constexpr char SuccessText[] = "Success\r\n";
-    // The most of an unexpected answer that a message quotes.
+    // The most bytes of an unexpected answer that a message quotes.
     static constexpr int QuotedBytes = 40;
 
     // ok and status as the request thread reports them: an answer is a
@@ -27,8 +27,11 @@ public:
     // Exactly the success text, byte for byte and no byte more (a zero byte
     // and whatever follows it included).
     static bool isSuccess(const QByteArray& body);
-    // The first line of an unexpected answer as a message may quote it:
-    // control bytes dropped, at most QuotedBytes bytes (cut on a character
-    // boundary, "…" added).
+    // An unexpected answer as a message quotes it, every byte shown: line
+    // ends, tabs and zero bytes as \r \n \t \0, a quote and a backslash
+    // escaped, any other control byte or byte that is no UTF-8 character as
+    // \xNN. At most QuotedBytes bytes of the answer (cut on a character
+    // boundary, "…" added), so that an answer that only begins like the
+    // success reply never reads as it.
     static QString quoted(const QByteArray& body);
 };

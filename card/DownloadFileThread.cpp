@@ -198,6 +198,7 @@ void DownloadFileThread::DownloadFile(QString fileName)
     copies.clear();
     leadIndex = -1;
     partChanged = false;
+    unreadable = ReplyFault::None;
     receivedHash.reset();
     QString localName = fileName;
     const QByteArray cardName = fileName.toUtf8();
@@ -301,7 +302,6 @@ DownloadFileThread::Outcome DownloadFileThread::outcomeOf(TransferResult transfe
         break;
     case TransferResult::SendFailed:
     case TransferResult::HeaderBroken:
-    case TransferResult::HeaderMalformed:
     case TransferResult::BodyCut:
     case TransferResult::PartChanged: // transfer() asks afresh: never its end
         outcome.reason = DownloadOutcome::ConnectionLost;
@@ -312,8 +312,13 @@ DownloadFileThread::Outcome DownloadFileThread::outcomeOf(TransferResult transfe
     case TransferResult::ConnectFailed:
         outcome.reason = DownloadOutcome::CameraUnreachable;
         break;
+    // The camera answered, but not in a form to read: its fault, not a
+    // lost connection.
+    case TransferResult::HeaderMalformed:
     case TransferResult::BadFraming:
+    case TransferResult::BodyMalformed:
         outcome.reason = DownloadOutcome::ReplyUnusable;
+        outcome.detail = int(unreadable);
         break;
     case TransferResult::NoFolder:
         outcome.reason = DownloadOutcome::FolderNotWritable;
@@ -935,6 +940,7 @@ TransferResult DownloadFileThread::receiveHeader(HttpReader& reader)
     case ReadResult::Malformed:
         qDebug() << "DownloadFileThread header longer than" << ReplyRules::DownloadHeaderBytes
                  << "bytes or with a zero byte";
+        unreadable = reader.fault();
         return TransferResult::HeaderMalformed;
     default:
         return TransferResult::HeaderBroken;
@@ -943,6 +949,7 @@ TransferResult DownloadFileThread::receiveHeader(HttpReader& reader)
     // No status line at the start: no reply the download can read.
     if (header.status_code == 0) {
         qDebug() << "DownloadFileThread reply without a status line";
+        unreadable = ReplyFault::NoStatusLine;
         return TransferResult::BadFraming;
     }
     if (!ResponseHeader::isSuccess(header.status_code)) {
@@ -953,6 +960,7 @@ TransferResult DownloadFileThread::receiveHeader(HttpReader& reader)
     // it is kept.
     if (ResponseHeader::framing(header) == ResponseHeader::Framing::Unusable) {
         qDebug() << "DownloadFileThread reply framing not usable";
+        unreadable = ReplyFaults::ofFraming(head);
         return TransferResult::BadFraming;
     }
     return TransferResult::Complete;
@@ -1001,6 +1009,9 @@ TransferResult DownloadFileThread::receiveBody(HttpReader& reader)
     }
     // The bar ends at the exact count, however the reports were spaced.
     progress.flush();
+    if (ReplyFaults::unreadable(read)) {
+        unreadable = reader.fault();
+    }
     if (sink.overlapDiffers()) {
         return TransferResult::PartChanged;
     }
@@ -1027,6 +1038,12 @@ TransferResult DownloadFileThread::bodyResult(ReadResult read, const PartFile& p
         return TransferResult::Stopped;
     case ReadResult::TimedOut:
         return TransferResult::BodyTimedOut;
+    case ReadResult::Malformed:
+    case ReadResult::NoStatusLine:
+        // The camera sent a body that breaks its framing: it answered, so
+        // this is no cut to wait out and ask again for.
+        qDebug() << "DownloadFileThread body framing broken";
+        return TransferResult::BodyMalformed;
     case ReadResult::PastRoom:
         // A chunk that would take the part past the recording's size fails
         // before any of it is read.

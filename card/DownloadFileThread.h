@@ -6,6 +6,7 @@
 #include "ProgressThrottle.h"
 #include "ReadResult.h"
 #include "RecordedCopies.h"
+#include "ReplyFault.h"
 #include "StoppableThread.h"
 #include "TransferResult.h"
 #include "Xxh64.h"
@@ -254,4 +255,6 @@ private:
     // A part kept from before was dropped: the camera no longer sent its
     // bytes.
     bool partChanged = false;
+    // The rule the camera's reply broke, when it came but could not be read.
+    ReplyFault unreadable = ReplyFault::None;
 };

@@ -21,7 +21,7 @@ enum Reason
     CameraSilent,      // the camera stopped sending
     ConnectionLost,    // the connection ended before the file was complete
     CameraUnreachable, // no connection to the camera
-    ReplyUnusable,     // a reply whose framing the download cannot read
+    ReplyUnusable,     // a reply that came but cannot be read (detail: its ReplyFault)
     DiskFull,          // ENOSPC, EDQUOT (otherDetail: the bytes the part keeps for a resume)
     FolderNotWritable, // EACCES, EPERM, EROFS
     WriteFailed,       // any other local file error (detail: errno)

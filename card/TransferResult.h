@@ -19,6 +19,7 @@ enum class TransferResult
     NoPartFile,      // the temporary file could not be created
     PartsBlocked,    // something that is no folder stands where the parts' folder goes
     BodyCut,         // the stream ended or broke before the body's end
+    BodyMalformed,   // the body's framing broke a rule (a chunk size that does not read)
     BodyTimedOut,    // the camera went silent inside the body
     PartChanged,     // a resume's first bytes are not those the part ends with
     WriteFailed,     // the disk refused a block

@@ -125,6 +125,8 @@ bool HTTPClient::get(HTTPRequest& request, HTTPResponse& response, std::string& 
     }
     if (ok) {
         response.failure = HTTPResponse::Failure::None;
+    } else if (response.unreadable != ReplyFault::None) {
+        response.failure = HTTPResponse::Failure::Unreadable;
     } else if (session.timedOut()) {
         response.failure = HTTPResponse::Failure::TimedOut;
     } else if (!session.connected()) {
@@ -303,6 +305,9 @@ bool HTTPClient::readHeader(HTTPSession& session, HTTPResponse& response)
         }
     }
     if (result != ReadResult::Complete) {
+        if (ReplyFaults::unreadable(result)) {
+            response.unreadable = reader.fault();
+        }
         return false;
     }
     // A body without a length ends with the connection when the peer said
@@ -312,6 +317,7 @@ bool HTTPClient::readHeader(HTTPSession& session, HTTPResponse& response)
         (head.oldVersion && !connectionHas(response.headers, "keep-alive"));
     // A length that cannot be read, or two that disagree, leaves the end of
     // the body unknown: no body is taken from such a reply.
+    response.unreadable = ReplyFaults::ofFraming(head);
     return head.framing != ReplyHead::Framing::Unusable;
 }
 
@@ -343,6 +349,9 @@ bool HTTPClient::readBody(HTTPSession& session, HTTPResponse& response, std::str
         result = reader.readToEnd(sink, quietMs, response.receivedLength > 0);
     }
     response.receivedLength += static_cast<std::uint32_t>(reader.bodyBytes());
+    if (ReplyFaults::unreadable(result)) {
+        response.unreadable = reader.fault();
+    }
     return result == ReadResult::Complete;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HTTPHeaderMap.h"
+#include "ReplyFault.h"
 
 #include <cstdint>
 
@@ -20,16 +21,19 @@ struct HTTPResponse
     bool endsWithConnection = false;
     // Why HTTPClient::get failed: no connection was made (refused, no route,
     // a host that is no peer), the peer said nothing within a time limit
-    // (connecting, sending or receiving), or the exchange broke off or could
-    // not be read (a cut, a reset, a reply that does not parse).
+    // (connecting, sending or receiving), the exchange broke off (a cut, a
+    // reset), or the reply came but does not parse (unreadable says how).
     enum class Failure
     {
         None,
         NoConnection,
         TimedOut,
         Broken,
+        Unreadable,
     };
     Failure failure = Failure::None;
+    // The rule an unreadable reply broke; None for every other outcome.
+    ReplyFault unreadable = ReplyFault::None;
     // Every header line by name; the status line is not among them.
     HTTPHeaderMap headers;
 };

@@ -26,6 +26,32 @@ constexpr int NumberDigits = 4;
 constexpr mode_t FolderMode = 0755;
 // The name a folder without one (the root) gives its generations.
 const char RootName[] = "root";
+
+// The errno that says what is wrong with a history found unreadable at the
+// commit, so that the words name it.
+int errorOf(const ManifestHistory& history)
+{
+    switch (history.problem()) {
+    case ManifestHistory::Problem::CannotRead:
+        return history.problemError();
+    case ManifestHistory::Problem::Missing:
+        return ENOENT;
+    case ManifestHistory::Problem::Link:
+        return ELOOP;
+    case ManifestHistory::Problem::NotFolder:
+        return ENOTDIR;
+    case ManifestHistory::Problem::NotRegular:
+        return EINVAL; // as BeneathFile says it of a file
+    case ManifestHistory::Problem::TooLarge:
+        return EFBIG;
+    case ManifestHistory::Problem::NotValid:
+    case ManifestHistory::Problem::C4Differs:
+    case ManifestHistory::Problem::OutsidePath:
+    case ManifestHistory::Problem::None:
+        break;
+    }
+    return EBADMSG;
+}
 } // namespace
 
 ManifestFolder ManifestFolder::open(const QString& folder)
@@ -106,7 +132,7 @@ bool ManifestFolder::commit(const QDateTime& now)
     const ManifestHistory current = ManifestHistory::read(top);
     if (current.state() == ManifestHistory::State::Unreadable) {
         past = current;
-        lastError = EINVAL;
+        lastError = errorOf(current);
         lastFile = current.problemFile();
         return false;
     }

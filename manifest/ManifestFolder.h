@@ -36,8 +36,11 @@ public:
     int pending() const { return entries.size(); }
 
     // Writes this batch's generation and its line in the chain; with nothing
-    // recorded it writes nothing. False when it could not: writeError() and
-    // writeFile() say why, and the folder's files are as they were.
+    // recorded it writes nothing. False when it could not: writeError() (an
+    // errno; for a history found unreadable by then, the nearest one:
+    // ENOTDIR for a file in a folder's place, EBADMSG for a file that does
+    // not read as a manifest, ...) and writeFile() say why, and the folder's
+    // files are as they were.
     bool commit(const QDateTime& now = QDateTime::currentDateTime());
     int writeError() const { return lastError; }
     // Relative to the folder.

@@ -115,8 +115,9 @@ ManifestHistory ManifestHistory::read(const QString& folder)
         return ManifestHistory();
     }
     if (!top.opened()) {
+        // The folder itself: no file below it to name.
         ManifestHistory history;
-        history.fail(Problem::CannotRead, QLatin1String(FolderName), top.error());
+        history.fail(Problem::CannotRead, QString(), top.error());
         return history;
     }
     return read(top);

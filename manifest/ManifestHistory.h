@@ -60,7 +60,8 @@ public:
 
     State state() const { return currentState; }
     Problem problem() const { return currentProblem; }
-    // Relative to the folder ("ascmhl/ascmhl_chain.xml").
+    // Relative to the folder ("ascmhl/ascmhl_chain.xml"); empty when the
+    // folder itself cannot be opened.
     QString problemFile() const { return badFile; }
     int problemError() const { return badError; }
     int problemLine() const { return badLine; }

@@ -128,6 +128,7 @@ ReadResult HttpReader::readLine(std::string& line, std::size_t limit, bool zeroF
             return failureOf(io);
         }
         if (byte == '\0' && zeroFails) {
+            why = ReplyFault::ZeroByte;
             return ReadResult::Malformed; // no header holds a zero byte
         }
         line.push_back(byte);
@@ -137,6 +138,7 @@ ReadResult HttpReader::readLine(std::string& line, std::size_t limit, bool zeroF
         if (line.size() >= limit) {
             // Cut by its limit: nothing after it can be trusted, and a line
             // of "0"s so cut is never the last chunk.
+            why = ReplyFault::LongLine;
             return ReadResult::Malformed;
         }
     }
@@ -152,11 +154,16 @@ ReadResult HttpReader::readHead(ReplyHead& head)
     for (;;) {
         const std::size_t left = rules.headerBlockLimit - blockBytes;
         if (left == 0) {
+            why = ReplyFault::LongHeader;
             return ReadResult::Malformed;
         }
         const ReadResult result =
             readLine(line, std::min(rules.headerLineLimit, left), rules.zeroByteFails);
         if (result != ReadResult::Complete) {
+            // A line cut by what is left of the block is the block's fault.
+            if (why == ReplyFault::LongLine && left < rules.headerLineLimit) {
+                why = ReplyFault::LongHeader;
+            }
             return result;
         }
         blockBytes += line.size();
@@ -166,6 +173,7 @@ ReadResult HttpReader::readHead(ReplyHead& head)
             statusRead = true;
             const int code = statusCode(line, rules);
             if (code < 0 && rules.statusFailsAtOnce) {
+                why = ReplyFault::NoStatusLine;
                 return ReadResult::NoStatusLine;
             }
             statusKnown = code >= 0;
@@ -176,7 +184,11 @@ ReadResult HttpReader::readHead(ReplyHead& head)
         }
         if (isEmptyLine(line, rules)) {
             frame(head, rules);
-            return statusKnown ? ReadResult::Complete : ReadResult::NoStatusLine;
+            if (!statusKnown) {
+                why = ReplyFault::NoStatusLine;
+                return ReadResult::NoStatusLine;
+            }
+            return ReadResult::Complete;
         }
         std::string name;
         std::string value;
@@ -425,6 +437,7 @@ ReadResult HttpReader::readBody(const ReplyHead& head, BodySink& sink, int quiet
     case ReplyHead::Framing::Unusable:
         break;
     }
+    why = ReplyFaults::ofFraming(head);
     return ReadResult::Malformed;
 }
 
@@ -443,6 +456,9 @@ ReadResult HttpReader::readChunked(BodySink& sink)
     std::string line;
     for (;;) {
         ReadResult result = readLine(line, rules.chunkLineLimit, false);
+        if (result == ReadResult::Malformed) {
+            why = ReplyFault::BadChunkSize;
+        }
         if (result != ReadResult::Complete) {
             return result;
         }
@@ -455,6 +471,7 @@ ReadResult HttpReader::readChunked(BodySink& sink)
         const std::int64_t size = chunkSize(line, rules);
         if (size < 0) {
             // Skipping it would take whatever follows for the body.
+            why = ReplyFault::BadChunkSize;
             return ReadResult::Malformed;
         }
         if (size == 0) {
@@ -475,11 +492,13 @@ ReadResult HttpReader::readChunked(BodySink& sink)
         if (rules.strictChunks) {
             // The chunk's data ends with an empty line.
             result = readLine(line, rules.chunkLineLimit, false);
+            if (result == ReadResult::Malformed ||
+                (result == ReadResult::Complete && !withoutLineEnd(line).empty())) {
+                why = ReplyFault::BadChunkEnd;
+                return ReadResult::Malformed;
+            }
             if (result != ReadResult::Complete) {
                 return result;
-            }
-            if (!withoutLineEnd(line).empty()) {
-                return ReadResult::Malformed;
             }
         }
     }

@@ -3,6 +3,7 @@
 #include "BodySink.h"
 #include "ByteSource.h"
 #include "ReadResult.h"
+#include "ReplyFault.h"
 #include "ReplyHead.h"
 #include "ReplyRules.h"
 
@@ -43,6 +44,9 @@ public:
     std::uint64_t bodyBytes() const { return taken; }
     // Whether readChunked came to the chunk of size 0.
     bool lastChunkRead() const { return lastChunk; }
+    // Which rule the reply broke, after a read that ended Malformed or
+    // NoStatusLine (else None).
+    ReplyFault fault() const { return why; }
 
     // The rules on text alone.
     // The status code of a status line, or -1 when it is none.
@@ -83,4 +87,5 @@ private:
     std::unique_ptr<char[]> block;
     std::uint64_t taken = 0;
     bool lastChunk = false;
+    ReplyFault why = ReplyFault::None;
 };

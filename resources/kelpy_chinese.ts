@@ -188,10 +188,6 @@
         <translation>相机返回了空应答</translation>
     </message>
     <message>
-        <source>the camera answered "%1"</source>
-        <translation>相机返回“%1”</translation>
-    </message>
-    <message>
         <source>not sent, the camera had stopped answering</source>
         <translation>未发送，相机已停止应答</translation>
     </message>
@@ -736,10 +732,6 @@
         <translation>%1 中的清单无法读取（%2）：本批次在该处不写清单，继续进行。</translation>
     </message>
     <message>
-        <source>The manifest in %1 could not be written (%2, error %3): its copies are stored but not recorded, so not safe.</source>
-        <translation>%1 中的清单无法写入（%2，错误 %3）：其中的副本已存储但未记录，因此并不安全。</translation>
-    </message>
-    <message>
         <source>The backup folder is not there: %1 (is the drive plugged in?)</source>
         <translation>备份文件夹不在：%1（驱动器是否已插入？）</translation>
     </message>
@@ -750,10 +742,6 @@
     <message>
         <source>verified in the download folder and its backup (2 copies on one disk count as one)</source>
         <translation>已在下载文件夹及其备份中校验（同一磁盘上的 2 份副本只算一份）</translation>
-    </message>
-    <message>
-        <source>%1 cannot be read (error %2)</source>
-        <translation>%1 无法读取（错误 %2）</translation>
     </message>
     <message>
         <source>%1 is not a valid manifest file (line %2)</source>
@@ -978,6 +966,90 @@
     <message>
         <source>%1 recordings are not listed: the camera counts %2 recordings and lists %3.</source>
         <translation>有 %1 个文件未列出：相机记录了 %2 个文件，只列出了 %3 个。</translation>
+    </message>
+    <message>
+        <source>the camera's reply could not be read (%1)</source>
+        <translation>无法读取相机的应答（%1）</translation>
+    </message>
+    <message>
+        <source>no status line</source>
+        <translation>没有状态行</translation>
+    </message>
+    <message>
+        <source>a header line that is too long</source>
+        <translation>头部的一行过长</translation>
+    </message>
+    <message>
+        <source>a header that is too long</source>
+        <translation>头部过长</translation>
+    </message>
+    <message>
+        <source>a zero byte in the header</source>
+        <translation>头部含有零字节</translation>
+    </message>
+    <message>
+        <source>a length that cannot be read</source>
+        <translation>长度无法读取</translation>
+    </message>
+    <message>
+        <source>lengths that disagree</source>
+        <translation>长度互相矛盾</translation>
+    </message>
+    <message>
+        <source>a transfer coding that cannot be undone</source>
+        <translation>传输编码无法解开</translation>
+    </message>
+    <message>
+        <source>a chunk size that cannot be read</source>
+        <translation>分块大小无法读取</translation>
+    </message>
+    <message>
+        <source>a chunk without its line end</source>
+        <translation>分块缺少行尾</translation>
+    </message>
+    <message>
+        <source>the camera answered "%1", which is not the success reply</source>
+        <translation>相机返回“%1”，不是成功应答</translation>
+    </message>
+    <message>
+        <source>the camera answered "%1", which is not a file count</source>
+        <translation>相机返回“%1”，不是文件数量</translation>
+    </message>
+    <message>
+        <source>the camera answered "%1", which is not a file list</source>
+        <translation>相机返回“%1”，不是文件列表</translation>
+    </message>
+    <message>
+        <source>%1: permission denied</source>
+        <translation>%1：没有权限</translation>
+    </message>
+    <message>
+        <source>%1 is a folder</source>
+        <translation>%1 是一个文件夹</translation>
+    </message>
+    <message>
+        <source>%1 is too large</source>
+        <translation>%1 过大</translation>
+    </message>
+    <message>
+        <source>%1 is not a valid manifest file</source>
+        <translation>%1 不是有效的清单文件</translation>
+    </message>
+    <message>
+        <source>%1 is on a disk that cannot be written</source>
+        <translation>%1 所在的磁盘无法写入</translation>
+    </message>
+    <message>
+        <source>%1: the disk is full</source>
+        <translation>%1：磁盘已满</translation>
+    </message>
+    <message>
+        <source>%1: the disk failed to read or write</source>
+        <translation>%1：磁盘读写出错</translation>
+    </message>
+    <message>
+        <source>The manifest in %1 could not be written (%2): its copies are stored but not recorded, so not safe.</source>
+        <translation>%1 中的清单无法写入（%2）：其中的副本已存储但未记录，因此并不安全。</translation>
     </message>
 </context>
 <context>

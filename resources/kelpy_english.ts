@@ -184,10 +184,6 @@
         <translation>the camera sent an empty answer</translation>
     </message>
     <message>
-        <source>the camera answered "%1"</source>
-        <translation>the camera answered "%1"</translation>
-    </message>
-    <message>
         <source>not sent, the camera had stopped answering</source>
         <translation>not sent, the camera had stopped answering</translation>
     </message>
@@ -732,10 +728,6 @@
         <translation>The manifest in %1 cannot be read (%2): the batch goes on without one there.</translation>
     </message>
     <message>
-        <source>The manifest in %1 could not be written (%2, error %3): its copies are stored but not recorded, so not safe.</source>
-        <translation>The manifest in %1 could not be written (%2, error %3): its copies are stored but not recorded, so not safe.</translation>
-    </message>
-    <message>
         <source>The backup folder is not there: %1 (is the drive plugged in?)</source>
         <translation>The backup folder is not there: %1 (is the drive plugged in?)</translation>
     </message>
@@ -746,10 +738,6 @@
     <message>
         <source>verified in the download folder and its backup (2 copies on one disk count as one)</source>
         <translation>verified in the download folder and its backup (2 copies on one disk count as one)</translation>
-    </message>
-    <message>
-        <source>%1 cannot be read (error %2)</source>
-        <translation>%1 cannot be read (error %2)</translation>
     </message>
     <message>
         <source>%1 is not a valid manifest file (line %2)</source>
@@ -974,6 +962,90 @@
     <message>
         <source>%1 recordings are not listed: the camera counts %2 recordings and lists %3.</source>
         <translation>%1 recordings are not listed: the camera counts %2 recordings and lists %3.</translation>
+    </message>
+    <message>
+        <source>the camera's reply could not be read (%1)</source>
+        <translation>the camera's reply could not be read (%1)</translation>
+    </message>
+    <message>
+        <source>no status line</source>
+        <translation>no status line</translation>
+    </message>
+    <message>
+        <source>a header line that is too long</source>
+        <translation>a header line that is too long</translation>
+    </message>
+    <message>
+        <source>a header that is too long</source>
+        <translation>a header that is too long</translation>
+    </message>
+    <message>
+        <source>a zero byte in the header</source>
+        <translation>a zero byte in the header</translation>
+    </message>
+    <message>
+        <source>a length that cannot be read</source>
+        <translation>a length that cannot be read</translation>
+    </message>
+    <message>
+        <source>lengths that disagree</source>
+        <translation>lengths that disagree</translation>
+    </message>
+    <message>
+        <source>a transfer coding that cannot be undone</source>
+        <translation>a transfer coding that cannot be undone</translation>
+    </message>
+    <message>
+        <source>a chunk size that cannot be read</source>
+        <translation>a chunk size that cannot be read</translation>
+    </message>
+    <message>
+        <source>a chunk without its line end</source>
+        <translation>a chunk without its line end</translation>
+    </message>
+    <message>
+        <source>the camera answered "%1", which is not the success reply</source>
+        <translation>the camera answered "%1", which is not the success reply</translation>
+    </message>
+    <message>
+        <source>the camera answered "%1", which is not a file count</source>
+        <translation>the camera answered "%1", which is not a file count</translation>
+    </message>
+    <message>
+        <source>the camera answered "%1", which is not a file list</source>
+        <translation>the camera answered "%1", which is not a file list</translation>
+    </message>
+    <message>
+        <source>%1: permission denied</source>
+        <translation>%1: permission denied</translation>
+    </message>
+    <message>
+        <source>%1 is a folder</source>
+        <translation>%1 is a folder</translation>
+    </message>
+    <message>
+        <source>%1 is too large</source>
+        <translation>%1 is too large</translation>
+    </message>
+    <message>
+        <source>%1 is not a valid manifest file</source>
+        <translation>%1 is not a valid manifest file</translation>
+    </message>
+    <message>
+        <source>%1 is on a disk that cannot be written</source>
+        <translation>%1 is on a disk that cannot be written</translation>
+    </message>
+    <message>
+        <source>%1: the disk is full</source>
+        <translation>%1: the disk is full</translation>
+    </message>
+    <message>
+        <source>%1: the disk failed to read or write</source>
+        <translation>%1: the disk failed to read or write</translation>
+    </message>
+    <message>
+        <source>The manifest in %1 could not be written (%2): its copies are stored but not recorded, so not safe.</source>
+        <translation>The manifest in %1 could not be written (%2): its copies are stored but not recorded, so not safe.</translation>
     </message>
 </context>
 <context>

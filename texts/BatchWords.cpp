@@ -1,6 +1,7 @@
 #include "BatchWords.h"
 
 #include "DownloadOutcome.h"
+#include "FaultWords.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -128,7 +129,7 @@ QString reason(int code, qint64 detail, qint64 otherDetail)
     case DownloadOutcome::CameraUnreachable:
         return tr("the camera could not be reached");
     case DownloadOutcome::ReplyUnusable:
-        return tr("the camera's reply could not be read");
+        return FaultWords::unreadable(ReplyFault(detail));
     case DownloadOutcome::DiskFull:
         return otherDetail > 0
                    ? tr("the disk is full; a part of %1 is kept to resume").arg(bytes(otherDetail))

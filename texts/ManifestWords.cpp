@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 const char Separator[] = " \u00b7 ";
 constexpr int MiBShift = 20;
@@ -12,12 +15,47 @@ QString tr(const char* text)
     return QCoreApplication::translate("MainWindow", text);
 }
 
-QString problem(const ManifestHistory& history)
+// What an errno says of file, in words: "ascmhl is not a folder".
+QString fileError(const QString& file, int error)
 {
-    const QString file = history.problemFile();
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return tr("%1: permission denied").arg(file);
+    case ENOENT:
+        return tr("%1 is missing").arg(file);
+    case ENOTDIR:
+        return tr("%1 is not a folder").arg(file);
+    case EISDIR:
+        return tr("%1 is a folder").arg(file);
+    case EINVAL: // what BeneathFile says of a file that is no regular file
+        return tr("%1 is not a regular file").arg(file);
+    case ELOOP:
+        return tr("%1 is a link").arg(file);
+    case EFBIG:
+        return tr("%1 is too large").arg(file);
+    case EBADMSG:
+        return tr("%1 is not a valid manifest file").arg(file);
+    case EROFS:
+        return tr("%1 is on a disk that cannot be written").arg(file);
+    case ENOSPC:
+    case EDQUOT:
+        return tr("%1: the disk is full").arg(file);
+    case EIO:
+        return tr("%1: the disk failed to read or write").arg(file);
+    default:
+        break;
+    }
+    return tr("%1: %2").arg(file, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// folder stands for the folder itself where the history names no file.
+QString problem(const QString& folder, const ManifestHistory& history)
+{
+    const QString file = history.problemFile().isEmpty() ? folder : history.problemFile();
     switch (history.problem()) {
     case ManifestHistory::Problem::CannotRead:
-        return tr("%1 cannot be read (error %2)").arg(file).arg(history.problemError());
+        return fileError(file, history.problemError());
     case ManifestHistory::Problem::NotValid:
         return tr("%1 is not a valid manifest file (line %2)").arg(file).arg(history.problemLine());
     case ManifestHistory::Problem::Missing:
@@ -150,21 +188,20 @@ QString noManifest(const QString& folder)
 
 QString unreadable(const QString& folder, const ManifestHistory& history)
 {
-    return tr("The manifest in %1 cannot be read: %2").arg(folder, problem(history));
+    return tr("The manifest in %1 cannot be read: %2").arg(folder, problem(folder, history));
 }
 
 QString batchWithout(const QString& folder, const ManifestHistory& history)
 {
     return tr("The manifest in %1 cannot be read (%2): the batch goes on without one there.")
-        .arg(folder, problem(history));
+        .arg(folder, problem(folder, history));
 }
 
 QString notWritten(const QString& folder, const QString& file, int error)
 {
     // clang-format off
-    return tr("The manifest in %1 could not be written (%2, error %3): its copies are stored but not recorded, so not safe.")
-        .arg(folder, file)
-        .arg(error);
+    return tr("The manifest in %1 could not be written (%2): its copies are stored but not recorded, so not safe.")
+        .arg(folder, fileError(file.isEmpty() ? folder : file, error));
     // clang-format on
 }
 

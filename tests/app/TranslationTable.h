@@ -26,7 +26,9 @@ struct Row
 // a regular file or folder, too large); from 223 on the backup folder that
 // gets no copy of its own; from 226 on the recordings a card-wide question
 // finds left out of the rows; from 239 on a kept part that no longer matched;
-// from 340 on verify's other hash formats and the files no generation records.
+// from 340 on verify's other hash formats and the files no generation records;
+// from 380 on the camera's replies that cannot be read, the answers quoted
+// byte for byte, and the history's problems in words.
 inline const QVector<Row>& rows()
 {
     static const QVector<Row> table = {
@@ -79,7 +81,6 @@ inline const QVector<Row>& rows()
         {44, "%1 of them are not safe yet: %2.", "其中 %1 个尚未安全保存：%2。"},
         {45, "the camera answered with HTTP status %1", "相机返回 HTTP 状态 %1"},
         {46, "the camera sent an empty answer", "相机返回了空应答"},
-        {47, "the camera answered \"%1\"", "相机返回“%1”"},
         {48, "not sent, the camera had stopped answering", "未发送，相机已停止应答"},
         {49, "a name the program does not send", "程序不发送此文件名"},
         {50, "the camera did not answer", "相机无应答"},
@@ -237,7 +238,6 @@ inline const QVector<Row>& rows()
         {170, "There is no manifest in %1: nothing to verify.",
          "%1 中没有清单：没有可校验的内容。"},
         {171, "The manifest in %1 cannot be read: %2", "%1 中的清单无法读取：%2"},
-        {172, "%1 cannot be read (error %2)", "%1 无法读取（错误 %2）"},
         {173, "%1 is not a valid manifest file (line %2)", "%1 不是有效的清单文件（第 %2 行）"},
         {174, "%1 is missing", "缺少 %1"},
         {175, "%1 does not match its C4 ID in the chain", "%1 与链文件中记录的 C4 ID 不符"},
@@ -294,10 +294,6 @@ inline const QVector<Row>& rows()
         {214, "already there (checked)", "此前已在（已比对）"},
         {215, "The manifest in %1 cannot be read (%2): the batch goes on without one there.",
          "%1 中的清单无法读取（%2）：本批次在该处不写清单，继续进行。"},
-        {216,
-         "The manifest in %1 could not be written (%2, error %3): its copies are stored but not "
-         "recorded, so not safe.",
-         "%1 中的清单无法写入（%2，错误 %3）：其中的副本已存储但未记录，因此并不安全。"},
         {217, "%1 is a link", "%1 是一个链接"},
         {218, "%1 is not a regular file", "%1 不是普通文件"},
         {219, "%1 is not a folder", "%1 不是文件夹"},
@@ -343,6 +339,32 @@ inline const QVector<Row>& rows()
         {343, "not recorded: %1", "未记录：%1"},
         {344, "not recorded: %1 (likely %2 renamed: same size and hash)",
          "未记录：%1（可能由 %2 改名而来：大小和哈希值相同）"},
+        {380, "the camera's reply could not be read (%1)", "无法读取相机的应答（%1）"},
+        {381, "no status line", "没有状态行"},
+        {382, "a header line that is too long", "头部的一行过长"},
+        {383, "a header that is too long", "头部过长"},
+        {384, "a zero byte in the header", "头部含有零字节"},
+        {385, "a length that cannot be read", "长度无法读取"},
+        {386, "lengths that disagree", "长度互相矛盾"},
+        {387, "a transfer coding that cannot be undone", "传输编码无法解开"},
+        {388, "a chunk size that cannot be read", "分块大小无法读取"},
+        {389, "a chunk without its line end", "分块缺少行尾"},
+        {390, "the camera answered \"%1\", which is not the success reply",
+         "相机返回“%1”，不是成功应答"},
+        {391, "the camera answered \"%1\", which is not a file count",
+         "相机返回“%1”，不是文件数量"},
+        {392, "the camera answered \"%1\", which is not a file list", "相机返回“%1”，不是文件列表"},
+        {393, "%1: permission denied", "%1：没有权限"},
+        {394, "%1 is a folder", "%1 是一个文件夹"},
+        {395, "%1 is too large", "%1 过大"},
+        {396, "%1 is not a valid manifest file", "%1 不是有效的清单文件"},
+        {397, "%1 is on a disk that cannot be written", "%1 所在的磁盘无法写入"},
+        {398, "%1: the disk is full", "%1：磁盘已满"},
+        {399, "%1: the disk failed to read or write", "%1：磁盘读写出错"},
+        {400,
+         "The manifest in %1 could not be written (%2): its copies are stored but not recorded, so "
+         "not safe.",
+         "%1 中的清单无法写入（%2）：其中的副本已存储但未记录，因此并不安全。"},
     };
     return table;
 }

@@ -167,7 +167,8 @@ void tst_CardFaults::failedActions_data()
     QTest::addColumn<QString>("message");
 
     const QString notFound = "the camera answered with HTTP status 404";
-    const QString error = "the camera answered \"Error\"";
+    // The card is read first: the count is what fails.
+    const QString error = "the camera answered \"Error\\r\\n\", which is not a file count";
     const struct
     {
         const char* mode;
@@ -343,8 +344,10 @@ void tst_CardFaults::failedBrowse_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("404") << QByteArray("404")
                          << "The card was not read: the camera answered with HTTP status 404.";
-    QTest::newRow("error") << QByteArray("error")
-                           << "The card was not read: the camera answered \"Error\".";
+    QTest::newRow("error")
+        << QByteArray("error")
+        << "The card was not read: the camera answered \"Error\\r\\n\", which is "
+           "not a file count.";
     QTest::newRow("silent") << QByteArray("silent")
                             << "The card was not read: the camera did not answer.";
 }

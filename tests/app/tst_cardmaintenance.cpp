@@ -458,7 +458,7 @@ void tst_CardMaintenance::freshReadingFails_data()
         << QByteArray("pushButtonDeleteAllFiles") << CountTarget << Answer::Text
         << "Delete All Files"
         << "The files on the card were not deleted: the camera answered "
-           "\"Error\".";
+           "\"Error\\r\\n\", which is not a file count.";
 }
 
 // When the card cannot be read first, nothing is asked and nothing is sent:
@@ -660,16 +660,20 @@ void tst_CardMaintenance::cardWide_data()
         const QByteArray tag(op.tag);
         QTest::newRow(tag + ", success")
             << op.button << op.target << Answer::Success << QByteArray() << "Message" << op.done;
-        // Anything but the exact success reply is a failure, said with its reason.
+        // Anything but the exact success reply is a failure, said with its
+        // reason; the answer is quoted byte for byte, so that one that only
+        // begins like the success reply never reads as it.
         QTest::newRow(tag + ", no CR LF")
             << op.button << op.target << Answer::Text << QByteArray("Success") << op.operation
-            << op.failed.arg("the camera answered \"Success\"");
+            << op.failed.arg("the camera answered \"Success\", which is not the success reply");
         QTest::newRow(tag + ", more after it")
             << op.button << op.target << Answer::Text << QByteArray("Success\r\nSuccess\r\n")
-            << op.operation << op.failed.arg("the camera answered \"Success\"");
+            << op.operation
+            << op.failed.arg("the camera answered \"Success\\r\\nSuccess\\r\\n\", which is not "
+                             "the success reply");
         QTest::newRow(tag + ", Error")
             << op.button << op.target << Answer::Text << QByteArray("Error\r\n") << op.operation
-            << op.failed.arg("the camera answered \"Error\"");
+            << op.failed.arg("the camera answered \"Error\\r\\n\", which is not the success reply");
         QTest::newRow(tag + ", empty")
             << op.button << op.target << Answer::Text << QByteArray() << op.operation
             << op.failed.arg("the camera sent an empty answer");
@@ -683,7 +687,9 @@ void tst_CardMaintenance::cardWide_data()
         // length, read by their status code, framed by chunk sizes that parse.
         QTest::newRow(tag + ", success text, a zero byte and more")
             << op.button << op.target << Answer::Text << QByteArray("Success\r\n\0more text", 19)
-            << op.operation << op.failed.arg("the camera answered \"Success\"");
+            << op.operation
+            << op.failed.arg("the camera answered \"Success\\r\\n\\0more text\", which is not the "
+                             "success reply");
         QTest::newRow(tag + ", 500 without a reason")
             << op.button << op.target << Answer::Raw
             << QByteArray("HTTP/1.1 500\r\nContent-Length: 9\r\n\r\nSuccess\r\n") << op.operation
@@ -692,11 +698,19 @@ void tst_CardMaintenance::cardWide_data()
             << op.button << op.target << Answer::Raw
             << QByteArray("HTTP/1.1 500\tInternal\r\nContent-Length: 9\r\n\r\nSuccess\r\n")
             << op.operation << op.failed.arg("the camera answered with HTTP status 500");
+        // The camera answered, in a form that cannot be read: said as such,
+        // not as silence.
         QTest::newRow(tag + ", chunk size too large")
             << op.button << op.target << Answer::Raw
             << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFF\r\n"
                           "9\r\nSuccess\r\n\r\n0\r\n\r\n")
-            << op.operation << op.failed.arg("the camera did not answer");
+            << op.operation
+            << op.failed.arg(
+                   "the camera's reply could not be read (a chunk size that cannot be read)");
+        QTest::newRow(tag + ", no status line")
+            << op.button << op.target << Answer::Raw << QByteArray("Success\r\n\r\n")
+            << op.operation
+            << op.failed.arg("the camera's reply could not be read (no status line)");
     }
 }
 

@@ -340,20 +340,24 @@ void tst_CardParsing::notACountOrList_data()
     QTest::addColumn<QString>("status");
 
     const QByteArray count = "var count=\"2\";\r\n";
-    QTest::newRow("count: Error") << QByteArray("Error\r\n") << listOf({"A.MP4"}) << 1
-                                  << "The card was not read: the camera answered \"Error\".";
-    QTest::newRow("count: no value") << QByteArray("nothing here\r\n") << listOf({"A.MP4"}) << 1
-                                     << "The card was not read: the camera answered \"nothing "
-                                        "here\".";
+    QTest::newRow("count: Error")
+        << QByteArray("Error\r\n") << listOf({"A.MP4"}) << 1
+        << "The card was not read: the camera answered \"Error\\r\\n\", which is not a file count.";
+    QTest::newRow("count: no value")
+        << QByteArray("nothing here\r\n") << listOf({"A.MP4"}) << 1
+        << "The card was not read: the camera answered \"nothing here\\r\\n\", which is not a "
+           "file count.";
     QTest::newRow("count: value too long")
         << QByteArray("var count=\"" + QByteArray(40, '1') + "\";") << listOf({"A.MP4"})
         << 1
         // Quoted up to 40 bytes.
-        << "The card was not read: the camera answered \"var count=\"" + QString(29, '1') + "…\".";
+        << "The card was not read: the camera answered \"var count=\\\"" + QString(29, '1') +
+               "…\", which is not a file count.";
     QTest::newRow("count: empty") << QByteArray() << listOf({"A.MP4"}) << 1
                                   << "The card was not read: the camera sent an empty answer.";
-    QTest::newRow("list: Error") << count << QByteArray("Error\r\n") << 2
-                                 << "The card was not read: the camera answered \"Error\".";
+    QTest::newRow("list: Error")
+        << count << QByteArray("Error\r\n") << 2
+        << "The card was not read: the camera answered \"Error\\r\\n\", which is not a file list.";
     QTest::newRow("list: empty") << count << QByteArray() << 2
                                  << "The card was not read: the camera sent an empty answer.";
 }

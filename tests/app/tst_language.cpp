@@ -1,7 +1,12 @@
+#include "BatchWords.h"
 #include "CardCensus.h"
 #include "CardQuestion.h"
+#include "CardWords.h"
 #include "CopySafety.h"
+#include "DownloadOutcome.h"
 #include "MainWindow.h"
+#include "ManifestHistory.h"
+#include "ManifestWords.h"
 #include "MessageLog.h"
 #include "TestEnvironment.h"
 #include "TranslationTable.h"
@@ -14,8 +19,11 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
+
+#include <cerrno>
 
 // The resource collection's own entry points, made by rcc. The program never
 // calls them; this test does, to take the translation files away.
@@ -45,6 +53,8 @@ private slots:
     void cardQuestions();
     void cardWideLeftOut_data();
     void cardWideLeftOut();
+    void faultWords_data();
+    void faultWords();
 
 private:
     using Texts = QMap<QString, QString>;
@@ -631,6 +641,115 @@ void tst_Language::cardWideLeftOut()
     QCOMPARE(question(), chinese);
     choose("English");
     QCOMPARE(question(), english);
+}
+
+void tst_Language::faultWords_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("chinese");
+
+    const auto row = [](const char* kind, const QString& english, const char* chinese) {
+        QTest::newRow(kind) << QString(kind) << english << QString::fromUtf8(chinese);
+    };
+    // The camera answered, in a form that cannot be read: not "did not answer".
+    row("delete all, unreadable reply",
+        "The files on the card were not deleted: the camera's reply could not be read (a chunk "
+        "size that cannot be read).",
+        "卡内文件未删除：无法读取相机的应答（分块大小无法读取）。");
+    row("download, unreadable reply",
+        "the camera's reply could not be read (a chunk size that cannot be read)",
+        "无法读取相机的应答（分块大小无法读取）");
+    row("download, no status line", "the camera's reply could not be read (no status line)",
+        "无法读取相机的应答（没有状态行）");
+    // An answer quoted byte for byte, and what it is not.
+    row("format, success text and more",
+        "The card was not formatted: the camera answered \"Success\\r\\n\\0junk\", which is not "
+        "the success reply.",
+        "卡未格式化：相机返回“Success\\r\\n\\0junk”，不是成功应答。");
+    row("card not read, no count",
+        "The card was not read: the camera answered \"Error\\r\\n\", which is not a file count.",
+        "未能读取相机卡：相机返回“Error\\r\\n”，不是文件数量。");
+    // A history's problem in words, never an error number.
+    row("history, the folder a file",
+        "The manifest in <folder> cannot be read: <folder> is not a folder",
+        "<folder> 中的清单无法读取：<folder> 不是文件夹");
+    row("generation, ascmhl a file",
+        "The manifest in <folder> could not be written (ascmhl is not a folder): its copies are "
+        "stored but not recorded, so not safe.",
+        "<folder> 中的清单无法写入（ascmhl 不是文件夹）：其中的副本已存储但未记录，因此并不安全。");
+    row("generation, history no longer valid",
+        "The manifest in <folder> could not be written (ascmhl/ascmhl_chain.xml is not a valid "
+        "manifest file): its copies are stored but not recorded, so not safe.",
+        "<folder> 中的清单无法写入（ascmhl/ascmhl_chain.xml "
+        "不是有效的清单文件）：其中的副本已存储但未记录，因此并不安全。");
+    row("generation, permission",
+        "The manifest in <folder> could not be written (ascmhl: permission denied): its copies "
+        "are stored but not recorded, so not safe.",
+        "<folder> 中的清单无法写入（ascmhl：没有权限）：其中的副本已存储但未记录，因此并不安全。");
+}
+
+// Why a camera request, a download or a folder's history failed, as the
+// window and kelpy-offload say it, in each language.
+void tst_Language::faultWords()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, english);
+    QFETCH(QString, chinese);
+
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    // A file where the download folder should be.
+    const QString folder = base.path() + "/dives";
+    QFile file(folder);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    english.replace("<folder>", folder);
+    chinese.replace("<folder>", folder);
+
+    const auto said = [&] {
+        CameraFault fault;
+        if (kind.startsWith("delete all") || kind.startsWith("download, unreadable")) {
+            fault.kind = CameraFault::UnreadableReply;
+            fault.reply = ReplyFault::BadChunkSize;
+        }
+        if (kind == "delete all, unreadable reply") {
+            return CardWords::cardWideOutcome(false, fault);
+        }
+        if (kind == "download, unreadable reply") {
+            return BatchWords::reason(DownloadOutcome::ReplyUnusable, int(ReplyFault::BadChunkSize),
+                                      0);
+        }
+        if (kind == "download, no status line") {
+            return BatchWords::reason(DownloadOutcome::ReplyUnusable, int(ReplyFault::NoStatusLine),
+                                      0);
+        }
+        fault.kind = CameraFault::UnexpectedAnswer;
+        if (kind == "format, success text and more") {
+            fault.answer = QByteArray("Success\r\n\0junk", 14);
+            return CardWords::cardWideOutcome(true, fault);
+        }
+        if (kind == "card not read, no count") {
+            fault.answer = "Error\r\n";
+            fault.awaited = CameraFault::FileCount;
+            return CardWords::cardNotRead(fault);
+        }
+        if (kind == "history, the folder a file") {
+            return ManifestWords::unreadable(folder, ManifestHistory::read(folder));
+        }
+        if (kind == "generation, ascmhl a file") {
+            return ManifestWords::notWritten(folder, "ascmhl", ENOTDIR);
+        }
+        if (kind == "generation, history no longer valid") {
+            return ManifestWords::notWritten(folder, "ascmhl/ascmhl_chain.xml", EBADMSG);
+        }
+        return ManifestWords::notWritten(folder, "ascmhl", EACCES);
+    };
+    QCOMPARE(said(), english);
+    choose("Chinese");
+    QCOMPARE(said(), chinese);
+    choose("English");
+    QCOMPARE(said(), english);
 }
 
 QTEST_MAIN(tst_Language)

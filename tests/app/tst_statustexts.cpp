@@ -145,8 +145,9 @@ void tst_StatusTexts::followsLanguage_data()
         "未能读取相机卡：相机无应答。");
     row("browse, 404", "The card was not read: the camera answered with HTTP status 404.",
         "未能读取相机卡：相机返回 HTTP 状态 404。");
-    row("browse, Error", "The card was not read: the camera answered \"Error\".",
-        "未能读取相机卡：相机返回“Error”。");
+    row("browse, Error",
+        "The card was not read: the camera answered \"Error\\r\\n\", which is not a file count.",
+        "未能读取相机卡：相机返回“Error\\r\\n”，不是文件数量。");
     row("browse, empty answer", "The card was not read: the camera sent an empty answer.",
         "未能读取相机卡：相机返回了空应答。");
     row("empty card", "The card holds no recordings.", "卡内没有文件。");
@@ -193,8 +194,14 @@ void tst_StatusTexts::followsLanguage_data()
     row("formatted", "The card has been formatted.", "格式化卡成功");
     row("delete all failed", "The files on the card were not deleted: the camera did not answer.",
         "卡内文件未删除：相机无应答。");
-    row("format failed", "The card was not formatted: the camera answered \"Error\".",
-        "卡未格式化：相机返回“Error”。");
+    row("format failed",
+        "The card was not formatted: the camera answered \"Error\\r\\n\", which is not the "
+        "success reply.",
+        "卡未格式化：相机返回“Error\\r\\n”，不是成功应答。");
+    row("format unreadable",
+        "The card was not formatted: the camera's reply could not be read (a chunk size that "
+        "cannot be read).",
+        "卡未格式化：无法读取相机的应答（分块大小无法读取）。");
     // The link.
     row("ground refuses", "The ground host %1 refused the connection.", "地面主机 %1 拒绝连接。");
     row("control does not answer", "The control host %2 did not answer within 1 s.",
@@ -309,7 +316,11 @@ void tst_StatusTexts::act(const QString& action)
         } else if (action == "formatted") {
             click("pushButtonFormatCard");
         } else {
-            answers.special[FormatTarget] = Peer::ok("Error\r\n");
+            answers.special[FormatTarget] =
+                action == "format unreadable"
+                    ? Peer::reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                  "FFFFFFFFFF\r\n9\r\nSuccess\r\n\r\n0\r\n\r\n")
+                    : Peer::ok("Error\r\n");
             camera.setResponder(answers);
             click("pushButtonFormatCard");
         }

@@ -109,6 +109,8 @@ QString described(const BatchOutcome& outcome)
             return "status " + QString::number(outcome.detail);
         case DownloadOutcome::ConnectionLost:
             return "lost";
+        case DownloadOutcome::ReplyUnusable:
+            return "unreadable " + QString::number(outcome.detail);
         default:
             return "failed " + QString::number(outcome.reason);
         }
@@ -403,6 +405,13 @@ void tst_BatchEngine::waitsForTheCamera_data()
                          << QStringList{"stored", "status 404", "stored"} << qint64(-1);
     QTest::newRow("500") << "500" << qint64(0) << "F0 F1 F2"
                          << QStringList{"stored", "status 500", "stored"} << qint64(-1);
+    // A reply that came but breaks its framing is the camera's fault, not a
+    // lost camera: asked once, said as unreadable, and the batch goes on.
+    QTest::newRow("chunk size that does not read")
+        << "bad chunk" << qint64(0) << "F0 F1 F2"
+        << QStringList{"stored", "unreadable " + QString::number(int(ReplyFault::BadChunkSize)),
+                       "stored"}
+        << qint64(-1);
     // A camera that answers every probe at once yet breaks the file every
     // time: the file has its tries, then fails; the batch does not hang.
     QTest::newRow("reset every time, camera there")
@@ -452,6 +461,11 @@ void tst_BatchEngine::waitsForTheCamera()
         if (away == "404" || away == "500") {
             return S::reply("HTTP/1.1 " + away.toLatin1() + " Error\r\nContent-Length: 0\r\n\r\n");
         }
+        if (away == "bad chunk" && first) {
+            const QByteArray half = bodyOf(file).left(bodyOf(file).size() / 2);
+            return S::reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                            QByteArray::number(half.size(), 16) + "\r\n" + half + "\r\nzz\r\n");
+        }
         // A refused camera is away by its port alone: what answers serves.
         if (away == "refused" || (!first && away != "reset always")) {
             return recordingReply(file, from);
@@ -491,7 +505,7 @@ void tst_BatchEngine::waitsForTheCamera()
     }
     QVERIFY(engine.start(filesOf({0, 1, 2})));
 
-    const bool waits = away != "404" && away != "500";
+    const bool waits = away != "404" && away != "500" && away != "bad chunk";
     if (waits) {
         QTRY_VERIFY_WITH_TIMEOUT(!waiting.isEmpty(), BatchWaitMs);
         QVERIFY2(waiting.first().at(0).toBool(), "the wait did not begin with waiting");
@@ -526,6 +540,7 @@ void tst_BatchEngine::waitsForTheCamera()
     QVERIFY2(finished.wait(BatchWaitMs), "the batch did not end");
 
     QCOMPARE(finished.size(), 1);
+    QVERIFY2(waits || waiting.isEmpty(), "the batch waited for a camera that had answered");
     if (camera) {
         seen += (seen.isEmpty() ? "" : " ") + gets(*camera);
     }

@@ -1,6 +1,7 @@
 #include "CameraClient.h"
 #include "CameraTargets.h"
 #include "CardFileName.h"
+#include "FaultWords.h"
 #include "HTTPSession.h"
 #include "ScriptedHttpPeer.h"
 #include "TestEnvironment.h"
@@ -314,6 +315,10 @@ void tst_CameraClient::readCardFaults_data()
                                  << CameraFault::UnexpectedAnswer << 0 << QByteArray("Error\r\n");
     QTest::newRow("list reset") << ListTarget + "3" << S::Script{S::reset()}
                                 << CameraFault::CutReply << 0 << QByteArray();
+    QTest::newRow("count with a length that cannot be read")
+        << CountTarget
+        << S::reply("HTTP/1.1 200 OK\r\nContent-Length: -6\r\n\r\nvar count=\"3\";\r\n")
+        << CameraFault::UnreadableReply << 0 << QByteArray();
     QTest::newRow("list empty body")
         << ListTarget + "3" << S::ok("") << CameraFault::UnexpectedAnswer << 0 << QByteArray();
 }
@@ -375,6 +380,10 @@ void tst_CameraClient::deleteRun_data()
     QTest::newRow("cut reply goes on")
         << S::reply("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nSucc") << all << QList<int>{0, 2}
         << QList<int>{-1, CameraFault::CutReply, -1};
+    // A reply that cannot be read concerns this file alone: the camera answered.
+    QTest::newRow("unreadable reply goes on")
+        << S::reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n") << all
+        << QList<int>{0, 2} << QList<int>{-1, CameraFault::UnreadableReply, -1};
     QTest::newRow("silence ends the run")
         << S::Script{S::silent()} << all.mid(0, 2) << QList<int>{0}
         << QList<int>{-1, CameraFault::TimedOut, CameraFault::NotSent};
@@ -417,22 +426,44 @@ void tst_CameraClient::cardWide_data()
     QTest::addColumn<bool>("format");
     QTest::addColumn<S::Script>("answer");
     QTest::addColumn<CameraFault::Kind>("kind");
+    QTest::addColumn<QString>("said"); // the fault in words; empty for success
 
     for (const bool format : {false, true}) {
         const QByteArray op = format ? "format" : "delete all";
-        QTest::newRow(op + ", success") << format << S::ok(Success) << CameraFault::None;
+        QTest::newRow(op + ", success") << format << S::ok(Success) << CameraFault::None << "";
+        // Quoted byte for byte: what only begins like the success reply never
+        // reads as it.
         QTest::newRow(op + ", success, a zero byte and more")
-            << format << S::ok(QByteArray("Success\r\n\0more", 14))
-            << CameraFault::UnexpectedAnswer;
-        QTest::newRow(op + ", empty") << format << S::ok("") << CameraFault::UnexpectedAnswer;
+            << format << S::ok(QByteArray("Success\r\n\0junk", 14)) << CameraFault::UnexpectedAnswer
+            << "the camera answered \"Success\\r\\n\\0junk\", which is not the success reply";
+        QTest::newRow(op + ", success, then more than a message quotes")
+            << format << S::ok("Success\r\n" + QByteArray(40, 'x')) << CameraFault::UnexpectedAnswer
+            << "the camera answered \"Success\\r\\n" + QString(31, 'x') +
+                   "…\", which is not the success reply";
+        QTest::newRow(op + ", empty") << format << S::ok("") << CameraFault::UnexpectedAnswer
+                                      << "the camera sent an empty answer";
         QTest::newRow(op + ", 500 without reason")
             << format << S::reply("HTTP/1.1 500\r\nContent-Length: 9\r\n\r\nSuccess\r\n")
-            << CameraFault::ErrorStatus;
+            << CameraFault::ErrorStatus << "the camera answered with HTTP status 500";
+        // The camera answered, in a form that cannot be read: not silence.
         QTest::newRow(op + ", huge chunk size")
             << format
             << S::reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFF\r\n9\r\n"
                         "Success\r\n\r\n0\r\n\r\n")
-            << CameraFault::CutReply;
+            << CameraFault::UnreadableReply
+            << "the camera's reply could not be read (a chunk size that cannot be read)";
+        QTest::newRow(op + ", lengths that disagree")
+            << format
+            << S::reply("HTTP/1.1 200 OK\r\nContent-Length: 9\r\nContent-Length: 8\r\n\r\n"
+                        "Success\r\n")
+            << CameraFault::UnreadableReply
+            << "the camera's reply could not be read (lengths that disagree)";
+        QTest::newRow(op + ", no status line")
+            << format << S::reply("Success\r\n\r\n") << CameraFault::UnreadableReply
+            << "the camera's reply could not be read (no status line)";
+        QTest::newRow(op + ", cut inside the body")
+            << format << S::reply("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nSucc")
+            << CameraFault::CutReply << "the camera did not answer";
     }
 }
 
@@ -442,6 +473,7 @@ void tst_CameraClient::cardWide()
     QFETCH(bool, format);
     QFETCH(S::Script, answer);
     QFETCH(CameraFault::Kind, kind);
+    QFETCH(QString, said);
 
     ScriptedHttpPeer camera;
     const QByteArray target = format ? FormatTarget : DeleteAllTarget;
@@ -455,7 +487,11 @@ void tst_CameraClient::cardWide()
     }
     QVERIFY2(done.wait(WaitMs), "no answer came");
     QCOMPARE(camera.targets(), QList<QByteArray>{target});
-    QCOMPARE(done.first().first().value<CameraFault>().kind, kind);
+    const auto fault = done.first().first().value<CameraFault>();
+    QCOMPARE(fault.kind, kind);
+    QCOMPARE(fault.ok() ? QString() : FaultWords::fault(fault), said);
+    // Only what never came is the camera not answering.
+    QCOMPARE(fault.noAnswer(), kind == CameraFault::CutReply);
 }
 
 QTEST_GUILESS_MAIN(tst_CameraClient)

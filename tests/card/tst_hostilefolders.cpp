@@ -414,7 +414,7 @@ void tst_HostileFolders::obstacle_data()
                 << inBackup << ""
                 << "folder-fifo" << Gets{} << failed << int(DownloadOutcome::FolderNotWritable) << 0
                 << ""
-                << "" << Problem::CannotRead << "ascmhl" << false << false;
+                << "" << Problem::CannotRead << "" << false << false;
             row(".partial a FIFO") << inBackup << ""
                                    << "partial-fifo" << Gets{} << failed
                                    << int(DownloadOutcome::PartsFolderIsFile) << 0 << ""
@@ -428,7 +428,7 @@ void tst_HostileFolders::obstacle_data()
             row("the folder itself a FIFO")
                 << inBackup << ""
                 << "folder-fifo" << Gets{-1} << failed << int(DownloadOutcome::BackupNotWritable)
-                << 1 << "" << Card << Problem::CannotRead << "ascmhl" << false << false;
+                << 1 << "" << Card << Problem::CannotRead << "" << false << false;
             row(".partial a FIFO")
                 << inBackup << ""
                 << "partial-fifo" << Gets{-1} << failed << int(DownloadOutcome::BackupNotWritable)

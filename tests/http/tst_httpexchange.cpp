@@ -59,6 +59,8 @@ private slots:
     void cleanupTestCase();
     void get_data();
     void get();
+    void unreadableOrCut_data();
+    void unreadableOrCut();
     void silentPeerFreesCaller_data();
     void silentPeerFreesCaller();
     void keptOpenBodyWithoutLength_data();
@@ -330,14 +332,83 @@ void tst_HTTPExchange::get()
     QTEST(response.lastChunk, "lastChunk");
     QVERIFY2(response.failure != HTTPResponse::Failure::TimedOut,
              "a peer that answered or closed did not time out");
-    // Every failing row is a reply that broke off or does not parse.
+    // Every failing row is a reply that broke off or does not parse (which
+    // of the two: unreadableOrCut).
     QTEST(response.failure == HTTPResponse::Failure::None, "ok");
     QVERIFY2(response.failure == HTTPResponse::Failure::None ||
-                 response.failure == HTTPResponse::Failure::Broken,
-             "a broken reply is told as broken");
+                 response.failure == HTTPResponse::Failure::Broken ||
+                 response.failure == HTTPResponse::Failure::Unreadable,
+             "a broken reply is told as broken or unreadable");
+    QVERIFY2((response.failure == HTTPResponse::Failure::Unreadable) ==
+                 (response.unreadable != ReplyFault::None),
+             "an unreadable reply names the rule it broke, and only it");
 
     QVERIFY2(server.waitFinished(FinishWaitMs), "get must close its connection before it returns");
     QCOMPARE(server.received(), bytes(expectedBlock(HTTP_GET, request)));
+}
+
+void tst_HTTPExchange::unreadableOrCut_data()
+{
+    QTest::addColumn<S::Script>("script");
+    QTest::addColumn<int>("failure"); // an HTTPResponse::Failure
+    QTest::addColumn<int>("fault");   // a ReplyFault
+
+    const std::string ok = "HTTP/1.1 200 OK\r\n";
+    const std::string chunked = ok + "Transfer-Encoding: chunked\r\n\r\n";
+    const int unreadable = int(HTTPResponse::Failure::Unreadable);
+    const int broken = int(HTTPResponse::Failure::Broken);
+    const auto row = [](const char* name, const std::string& reply, int failure, ReplyFault fault,
+                        bool hold = false) {
+        QTest::newRow(name) << S::Script{S::readRequest(), S::send(reply),
+                                         hold ? S::silent() : S::close()}
+                            << failure << int(fault);
+    };
+    // The peer answered, in a form that breaks a rule: not a cut.
+    row("no status line", "Success\r\n\r\n", unreadable, ReplyFault::NoStatusLine);
+    row("header line past its limit",
+        ok + "X-Pad: " + std::string(HTTPClient::HeaderLineLimit + 10, 'a'), unreadable,
+        ReplyFault::LongLine, true);
+    std::string lines;
+    while (lines.size() <= size_t(HTTPClient::HeaderBlockLimit)) {
+        lines += "X-Pad: " + std::to_string(lines.size()) + "\r\n";
+    }
+    row("header past its limit", ok + lines, unreadable, ReplyFault::LongHeader, true);
+    row("length that does not read", ok + "Content-Length: -6\r\n\r\nok", unreadable,
+        ReplyFault::BadLength);
+    row("lengths that disagree", ok + "Content-Length: 2\r\nContent-Length: 3\r\n\r\nok",
+        unreadable, ReplyFault::Lengths);
+    row("chunk size past 31 bits", chunked + "FFFFFFFFFF\r\n9\r\nSuccess\r\n\r\n0\r\n\r\n",
+        unreadable, ReplyFault::BadChunkSize);
+    row("chunk size followed by text", chunked + "5x\r\nhello\r\n0\r\n\r\n", unreadable,
+        ReplyFault::BadChunkSize);
+    row("chunk-size line past its limit",
+        chunked + std::string(HTTPClient::ChunkLineLimit * 4, '0'), unreadable,
+        ReplyFault::BadChunkSize, true);
+    // What broke off is a cut, whatever came before it.
+    row("cut inside the header", ok + "Content-Len", broken, ReplyFault::None);
+    row("cut inside the body", ok + "Content-Length: 9\r\n\r\nSucc", broken, ReplyFault::None);
+    row("cut inside a chunk", chunked + "9\r\nSucc", broken, ReplyFault::None);
+    QTest::newRow("reset before any reply")
+        << S::Script{S::readRequest(), S::reset()} << broken << int(ReplyFault::None);
+}
+
+// A reply that came but cannot be read is told from one that broke off, and
+// says which rule it broke.
+void tst_HTTPExchange::unreadableOrCut()
+{
+    QFETCH(S::Script, script);
+    QFETCH(int, failure);
+    QFETCH(int, fault);
+
+    ScriptedHttpPeer server(script);
+    HTTPClient client;
+    HTTPRequest request;
+    HTTPResponse response;
+    request.url = server.url(CountPath);
+    std::string body;
+    QVERIFY2(!client.get(request, response, body), "a reply that failed was taken");
+    QCOMPARE(int(response.failure), failure);
+    QCOMPARE(int(response.unreadable), fault);
 }
 
 void tst_HTTPExchange::silentPeerFreesCaller_data()

@@ -528,6 +528,30 @@ class CardChangeTest(OffloadCase):
         self.assertIn("The files on the card were not deleted", result.stderr)
         self.assertEqual(sorted(os.listdir(self.camera.card_dir)), sorted(self.card))
 
+    def test_answer_that_is_not_the_success_reply_is_1_and_said(self):
+        """The camera answered: a reply that cannot be read, or one that only
+        begins like the success reply, is no silence (3) but a card change
+        that failed (1), and is said as what it is."""
+        self.assertEqual(self.run_offload("download", "--all").returncode, 0)
+        for fault, command, said in (
+                ("success-huge-chunk", "delete-all",
+                 "The files on the card were not deleted: the camera's reply could not be read "
+                 "(a chunk size that cannot be read)."),
+                ("success-huge-chunk", "format",
+                 "The card was not formatted: the camera's reply could not be read (a chunk size "
+                 "that cannot be read)."),
+                ("success-nul", "format",
+                 'The card was not formatted: the camera answered '
+                 '"Success\\r\\n\\0 and then some more text\\r\\n", which is not the success '
+                 'reply.')):
+            with self.subTest(fault=fault, command=command):
+                self.camera.command("camera-fault " + fault)
+                result = self.run_offload(command, "--yes")
+                self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                self.assertEqual(result.stdout, "")
+                self.assertEqual(result.stderr.strip(), said)
+                self.assertEqual(sorted(os.listdir(self.camera.card_dir)), sorted(self.card))
+
 
 class LeftOutCase(OffloadCase):
     """A card whose camera gives more than the rows can show: delete-all and
