@@ -25,7 +25,9 @@ struct Row
 // waiting batch; from 217 on what stands in a manifest's place (a link, not
 // a regular file or folder, too large); from 223 on the backup folder that
 // gets no copy of its own; from 226 on the recordings a card-wide question
-// finds left out of the rows; from 239 on a kept part that no longer matched.
+// finds left out of the rows; from 239 on a kept part that no longer matched;
+// from 360 on kelpy-offload's own words for a terminal (a delete question by
+// name, the lock's folder, a settings file it cannot use, --to, the signals).
 inline const QVector<Row>& rows()
 {
     static const QVector<Row> table = {
@@ -335,18 +337,53 @@ inline const QVector<Row>& rows()
          "有 %1 个文件未列出：相机记录了 %2 个文件，只列出了 %3 个。"},
         {239, "the kept part no longer matched the camera's recording; all fetched anew",
          "保留的部分文件与相机上的录像不再一致；已整个重新下载"},
+        {360, "Delete %1 from the card?",
+         "从卡上删除 %1？"},
+        {361, "Delete these %1 recordings from the card?",
+         "从卡上删除这 %1 个文件？"},
+        {362, "another copy of the program is downloading into %1",
+         "另一个程序副本正在向 %1 下载"},
+        {363, "Folder %1:",
+         "文件夹 %1："},
+        {364, "there is no such file",
+         "没有这个文件"},
+        {365, "permission denied",
+         "没有读取权限"},
+        {366, "error %1",
+         "错误 %1"},
+        {367, "the settings file %1 cannot be read: %2",
+         "无法读取设置文件 %1：%2"},
+        {368, "%1 must be en or zh.",
+         "%1 必须是 en 或 zh。"},
+        {369, "%1: %2 It says \"%3\".",
+         "%1：%2 其值为“%3”。"},
+        {370, "the download folder: DIR instead of the settings' one",
+         "下载文件夹：用 DIR 代替设置中的文件夹"},
+        {371, "Exit status when stopped by a signal: 130 for SIGINT, 143 for SIGTERM.",
+         "被信号终止时的退出状态：SIGINT 为 130，SIGTERM 为 143。"},
     };
     return table;
 }
 
+// The row of that number: the numbers leave gaps between their ranges.
+inline const Row& row(int number)
+{
+    for (const Row& each : rows()) {
+        if (each.number == number) {
+            return each;
+        }
+    }
+    qFatal("no row %d in the translation table", number);
+}
+
 inline QString source(int number)
 {
-    return QString::fromUtf8(rows().at(number - 1).source);
+    return QString::fromUtf8(row(number).source);
 }
 
 inline QString chinese(int number)
 {
-    return QString::fromUtf8(rows().at(number - 1).chinese);
+    return QString::fromUtf8(row(number).chinese);
 }
 
 // The row of a source text, or 0.
