@@ -997,7 +997,7 @@
     </message>
     <message>
         <source>%1: %2 It says "%3".</source>
-        <translation>%1：%2 其值为“%3”。</translation>
+        <translation>%1：%2其值为“%3”。</translation>
     </message>
     <message>
         <source>the download folder: DIR instead of the settings' one</source>
