@@ -183,16 +183,22 @@ met() { awk "BEGIN { print ($*) ? \"yes\" : \"no\" }"; }
 now() { date +%s.%N; }
 
 # Every download starts from a clean page cache: nothing of an earlier run
-# is still waiting to be written back.
+# is still waiting to be written back. The folder is emptied whole, its
+# manifest and parts' folder too: an earlier run's record would make the file
+# already downloaded.
 fresh_target() {
-    rm -f "$dcim"/*
+    find "$dcim" -mindepth 1 -delete
     sync
 }
+
+# The camera's date of a card file, as its information gives it: the file's
+# modification time, in seconds since 1970.
+card_date() { stat -c %Y "$work/card/$1"; }
 
 # ours <log> <port> <name> <bytes>
 ours_download() {
     fresh_target
-    timeout "$step_limit" "$bench/bench_download" "$2" "$3" "$4" >"$1" 2>"$1.err" || {
+    timeout "$step_limit" "$bench/bench_download" "$2" "$3" "$4" "$(card_date "$3")" >"$1" 2>"$1.err" || {
         say "bench_download failed:"; cat "$1" "$1.err" >&2; exit 1; }
     cmp -s "$work/card/$3" "$dcim/$3" || { say "the program's copy of $3 differs"; exit 1; }
 }
@@ -334,8 +340,8 @@ log=$work/download-again.txt
 ours_download "$log" "$steered_port" BIG.MP4 "$big_bytes"
 again_stalls+="$(value "$log" stall_ms) "
 mark=$(log_lines)
-timeout "$step_limit" "$bench/bench_download" "$steered_port" BIG.MP4 "$big_bytes" >"$log" 2>"$log.err" || {
-    say "bench_download failed:"; cat "$log" "$log.err" >&2; exit 1; }
+timeout "$step_limit" "$bench/bench_download" "$steered_port" BIG.MP4 "$big_bytes" "$(card_date BIG.MP4)" \
+    >"$log" 2>"$log.err" || { say "bench_download failed:"; cat "$log" "$log.err" >&2; exit 1; }
 again_s=$(value "$log" download_s)
 again_bytes=$(sent_since BIG.MP4 "$mark" "$big_bytes")
 again_stalls+="$(value "$log" stall_ms) "
@@ -344,15 +350,16 @@ say "Resuming 1 GiB after the camera cut it at half"
 fresh_target
 log=$work/download-cut.txt
 steer "camera-fault cut"
-timeout "$step_limit" "$bench/bench_download" "$steered_port" BIG.MP4 "$big_bytes" cut >"$log" 2>"$log.err" || {
+timeout "$step_limit" "$bench/bench_download" "$steered_port" BIG.MP4 "$big_bytes" "$(card_date BIG.MP4)" cut \
+    >"$log" 2>"$log.err" || {
     say "bench_download failed:"; cat "$log" "$log.err" >&2; exit 1; }
 resume_kept=$(value "$log" kept_bytes)
 again_stalls+="$(value "$log" stall_ms) "
 steer "camera-fault none"
 mark=$(log_lines)
 log=$work/download-resume.txt
-timeout "$step_limit" "$bench/bench_download" "$steered_port" BIG.MP4 "$big_bytes" >"$log" 2>"$log.err" || {
-    say "bench_download failed:"; cat "$log" "$log.err" >&2; exit 1; }
+timeout "$step_limit" "$bench/bench_download" "$steered_port" BIG.MP4 "$big_bytes" "$(card_date BIG.MP4)" \
+    >"$log" 2>"$log.err" || { say "bench_download failed:"; cat "$log" "$log.err" >&2; exit 1; }
 cmp -s "$work/card/BIG.MP4" "$dcim/BIG.MP4" || { say "the resumed copy differs"; exit 1; }
 resume_bytes=$(sent_since BIG.MP4 "$mark" "$big_bytes")
 again_stalls+="$(value "$log" stall_ms) "
