@@ -13,6 +13,7 @@
 #include "BenchSupport.h"
 #include "CardTable.h"
 #include "MainWindow.h"
+#include "PartFile.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -75,8 +76,11 @@ int main(int argc, char* argv[])
 
     const QString stored =
         QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + "/DCIM/" + name;
-    const QString part = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) +
-                         "/DCIM/.partial/" + name + "." + QString::number(expected) + ".part";
+    // The part a cut leaves, named by the recording's identity as the download names it.
+    const QString part =
+        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + "/DCIM/" +
+        PartFile::FolderName + "/" +
+        PartFile::resumableName(name, expected, QDateTime::fromSecsSinceEpoch(recordedSeconds));
     StallMeter meter;
     const bool peakReset = resetPeakResident();
     const qint64 residentBefore = statusKb("VmRSS");

@@ -191,10 +191,10 @@ bool OffloadCommand::parse(const QStringList& arguments)
     const bool fetching = command == Command::Download;
     const bool checking = command == Command::Verify;
     const bool changing = !listing && !fetching && !checking;
-    // --to belongs to every command: the folder the safe rule reads is the
-    // one the download stored into.
     const bool cardWide = command == Command::DeleteAll || command == Command::Format;
-    // The option said is the one out of place, whatever else is given.
+    // The option said is the one out of place, whatever else is given. --to
+    // belongs to every command: the folder the safe rule reads is the one
+    // the download stored into.
     QString misplaced;
     if (json && !listing) {
         misplaced = QStringLiteral("--json");
@@ -268,10 +268,12 @@ bool OffloadCommand::parse(const QStringList& arguments)
     foundFolders = CopyFolders(folder, settings.backupFolder);
     copyFolders = foundFolders.folders();
     // Each folder's history read once for the whole command: the rows, the
-    // questions and the JSON ask this.
-    safety = std::make_unique<ManifestSafety>(copyFolders);
-    if (!copyFolders.isEmpty()) {
-        recordedHere = safety->recordedOf(0);
+    // questions and the JSON ask this (verify reads each folder itself).
+    if (command != Command::Verify) {
+        safety = std::make_unique<ManifestSafety>(copyFolders);
+        if (!copyFolders.isEmpty()) {
+            recordedHere = safety->recordedOf(0);
+        }
     }
     return true;
 }
