@@ -4,16 +4,19 @@
 // time to the end of the batch, the peak resident memory during it, and the
 // longest stall of the window's event loop.
 //
-//   bench_download <camera port> <file name> <expected bytes> [cut]
+//   bench_download <camera port> <file name> <expected bytes> <camera date> [cut]
 //
-// The row carries the camera's size on its Size cell as a browse leaves it,
-// so a file already downloaded is not fetched again. With "cut" the transfer is expected to
-// fail (the camera cuts it): the time and stalls are still printed.
+// The row carries the camera's size on its Size cell and the camera's date
+// (seconds since 1970, the card file's modification time) on its Date cell as
+// a browse leaves them, so a file already downloaded is not fetched again. With "cut" the transfer
+// is expected to fail (the camera cuts it): the time and stalls are still printed.
 #include "BenchSupport.h"
 #include "CardTable.h"
 #include "MainWindow.h"
+#include "PartFile.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -40,9 +43,12 @@ int main(int argc, char* argv[])
     const int port = args.value(1).toInt();
     const QString name = args.value(2);
     const qint64 expected = args.value(3).toLongLong();
-    const bool cut = args.value(4) == QLatin1String("cut");
-    if (port <= 0 || name.isEmpty() || expected <= 0) {
-        fail(QStringLiteral("usage: bench_download <camera port> <file name> <expected bytes>"));
+    bool dated = false;
+    const qint64 recordedSeconds = args.value(4).toLongLong(&dated);
+    const bool cut = args.value(5) == QLatin1String("cut");
+    if (port <= 0 || name.isEmpty() || expected <= 0 || !dated) {
+        fail(QStringLiteral(
+            "usage: bench_download <camera port> <file name> <expected bytes> <camera date>"));
     }
     writeSettings(port, 9, 9);
 
@@ -62,13 +68,19 @@ int main(int argc, char* argv[])
     auto* sizeCell = new QTableWidgetItem;
     sizeCell->setData(CardTable::SizeRole, expected);
     table->setItem(0, CardTable::SizeColumn, sizeCell);
+    auto* dateCell = new QTableWidgetItem;
+    dateCell->setData(CardTable::RecordedRole, QDateTime::fromSecsSinceEpoch(recordedSeconds));
+    table->setItem(0, CardTable::DateColumn, dateCell);
     table->selectRow(0);
     pause(SettleMs);
 
     const QString stored =
         QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + "/DCIM/" + name;
-    const QString part = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) +
-                         "/DCIM/.partial/" + name + "." + QString::number(expected) + ".part";
+    // The part a cut leaves, named by the recording's identity as the download names it.
+    const QString part =
+        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + "/DCIM/" +
+        PartFile::FolderName + "/" +
+        PartFile::resumableName(name, expected, QDateTime::fromSecsSinceEpoch(recordedSeconds));
     StallMeter meter;
     const bool peakReset = resetPeakResident();
     const qint64 residentBefore = statusKb("VmRSS");

@@ -21,6 +21,10 @@ readonly small_bytes=$((8 * 1024 * 1024))
 readonly tether_bytes=$((128 * 1024 * 1024))
 readonly tether_rate=10000000
 readonly browse_files=1000
+# kelpy-offload list over a folder that records every recording, its history
+# of one generation and of many.
+readonly list_files=500
+readonly list_generations=20
 readonly delete_files=302
 readonly silent_seconds=5
 readonly idle_seconds=60
@@ -41,6 +45,7 @@ readonly goal_resume_extra=0.01
 readonly goal_tether_ratio=1.05
 readonly goal_backup_ratio=1.3
 readonly goal_hash_GBps=2
+readonly goal_list_ratio=1.5
 
 say() { printf '%s\n' "$*" >&2; }
 
@@ -95,7 +100,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 dcim=$HOME/Desktop/DCIM
 
 say "Preparing the cards in $work"
-mkdir -p "$work/card" "$work/card1000" "$work/card302"
+mkdir -p "$work/card" "$work/card1000" "$work/card302" "$work/card500"
 head -c "$big_bytes" /dev/urandom >"$work/card/BIG.MP4"
 head -c "$small_bytes" /dev/urandom >"$work/card/SMALL.MP4"
 head -c "$tether_bytes" /dev/urandom >"$work/card/TETHER.MP4"
@@ -105,6 +110,13 @@ import os, sys
 folder, count = sys.argv[1], int(sys.argv[2])
 for i in range(count):
     with open(os.path.join(folder, f"20261218_{i:06d}.MP4"), "wb") as f:
+        f.write(os.urandom(1024 + i))
+PY
+python3 - "$work/card500" "$list_files" <<'PY'
+import os, sys
+folder, count = sys.argv[1], int(sys.argv[2])
+for i in range(count):
+    with open(os.path.join(folder, f"20261219_{i:06d}.MP4"), "wb") as f:
         f.write(os.urandom(1024 + i))
 PY
 
@@ -143,6 +155,7 @@ python3 "$root/tools/kelpy_bench_sim.py" --keep-serving --camera-address 127.0.0
     --camera-port 0 --card "$work/card" <&3 >"$work/steered.log" 2>&1 &
 servers+=("$!")
 start_server camera302 "${sim[@]}" --card "$work/card302"
+start_server camera500 "${sim[@]}" --card "$work/card500"
 start_server silent "${sim[@]}" --card "$work/card" --camera-fault silent
 # python3's own server on a folder where both request forms find the card:
 # curl asks for /sd/DCIM/100PELAG/<name>, the program for the absolute URL,
@@ -155,6 +168,7 @@ camera_port=$(port_of camera '^READY .*camera=([0-9]+).*')
 camera1000_port=$(port_of camera1000 '^READY .*camera=([0-9]+).*')
 steered_port=$(port_of steered '^READY .*camera=([0-9]+).*')
 camera302_port=$(port_of camera302 '^READY .*camera=([0-9]+).*')
+camera500_port=$(port_of camera500 '^READY .*camera=([0-9]+).*')
 silent_port=$(port_of silent '^READY .*camera=([0-9]+).*')
 stock_port=$(port_of stock '^Serving HTTP on 127\.0\.0\.1 port ([0-9]+).*')
 ln -s .. "$work/www/http:/127.0.0.1:$stock_port"
@@ -169,16 +183,22 @@ met() { awk "BEGIN { print ($*) ? \"yes\" : \"no\" }"; }
 now() { date +%s.%N; }
 
 # Every download starts from a clean page cache: nothing of an earlier run
-# is still waiting to be written back.
+# is still waiting to be written back. The folder is emptied whole, its
+# manifest and parts' folder too: an earlier run's record would make the file
+# already downloaded.
 fresh_target() {
-    rm -f "$dcim"/*
+    find "$dcim" -mindepth 1 -delete
     sync
 }
+
+# The camera's date of a card file, as its information gives it: the file's
+# modification time, in seconds since 1970.
+card_date() { stat -c %Y "$work/card/$1"; }
 
 # ours <log> <port> <name> <bytes>
 ours_download() {
     fresh_target
-    timeout "$step_limit" "$bench/bench_download" "$2" "$3" "$4" >"$1" 2>"$1.err" || {
+    timeout "$step_limit" "$bench/bench_download" "$2" "$3" "$4" "$(card_date "$3")" >"$1" 2>"$1.err" || {
         say "bench_download failed:"; cat "$1" "$1.err" >&2; exit 1; }
     cmp -s "$work/card/$3" "$dcim/$3" || { say "the program's copy of $3 differs"; exit 1; }
 }
@@ -320,8 +340,8 @@ log=$work/download-again.txt
 ours_download "$log" "$steered_port" BIG.MP4 "$big_bytes"
 again_stalls+="$(value "$log" stall_ms) "
 mark=$(log_lines)
-timeout "$step_limit" "$bench/bench_download" "$steered_port" BIG.MP4 "$big_bytes" >"$log" 2>"$log.err" || {
-    say "bench_download failed:"; cat "$log" "$log.err" >&2; exit 1; }
+timeout "$step_limit" "$bench/bench_download" "$steered_port" BIG.MP4 "$big_bytes" "$(card_date BIG.MP4)" \
+    >"$log" 2>"$log.err" || { say "bench_download failed:"; cat "$log" "$log.err" >&2; exit 1; }
 again_s=$(value "$log" download_s)
 again_bytes=$(sent_since BIG.MP4 "$mark" "$big_bytes")
 again_stalls+="$(value "$log" stall_ms) "
@@ -330,15 +350,16 @@ say "Resuming 1 GiB after the camera cut it at half"
 fresh_target
 log=$work/download-cut.txt
 steer "camera-fault cut"
-timeout "$step_limit" "$bench/bench_download" "$steered_port" BIG.MP4 "$big_bytes" cut >"$log" 2>"$log.err" || {
+timeout "$step_limit" "$bench/bench_download" "$steered_port" BIG.MP4 "$big_bytes" "$(card_date BIG.MP4)" cut \
+    >"$log" 2>"$log.err" || {
     say "bench_download failed:"; cat "$log" "$log.err" >&2; exit 1; }
 resume_kept=$(value "$log" kept_bytes)
 again_stalls+="$(value "$log" stall_ms) "
 steer "camera-fault none"
 mark=$(log_lines)
 log=$work/download-resume.txt
-timeout "$step_limit" "$bench/bench_download" "$steered_port" BIG.MP4 "$big_bytes" >"$log" 2>"$log.err" || {
-    say "bench_download failed:"; cat "$log" "$log.err" >&2; exit 1; }
+timeout "$step_limit" "$bench/bench_download" "$steered_port" BIG.MP4 "$big_bytes" "$(card_date BIG.MP4)" \
+    >"$log" 2>"$log.err" || { say "bench_download failed:"; cat "$log" "$log.err" >&2; exit 1; }
 cmp -s "$work/card/BIG.MP4" "$dcim/BIG.MP4" || { say "the resumed copy differs"; exit 1; }
 resume_bytes=$(sent_since BIG.MP4 "$mark" "$big_bytes")
 again_stalls+="$(value "$log" stall_ms) "
@@ -385,6 +406,60 @@ for run in $(seq 1 "$runs"); do
     browse_curl+="$(calc "$(now) - $start") "
     say "  run $run: program $(value "$log" browse_s) s"
 done
+
+say "Listing $list_files recorded recordings with 1 and $list_generations generations, $runs runs each"
+printf '[camera]\naddress=127.0.0.1\nport=%s\n[control]\naddress=127.0.0.1\nport=9\n[ground]\naddress=127.0.0.1\nport=9\n' \
+    "$camera500_port" >"$work/list.ini"
+for generations in 1 "$list_generations"; do
+    into=$work/list$generations
+    timeout "$step_limit" "$offload" --config "$work/list.ini" download --all --to "$into" \
+        >"$work/list-download-$generations.txt" 2>&1 || {
+        say "kelpy-offload download failed:"; cat "$work/list-download-$generations.txt" >&2; exit 1; }
+    # The later generations as a verifying tool writes them: every file again.
+    python3 - "$into/ascmhl" "$generations" <<'PY'
+import hashlib, os, sys
+folder, generations = sys.argv[1], int(sys.argv[2])
+digits = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz"
+def c4(data):
+    number = int.from_bytes(hashlib.sha512(data).digest(), "big")
+    text = ""
+    while number:
+        number, digit = divmod(number, 58)
+        text = digits[digit] + text
+    return "c4" + text.rjust(88, "1")
+first = sorted(n for n in os.listdir(folder) if n.endswith(".mhl"))[0]
+with open(os.path.join(folder, first), "rb") as f:
+    body = f.read().replace(b'action="original"', b'action="verified"')
+chain_path = os.path.join(folder, "ascmhl_chain.xml")
+with open(chain_path, encoding="utf-8") as f:
+    chain = f.read()
+entries = ""
+for number in range(2, generations + 1):
+    name = "%04d%s" % (number, first[4:])
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(body)
+    entries += ('  <hashlist sequencenr="%d">\n    <path>%s</path>\n    <c4>%s</c4>\n'
+                '  </hashlist>\n' % (number, name, c4(body)))
+with open(chain_path, "w", encoding="utf-8") as f:
+    f.write(chain.replace("</ascmhldirectory>", entries + "</ascmhldirectory>"))
+PY
+    [ "$(ls "$into/ascmhl" | grep -c '\.mhl$')" = "$generations" ] || {
+        say "the history of $into does not hold $generations generations"; exit 1; }
+    list_seconds=
+    for run in $(seq 1 "$runs"); do
+        start=$(now)
+        timeout "$step_limit" "$offload" --config "$work/list.ini" list --to "$into" \
+            >"$work/list-$generations-$run.txt" 2>&1 || {
+            say "kelpy-offload list failed:"; cat "$work/list-$generations-$run.txt" >&2; exit 1; }
+        list_seconds+="$(calc "$(now) - $start") "
+        # Every row downloaded: the history was read, and read right.
+        [ "$(awk 'NR > 1 && $NF == "yes"' "$work/list-$generations-$run.txt" | wc -l)" = "$list_files" ] || {
+            say "kelpy-offload list did not find every recording downloaded"; exit 1; }
+    done
+    declare "list_s_$generations=$(printf '%s\n' $list_seconds | median)"
+    say "  $generations generations: $(printf '%s\n' $list_seconds | median) s"
+done
+rm -rf "$work/list1" "$work/list$list_generations"
 
 say "Deleting $delete_files files, $runs runs"
 delete_ours=
@@ -473,6 +548,10 @@ else
     backup_where="the same disk (no other device here)"
 fi
 hash_GBps=$(printf '%s\n' $hash_rates | median)
+list_one=$list_s_1
+list_many_var=list_s_$list_generations
+list_many=${!list_many_var}
+list_ratio=$(calc "$list_many / $list_one")
 
 r1() { calc "int($1 * 10 + 0.5) / 10"; }
 r2() { calc "int($1 * 100 + 0.5) / 100"; }
@@ -534,6 +613,9 @@ peer_words="curl -o + sync + dd nocache + xxhsum"
     row "Browse of $browse_files files (1002 requests)" "$(r2 "$b_ours") s" \
         "curl loop: $(r2 "$b_curl") s" "$(r2 "$b_ratio")" "≤ $goal_browse_ratio × curl" \
         "$(met "$b_ratio <= $goal_browse_ratio")"
+    row "\`kelpy-offload list\` of $list_files recorded recordings, $list_generations generations in the history, start to exit" \
+        "$(r2 "$list_many") s" "1 generation: $(r2 "$list_one") s" "$(r2 "$list_ratio")" \
+        "≤ $goal_list_ratio × 1 generation" "$(met "$list_ratio <= $goal_list_ratio")"
     row "Longest GUI stall during the downloads (all of the above)" "$(r1 "$stall_download") ms" "—" "—" \
         "≤ $goal_stall_ms ms" "$(met "$stall_download <= $goal_stall_ms")"
     row "Longest GUI stall during the browse of $browse_files files" "$(r1 "$stall_browse") ms" \

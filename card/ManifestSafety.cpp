@@ -37,17 +37,17 @@ ManifestSafety::ManifestSafety(const QStringList& folders)
     }
 }
 
-bool ManifestSafety::verifiedIn(const Folder& folder, const QString& name, qint64 size,
-                                const QDateTime& recorded)
+const ManifestRecord* ManifestSafety::verifiedIn(const Folder& folder, const QString& name,
+                                                 qint64 size, const QDateTime& recorded)
 {
     if (folder.history.state() != ManifestHistory::State::Readable || !recorded.isValid()) {
-        return false;
+        return nullptr;
     }
     const qint64 cameraSeconds = DownloadTarget::secondsOf(recorded);
     for (int n = 0; n <= DownloadTarget::MaxSuffix; ++n) {
         const QString local = DownloadTarget::numbered(name, n);
         if (QFile::encodeName(local).size() > DownloadTarget::MaxNameBytes) {
-            return false;
+            return nullptr;
         }
         if (DownloadTarget::isReserved(local)) {
             continue;
@@ -55,7 +55,7 @@ bool ManifestSafety::verifiedIn(const Folder& folder, const QString& name, qint6
         struct stat st;
         // The download stops at the first free name: so does the search.
         if (::lstat(QFile::encodeName(folder.path + local).constData(), &st) != 0) {
-            return false;
+            return nullptr;
         }
         const ManifestRecord* entry =
             ManifestIgnore::isOwn(local) ? nullptr : folder.history.last(local);
@@ -69,10 +69,19 @@ bool ManifestSafety::verifiedIn(const Folder& folder, const QString& name, qint6
         const qint64 entrySeconds = secondsOf(entry->lastModified.toMSecsSinceEpoch());
         if (S_ISREG(st.st_mode) && qint64(st.st_size) == size && entrySeconds == cameraSeconds &&
             qint64(st.st_mtim.tv_sec) == entrySeconds) {
-            return true;
+            return entry;
         }
     }
-    return false;
+    return nullptr;
+}
+
+const ManifestRecord* ManifestSafety::verifiedCopy(int index, const QString& name, qint64 size,
+                                                   const QDateTime& recorded) const
+{
+    if (index < 0 || index >= places.size() || name.isEmpty() || size <= 0) {
+        return nullptr;
+    }
+    return verifiedIn(places.at(index), name, size, recorded);
 }
 
 bool ManifestSafety::isSafe(const QString& name, qint64 size, const QDateTime& recorded) const
@@ -99,7 +108,7 @@ ManifestSafety::State ManifestSafety::stateOf(const QString& name, qint64 size,
     }
     bool everywhere = true;
     for (const Folder& folder : places) {
-        if (!verifiedIn(folder, name, size, recorded)) {
+        if (verifiedIn(folder, name, size, recorded) == nullptr) {
             everywhere = false;
             break;
         }
@@ -110,7 +119,7 @@ ManifestSafety::State ManifestSafety::stateOf(const QString& name, qint64 size,
     const Folder& main = places.first();
     // A file of the camera's size that no manifest records is there, not
     // verified; a recorded copy of another date is another recording's.
-    if (verifiedIn(main, name, size, recorded)) {
+    if (verifiedIn(main, name, size, recorded) != nullptr) {
         return State::Downloaded;
     }
     const DownloadTarget::Kind kind =

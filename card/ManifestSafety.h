@@ -45,6 +45,13 @@ public:
     State stateOf(const QString& name, qint64 size, const QDateTime& recorded) const;
     // The history read of the folder at index (in the order given).
     const ManifestHistory& historyOf(int index) const { return places.at(index).history; }
+    // The same history's recorded copies, as the download asks about them.
+    const RecordedCopies& recordedOf(int index) const { return places.at(index).recorded; }
+    // The entry of the recording's copy that the folder at index holds as
+    // recorded (the rule above, for that one folder), or nullptr. Valid
+    // while this object is.
+    const ManifestRecord* verifiedCopy(int index, const QString& name, qint64 size,
+                                       const QDateTime& recorded) const;
 
 private:
     struct Folder
@@ -53,8 +60,8 @@ private:
         ManifestHistory history;
         RecordedCopies recorded;
     };
-    static bool verifiedIn(const Folder& folder, const QString& name, qint64 size,
-                           const QDateTime& recorded);
+    static const ManifestRecord* verifiedIn(const Folder& folder, const QString& name, qint64 size,
+                                            const QDateTime& recorded);
 
     QVector<Folder> places;
     int devices = 0;

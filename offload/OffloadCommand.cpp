@@ -15,9 +15,11 @@
 #include "OffloadWords.h"
 #include "Settings.h"
 #include "StopSignals.h"
+#include "TerminalText.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,8 +27,12 @@
 #include <QTranslator>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #ifndef KELPY_VERSION
 #define KELPY_VERSION "unknown"
@@ -60,6 +66,21 @@ qint64 durationSeconds(const QString& cell)
     bool ok = false;
     const qint64 seconds = text.toLongLong(&ok);
     return ok ? seconds : -1;
+}
+
+// A folder as a person reads it: cleaned, and under the home folder "~/...",
+// as the settings take it.
+QString shown(const QString& folder)
+{
+    const QString path = QDir::cleanPath(folder);
+    const QString home = QDir::homePath();
+    if (path == home) {
+        return QStringLiteral("~");
+    }
+    if (path.startsWith(home + QLatin1Char('/'))) {
+        return QLatin1Char('~') + path.mid(home.size());
+    }
+    return path;
 }
 } // namespace
 
@@ -172,14 +193,14 @@ bool OffloadCommand::parse(const QStringList& arguments)
     const bool checking = command == Command::Verify;
     const bool changing = !listing && !fetching && !checking;
     const bool cardWide = command == Command::DeleteAll || command == Command::Format;
-    // The option said is the one out of place, whatever else is given.
+    // The option said is the one out of place, whatever else is given. --to
+    // belongs to every command: the folder the safe rule reads is the one
+    // the download stored into.
     QString misplaced;
     if (json && !listing) {
         misplaced = QStringLiteral("--json");
     } else if (all && !fetching) {
         misplaced = QStringLiteral("--all");
-    } else if (!toFolder.isEmpty() && !fetching) {
-        misplaced = QStringLiteral("--to");
     } else if (yes && !changing) {
         misplaced = QStringLiteral("--yes");
     } else if (force && !cardWide) {
@@ -194,13 +215,14 @@ bool OffloadCommand::parse(const QStringList& arguments)
         return false;
     }
     // verify takes one folder at most, as --to takes it.
-    if (checking && names.size() > 1) {
-        usageError(OffloadWords::unexpectedArgument(names.at(1)));
+    if (checking && names.size() > (toFolder.isEmpty() ? 1 : 0)) {
+        usageError(OffloadWords::unexpectedArgument(names.at(toFolder.isEmpty() ? 1 : 0)));
         return false;
     }
     if (checking && !names.isEmpty()) {
         toFolder = names.first();
     }
+    verifyEvery = checking && toFolder.isEmpty();
     if (fetching && all && !names.isEmpty()) {
         usageError(OffloadWords::allAndNames());
         return false;
@@ -214,9 +236,22 @@ bool OffloadCommand::parse(const QStringList& arguments)
         return false;
     }
 
+    // A settings file that cannot be read, or whose values are refused,
+    // would leave the built-in vehicle addresses in force: nothing runs.
+    if (!settingsFileUsable(config)) {
+        return false;
+    }
     Settings::useFile(config);
+    const Settings settings = Settings::current();
+    if (!settings.refusals.isEmpty()) {
+        for (const Settings::Refusal& refusal : settings.refusals) {
+            settingsError(
+                OffloadWords::settingRefused(Settings::filePath(), refusal.key, refusal.value));
+        }
+        return false;
+    }
     // --to as the setting is read: absolute, or "~/..." under the home folder.
-    QString setting = Settings::current().downloadFolder;
+    QString setting = settings.downloadFolder;
     if (!toFolder.isEmpty()) {
         QString text = toFolder;
         if (text.startsWith(QLatin1String("~/"))) {
@@ -231,10 +266,61 @@ bool OffloadCommand::parse(const QStringList& arguments)
     folder = DownloadFolder::path(setting);
     // The backup drive as it is now: never made, and counted only when it
     // is a folder of its own.
-    foundFolders = CopyFolders(folder, Settings::current().backupFolder);
+    foundFolders = CopyFolders(folder, settings.backupFolder);
     copyFolders = foundFolders.folders();
-    safety = std::make_unique<ManifestSafety>(foundFolders.safeIn());
+    // Each folder's history read once for the whole command: the rows, the
+    // questions and the JSON ask this (verify reads each folder itself). A
+    // backup set and not there is a folder without its copy.
+    if (command != Command::Verify) {
+        safety = std::make_unique<ManifestSafety>(foundFolders.safeIn());
+        if (!copyFolders.isEmpty()) {
+            recordedHere = safety->recordedOf(0);
+        }
+    }
     return true;
+}
+
+bool OffloadCommand::settingsFileUsable(const QString& given)
+{
+    const QString path = given.isEmpty() ? Settings::filePath() : given;
+    const QByteArray name = QFile::encodeName(path);
+    using Problem = OffloadWords::FileProblem;
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0) {
+        const int error = errno;
+        const bool missing = error == ENOENT || error == ENOTDIR;
+        // The user's own file is made by the first save: until then, the
+        // defaults, as the window has them.
+        if (given.isEmpty() && missing) {
+            return true;
+        }
+        settingsError(OffloadWords::settingsFileUnusable(
+            path, missing ? Problem::Missing : Problem::Unreadable, error));
+        return false;
+    }
+    // Never opened otherwise: a FIFO would hold the command.
+    if (!S_ISREG(st.st_mode)) {
+        settingsError(OffloadWords::settingsFileUnusable(path, Problem::NotRegular));
+        return false;
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    char byte = 0;
+    const bool read = fd >= 0 && ::read(fd, &byte, 1) >= 0;
+    const int error = errno;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    if (!read) {
+        settingsError(OffloadWords::settingsFileUnusable(path, Problem::Unreadable, error));
+        return false;
+    }
+    return true;
+}
+
+void OffloadCommand::settingsError(const QString& why)
+{
+    writeLine(stderr, QString::fromLatin1("%1: %2").arg(ProgramName, why));
+    status = UsageError;
 }
 
 void OffloadCommand::usageError(const QString& why)
@@ -259,11 +345,10 @@ void OffloadCommand::start()
     }
     const Settings& settings = Settings::current();
     client = new CameraClient(settings.cameraAddress, settings.cameraPort, this);
-    if (command == Command::Download) {
-        // From the first request on, Ctrl-C is a cancel, not an abrupt end.
-        stops = new StopSignals(this);
-        connect(stops, &StopSignals::stopAsked, this, &OffloadCommand::stopAsked);
-    }
+    // From the first request on, Ctrl-C is a cancel, not an abrupt end; the
+    // status is a shell's for the signal all the same.
+    stops = new StopSignals(this);
+    connect(stops, &StopSignals::stopAsked, this, &OffloadCommand::stopAsked);
     // --force: nothing to check, so the card is not read first (a card
     // whose listing fails can still be formatted).
     if ((command == Command::DeleteAll || command == Command::Format) && yes && force) {
@@ -367,7 +452,7 @@ bool OffloadCommand::downloaded(int index) const
 {
     // A size the camera did not give cannot be matched: not downloaded.
     return described.at(index) && cells.at(index).bytes >= 0 &&
-           DownloadFolder::holds(folder, QString::fromUtf8(listing.names.at(index)),
+           DownloadFolder::holds(folder, recordedHere, QString::fromUtf8(listing.names.at(index)),
                                  cells.at(index).bytes, cells.at(index).recorded);
 }
 
@@ -432,17 +517,18 @@ void OffloadCommand::printList()
             described.at(i) ? info.size : QString(), described.at(i) ? info.duration : QString(),
             downloaded(i) ? OffloadWords::yes() : OffloadWords::no()};
     }
+    // By the terminal's columns: a Chinese head takes two per character.
     QVector<int> widths(rows.first().size(), 0);
     for (const QStringList& row : rows) {
         for (int c = 0; c < row.size(); ++c) {
-            widths[c] = qMax(widths.at(c), row.at(c).size());
+            widths[c] = qMax(widths.at(c), TerminalText::columns(row.at(c)));
         }
     }
     for (const QStringList& row : rows) {
         QString line;
         for (int c = 0; c < row.size(); ++c) {
-            line +=
-                c + 1 < row.size() ? row.at(c).leftJustified(widths.at(c)) + ColumnGap : row.at(c);
+            line += c + 1 < row.size() ? TerminalText::padded(row.at(c), widths.at(c)) + ColumnGap
+                                       : row.at(c);
         }
         out(line);
     }
@@ -464,6 +550,23 @@ void OffloadCommand::printJson()
         const qint64 seconds = known ? durationSeconds(info.duration) : -1;
         recording.insert("duration", seconds >= 0 ? QJsonValue(double(seconds)) : QJsonValue());
         recording.insert("downloaded", downloaded(i));
+        // Safe by the rule the questions count by, and the verified copy in
+        // each folder that holds one.
+        const QString name = QString::fromUtf8(listing.names.at(i));
+        const qint64 size = known ? info.bytes : -1;
+        QJsonArray copies;
+        for (int f = 0; f < copyFolders.size(); ++f) {
+            const ManifestRecord* entry = safety->verifiedCopy(f, name, size, info.recorded);
+            if (entry != nullptr) {
+                QJsonObject copy;
+                copy.insert("folder", copyFolders.at(f));
+                copy.insert("file", entry->path);
+                copy.insert("xxh64", entry->xxh64);
+                copies.append(copy);
+            }
+        }
+        recording.insert("safe", known && safety->isSafe(name, size, info.recorded));
+        recording.insert("folders", copies);
         recordings.append(recording);
     }
     // The figures of the card-wide questions: the count, every name the list
@@ -480,6 +583,7 @@ void OffloadCommand::printJson()
     leftOut.insert("notInList", card.leftOut(LeftOut::NotListed));
     QJsonObject document;
     document.insert("folder", folder);
+    document.insert("folders", QJsonArray::fromStringList(copyFolders));
     document.insert("counted", card.counted());
     document.insert("listed", card.listed());
     document.insert("notListed", card.leftOut());
@@ -528,7 +632,7 @@ void OffloadCommand::startDownload()
         const FolderLock::Missing missing =
             locks.size() == 1 ? FolderLock::Missing::Make : FolderLock::Missing::Fail;
         if (locks.back()->take(into, missing) == FolderLock::Take::HeldByAnother) {
-            err(BatchWords::folderBusy());
+            err(OffloadWords::folderBusy(shown(into)));
             end(NotStored);
             return;
         }
@@ -541,13 +645,17 @@ void OffloadCommand::startDownload()
     connect(engine, &BatchEngine::fileDone, this,
             [this](const BatchOutcome& outcome) { out(OffloadWords::outcomeLine(outcome)); });
     connect(engine, &BatchEngine::finished, this, &OffloadCommand::batchFinished);
+    // A folder whose manifest cannot be read records none of its copies:
+    // said now, and with the summary as the window says it.
     connect(engine, &BatchEngine::manifestUnreadable, this,
             [this](const QString& into, const ManifestHistory& history) {
-                err(ManifestWords::batchWithout(into, history));
+                manifestNotes << ManifestWords::batchWithout(into, history);
+                err(manifestNotes.last());
+                notRecorded = true;
             });
     connect(engine, &BatchEngine::manifestNotWritten, this,
             [this](const QString& into, const QString& file, int error) {
-                err(ManifestWords::notWritten(into, file, error));
+                manifestNotes << ManifestWords::notWritten(into, file, error);
                 notRecorded = true;
             });
     engine->start(files);
@@ -563,20 +671,30 @@ void OffloadCommand::batchFinished()
         stored = stored && outcome.stored();
     }
     out(BatchWords::summary(engine->outcomes(), engine->cancelled()));
+    for (const QString& note : manifestNotes) {
+        err(note);
+    }
+    if (stoppedBy != 0) {
+        end(StopSignals::exitStatus(stoppedBy));
+        return;
+    }
     // Copies the manifest could not record are not safe: not all stored.
     end(stored && !notRecorded ? AllStored : NotStored);
 }
 
-void OffloadCommand::stopAsked()
+void OffloadCommand::stopAsked(int number)
 {
+    if (stoppedBy == 0) {
+        stoppedBy = number;
+    }
     if (engine != nullptr && engine->running()) {
         engine->cancel();
         progress.show(BatchWords::progress(engine->progress()));
         return;
     }
-    // Before the batch: nothing has started, nothing is kept.
+    // Before the batch, or a card request: nothing more is sent.
     client->cancel();
-    end(NotStored);
+    end(StopSignals::exitStatus(stoppedBy));
 }
 
 void OffloadCommand::startDelete()
@@ -586,7 +704,7 @@ void OffloadCommand::startDelete()
         return;
     }
     if (!yes) {
-        err(CardQuestion::deleteFiles(recordingsOf(indices), *safety));
+        err(CardQuestion::deleteNamed(recordingsOf(indices), *safety));
         err(OffloadWords::refusedWithoutYes());
         end(NotStored);
         return;
@@ -636,18 +754,46 @@ void OffloadCommand::cardWide()
 
 void OffloadCommand::verify()
 {
+    QStringList folders{folder};
+    bool backupAbsent = false;
+    if (verifyEvery && copyFolders.size() > 1) {
+        folders = copyFolders;
+    }
+    if (verifyEvery) {
+        // A backup that is not there is not verified: said, and counted as a
+        // folder without a manifest.
+        const QString note = FolderWords::note(foundFolders);
+        if (!note.isEmpty()) {
+            err(note);
+        }
+        backupAbsent = foundFolders.backup() == CopyFolders::Backup::Absent;
+    }
+    int worst = backupAbsent ? NoManifest : AllStored;
+    for (const QString& place : folders) {
+        if (folders.size() > 1) {
+            out(OffloadWords::verifyHead(shown(place)));
+        }
+        const int result = verifyFolder(place);
+        // A file that does not match outweighs a folder that could not be read.
+        if (result == NotStored || (result == NoManifest && worst == AllStored)) {
+            worst = result;
+        }
+    }
+    end(worst);
+}
+
+int OffloadCommand::verifyFolder(const QString& folder)
+{
     const QString shown = folder.isEmpty() ? folder : QDir::cleanPath(folder);
     const ManifestHistory history =
         folder.isEmpty() ? ManifestHistory() : ManifestHistory::read(folder);
     if (history.state() == ManifestHistory::State::None) {
         err(ManifestWords::noManifest(shown));
-        end(NoManifest);
-        return;
+        return NoManifest;
     }
     if (history.state() == ManifestHistory::State::Unreadable) {
         err(ManifestWords::unreadable(shown, history));
-        end(NoManifest);
-        return;
+        return NoManifest;
     }
     const ManifestVerify verified = ManifestVerify::of(folder, history);
     for (const ManifestCheck& check : verified.checks) {
@@ -657,15 +803,15 @@ void OffloadCommand::verify()
         out(ManifestWords::unrecordedLine(file));
     }
     out(ManifestWords::checkSummary(verified.checks, verified.unrecorded.size()));
-    end(verified.ok() ? AllStored : NotStored);
+    return verified.ok() ? AllStored : NotStored;
 }
 
 void OffloadCommand::sayUnreadableManifests()
 {
-    for (const QString& place : copyFolders) {
-        const ManifestHistory history = ManifestHistory::read(place);
+    for (int i = 0; i < copyFolders.size(); ++i) {
+        const ManifestHistory& history = safety->historyOf(i);
         if (history.state() == ManifestHistory::State::Unreadable) {
-            err(ManifestWords::unreadable(QDir::cleanPath(place), history));
+            err(ManifestWords::unreadable(QDir::cleanPath(copyFolders.at(i)), history));
         }
     }
 }

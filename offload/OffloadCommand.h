@@ -7,7 +7,9 @@
 #include "CopyFolders.h"
 #include "CopySafety.h"
 #include "FolderLock.h"
+#include "ManifestSafety.h"
 #include "ProgressLine.h"
+#include "RecordedCopies.h"
 
 #include <QList>
 #include <QObject>
@@ -38,6 +40,7 @@ public:
     static constexpr int NoAnswer = 3;   // the camera did not answer
     static constexpr int NotSafe = 4;    // delete-all or format refused: a recording is not safe
     static constexpr int NoManifest = 5; // verify: the folder has no readable manifest
+    // And when SIGINT or SIGTERM stopped it: 130 or 143 (StopSignals::exitStatus).
 
     explicit OffloadCommand(QObject* parent = nullptr);
     ~OffloadCommand() override;
@@ -70,6 +73,12 @@ private:
     };
 
     void usageError(const QString& why);
+    // A settings file that cannot be used: said without the usage text.
+    void settingsError(const QString& why);
+    // False (and said) when the settings file the command reads is not a
+    // readable regular file: given is the --config value, empty for the
+    // user's own file, which may be missing (the defaults, as the window).
+    bool settingsFileUsable(const QString& given);
     void end(int exitStatus);
     void cardRead(const CameraFault& fault);
     // The listing index of each name, highest first; false after a usage
@@ -85,12 +94,15 @@ private:
     void printJson();
     void startDownload();
     void batchFinished();
-    void stopAsked();
+    void stopAsked(int number);
     void startDelete();
     void deleteEnded();
     void cardWide();
-    // Reads every file of the folder's manifest again; no camera, no writing.
+    // Reads every file of each folder's manifest again: the folder given,
+    // else every folder the copies go to; no camera, no writing.
     void verify();
+    // One folder's check; its exit status.
+    int verifyFolder(const QString& folder);
     // On stderr, for each folder whose manifest cannot be read: why.
     void sayUnreadableManifests();
     // Output on the standard output or error, each text a line of its own;
@@ -105,9 +117,16 @@ private:
     bool yes = false;
     bool force = false;
     QString toFolder;
+    // verify without a folder: every folder the copies go to.
+    bool verifyEvery = false;
     int status = AllStored;
-    // A folder's manifest could not be written at the batch's end.
+    // A folder's manifest could not be read at the batch's start or written
+    // at its end: its copies are not recorded, so not safe.
     bool notRecorded = false;
+    // What the window shows in red with the summary, said after it too.
+    QStringList manifestNotes;
+    // The signal that stopped the command, or 0.
+    int stoppedBy = 0;
     bool ended = false;
 
     // The download folder, ending in "/" (empty when there is none), and
@@ -116,7 +135,9 @@ private:
     QStringList copyFolders;
     // The folders as set, as found when the command line was read.
     CopyFolders foundFolders;
-    std::unique_ptr<CopySafety> safety;
+    std::unique_ptr<ManifestSafety> safety;
+    // The download folder's recorded copies, read once with the histories.
+    RecordedCopies recordedHere;
     CameraClient* client = nullptr;
     BatchEngine* engine = nullptr;
     StopSignals* stops = nullptr;

@@ -1,5 +1,7 @@
 #include "ProgressLine.h"
 
+#include "TerminalText.h"
+
 #include <QByteArray>
 
 #include <sys/ioctl.h>
@@ -25,11 +27,8 @@ void ProgressLine::show(const QString& text)
     }
     // One column short of the width: a line that fills it would wrap on some
     // terminals, and the next redraw would start a line too low.
-    QString line = text;
-    const int room = columns() - 1;
-    if (line.size() > room) {
-        line.truncate(qMax(0, room));
-    }
+    // A wide character takes two columns: cut by columns, not characters.
+    const QString line = TerminalText::cut(text, qMax(0, columns() - 1));
     write(QByteArray(LineStart) + line.toUtf8() + EraseToEnd);
     shown = true;
 }

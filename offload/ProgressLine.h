@@ -3,7 +3,8 @@
 #include <QString>
 
 // The download's progress line on a terminal: one line on the standard error,
-// redrawn in place and cut to the terminal's width so that it never wraps.
+// redrawn in place and cut to the terminal's width (in columns, a wide
+// character taking two) so that it never wraps.
 // When the standard error is no terminal it writes nothing at all.
 class ProgressLine
 {

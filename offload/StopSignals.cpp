@@ -13,6 +13,8 @@ int pipeEnds[2] = {-1, -1};
 struct sigaction previousInt;
 struct sigaction previousTerm;
 constexpr int DrainBytes = 64;
+// A shell's status for a command a signal ended: this plus the number.
+constexpr int SignalStatusBase = 128;
 } // namespace
 
 StopSignals::StopSignals(QObject* parent) : QObject(parent)
@@ -44,11 +46,16 @@ StopSignals::~StopSignals()
     pipeEnds[0] = pipeEnds[1] = -1;
 }
 
+int StopSignals::exitStatus(int number)
+{
+    return SignalStatusBase + number;
+}
+
 void StopSignals::handle(int number)
 {
-    Q_UNUSED(number);
     const int saved = errno;
-    const char byte = 1;
+    // Both numbers fit a byte.
+    const char byte = char(number);
     (void)!::write(pipeEnds[1], &byte, 1);
     errno = saved;
 }
@@ -56,7 +63,14 @@ void StopSignals::handle(int number)
 void StopSignals::drain()
 {
     char bytes[DrainBytes];
-    while (::read(pipeEnds[0], bytes, sizeof bytes) > 0) {
+    int first = 0;
+    ssize_t n = 0;
+    while ((n = ::read(pipeEnds[0], bytes, sizeof bytes)) > 0) {
+        if (first == 0) {
+            first = int(static_cast<unsigned char>(bytes[0]));
+        }
     }
-    emit stopAsked();
+    if (first != 0) {
+        emit stopAsked(first);
+    }
 }

@@ -5,8 +5,8 @@
 class QSocketNotifier;
 
 // SIGINT and SIGTERM as a Qt signal on the thread that made the object: the
-// handler only writes a byte to a pipe, which a notifier reads. One at a time;
-// the previous handlers come back when it is destroyed.
+// handler only writes the signal's number to a pipe, which a notifier reads.
+// One at a time; the previous handlers come back when it is destroyed.
 class StopSignals : public QObject
 {
     Q_OBJECT
@@ -15,8 +15,13 @@ public:
     explicit StopSignals(QObject* parent = nullptr);
     ~StopSignals() override;
 
+    // The exit status of a program that a signal of this number stopped, as
+    // a shell gives it: 130 for SIGINT, 143 for SIGTERM.
+    static int exitStatus(int number);
+
 signals:
-    void stopAsked();
+    // number: SIGINT or SIGTERM, the first that came since the last report.
+    void stopAsked(int number);
 
 private:
     static void handle(int number);

@@ -1050,6 +1050,52 @@
     <message>
         <source>The manifest in %1 could not be written (%2): its copies are stored but not recorded, so not safe.</source>
         <translation>%1 中的清单无法写入（%2）：其中的副本已存储但未记录，因此并不安全。</translation>
+        <source>Delete %1 from the card?</source>
+        <translation>从卡上删除 %1？</translation>
+    </message>
+    <message>
+        <source>Delete these %1 recordings from the card?</source>
+        <translation>从卡上删除这 %1 个文件？</translation>
+    </message>
+    <message>
+        <source>another copy of the program is downloading into %1</source>
+        <translation>另一个程序副本正在向 %1 下载</translation>
+    </message>
+    <message>
+        <source>Folder %1:</source>
+        <translation>文件夹 %1：</translation>
+    </message>
+    <message>
+        <source>there is no such file</source>
+        <translation>没有这个文件</translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation>没有读取权限</translation>
+    </message>
+    <message>
+        <source>error %1</source>
+        <translation>错误 %1</translation>
+    </message>
+    <message>
+        <source>the settings file %1 cannot be read: %2</source>
+        <translation>无法读取设置文件 %1：%2</translation>
+    </message>
+    <message>
+        <source>%1 must be en or zh.</source>
+        <translation>%1 必须是 en 或 zh。</translation>
+    </message>
+    <message>
+        <source>%1: %2 It says "%3".</source>
+        <translation>%1：%2其值为“%3”。</translation>
+    </message>
+    <message>
+        <source>the download folder: DIR instead of the settings' one</source>
+        <translation>下载文件夹：用 DIR 代替设置中的文件夹</translation>
+    </message>
+    <message>
+        <source>Exit status when stopped by a signal: 130 for SIGINT, 143 for SIGTERM.</source>
+        <translation>被信号终止时的退出状态：SIGINT 为 130，SIGTERM 为 143。</translation>
     </message>
 </context>
 <context>

@@ -1046,6 +1046,52 @@
     <message>
         <source>The manifest in %1 could not be written (%2): its copies are stored but not recorded, so not safe.</source>
         <translation>The manifest in %1 could not be written (%2): its copies are stored but not recorded, so not safe.</translation>
+        <source>Delete %1 from the card?</source>
+        <translation>Delete %1 from the card?</translation>
+    </message>
+    <message>
+        <source>Delete these %1 recordings from the card?</source>
+        <translation>Delete these %1 recordings from the card?</translation>
+    </message>
+    <message>
+        <source>another copy of the program is downloading into %1</source>
+        <translation>another copy of the program is downloading into %1</translation>
+    </message>
+    <message>
+        <source>Folder %1:</source>
+        <translation>Folder %1:</translation>
+    </message>
+    <message>
+        <source>there is no such file</source>
+        <translation>there is no such file</translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>error %1</source>
+        <translation>error %1</translation>
+    </message>
+    <message>
+        <source>the settings file %1 cannot be read: %2</source>
+        <translation>the settings file %1 cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>%1 must be en or zh.</source>
+        <translation>%1 must be en or zh.</translation>
+    </message>
+    <message>
+        <source>%1: %2 It says "%3".</source>
+        <translation>%1: %2 It says "%3".</translation>
+    </message>
+    <message>
+        <source>the download folder: DIR instead of the settings' one</source>
+        <translation>the download folder: DIR instead of the settings' one</translation>
+    </message>
+    <message>
+        <source>Exit status when stopped by a signal: 130 for SIGINT, 143 for SIGTERM.</source>
+        <translation>Exit status when stopped by a signal: 130 for SIGINT, 143 for SIGTERM.</translation>
     </message>
 </context>
 <context>

@@ -126,7 +126,8 @@ private:
     void refuse(const char* key, const char* why)
     {
         if (refused != nullptr) {
-            refused->append({QLatin1String(key), QLatin1String(why)});
+            refused->append(
+                {QLatin1String(key), QLatin1String(why), values.value(QLatin1String(key))});
         }
     }
 
@@ -215,6 +216,7 @@ Settings Settings::readFrom(const QSettings& file)
     for (const Refusal& refusal : refused) {
         qDebug().noquote() << "ignoring setting" << refusal.key << "(" + refusal.why + ")";
     }
+    s.refusals = refused;
     return s;
 }
 

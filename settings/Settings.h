@@ -65,13 +65,18 @@ struct Settings
     int waitMinutes = DefaultWaitMinutes;
     QString language = English;
 
-    // A value the rules refused: its key and why.
+    // A value the rules refused: its key, why, and the text as written.
     struct Refusal
     {
         QString key;
         QString why;
+        QString value;
     };
     using Values = QMap<QString, QString>;
+
+    // What read() or readFile() refused in the file, each value then left
+    // at its default: a program that must not run on defaults stops.
+    QVector<Refusal> refusals;
 
     // Reads the INI file now; every call reads it anew.
     static Settings read();

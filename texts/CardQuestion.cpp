@@ -90,13 +90,14 @@ QString verified(const CopySafety& safety)
     return verified(safety.folderCount(), safety.copiesShareDisk());
 }
 
-QString deleteFiles(const QList<CopySafety::Recording>& selected, const CopySafety& safety)
+namespace {
+
+// What a delete question says after its first sentence: how many are safe.
+QString deleteState(const QList<CopySafety::Recording>& recordings, const CopySafety& safety)
 {
-    const QStringList names = safety.notSafe(selected);
-    const int count = int(selected.size());
+    const QStringList names = safety.notSafe(recordings);
+    const int count = int(recordings.size());
     const int pending = int(names.size());
-    const QString first = count == 1 ? tr("Delete the selected recording?")
-                                     : tr("Delete the %1 selected recordings?").arg(count);
     QString second;
     if (count == 1) {
         second =
@@ -108,7 +109,25 @@ QString deleteFiles(const QList<CopySafety::Recording>& selected, const CopySafe
     } else {
         second = tr("%1 of them are not safe yet: %2.").arg(number(pending), listOf(names, 0));
     }
-    return tr("%1 %2").arg(first, second);
+    return second;
+}
+
+} // namespace
+
+QString deleteFiles(const QList<CopySafety::Recording>& selected, const CopySafety& safety)
+{
+    const int count = int(selected.size());
+    const QString first = count == 1 ? tr("Delete the selected recording?")
+                                     : tr("Delete the %1 selected recordings?").arg(count);
+    return tr("%1 %2").arg(first, deleteState(selected, safety));
+}
+
+QString deleteNamed(const QList<CopySafety::Recording>& named, const CopySafety& safety)
+{
+    const int count = int(named.size());
+    const QString first = count == 1 ? tr("Delete %1 from the card?").arg(named.first().name)
+                                     : tr("Delete these %1 recordings from the card?").arg(count);
+    return tr("%1 %2").arg(first, deleteState(named, safety));
 }
 
 QString deleteAll(const CardCensus& card, const CopySafety& safety)

@@ -23,6 +23,10 @@ QString verified(const CopySafety& safety);
 
 // "Delete the 2 selected recordings? 1 of them is not safe yet: A.MP4."
 QString deleteFiles(const QList<CopySafety::Recording>& selected, const CopySafety& safety);
+// The same for recordings named on a command line, where nothing is
+// selected: "Delete A.MP4 from the card? It is not safe yet.", "Delete these
+// 2 recordings from the card? ...".
+QString deleteNamed(const QList<CopySafety::Recording>& named, const CopySafety& safety);
 // "All 12 recordings are safe: verified in 2 folders. Delete all files on
 // the card?" or "3 of its 12 recordings are not safe yet: A.MP4, B.MP4,
 // C.MP4. Delete all files anyway?", and why each recording left out of the

@@ -3,8 +3,11 @@
 #include "BatchWords.h"
 #include "DownloadOutcome.h"
 #include "FaultWords.h"
+#include "Settings.h"
 
 #include <QCoreApplication>
+
+#include <cerrno>
 
 namespace {
 // Where the usage text's descriptions start.
@@ -85,6 +88,58 @@ QString refusedNotSafe()
     // clang-format on
 }
 
+QString folderBusy(const QString& folder)
+{
+    return tr("another copy of the program is downloading into %1").arg(folder);
+}
+
+QString verifyHead(const QString& folder)
+{
+    return tr("Folder %1:").arg(folder);
+}
+
+QString settingsFileUnusable(const QString& file, FileProblem problem, int error)
+{
+    QString why;
+    switch (problem) {
+    case FileProblem::Missing:
+        why = tr("there is no such file");
+        break;
+    case FileProblem::NotRegular:
+        why = tr("not a regular file");
+        break;
+    case FileProblem::Unreadable:
+        why =
+            error == EACCES || error == EPERM ? tr("permission denied") : tr("error %1").arg(error);
+        break;
+    }
+    return tr("the settings file %1 cannot be read: %2").arg(file, why);
+}
+
+QString settingRefused(const QString& file, const QString& key, const QString& value)
+{
+    // The settings dialog's rules, the key named as the file names it.
+    QString rule;
+    if (key.endsWith(QLatin1String("/address"))) {
+        rule = tr("%1 must be an IPv4 address: four numbers from 0 to 255.").arg(key);
+    } else if (key.endsWith(QLatin1String("/port"))) {
+        rule = tr("%1 must be a port from %2 to %3.")
+                   .arg(key)
+                   .arg(Settings::MinPort)
+                   .arg(Settings::MaxPort);
+    } else if (key == QLatin1String(Settings::WaitMinutesKey)) {
+        rule = tr("%1 must be a whole number from %2 to %3.")
+                   .arg(key)
+                   .arg(Settings::MinWaitMinutes)
+                   .arg(Settings::MaxWaitMinutes);
+    } else if (key == QLatin1String(Settings::LanguageKey)) {
+        rule = tr("%1 must be en or zh.").arg(key);
+    } else {
+        rule = tr("%1 must be a full path, starting with / or ~/.").arg(key);
+    }
+    return tr("%1: %2 It says \"%3\".").arg(file, rule, value);
+}
+
 QString unknownCommand(const QString& command)
 {
     return tr("unknown command: %1").arg(command);
@@ -134,17 +189,21 @@ QString usage()
 {
     QString text = tr("Usage:") + QLatin1String(" kelpy-offload [--config FILE] COMMAND\n\n");
     text += tr("Commands:") + QLatin1Char('\n');
-    text += usageLine("list [--json]", tr("the card's recordings, and whether each is downloaded"));
+    text += usageLine("list [--json] [--to DIR]",
+                      tr("the card's recordings, and whether each is downloaded"));
     text += usageLine("download [--all | NAME...] [--to DIR]",
                       tr("fetch recordings into the download folder"));
-    text += usageLine("delete NAME... --yes", tr("delete these recordings from the card"));
-    text += usageLine("delete-all --yes [--force]", tr("delete every recording on the card"));
-    text += usageLine("format --yes [--force]", tr("format the card"));
+    text +=
+        usageLine("delete NAME... --yes [--to DIR]", tr("delete these recordings from the card"));
+    text += usageLine("delete-all --yes [--force] [--to DIR]",
+                      tr("delete every recording on the card"));
+    text += usageLine("format --yes [--force] [--to DIR]", tr("format the card"));
     text += usageLine("verify [DIR]", tr("check the folder's files against its manifest"));
     text += QLatin1Char('\n') + tr("Options:") + QLatin1Char('\n');
     text += usageLine("--config FILE", tr("read the settings from FILE"));
     text += usageLine("--force", tr("with --yes: also while a recording is not safe yet"));
     text += usageLine("--help", tr("show this text"));
+    text += usageLine("--to DIR", tr("the download folder: DIR instead of the settings' one"));
     text += usageLine("--version", tr("show the version"));
     // One literal, as the translation table finds it.
     // clang-format off
@@ -152,8 +211,11 @@ QString usage()
         tr("Exit status: 0 all stored, 1 some file not stored, 2 usage error, 3 camera silent, 4 not safe.");
     const QString verifyExits =
         tr("Exit status of verify: 0 every file matches, 1 some file does not, 5 no readable manifest.");
+    const QString stopExits =
+        tr("Exit status when stopped by a signal: 130 for SIGINT, 143 for SIGTERM.");
     // clang-format on
-    text += QLatin1Char('\n') + exits + QLatin1Char('\n') + verifyExits + QLatin1Char('\n');
+    text += QLatin1Char('\n') + exits + QLatin1Char('\n') + verifyExits + QLatin1Char('\n') +
+            stopExits + QLatin1Char('\n');
     return text;
 }
 

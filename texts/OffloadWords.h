@@ -22,6 +22,24 @@ QString no();
 QString refusedWithoutYes();
 // After the question that --yes answered while a recording is not safe.
 QString refusedNotSafe();
+// The folder lock held by another program: "another copy of the program is
+// downloading into ~/Desktop/DCIM" (folder as it is to be shown).
+QString folderBusy(const QString& folder);
+// Before the lines of each folder when verify checks more than one.
+QString verifyHead(const QString& folder);
+
+// Why a settings file cannot be used at all.
+enum class FileProblem
+{
+    Missing,    // nothing there, or a link to nothing
+    NotRegular, // a folder, a FIFO, a device
+    Unreadable, // error: the errno of the open or the read
+};
+// "the settings file FILE cannot be read: there is no such file".
+QString settingsFileUnusable(const QString& file, FileProblem problem, int error = 0);
+// A value of the settings file that its rules refuse, by the rule of the
+// key: "FILE: camera/port must be a port from 1 to 65535. It says "x"."
+QString settingRefused(const QString& file, const QString& key, const QString& value);
 
 // Usage errors, each followed by the usage text.
 QString unknownCommand(const QString& command);

@@ -27,6 +27,8 @@ struct Row
 // gets no copy of its own; from 226 on the recordings a card-wide question
 // finds left out of the rows; from 239 on a kept part that no longer matched;
 // from 340 on verify's other hash formats and the files no generation records;
+// from 360 on kelpy-offload's own words for a terminal (a delete question by
+// name, the lock's folder, a settings file it cannot use, --to, the signals);
 // from 380 on the camera's replies that cannot be read, the answers quoted
 // byte for byte, and the history's problems in words.
 inline const QVector<Row>& rows()
@@ -339,6 +341,20 @@ inline const QVector<Row>& rows()
         {343, "not recorded: %1", "未记录：%1"},
         {344, "not recorded: %1 (likely %2 renamed: same size and hash)",
          "未记录：%1（可能由 %2 改名而来：大小和哈希值相同）"},
+        {360, "Delete %1 from the card?", "从卡上删除 %1？"},
+        {361, "Delete these %1 recordings from the card?", "从卡上删除这 %1 个文件？"},
+        {362, "another copy of the program is downloading into %1", "另一个程序副本正在向 %1 下载"},
+        {363, "Folder %1:", "文件夹 %1："},
+        {364, "there is no such file", "没有这个文件"},
+        {365, "permission denied", "没有读取权限"},
+        {366, "error %1", "错误 %1"},
+        {367, "the settings file %1 cannot be read: %2", "无法读取设置文件 %1：%2"},
+        {368, "%1 must be en or zh.", "%1 必须是 en 或 zh。"},
+        {369, "%1: %2 It says \"%3\".", "%1：%2其值为“%3”。"},
+        {370, "the download folder: DIR instead of the settings' one",
+         "下载文件夹：用 DIR 代替设置中的文件夹"},
+        {371, "Exit status when stopped by a signal: 130 for SIGINT, 143 for SIGTERM.",
+         "被信号终止时的退出状态：SIGINT 为 130，SIGTERM 为 143。"},
         {380, "the camera's reply could not be read (%1)", "无法读取相机的应答（%1）"},
         {381, "no status line", "没有状态行"},
         {382, "a header line that is too long", "头部的一行过长"},

@@ -12,11 +12,14 @@ import re
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
 import time
+import unicodedata
 import unittest
 from xml.sax.saxutils import escape
 
@@ -315,6 +318,88 @@ class ListTest(OffloadCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout.splitlines()[0], "A0001.MP4：已下载")
 
+    def test_json_says_safe_copies(self):
+        # A002 in both folders, A0001 in the download folder alone (the
+        # backup set after it was fetched), A0003 nowhere.
+        backup = os.path.join(self.base, "usb")
+        os.makedirs(backup)
+        self.assertEqual(self.run_offload("download", "A0001.MP4").returncode, 0)
+        with_backup = self.write_config(self.camera.port, "backup.ini", backup)
+        result = self.run_offload("download", "A0002.MP4", config=with_backup)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        result = self.run_offload("list", "--json", config=with_backup)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        document = json.loads(result.stdout)
+        self.assertEqual(document["folders"], [self.folder + "/", backup + "/"])
+        rows = {r["name"]: r for r in document["recordings"]}
+        self.assertTrue(rows["A0002.MP4"]["safe"])
+        self.assertEqual(rows["A0002.MP4"]["folders"], [
+            {"folder": self.folder + "/", "file": "A0002.MP4",
+             "xxh64": xxh64_of(os.path.join(self.folder, "A0002.MP4"))},
+            {"folder": backup + "/", "file": "A0002.MP4",
+             "xxh64": xxh64_of(os.path.join(backup, "A0002.MP4"))}])
+        # Downloaded, verified where it is, and still not safe.
+        self.assertTrue(rows["A0001.MP4"]["downloaded"])
+        self.assertFalse(rows["A0001.MP4"]["safe"])
+        self.assertEqual([c["folder"] for c in rows["A0001.MP4"]["folders"]], [self.folder + "/"])
+        self.assertEqual((rows["A0003.MP4"]["safe"], rows["A0003.MP4"]["folders"]), (False, []))
+        self.assertEqual(document["notSafe"], 2)
+        # A copy changed on the disk is no verified copy.
+        with open(os.path.join(backup, "A0002.MP4"), "ab") as f:
+            f.write(b"x")
+        rows = {r["name"]: r for r in json.loads(
+            self.run_offload("list", "--json", config=with_backup).stdout)["recordings"]}
+        self.assertFalse(rows["A0002.MP4"]["safe"])
+        self.assertEqual([c["folder"] for c in rows["A0002.MP4"]["folders"]], [self.folder + "/"])
+
+
+def display_width(text):
+    """The columns a terminal gives text: two for a wide character."""
+    return sum(0 if unicodedata.combining(c) else
+               2 if unicodedata.east_asian_width(c) in ("W", "F") else 1 for c in text)
+
+
+class ChineseTableTest(OffloadCase):
+    """The list table lines up on a terminal in Chinese: its heads and a
+    recording's name take two columns per character."""
+
+    card = {"A0001.MP4": recording(3000, 1), "\u6f5c\u6c3402.MP4": recording(5000, 2),
+            "LONGER_NAME_0003.MP4": recording(7000, 3)}
+
+    def column_starts(self, line, cells):
+        """The display column where each of cells starts in line, in order."""
+        starts = []
+        at = 0
+        for cell in cells:
+            at = line.index(cell, at)
+            starts.append(display_width(line[:at]))
+            at += len(cell)
+        return starts
+
+    def test_columns_line_up_by_display_width(self):
+        self.assertEqual(self.run_offload("download", "A0001.MP4").returncode, 0)
+        chinese = self.environment(LANG="zh_CN.UTF-8")
+        result = self.run_offload("list", env=chinese)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        rows = {r["name"]: r for r in json.loads(self.run_offload("list", "--json").stdout)[
+            "recordings"]}
+        lines = result.stdout.splitlines()
+        self.assertEqual(len(lines), 1 + len(self.card), result.stdout)
+        heads = ["\u540d\u79f0", "\u65e5\u671f", "\u5927\u5c0f", "\u65f6\u957f",
+                 "\u5df2\u4e0b\u8f7d"]
+        expected = self.column_starts(lines[0], heads)
+        for line in lines[1:]:
+            name = line.split()[0]
+            self.assertIn(name, rows, line)
+            # The date cell's day, the size, the duration, the mark.
+            cells = [name, rows[name]["date"][:10], line.split()[-3], line.split()[-2],
+                     line.split()[-1]]
+            self.assertEqual(self.column_starts(line, cells), expected,
+                             "misaligned by display width:\n" + result.stdout)
+        marks = {line.split()[0]: line.split()[-1] for line in lines[1:]}
+        self.assertEqual(marks, {"A0001.MP4": "\u662f", "\u6f5c\u6c3402.MP4": "\u5426",
+                                 "LONGER_NAME_0003.MP4": "\u5426"})
+
 
 class InterruptTest(OffloadCase):
     """A cut tether, a resume, and a cancel by signal, on recordings large
@@ -342,7 +427,8 @@ class InterruptTest(OffloadCase):
 
     def test_sigint_cancels(self):
         status, out, err, took = self.cancel_mid_file(signal.SIGINT)
-        self.assertEqual(status, 1, out + err)
+        # A shell's status for Ctrl-C, so that a script's loop stops too.
+        self.assertEqual(status, 130, out + err)
         self.assertLess(took, CANCEL_LIMIT_S, "the program took %.2f s to end" % took)
         self.assertEqual(out.splitlines()[:2], ["B0002.MP4: cancelled", "B0001.MP4: not started"])
         self.assertIn("cancelled: 2 not downloaded", out.splitlines()[-1])
@@ -355,7 +441,7 @@ class InterruptTest(OffloadCase):
         # The cable is pulled mid-file; the user gives up with SIGTERM.
         status, out, err, took = self.cancel_mid_file(
             signal.SIGTERM, lambda: self.camera.command("tether cut"))
-        self.assertEqual(status, 1, out + err)
+        self.assertEqual(status, 143, out + err)
         self.assertLess(took, CANCEL_LIMIT_S, "the program took %.2f s to end" % took)
         kept = list(self.parts().values())
         self.assertEqual(len(kept), 1)
@@ -407,6 +493,42 @@ class InterruptTest(OffloadCase):
         self.assertLessEqual(redraws, 4 * took + 2, "%d redraws in %.2f s" % (redraws, took))
         self.assertTrue(text.endswith("\r\x1b[K"), repr(text[-40:]))
         self.assertEqual(out.splitlines()[0], "B0001.MP4: downloaded")
+
+    def test_progress_line_fits_a_narrow_terminal_in_chinese(self):
+        # Cut by columns: a line of Chinese cut by characters takes twice the
+        # width and wraps, and each redraw then starts a line lower.
+        columns = 30
+        self.camera.command("tether rate 2M")
+        leader, follower = pty.openpty()
+        fcntl.ioctl(follower, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+        program = subprocess.Popen([PROGRAM, "--config", self.config, "download", "B0001.MP4"],
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=follower, text=True,
+                                   env=self.environment(LANG="zh_CN.UTF-8"))
+        os.close(follower)
+        seen = b""
+        while True:
+            ready, _, _ = select.select([leader], [], [], RUN_S)
+            if not ready:
+                break
+            try:
+                chunk = os.read(leader, 65536)
+            except OSError:
+                break
+            if not chunk:
+                break
+            seen += chunk
+        os.close(leader)
+        out, _ = program.communicate(timeout=RUN_S)
+        self.assertEqual(program.returncode, 0, out)
+        redraws = re.findall(r"\r([^\r\x1b]+)\x1b\[K", seen.decode("utf-8", "replace"))
+        self.assertTrue(redraws, repr(seen[-200:]))
+        self.assertTrue(any(display_width(line) > len(line) for line in redraws),
+                        "no wide character was drawn: %r" % redraws[:3])
+        for line in redraws:
+            self.assertLessEqual(display_width(line), columns - 1, line)
+        self.assertTrue(any(display_width(line) >= columns - 2 for line in redraws),
+                        "the lines were cut shorter than the terminal: %r" % redraws[:3])
 
 
     def test_a_cut_tether_is_waited_for_on_the_terminal(self):
@@ -462,7 +584,7 @@ class CardChangeTest(OffloadCase):
         for args, question in ((["format"], "Format anyway?"),
                                (["delete-all"], "Delete all files anyway?"),
                                (["delete", "A0001.MP4", "A0002.MP4"],
-                                "Delete the 2 selected recordings?")):
+                                "Delete these 2 recordings from the card?")):
             with self.subTest(args=args):
                 result = self.run_offload(*args)
                 self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
@@ -654,8 +776,10 @@ class FolderLockTest(OffloadCase):
         finally:
             os.close(holder)
         self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
-        self.assertIn("another copy of the program is downloading into this folder",
-                      result.stderr)
+        # The folder held is named, as the settings take it.
+        shown = "~/" + os.path.relpath(self.folder, os.environ["HOME"])
+        self.assertEqual(result.stderr.strip(),
+                         "another copy of the program is downloading into " + shown)
         self.assertEqual(self.fetches(), [])
         # Once the holder is gone the folder is free again.
         self.assertEqual(self.run_offload("download", "--all").returncode, 0)
@@ -1057,6 +1181,244 @@ class VerifyTest(OffloadCase):
                 result = self.run_offload(*args)
                 self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
                 self.assertIn("Usage:", result.stderr)
+
+
+class UnrecordedTest(OffloadCase):
+    """A folder whose manifest cannot be read records nothing: the batch stores
+    its copies and exits 1, and says which folder and why after its summary."""
+
+    card = {"A0001.MP4": recording(3000, 1)}
+    SENTENCE = ("The manifest in %s/ cannot be read (%s): the batch goes on without one "
+                "there.")
+
+    def check_unrecorded(self, folder, why, config=None):
+        result = self.run_offload("download", "--all", config=config)
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertEqual(result.stdout.splitlines(), ["A0001.MP4: downloaded",
+                                                      "Downloaded 1 of 1"])
+        self.assertEqual(result.stderr.splitlines()[-1], self.SENTENCE % (folder, why),
+                         result.stderr)
+        with open(os.path.join(folder, "A0001.MP4"), "rb") as f:
+            self.assertEqual(f.read(), self.card["A0001.MP4"])
+        # Nothing is safe there: the card stays.
+        result = self.run_offload("format", "--yes", config=config)
+        self.assertEqual(result.returncode, 4, result.stdout + result.stderr)
+
+    def test_in_the_download_folder(self):
+        os.makedirs(self.folder)
+        # Another tool's file where the history goes.
+        with open(os.path.join(self.folder, "ascmhl"), "w") as f:
+            f.write("not a folder")
+        self.check_unrecorded(self.folder, "ascmhl is not a folder")
+
+    def test_in_the_backup_folder(self):
+        backup = os.path.join(self.base, "usb")
+        os.makedirs(os.path.join(backup, "ascmhl"))
+        with open(os.path.join(backup, "ascmhl", "ascmhl_chain.xml"), "w") as f:
+            f.write("no XML here")
+        config = self.write_config(self.camera.port, "backup.ini", backup)
+        self.check_unrecorded(backup, "ascmhl/ascmhl_chain.xml is not a valid manifest file "
+                              "(line 1)", config)
+        # The download folder recorded its copy all the same.
+        self.assertTrue(os.path.isdir(os.path.join(self.folder, "ascmhl")))
+
+
+class SettingsFileTest(OffloadCase):
+    """A settings file that cannot be used stops the command before any
+    request: a mistyped --config must not send the requests to the vehicle's
+    built-in address, nor a refused value run on its default."""
+
+    def check_stopped(self, result, line):
+        self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
+        self.assertEqual(result.stdout, "")
+        self.assertEqual(result.stderr.splitlines(), [line])
+        self.assertEqual(self.camera.requests(""), [])
+
+    def config_text(self):
+        with open(self.config, encoding="utf-8") as f:
+            return f.read()
+
+    def run_bounded(self, *args, env=None):
+        try:
+            return subprocess.run([PROGRAM] + list(args), stdin=subprocess.DEVNULL,
+                                  capture_output=True, text=True, timeout=COMMAND_S,
+                                  env=env or self.environment())
+        except subprocess.TimeoutExpired:
+            self.fail("%s did not end within %d s" % (" ".join(args), COMMAND_S))
+
+    def test_a_file_that_cannot_be_read_is_2(self):
+        fifo = os.path.join(self.base, "fifo.ini")
+        os.mkfifo(fifo)
+        dangling = os.path.join(self.base, "dangling.ini")
+        os.symlink(os.path.join(self.base, "gone.ini"), dangling)
+        missing = os.path.join(self.base, "offload.ini.bak")
+        cases = [(missing, "there is no such file"), (dangling, "there is no such file"),
+                 (self.base, "not a regular file"), (fifo, "not a regular file")]
+        if os.geteuid() != 0:
+            unreadable = self.write_config(self.camera.port, "unreadable.ini")
+            os.chmod(unreadable, 0)
+            cases.append((unreadable, "permission denied"))
+        for path, why in cases:
+            for args in (["--config", path, "list"], ["--config=" + path, "download", "--all"],
+                         ["verify", "--config", path]):
+                with self.subTest(args=args):
+                    self.check_stopped(self.run_bounded(*args),
+                                       "kelpy-offload: the settings file %s cannot be read: %s"
+                                       % (path, why))
+        result = self.run_bounded("--config", missing, "list",
+                                  env=self.environment(LANG="zh_CN.UTF-8"))
+        self.assertEqual(result.stderr.strip(),
+                         "kelpy-offload: \u65e0\u6cd5\u8bfb\u53d6\u8bbe\u7f6e\u6587\u4ef6 %s"
+                         "\uff1a\u6ca1\u6709\u8fd9\u4e2a\u6587\u4ef6" % missing)
+
+    def test_refused_values_are_2(self):
+        # Each file points at the camera: only the refused value is wrong.
+        for key, value, rule in (
+                ("camera/address", "localhost",
+                 "camera/address must be an IPv4 address: four numbers from 0 to 255."),
+                ("ground/port", "99999", "ground/port must be a port from 1 to 65535."),
+                ("download/wait_minutes", "0",
+                 "download/wait_minutes must be a whole number from 1 to 480."),
+                ("download/backup", "relative/usb",
+                 "download/backup must be a full path, starting with / or ~/."),
+                ("window/language", "fr", "window/language must be en or zh.")):
+            with self.subTest(key=key):
+                section, name = key.split("/")
+                path = os.path.join(self.base, "refused.ini")
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write(self.config_text() + "[%s]\n%s=%s\n" % (section, name, value))
+                for args in (["list"], ["download", "--all"], ["format", "--yes", "--force"]):
+                    self.check_stopped(self.run_bounded("--config", path, *args),
+                                       'kelpy-offload: %s: %s It says "%s".' % (path, rule, value))
+        self.assertFalse(os.path.exists(self.folder), "something was downloaded")
+
+    def test_the_users_own_file(self):
+        config_home = os.path.join(self.base, "config")
+        env = self.environment(XDG_CONFIG_HOME=config_home)
+        # None yet: the defaults, as the window has them (the built-in camera
+        # is not asked here: verify needs none).
+        result = self.run_bounded("verify", self.folder, env=env)
+        self.assertEqual(result.returncode, 5, result.stdout + result.stderr)
+        own = os.path.join(config_home, "KELPY", "KELPY-DownLoad.ini")
+        os.makedirs(own)
+        self.check_stopped(self.run_bounded("list", env=env),
+                           "kelpy-offload: the settings file %s cannot be read: not a regular "
+                           "file" % own)
+        os.rmdir(own)
+        with open(own, "w", encoding="utf-8") as f:
+            f.write(self.config_text() + "[camera]\nport=http\n")
+        self.check_stopped(self.run_bounded("list", env=env),
+                           'kelpy-offload: %s: camera/port must be a port from 1 to 65535. '
+                           'It says "http".' % own)
+
+
+class ToFolderTest(OffloadCase):
+    """--to for every command: the folder a download chose is the one the safe
+    rule and verify read."""
+
+    def setUp(self):
+        super().setUp()
+        self.chosen = os.path.join(self.base, "chosen")
+        result = self.run_offload("download", "--all", "--to", self.chosen)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertFalse(os.path.exists(self.folder))
+
+    def test_list(self):
+        for args, mark in ((["list"], "no"), (["list", "--to", self.chosen], "yes"),
+                           (["list", "--to=" + self.chosen], "yes")):
+            with self.subTest(args=args):
+                result = self.run_offload(*args)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual([line.split()[-1] for line in result.stdout.splitlines()[1:]],
+                                 [mark] * 3)
+        document = json.loads(self.run_offload("list", "--json", "--to", self.chosen).stdout)
+        self.assertEqual(document["folder"], self.chosen + "/")
+        self.assertTrue(all(r["safe"] for r in document["recordings"]))
+
+    def test_delete_question(self):
+        result = self.run_offload("delete", "A0001.MP4", "--to", self.chosen)
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertEqual(result.stderr.splitlines()[0],
+                         "Delete A0001.MP4 from the card? It is safe: verified in the download "
+                         "folder.")
+        result = self.run_offload("delete", "A0001.MP4")
+        self.assertEqual(result.stderr.splitlines()[0],
+                         "Delete A0001.MP4 from the card? It is not safe yet.")
+        self.assertEqual(self.camera.requests(r"deletefile"), [])
+
+    def test_delete_all_and_format(self):
+        for command in ("delete-all", "format"):
+            with self.subTest(command=command):
+                # The settings' folder holds nothing: refused.
+                result = self.run_offload(command, "--yes")
+                self.assertEqual(result.returncode, 4, result.stdout + result.stderr)
+        self.assertEqual(self.camera.requests(r"sdcommand|deleteallfiles"), [])
+        result = self.run_offload("delete-all", "--to", self.chosen)
+        self.assertEqual(result.stderr.splitlines()[0],
+                         "All 3 recordings are safe: verified in the download folder. Delete all "
+                         "files on the card?")
+        result = self.run_offload("format", "--yes", "--to", self.chosen)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(result.stdout.strip(), "The card has been formatted.")
+        self.assertEqual(os.listdir(self.camera.card_dir), [])
+
+    def test_verify(self):
+        for args in (["verify", "--to", self.chosen], ["verify", self.chosen]):
+            with self.subTest(args=args):
+                result = self.run_offload(*args)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                self.assertEqual(result.stdout.splitlines()[-1], "3 of 3 recorded files match")
+        result = self.run_offload("verify", self.chosen, "--to", self.chosen)
+        self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
+        self.assertEqual(result.stderr.splitlines()[0],
+                         "kelpy-offload: unexpected argument: " + self.chosen)
+        result = self.run_offload("list", "--to", "relative")
+        self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
+
+
+class VerifyEveryFolderTest(OffloadCase):
+    """verify without a folder checks every folder the copies go to."""
+
+    def setUp(self):
+        super().setUp()
+        self.backup = os.path.join(self.base, "usb")
+        os.makedirs(self.backup)
+        self.with_backup = self.write_config(self.camera.port, "backup.ini", self.backup)
+        result = self.run_offload("download", "--all", config=self.with_backup)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        home = os.environ["HOME"]
+        self.heads = ["Folder ~/%s:" % os.path.relpath(f, home) for f in (self.folder, self.backup)]
+
+    def test_both_folders(self):
+        every = ["A0001.MP4: ok", "A0002.MP4: ok", "A0003.MP4: ok", "3 of 3 recorded files match"]
+        result = self.run_offload("verify", config=self.with_backup)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(result.stdout.splitlines(),
+                         [self.heads[0]] + every + [self.heads[1]] + every)
+        # A changed byte in the backup alone is found there.
+        path = os.path.join(self.backup, "A0002.MP4")
+        with open(path, "r+b") as f:
+            f.seek(100)
+            byte = f.read(1)
+            f.seek(100)
+            f.write(bytes([byte[0] ^ 0x01]))
+        result = self.run_offload("verify", config=self.with_backup)
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        lines = result.stdout.splitlines()
+        self.assertEqual(lines[:6], [self.heads[0]] + every + [self.heads[1]])
+        self.assertRegex(lines[7], r"^A0002\.MP4: differs: ")
+        # The download folder alone, when named.
+        result = self.run_offload("verify", self.folder, config=self.with_backup)
+        self.assertEqual((result.returncode, result.stdout.splitlines()), (0, every))
+
+    def test_a_backup_not_there_is_not_verified(self):
+        shutil.rmtree(self.backup)
+        result = self.run_offload("verify", config=self.with_backup)
+        self.assertEqual(result.returncode, 5, result.stdout + result.stderr)
+        self.assertEqual(result.stderr.splitlines(),
+                         ["The backup folder is not there: %s (is the drive plugged in?)"
+                          % self.backup])
+        self.assertEqual(result.stdout.splitlines()[-1], "3 of 3 recorded files match")
 
 
 class BinaryTest(unittest.TestCase):

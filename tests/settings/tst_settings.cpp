@@ -360,6 +360,8 @@ void tst_Settings::parseRefusesAsTheReaderDoes_data()
                             << "usb";
     QTest::newRow("wait") << "download/wait_minutes"
                           << "-1";
+    QTest::newRow("language") << "window/language"
+                              << "fr";
 }
 
 // The window's settings dialog checks its fields with parse(): it refuses
@@ -385,6 +387,12 @@ void tst_Settings::parseRefusesAsTheReaderDoes()
                  capturedDebug.first().contains(refused.first().why),
              qPrintable("the reader's line differs: " + capturedDebug.first()));
     QCOMPARE(parsed.values().value(key), read.values().value(key));
+    // The read keeps its refusals, the text as written, for a program that
+    // stops rather than run on the default.
+    QCOMPARE(read.refusals.size(), 1);
+    QCOMPARE(read.refusals.first().key, key);
+    QCOMPARE(read.refusals.first().value, value);
+    QCOMPARE(read.refusals.first().why, refused.first().why);
 }
 
 // A program's --config: that file is read, with the same rules, and the
