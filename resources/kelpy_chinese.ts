@@ -1050,6 +1050,8 @@
     <message>
         <source>The manifest in %1 could not be written (%2): its copies are stored but not recorded, so not safe.</source>
         <translation>%1 中的清单无法写入（%2）：其中的副本已存储但未记录，因此并不安全。</translation>
+    </message>
+    <message>
         <source>Delete %1 from the card?</source>
         <translation>从卡上删除 %1？</translation>
     </message>

@@ -1046,6 +1046,8 @@
     <message>
         <source>The manifest in %1 could not be written (%2): its copies are stored but not recorded, so not safe.</source>
         <translation>The manifest in %1 could not be written (%2): its copies are stored but not recorded, so not safe.</translation>
+    </message>
+    <message>
         <source>Delete %1 from the card?</source>
         <translation>Delete %1 from the card?</translation>
     </message>
