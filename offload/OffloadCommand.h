@@ -6,7 +6,6 @@
 #include "CardReply.h"
 #include "CopyFolders.h"
 #include "CopySafety.h"
-#include "FolderLock.h"
 #include "ProgressLine.h"
 
 #include <QList>
@@ -16,7 +15,6 @@
 #include <QVector>
 
 #include <memory>
-#include <vector>
 
 class BatchEngine;
 class QCoreApplication;
@@ -120,8 +118,6 @@ private:
     CameraClient* client = nullptr;
     BatchEngine* engine = nullptr;
     StopSignals* stops = nullptr;
-    // One writer per folder: the lock of each folder the batch writes to.
-    std::vector<std::unique_ptr<FolderLock>> locks;
     ProgressLine progress;
 
     // What the card read gave.

@@ -25,7 +25,9 @@ struct Row
 // waiting batch; from 217 on what stands in a manifest's place (a link, not
 // a regular file or folder, too large); from 223 on the backup folder that
 // gets no copy of its own; from 226 on the recordings a card-wide question
-// finds left out of the rows; from 239 on a kept part that no longer matched.
+// finds left out of the rows; from 239 on a kept part that no longer matched;
+// from 300 on the batch that prepares off the window's thread. Numbers may
+// leave gaps: a row is found by its number.
 inline const QVector<Row>& rows()
 {
     static const QVector<Row> table = {
@@ -335,18 +337,30 @@ inline const QVector<Row>& rows()
          "有 %1 个文件未列出：相机记录了 %2 个文件，只列出了 %3 个。"},
         {239, "the kept part no longer matched the camera's recording; all fetched anew",
          "保留的部分文件与相机上的录像不再一致；已整个重新下载"},
+        {300, "Preparing…", "正在准备…"},
     };
     return table;
 }
 
+inline const Row& rowOf(int number)
+{
+    for (const Row& row : rows()) {
+        if (row.number == number) {
+            return row;
+        }
+    }
+    static const Row none{0, "", ""};
+    return none;
+}
+
 inline QString source(int number)
 {
-    return QString::fromUtf8(rows().at(number - 1).source);
+    return QString::fromUtf8(rowOf(number).source);
 }
 
 inline QString chinese(int number)
 {
-    return QString::fromUtf8(rows().at(number - 1).chinese);
+    return QString::fromUtf8(rowOf(number).chinese);
 }
 
 // The row of a source text, or 0.

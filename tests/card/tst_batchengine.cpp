@@ -1179,7 +1179,9 @@ void tst_BatchEngine::failedCommitSaid()
     BatchEngine engine("127.0.0.1", camera.port(), folder);
     QSignalSpy notWritten(&engine, &BatchEngine::manifestNotWritten);
     QSignalSpy finished(&engine, &BatchEngine::finished);
+    QSignalSpy started(&engine, &BatchEngine::fileStarted);
     QVERIFY(engine.start(filesOf({1})));
+    QVERIFY2(started.wait(BatchWaitMs), "the batch's file did not start");
     // After the start, before the end: a file where the manifest's folder goes.
     QVERIFY(ManifestFixture::write(folder + "ascmhl", "not a folder"));
     QVERIFY2(finished.wait(BatchWaitMs), "the batch did not end");
