@@ -23,7 +23,9 @@ constexpr int MaxTries = 2;
 } // namespace
 
 // The generations of a batch's end, written on a worker: each folder's
-// manifest with its entries, and what could not be written.
+// manifest with its entries, and what could not be written. The histories
+// and the records read at the start go with it and are let go there too:
+// freeing a history near the size bound takes a while of its own.
 struct BatchEngine::Commit
 {
     struct Failure
@@ -34,6 +36,8 @@ struct BatchEngine::Commit
     };
     QStringList folders;
     QVector<ManifestFolder> manifests;
+    QVector<ManifestFolder> read;
+    QVector<RecordedCopies> known;
     QDateTime now;
     QVector<Failure> failures;
 
@@ -45,6 +49,9 @@ struct BatchEngine::Commit
                     {folders.at(i), manifests.at(i).writeFile(), manifests.at(i).writeError()});
             }
         }
+        manifests.clear();
+        read.clear();
+        known.clear();
     }
 };
 
@@ -496,8 +503,9 @@ void BatchEngine::finish()
             job->manifests << manifest;
         }
     }
-    manifests.clear();
-    if (job->manifests.isEmpty()) {
+    job->read = std::exchange(manifests, {});
+    job->known = std::exchange(known, {});
+    if (job->manifests.isEmpty() && job->read.isEmpty()) {
         end();
         return;
     }

@@ -175,7 +175,7 @@ signals:
     void prepared();
     // The preparation found that the batch cannot go: nothing was fetched,
     // running() is false again, and finished() does not come.
-    void refused(BatchEngine::Refusal why);
+    void refused(BatchRefusal why);
     // File index's transfer starts (i of N: index + 1 of outcomes().size()).
     void fileStarted(int index);
     // Each progress report of the file in progress: bytes of the whole file

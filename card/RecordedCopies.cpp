@@ -11,14 +11,14 @@ RecordedCopies RecordedCopies::of(const ManifestHistory& history)
         return copies;
     }
     for (const ManifestRecord& entry : history.records()) {
-        copies.add(entry);
+        copies.latest.insert(entry.path, entry);
     }
     return copies;
 }
 
 void RecordedCopies::add(const ManifestRecord& entry)
 {
-    latest.insert(entry.path, entry);
+    added.insert(entry.path, entry);
 }
 
 qint64 RecordedCopies::secondsOf(qint64 ms)
@@ -29,9 +29,12 @@ qint64 RecordedCopies::secondsOf(qint64 ms)
 const ManifestRecord* RecordedCopies::matching(const QString& name, qint64 size,
                                                qint64 modifiedSeconds) const
 {
-    const auto it = latest.constFind(name);
-    if (it == latest.constEnd()) {
-        return nullptr;
+    auto it = added.constFind(name);
+    if (it == added.constEnd()) {
+        it = latest.constFind(name);
+        if (it == latest.constEnd()) {
+            return nullptr;
+        }
     }
     const ManifestRecord& entry = it.value();
     if (entry.size != size || entry.xxh64.isEmpty() ||

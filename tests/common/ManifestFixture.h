@@ -31,6 +31,11 @@ QByteArray otherGeneration(const QStringList& entries);
 QByteArray chain(const QList<QPair<int, QString>>& generations, const QString& folder,
                  const QString& prefix = QString());
 
+// A readable history of another tool's generations in folder, each of at
+// least bytesEach bytes (entries for clips that are not in the folder), and
+// its chain: a history as large as a reader takes, to show who waits for it.
+bool largeHistory(const QString& folder, int generations, qint64 bytesEach);
+
 // The schema's folder beside the project (../shared/ascmhl), or empty.
 QString schemaFolder();
 // Why there is no check: empty when both the schema and xmllint are there.
