@@ -4,7 +4,6 @@
 #include "BatchWords.h"
 #include "CardTable.h"
 #include "DownloadOutcome.h"
-#include "FolderLock.h"
 #include "FolderWords.h"
 #include "MainWindow.h"
 #include "ManifestHistory.h"
@@ -49,6 +48,9 @@ constexpr int DetailsHeightPx = 320;
 constexpr int StatusMarginPx = 32;
 // The least of a long name the progress text keeps, elided in the middle.
 constexpr int MinNamePx = 60;
+// A preparation that takes longer than this says "Preparing…"; a quick one
+// shows nothing in between.
+constexpr int PreparingShownAfterMs = 300;
 // Between the folders' note and the progress or summary that follows it.
 const char LeadSeparator[] = " \u00b7 ";
 } // namespace
@@ -66,6 +68,25 @@ DownloadController::DownloadController(Ui_MainWindow* form, StatusReporter* repo
     connect(detailsButton, &QPushButton::clicked, this, &DownloadController::showDetails);
     status->summaryChanged = [this](bool up) { detailsButton->setVisible(up); };
     engine = new BatchEngine(cameraAddress, cameraPort, folders.folders(), this);
+    // Each batch looks at the folders anew, off the window's thread, checks
+    // their room and takes their locks there.
+    engine->setCopyFolders(folders);
+    engine->setRoomCheck(true);
+    engine->setLocking(true);
+    // The progress follows with the first file, which starts next (and
+    // hides the folders, giving the progress the whole bar).
+    connect(engine, &BatchEngine::prepared, this, [this] {
+        preparingTimer->stop();
+        batchFolders = engine->foundFolders();
+    });
+    preparingTimer = new QTimer(this);
+    preparingTimer->setSingleShot(true);
+    connect(preparingTimer, &QTimer::timeout, this, [this] {
+        if (engine->preparing()) {
+            showStatus();
+        }
+    });
+    connect(engine, &BatchEngine::refused, this, &DownloadController::refused);
     connect(engine, &BatchEngine::fileStarted, this,
             [this](int index) { emit fileStarted(engine->outcomes().at(index).name); });
     connect(engine, &BatchEngine::fileProgress, this,
@@ -142,6 +163,7 @@ void DownloadController::setCamera(const QString& cameraAddress, int cameraPort)
 void DownloadController::setFolders(const CopyFolders& folders)
 {
     copyFolders = folders;
+    engine->setCopyFolders(folders);
 }
 
 QString DownloadController::detailsText() const
@@ -222,40 +244,12 @@ void DownloadController::start(const QList<int>& rows)
         });
         return;
     }
-    // The backup drive as it is now: one that is not plugged in gets no
-    // copy, and the batch goes on with the download folder alone.
-    const CopyFolders found = copyFolders.now();
-    engine->setFolders(found.folders());
-    // Room first: a batch the folder's disk cannot hold fetches nothing,
-    // rather than filling the disk over the tether and failing at its end.
-    const BatchEngine::Room room = engine->room(files);
-    if (!room.enough()) {
-        QString where = room.folder;
-        where.chop(1);
-        status->show(
-            [room, where] {
-                // One literal, as the translation table finds it.
-                // clang-format off
-                return MainWindow::tr("The download needs %1, %2 free in %3: nothing was fetched.")
-                    .arg(BatchWords::bytes(room.needed), BatchWords::bytes(room.available), where);
-                // clang-format on
-            },
-            true);
+    // The folders as set: the engine looks at them, their room and their
+    // locks before its first file (prepared() or refused()), where a slow
+    // disk holds no window.
+    engine->setCopyFolders(copyFolders);
+    if (!engine->start(files)) {
         return;
-    }
-    // One writer per folder: another copy of the program downloading into
-    // it would share its parts.
-    folderLocks.clear();
-    for (const QString& folder : engine->folders()) {
-        folderLocks.push_back(std::make_unique<FolderLock>());
-        // Only the download folder is made.
-        const FolderLock::Missing missing =
-            folderLocks.size() == 1 ? FolderLock::Missing::Make : FolderLock::Missing::Fail;
-        if (folderLocks.back()->take(folder, missing) == FolderLock::Take::HeldByAnother) {
-            folderLocks.clear();
-            status->show([] { return BatchWords::folderBusy(); }, true);
-            return;
-        }
     }
     cells = taken;
     // A Download pressed from the keyboard hands the focus to Cancel, the
@@ -263,15 +257,43 @@ void DownloadController::start(const QList<int>& rows)
     // buttons would otherwise pass it on along the row to the table.
     const bool keyboardHere = ui->pushButtonDownloadFile->hasFocus();
     manifestNotes.clear();
-    batchFolders = found;
-    engine->start(files);
+    // Known once the engine has looked.
+    batchFolders = CopyFolders();
     emit runningChanged(true);
     ui->pushButtonCancelDownload->show();
     if (keyboardHere) {
         ui->pushButtonCancelDownload->setFocus(Qt::OtherFocusReason);
     }
-    // What the folders are worth saying is up from the first moment.
-    showStatus();
+    // The bar is up, empty, from the click on; the status says "Preparing…"
+    // if the folders take a while, then the progress.
+    ui->progressBarDownLoad->setValue(0);
+    ui->progressBarDownLoad->show();
+    preparingTimer->start(PreparingShownAfterMs);
+}
+
+// The batch fetched nothing: the folders lack the room, or another program
+// downloads into one of them. Said in red; the selection stays.
+void DownloadController::refused(const BatchEngine::Refusal& why)
+{
+    preparingTimer->stop();
+    statusTimer->stop();
+    endShown();
+    if (why.reason == BatchRefusal::FolderBusy) {
+        status->show([] { return BatchWords::folderBusy(); }, true);
+        return;
+    }
+    const BatchEngine::Room room = why.room;
+    QString where = room.folder;
+    where.chop(1);
+    status->show(
+        [room, where] {
+            // One literal, as the translation table finds it.
+            // clang-format off
+            return MainWindow::tr("The download needs %1, %2 free in %3: nothing was fetched.")
+                .arg(BatchWords::bytes(room.needed), BatchWords::bytes(room.available), where);
+            // clang-format on
+        },
+        true);
 }
 
 // The engine starts a file of the batch: its counter, caption and bar.
@@ -306,10 +328,8 @@ void DownloadController::fileDone(const BatchOutcome& outcome)
     }
 }
 
-void DownloadController::finished()
+void DownloadController::endShown()
 {
-    folderLocks.clear();
-    statusTimer->stop();
     hideCancelKeepingFocus();
     ui->progressBarDownLoad->hide();
     ui->lineEditDownloadLabel->clear();
@@ -320,6 +340,13 @@ void DownloadController::finished()
         focusParked = false;
         ui->pushButtonDownloadFile->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void DownloadController::finished()
+{
+    preparingTimer->stop();
+    statusTimer->stop();
+    endShown();
 
     // When something is not on disk, exactly that stays selected, so the next
     // click on Download File fetches it: the failed files, the cancelled one

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "BatchEngine.h"
 #include "BatchOutcome.h"
 #include "CopyFolders.h"
-#include "FolderLock.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -13,10 +13,7 @@
 #include <QVector>
 
 #include <functional>
-#include <memory>
-#include <vector>
 
-class BatchEngine;
 class QEvent;
 class QPushButton;
 class QWidget;
@@ -84,7 +81,11 @@ signals:
 
 private:
     void fileDone(const BatchOutcome& outcome);
+    void refused(const BatchEngine::Refusal& why);
     void finished();
+    // The batch is over, or never began: its controls go, the buttons come
+    // back.
+    void endShown();
     void hideCancelKeepingFocus();
     // Shows the status now, or as soon as the rate limit allows.
     void scheduleStatus();
@@ -107,9 +108,8 @@ private:
     // The status bar's progress is redrawn at most every StatusIntervalMs.
     QElapsedTimer statusShown;
     QTimer* statusTimer = nullptr;
-    // Held for the length of a batch.
-    // One writer per folder: the lock of each folder the batch writes to.
-    std::vector<std::unique_ptr<FolderLock>> folderLocks;
+    // Says "Preparing…" when the batch's preparation takes a while.
+    QTimer* preparingTimer = nullptr;
     // What the batch could not record in a folder's manifest, worded anew
     // each time the summary is shown.
     QVector<std::function<QString()>> manifestNotes;

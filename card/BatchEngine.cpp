@@ -1,20 +1,18 @@
 #include "BatchEngine.h"
 
+#include "BatchPreparation.h"
 #include "CameraProbe.h"
-#include "CopyFolders.h"
 #include "DownloadFileThread.h"
-#include "DownloadTarget.h"
-#include "FolderSpace.h"
-#include "PartFile.h"
+#include "JobThread.h"
 
 #include <QDateTime>
 #include <QDebug>
-#include <QFileInfo>
 
 #include <QThread>
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 // Pause of the owner's thread after each file, as between two requests.
@@ -23,6 +21,39 @@ constexpr unsigned long FilePauseUs = 200;
 constexpr int MaxTries = 2;
 
 } // namespace
+
+// The generations of a batch's end, written on a worker: each folder's
+// manifest with its entries, and what could not be written. The histories
+// and the records read at the start go with it and are let go there too:
+// freeing a history near the size bound takes a while of its own.
+struct BatchEngine::Commit
+{
+    struct Failure
+    {
+        QString folder;
+        QString file;
+        int error = 0;
+    };
+    QStringList folders;
+    QVector<ManifestFolder> manifests;
+    QVector<ManifestFolder> read;
+    QVector<RecordedCopies> known;
+    QDateTime now;
+    QVector<Failure> failures;
+
+    void run()
+    {
+        for (int i = 0; i < manifests.size(); ++i) {
+            if (!manifests[i].commit(now)) {
+                failures.push_back(
+                    {folders.at(i), manifests.at(i).writeFile(), manifests.at(i).writeError()});
+            }
+        }
+        manifests.clear();
+        read.clear();
+        known.clear();
+    }
+};
 
 BatchEngine::BatchEngine(const QString& cameraAddress, int cameraPort, const QString& folder,
                          QObject* parent)
@@ -41,6 +72,7 @@ BatchEngine::BatchEngine(const QString& cameraAddress, int cameraPort, const QSt
     qRegisterMetaType<BatchOutcome>();
     qRegisterMetaType<BatchProgress>();
     qRegisterMetaType<ManifestHistory>();
+    qRegisterMetaType<BatchRefusal>();
     progressTimer = new QTimer(this);
     progressTimer->setSingleShot(true);
     // A coarse timer may fire early, and the limit is four reports a second.
@@ -67,9 +99,24 @@ BatchEngine::~BatchEngine()
     if (runningProbe != nullptr) {
         disconnect(runningProbe, nullptr, this, nullptr);
     }
-    // What was verified so far stays recorded.
-    if (isRunning) {
-        commitManifests(false);
+    if (preparer != nullptr) {
+        disconnect(preparer, nullptr, this, nullptr);
+        preparer->stop();
+        if (preparer->wait(StopWaitMs)) {
+            delete preparer;
+        } else {
+            JobThread::abandon(preparer);
+        }
+        preparer = nullptr;
+    }
+    // What was verified so far stays recorded: generations being written
+    // are waited for, and the rest are written now.
+    if (committer != nullptr) {
+        disconnect(committer, nullptr, this, nullptr);
+        delete committer;
+        committer = nullptr;
+    } else if (isRunning) {
+        commitManifestsHere();
     }
 }
 
@@ -86,6 +133,15 @@ void BatchEngine::setFolders(const QStringList& folders)
     if (!isRunning) {
         downloadFolders = folders.isEmpty() ? QStringList{QString()} : folders;
         downloadFolder = downloadFolders.first();
+        lookAtSetting = false;
+    }
+}
+
+void BatchEngine::setCopyFolders(const CopyFolders& asSet)
+{
+    if (!isRunning) {
+        setting = asSet;
+        lookAtSetting = true;
     }
 }
 
@@ -116,12 +172,17 @@ bool BatchEngine::start(const QVector<BatchFile>& batch)
     }
     tries = QVector<int>(batch.size(), 0);
     verifiedBefore = QVector<int>(batch.size(), 0);
-    shareDisk = onOneDevice(downloadFolders);
+    shareDisk = false;
+    found = CopyFolders();
+    manifests.clear();
+    known.clear();
+    recordedNow.clear();
     cursor = 0;
     reported = 0;
     active = -1;
     isCancelled = false;
     isRunning = true;
+    isPreparing = true;
     probing = false;
     shownWaiting = false;
     lostThread = nullptr;
@@ -131,25 +192,70 @@ bool BatchEngine::start(const QVector<BatchFile>& batch)
     lastData = now();
     rate.restart(lastData);
     progressShown.invalidate();
-    tickTimer->start(TickMs);
-    if (shareDisk) {
-        emit copiesOnOneDisk();
-    }
-    openManifests();
-    startNext();
+    // The folders are looked at where a slow or hung disk holds no caller.
+    auto job = std::make_shared<BatchPreparation>(setting, lookAtSetting, downloadFolders, batch,
+                                                  checkRoom, takeLocks);
+    auto* thread = new JobThread([job](const JobThread::Stopped& stopped) { job->run(stopped); });
+    preparer = thread;
+    connect(thread, &JobThread::jobEnded, this, [this, thread, job] { onPrepared(thread, job); });
+    thread->start(QThread::InheritPriority);
     return true;
 }
 
-bool BatchEngine::onOneDevice(const QStringList& folders)
+void BatchEngine::onPrepared(JobThread* thread, const std::shared_ptr<BatchPreparation>& job)
 {
-    QStringList made;
-    for (const QString& folder : folders) {
-        if (!folder.isEmpty()) {
-            made << folder;
+    if (thread != preparer || !thread->jobHasEnded()) {
+        return;
+    }
+    preparer = nullptr;
+    // Its one report is in; the deletion waits for run() to return.
+    thread->deleteLater();
+    isPreparing = false;
+    if (job->refused()) {
+        isRunning = false;
+        emit refused(job->refusal());
+        return;
+    }
+    downloadFolders = job->folders();
+    downloadFolder = downloadFolders.first();
+    found = job->found();
+    for (BatchOutcome& item : items) {
+        item.folderCount = downloadFolders.size();
+    }
+    locks = job->takeLocks();
+    manifests = job->manifests();
+    known = job->known();
+    recordedNow = QVector<QSet<QString>>(downloadFolders.size());
+    shareDisk = job->shareDisk();
+    lastData = now();
+    rate.restart(lastData);
+    tickTimer->start(TickMs);
+    emit prepared();
+    if (shareDisk) {
+        emit copiesOnOneDisk();
+    }
+    for (int i = 0; i < manifests.size(); ++i) {
+        if (!downloadFolders.at(i).isEmpty() && !manifests.at(i).usable()) {
+            emit manifestUnreadable(downloadFolders.at(i), manifests.at(i).history());
         }
     }
-    return folders.size() > 1 && !folders.first().isEmpty() &&
-           CopyFolders::devicesOf(made) < made.size();
+    // A report above may have cancelled the batch.
+    if (!isRunning) {
+        return;
+    }
+    if (isCancelled) {
+        finish();
+        return;
+    }
+    startNext();
+}
+
+void BatchEngine::abandonPreparation()
+{
+    disconnect(preparer, nullptr, this, nullptr);
+    JobThread::abandon(preparer);
+    preparer = nullptr;
+    isPreparing = false;
 }
 
 void BatchEngine::startNext()
@@ -303,10 +409,18 @@ void BatchEngine::onProgress(qint64 bytes, qint64 total)
 
 void BatchEngine::cancel()
 {
-    if (!isRunning || isCancelled) {
+    // Once the generations are being written there is nothing left to stop.
+    if (!isRunning || isCancelled || committer != nullptr) {
         return;
     }
     isCancelled = true;
+    if (isPreparing) {
+        // Nothing started: the batch ends now, whatever the disk still holds
+        // the preparation in.
+        abandonPreparation();
+        finish();
+        return;
+    }
     for (auto it = threads.constBegin(); it != threads.constEnd(); ++it) {
         if (it.value() == active) {
             static_cast<DownloadFileThread*>(it.key())->cancel();
@@ -337,20 +451,6 @@ void BatchEngine::cancel()
     scheduleProgress();
 }
 
-void BatchEngine::openManifests()
-{
-    manifests.clear();
-    known.clear();
-    recordedNow = QVector<QSet<QString>>(downloadFolders.size());
-    for (const QString& folder : downloadFolders) {
-        manifests << (folder.isEmpty() ? ManifestFolder() : ManifestFolder::open(folder));
-        known << RecordedCopies::of(manifests.last().history());
-        if (!folder.isEmpty() && !manifests.last().usable()) {
-            emit manifestUnreadable(folder, manifests.last().history());
-        }
-    }
-}
-
 void BatchEngine::onCopyVerified(int folderIndex, const QString& localName, qint64 size,
                                  qint64 modifiedMs, const QString& xxh64, bool again)
 {
@@ -374,17 +474,13 @@ void BatchEngine::onCopyVerified(int folderIndex, const QString& localName, qint
     known[folderIndex].add(*manifests[folderIndex].recordOf(localName));
 }
 
-void BatchEngine::commitManifests(bool tell)
+void BatchEngine::commitManifestsHere()
 {
     const QDateTime now = QDateTime::currentDateTime();
     for (int i = 0; i < manifests.size(); ++i) {
         ManifestFolder& manifest = manifests[i];
-        if (downloadFolders.value(i).isEmpty() || !manifest.usable() || manifest.pending() == 0) {
-            continue;
-        }
-        if (!manifest.commit(now) && tell) {
-            emit manifestNotWritten(downloadFolders.at(i), manifest.writeFile(),
-                                    manifest.writeError());
+        if (!downloadFolders.value(i).isEmpty() && manifest.usable() && manifest.pending() > 0) {
+            manifest.commit(now);
         }
     }
     manifests.clear();
@@ -392,11 +488,52 @@ void BatchEngine::commitManifests(bool tell)
 
 void BatchEngine::finish()
 {
-    commitManifests(true);
-    isRunning = false;
+    if (committer != nullptr) {
+        return;
+    }
     progressTimer->stop();
     tickTimer->stop();
     stopWaiting();
+    auto job = std::make_shared<Commit>();
+    job->now = QDateTime::currentDateTime();
+    for (int i = 0; i < manifests.size(); ++i) {
+        const ManifestFolder& manifest = manifests.at(i);
+        if (!downloadFolders.value(i).isEmpty() && manifest.usable() && manifest.pending() > 0) {
+            job->folders << downloadFolders.at(i);
+            job->manifests << manifest;
+        }
+    }
+    job->read = std::exchange(manifests, {});
+    job->known = std::exchange(known, {});
+    if (job->manifests.isEmpty() && job->read.isEmpty()) {
+        end();
+        return;
+    }
+    // The generations' writes and flushes wait on the disk: on a worker,
+    // and the batch is over once they are done.
+    auto* thread = new JobThread([job](const JobThread::Stopped&) { job->run(); });
+    committer = thread;
+    connect(thread, &JobThread::jobEnded, this, [this, thread, job] { onCommitted(thread, job); });
+    thread->start(QThread::InheritPriority);
+}
+
+void BatchEngine::onCommitted(JobThread* thread, const std::shared_ptr<Commit>& job)
+{
+    if (thread != committer || !thread->jobHasEnded()) {
+        return;
+    }
+    committer = nullptr;
+    thread->deleteLater();
+    for (const Commit::Failure& failure : job->failures) {
+        emit manifestNotWritten(failure.folder, failure.file, failure.error);
+    }
+    end();
+}
+
+void BatchEngine::end()
+{
+    locks.clear();
+    isRunning = false;
     updateWaiting();
     emit finished();
 }
@@ -557,42 +694,7 @@ void BatchEngine::reportProgress()
 
 BatchEngine::Room BatchEngine::room(const QVector<BatchFile>& batch) const
 {
-    const Room main = roomIn(downloadFolder, batch);
-    for (int i = 1; i < downloadFolders.size(); ++i) {
-        const Room backup = roomIn(downloadFolders.at(i), batch);
-        if (!backup.enough()) {
-            return backup;
-        }
-    }
-    return main;
-}
-
-BatchEngine::Room BatchEngine::roomIn(const QString& into, const QVector<BatchFile>& batch) const
-{
-    Room room;
-    room.folder = into;
-    if (into.isEmpty()) {
-        return room;
-    }
-    const DownloadTarget::Recorded recorded =
-        RecordedCopies::of(ManifestHistory::read(into)).predicate();
-    for (const BatchFile& file : batch) {
-        if (file.size <= 0) {
-            continue;
-        }
-        const DownloadTarget target =
-            DownloadTarget::choose(into, file.name, file.size, DownloadTarget::Information,
-                                   recorded, QStringList(), file.recorded);
-        if (target.kind == DownloadTarget::AlreadyDownloaded) {
-            continue;
-        }
-        const QFileInfo part(into + QLatin1String(PartFile::FolderName) + QLatin1Char('/') +
-                             PartFile::resumableName(file.name, file.size, file.recorded));
-        const qint64 kept = part.isFile() ? qMin(part.size(), file.size) : 0;
-        room.needed += file.size - kept;
-    }
-    room.available = FolderSpace::available(into);
-    return room;
+    return BatchRoom::of(downloadFolders, batch);
 }
 
 BatchProgress BatchEngine::progress() const
@@ -617,6 +719,7 @@ BatchProgress BatchEngine::progress() const
         now.current = cursor > 0 ? queue.at(cursor - 1) : 0;
     }
     now.name = items.at(now.current).name;
+    now.preparing = isPreparing;
     now.cancelling = isCancelled;
     now.sinceDataMs = qMax<qint64>(0, this->now() - lastData);
     now.waiting = isRunning && isWaiting();

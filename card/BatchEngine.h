@@ -3,6 +3,10 @@
 #include "BatchFile.h"
 #include "BatchOutcome.h"
 #include "BatchProgress.h"
+#include "BatchRefusal.h"
+#include "BatchRoom.h"
+#include "CopyFolders.h"
+#include "FolderLock.h"
 #include "ManifestFolder.h"
 #include "ManifestHistory.h"
 #include "RecordedCopies.h"
@@ -17,8 +21,12 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
+class BatchPreparation;
 class CameraProbe;
+class JobThread;
 class QTimer;
 
 // The download batch: fetches the files it is given, one after another in
@@ -41,6 +49,11 @@ class QTimer;
 // generation at the end of a batch that stored or verified anything there: an
 // entry per verified copy. A file counts as already downloaded only as its
 // folder's manifest records it, and is read back against that record.
+// Nothing of the folders is read or written on the owner's thread: start()
+// prepares the batch on a thread of its own (the folders as they are, the
+// room, the locks, the manifests) and its first file starts once that is
+// over; the generations are written on one too, and finished() comes once
+// they are on disk (or failed).
 class BatchEngine : public QObject
 {
     Q_OBJECT
@@ -69,6 +82,8 @@ public:
     // How often a running batch reports while nothing moves, so that the
     // time without data counts on screen.
     static constexpr int TickMs = 1000;
+    // How long the destructor waits for a preparation in progress.
+    static constexpr int StopWaitMs = 250;
 
     // Milliseconds on a steady clock.
     using Clock = std::function<qint64()>;
@@ -83,29 +98,42 @@ public:
     BatchEngine(const QString& cameraAddress, int cameraPort, const QStringList& folders,
                 QObject* parent = nullptr);
     // Stops a transfer in progress (its part stays) and reports nothing more.
+    // What was verified so far is recorded, and generations being written
+    // are waited for; a preparation that does not end within StopWaitMs
+    // (a disk that stopped answering) is left to end on its own.
     ~BatchEngine() override;
 
     // Starts a batch of these files; false (and nothing starts) while one
-    // runs or when there are none.
+    // runs (or prepares, or records) or when there are none. The batch runs
+    // from here on (running()), preparing() until its first file starts:
+    // then prepared(), or refused() and nothing more.
     bool start(const QVector<BatchFile>& files);
     // Stops the transfer in progress as the user asked and starts no further
     // file; the batch ends once the files already started have reported.
+    // While the batch prepares it ends at once, nothing started.
     void cancel();
 
     // What a batch of these files still has to store against the folder's
-    // free space: the known sizes of the files not downloaded yet, less what
-    // their parts hold already. A file of unknown size counts nothing. With
-    // backups: the first folder that lacks the room, else the main one.
-    struct Room
-    {
-        qint64 needed = 0;
-        // -1: not known.
-        qint64 available = -1;
-        // The folder it is about, with its "/".
-        QString folder;
-        bool enough() const { return available < 0 || needed <= available; }
-    };
+    // free space (BatchRoom::of the folders). Reads the folders on the
+    // calling thread: the preparation's own check is setRoomCheck().
+    using Room = BatchRoom;
+    using Refusal = BatchRefusal;
     Room room(const QVector<BatchFile>& files) const;
+
+    // What start()'s preparation does besides reading the manifests, from
+    // the next batch on. Room: a batch the folders' free space cannot hold
+    // is refused (Refusal::NoRoom). Locking: each folder's FolderLock is
+    // taken for the batch's length, the download folder made when missing;
+    // one that another program holds refuses the batch (Refusal::FolderBusy).
+    // Both off unless set: a caller may hold its own locks.
+    void setRoomCheck(bool check) { checkRoom = check; }
+    void setLocking(bool take) { takeLocks = take; }
+    // The folders as set, looked at anew by each start()'s preparation
+    // (CopyFolders::now()): the batch copies into the folders found then,
+    // foundFolders() from prepared() on. setFolders() and setFolder() give
+    // fixed folders again. Ignored while a batch runs.
+    void setCopyFolders(const CopyFolders& asSet);
+    CopyFolders foundFolders() const { return found; }
 
     // The wait limit of this engine (DefaultWaitLimitMs unless set), its
     // probes' interval and answer limit, the
@@ -120,11 +148,14 @@ public:
     int waitLimit() const { return waitLimitMs; }
 
     bool running() const { return isRunning; }
+    // start() has returned and no file has started yet: the folders are
+    // being looked at.
+    bool preparing() const { return isPreparing; }
     bool cancelled() const { return isCancelled; }
     QString folder() const { return downloadFolder; }
     QStringList folders() const { return downloadFolders; }
     // The main folder and a backup are on one device: the backup does not
-    // outlive the main disk. Known from start() on.
+    // outlive the main disk. Known from prepared() on.
     bool copiesShareDisk() const { return shareDisk; }
     // The camera and the folders of the next batch (main first, then the
     // backup, if any); ignored while one runs.
@@ -138,6 +169,13 @@ public:
     BatchProgress progress() const;
 
 signals:
+    // The preparation is over and the batch goes on: the folders as found
+    // (folders(), foundFolders()), their locks held when asked for; the first
+    // file starts next.
+    void prepared();
+    // The preparation found that the batch cannot go: nothing was fetched,
+    // running() is false again, and finished() does not come.
+    void refused(BatchRefusal why);
     // File index's transfer starts (i of N: index + 1 of outcomes().size()).
     void fileStarted(int index);
     // Each progress report of the file in progress: bytes of the whole file
@@ -150,14 +188,15 @@ signals:
     // At most every ProgressIntervalMs while the batch runs, and once more
     // at a change of its files' outcomes.
     void progressed(BatchProgress progress);
-    // Every file that started has reported: the batch is over.
+    // Every file that started has reported and each folder's generation is
+    // written (or said not written): the batch is over.
     void finished();
     // The batch began or stopped waiting for the camera: nothing came for
     // StallMs, or a transfer lost it (progress().waiting).
     void waitingChanged(bool waiting);
-    // Once per batch, from start(), when copiesShareDisk().
+    // Once per batch, after prepared(), when copiesShareDisk().
     void copiesOnOneDisk();
-    // From start(), for each folder whose manifest history cannot be read:
+    // After prepared(), for each folder whose manifest history cannot be read:
     // the batch goes on without a manifest there (history says why).
     void manifestUnreadable(QString folder, ManifestHistory history);
     // At the batch's end, for each folder whose generation could not be
@@ -166,18 +205,27 @@ signals:
     void manifestNotWritten(QString folder, QString file, int error);
 
 private:
+    struct Commit;
+
+    // The preparation's answer: the go or the refusal.
+    void onPrepared(JobThread* thread, const std::shared_ptr<BatchPreparation>& job);
+    // Leaves the preparation's thread to end on its own (its locks go with it).
+    void abandonPreparation();
+    void onCommitted(JobThread* thread, const std::shared_ptr<Commit>& job);
+    // Every file has reported and the manifests are written: the end.
+    void end();
     void startNext();
     void onTransferOver();
     void onOutcome(const QString& cardName, const QString& localName, int result, int reason,
                    qint64 detail, qint64 otherDetail, const QString& hash, int verifiedFolders);
-    Room roomIn(const QString& into, const QVector<BatchFile>& files) const;
-    static bool onOneDevice(const QStringList& folders);
     void onProgress(qint64 received, qint64 total);
     void onCopyVerified(int folderIndex, const QString& localName, qint64 size, qint64 modifiedMs,
                         const QString& xxh64, bool again);
-    void openManifests();
-    // Writes each folder's generation; false for a folder that failed.
-    void commitManifests(bool tell);
+    // Writes each folder's generation on this thread, telling nobody: for
+    // the destructor alone.
+    void commitManifestsHere();
+    // Every file has reported: the generations are written on a worker,
+    // then the batch ends.
     void finish();
     // Reports the progress now, or as soon as the interval allows.
     void scheduleProgress();
@@ -204,6 +252,19 @@ private:
     QStringList downloadFolders;
     QString downloadFolder;
     bool shareDisk = false;
+    // The setting the next preparation looks at, when lookAtSetting, and
+    // what the last one found.
+    CopyFolders setting;
+    bool lookAtSetting = false;
+    CopyFolders found;
+    bool checkRoom = false;
+    bool takeLocks = false;
+    // The preparation's and the commit's threads, while they work.
+    JobThread* preparer = nullptr;
+    JobThread* committer = nullptr;
+    bool isPreparing = false;
+    // Held for the batch's length, when locking.
+    std::vector<std::unique_ptr<FolderLock>> locks;
 
     // The files of the batch with their outcomes, and per file what came in
     // so far and the size as the transfer learnt it.

@@ -18,6 +18,9 @@ struct BatchProgress
     double bytesPerSecond = -1;
     // Seconds until the batch is done at that speed, or -1 when not known.
     qint64 secondsLeft = -1;
+    // The batch looks at its folders (their room, locks and histories)
+    // before its first file.
+    bool preparing = false;
     // Cancel was asked for: the transfer in progress is being stopped.
     bool cancelling = false;
     // Nothing has come from the camera for a while, or it cannot be reached:

@@ -5,12 +5,20 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <sys/statvfs.h>
 
 namespace {
 std::atomic<qint64> testAvailable{-1};
+std::atomic<int> testDelayMs{0};
 } // namespace
+
+void FolderSpace::setDelayForTests(int ms)
+{
+    testDelayMs.store(ms);
+}
 
 void FolderSpace::setAvailableForTests(qint64 availableBytes)
 {
@@ -19,6 +27,9 @@ void FolderSpace::setAvailableForTests(qint64 availableBytes)
 
 qint64 FolderSpace::available(const QString& folder)
 {
+    if (testDelayMs.load() > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(testDelayMs.load()));
+    }
     if (testAvailable.load() >= 0) {
         return testAvailable.load();
     }

@@ -14,4 +14,7 @@ public:
 
     // For tests: every folder has availableBytes free; a negative value ends this.
     static void setAvailableForTests(qint64 availableBytes);
+    // For tests: each look takes ms first, as on a file system that answers
+    // slowly (a network mount, a disk waking up); 0 ends this.
+    static void setDelayForTests(int ms);
 };

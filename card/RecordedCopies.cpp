@@ -13,16 +13,18 @@ RecordedCopies RecordedCopies::of(const ManifestHistory& history)
         return copies;
     }
     for (const ManifestRecord& entry : history.records()) {
-        copies.add(entry);
+        // Another tool may have recorded a part of a transfer cut short.
+        if (!ManifestIgnore::isOwn(entry.path)) {
+            copies.latest.insert(entry.path, entry);
+        }
     }
     return copies;
 }
 
 void RecordedCopies::add(const ManifestRecord& entry)
 {
-    // Another tool may have recorded a part of a transfer cut short.
     if (!ManifestIgnore::isOwn(entry.path)) {
-        latest.insert(entry.path, entry);
+        added.insert(entry.path, entry);
     }
 }
 
@@ -34,9 +36,12 @@ qint64 RecordedCopies::secondsOf(qint64 ms)
 const ManifestRecord* RecordedCopies::matching(const QString& name, qint64 size,
                                                qint64 modifiedSeconds) const
 {
-    const auto it = latest.constFind(name);
-    if (it == latest.constEnd()) {
-        return nullptr;
+    auto it = added.constFind(name);
+    if (it == added.constEnd()) {
+        it = latest.constFind(name);
+        if (it == latest.constEnd()) {
+            return nullptr;
+        }
     }
     const ManifestRecord& entry = it.value();
     if (entry.size != size || !entry.checkable() || !entry.lastModified.isValid() ||

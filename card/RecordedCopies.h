@@ -32,5 +32,9 @@ public:
     static qint64 secondsOf(qint64 ms);
 
 private:
+    // The history's entries, never changed once read: every copy shares
+    // them, however large, and adding to one copies none of them.
     QHash<QString, ManifestRecord> latest;
+    // Newer ones, found first.
+    QHash<QString, ManifestRecord> added;
 };

@@ -378,7 +378,6 @@ void OffloadCommand::end(int exitStatus)
     }
     ended = true;
     progress.clear();
-    locks.clear();
     status = exitStatus;
     emit finished(status);
 }
@@ -624,22 +623,18 @@ void OffloadCommand::startDownload()
         end(AllStored);
         return;
     }
-    // A folder that cannot be locked (it cannot be made or written, or its
-    // parts' place is taken) goes on: the download says why per file.
-    for (const QString& into : copyFolders) {
-        locks.push_back(std::make_unique<FolderLock>());
-        // Only the download folder is made.
-        const FolderLock::Missing missing =
-            locks.size() == 1 ? FolderLock::Missing::Make : FolderLock::Missing::Fail;
-        if (locks.back()->take(into, missing) == FolderLock::Take::HeldByAnother) {
-            err(OffloadWords::folderBusy(shown(into)));
-            end(NotStored);
-            return;
-        }
-    }
     const Settings& settings = Settings::current();
     engine = new BatchEngine(settings.cameraAddress, settings.cameraPort, copyFolders, this);
     engine->setWaitLimitMs(settings.waitMinutes * MsPerMinute);
+    // One writer per folder, the locks taken as the batch prepares: another
+    // copy of the program downloading into one would share its parts. A
+    // folder that cannot be locked (it cannot be made or written, or its
+    // parts' place is taken) goes on: the download says why per file.
+    engine->setLocking(true);
+    connect(engine, &BatchEngine::refused, this, [this](const BatchEngine::Refusal& why) {
+        err(OffloadWords::folderBusy(shown(why.folder)));
+        end(NotStored);
+    });
     connect(engine, &BatchEngine::progressed, this,
             [this](const BatchProgress& now) { progress.show(BatchWords::progress(now)); });
     connect(engine, &BatchEngine::fileDone, this,
@@ -689,7 +684,10 @@ void OffloadCommand::stopAsked(int number)
     }
     if (engine != nullptr && engine->running()) {
         engine->cancel();
-        progress.show(BatchWords::progress(engine->progress()));
+        // A batch still preparing has ended at once.
+        if (engine->running()) {
+            progress.show(BatchWords::progress(engine->progress()));
+        }
         return;
     }
     // Before the batch, or a card request: nothing more is sent.

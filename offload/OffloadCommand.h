@@ -6,7 +6,6 @@
 #include "CardReply.h"
 #include "CopyFolders.h"
 #include "CopySafety.h"
-#include "FolderLock.h"
 #include "ManifestSafety.h"
 #include "ProgressLine.h"
 #include "RecordedCopies.h"
@@ -18,7 +17,6 @@
 #include <QVector>
 
 #include <memory>
-#include <vector>
 
 class BatchEngine;
 class QCoreApplication;
@@ -141,8 +139,6 @@ private:
     CameraClient* client = nullptr;
     BatchEngine* engine = nullptr;
     StopSignals* stops = nullptr;
-    // One writer per folder: the lock of each folder the batch writes to.
-    std::vector<std::unique_ptr<FolderLock>> locks;
     ProgressLine progress;
 
     // What the card read gave.

@@ -796,6 +796,10 @@
         <translation>正在等待相机…（已 %1 无数据）</translation>
     </message>
     <message>
+        <source>Preparing…</source>
+        <translation>正在准备…</translation>
+    </message>
+    <message>
         <source>the camera did not come back within %1</source>
         <translation>相机在 %1 内未恢复</translation>
     </message>

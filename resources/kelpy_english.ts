@@ -792,6 +792,10 @@
         <translation>Waiting for the camera… (no data for %1)</translation>
     </message>
     <message>
+        <source>Preparing…</source>
+        <translation>Preparing…</translation>
+    </message>
+    <message>
         <source>the camera did not come back within %1</source>
         <translation>the camera did not come back within %1</translation>
     </message>

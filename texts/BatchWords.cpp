@@ -28,6 +28,9 @@ namespace BatchWords {
 
 QString progress(const BatchProgress& now)
 {
+    if (now.preparing) {
+        return preparing();
+    }
     QString text;
     // Waiting comes first, so that a narrow line still says it.
     if (now.waiting && !now.cancelling) {
@@ -47,6 +50,11 @@ QString progress(const BatchProgress& now)
         text += Separator + tr("%1 left").arg(duration(now.secondsLeft));
     }
     return text;
+}
+
+QString preparing()
+{
+    return tr("Preparing…");
 }
 
 QString waiting(qint64 sinceDataMs)

@@ -15,6 +15,9 @@ namespace BatchWords {
 // While the batch waits for the camera, the speed and time left give way to
 // "Waiting for the camera… (no data for 12 s) · " in front.
 QString progress(const BatchProgress& now);
+// "Preparing…": the batch looks at its folders before its first file (and
+// progress() says only that meanwhile).
+QString preparing();
 // "Waiting for the camera… (no data for 12 s)".
 QString waiting(qint64 sinceDataMs);
 // "Downloaded 3 of 5 · 1 already downloaded · 1 failed: F0006.MP4 (...)".

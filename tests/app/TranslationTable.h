@@ -26,11 +26,13 @@ struct Row
 // a regular file or folder, too large); from 223 on the backup folder that
 // gets no copy of its own; from 226 on the recordings a card-wide question
 // finds left out of the rows; from 239 on a kept part that no longer matched;
-// from 340 on verify's other hash formats and the files no generation records;
+// from 300 on the batch that prepares off the window's thread; from 340 on
+// verify's other hash formats and the files no generation records;
 // from 360 on kelpy-offload's own words for a terminal (a delete question by
 // name, the lock's folder, a settings file it cannot use, --to, the signals);
 // from 380 on the camera's replies that cannot be read, the answers quoted
-// byte for byte, and the history's problems in words.
+// byte for byte, and the history's problems in words. Numbers may leave
+// gaps: a row is found by its number.
 inline const QVector<Row>& rows()
 {
     static const QVector<Row> table = {
@@ -334,6 +336,7 @@ inline const QVector<Row>& rows()
          "有 %1 个文件未列出：相机记录了 %2 个文件，只列出了 %3 个。"},
         {239, "the kept part no longer matched the camera's recording; all fetched anew",
          "保留的部分文件与相机上的录像不再一致；已整个重新下载"},
+        {300, "Preparing…", "正在准备…"},
         {340, "differs: %1 %2 where the manifest records %3", "不一致：%1 为 %2，清单记录的是 %3"},
         {341, "not checked: the manifest records no hash of it to check against",
          "未校验：清单没有记录可用于校验的哈希值"},

@@ -1,5 +1,8 @@
 #include "CardTable.h"
 #include "CardWindow.h"
+#include "FolderSpace.h"
+#include "JobThread.h"
+#include "ManifestFixture.h"
 #include "ManifestHistory.h"
 #include "ManifestSafety.h"
 #include "SafetyThread.h"
@@ -36,6 +39,23 @@ constexpr int WriterTryMs = 10;
 // Closing the window while a look is stuck must not wait for it.
 constexpr qint64 CloseBoundMs = 1000;
 constexpr int OutcomeWaitMs = 30000;
+// A history as large as the reader takes: a few generations each near the
+// bound, which take a while to read on any disk.
+constexpr int LargeGenerations = 3;
+constexpr qint64 LargeGenerationBytes = ManifestHistory::MaxFileSize - (qint64(256) << 10);
+// How slowly the slow disk's free space answers.
+constexpr int SlowDiskMs = 1500;
+const char Dot[] = " \u00b7 ";
+
+// Leaves the free space's hooks off whatever a test did with them.
+struct SpaceAsIs
+{
+    ~SpaceAsIs()
+    {
+        FolderSpace::setAvailableForTests(-1);
+        FolderSpace::setDelayForTests(0);
+    }
+};
 
 qint64 stallBound()
 {
@@ -136,6 +156,8 @@ private slots:
     void windowAnswers_data();
     void windowAnswers();
     void closeWhileStuck();
+    void downloadAnswers_data();
+    void downloadAnswers();
 
 private:
     BenchCamera camera;
@@ -297,6 +319,104 @@ void tst_BlockingFolder::closeWhileStuck()
              qPrintable(QString("closing took %1 ms").arg(closing.elapsed())));
     QTRY_VERIFY2_WITH_TIMEOUT(SafetyThread::count() == 0, "a look's thread is still there",
                               OutcomeWaitMs);
+}
+
+void tst_BlockingFolder::downloadAnswers_data()
+{
+    QTest::addColumn<bool>("large");    // the download folder's history near the reader's bound
+    QTest::addColumn<bool>("slowDisk"); // its free space answers slowly
+    QTest::addColumn<bool>("cancel");   // Cancel while the batch prepares
+
+    QTest::newRow("a large history") << true << false << false;
+    QTest::newRow("a slow disk") << false << true << false;
+    QTest::newRow("a large history on a slow disk, cancelled while preparing")
+        << true << true << true;
+}
+
+// A Download click into a folder whose history is large, or whose disk
+// answers slowly, holds no window: the batch prepares, stores and records
+// while the window's thread keeps answering; a slow preparation says so, a
+// second click meanwhile starts nothing, and Cancel ends it at once. Once
+// the batch is over every recording is stored and recorded, and marked safe.
+void tst_BlockingFolder::downloadAnswers()
+{
+    QFETCH(bool, large);
+    QFETCH(bool, slowDisk);
+    QFETCH(bool, cancel);
+
+    // A folder as long use leaves it: no FIFO here, a history to continue.
+    QVERIFY(QDir(dcimFolder()).removeRecursively());
+    QVERIFY(QDir().mkpath(dcimFolder()));
+    const int before = large ? LargeGenerations : 0;
+    if (large) {
+        QVERIFY2(
+            ManifestFixture::largeHistory(dcimFolder(), LargeGenerations, LargeGenerationBytes),
+            "the large history could not be written");
+        QCOMPARE(ManifestHistory::read(dcimFolder()).state(), ManifestHistory::State::Readable);
+    }
+    SpaceAsIs spaceAsIs;
+    if (slowDisk) {
+        FolderSpace::setDelayForTests(SlowDiskMs);
+    }
+    QVERIFY2(browse(window, OutcomeWaitMs), "the browse did not end");
+    QCOMPARE(rowNames(window), CardNames);
+    table(window)->selectAll();
+    camera.clear();
+
+    StallMeter meter;
+    QPushButton* download = button(window, "pushButtonDownloadFile");
+    download->click();
+    QVERIFY2(!download->isEnabled(), "Download stays enabled while the batch prepares");
+    if (slowDisk) {
+        QTRY_COMPARE_WITH_TIMEOUT(status(window), QString::fromUtf8("Preparing…"), OutcomeWaitMs);
+        // The click's own handler, as a click that got through would call it.
+        QVERIFY(QMetaObject::invokeMethod(window, "on_pushButtonDownloadFile_clicked"));
+    }
+    if (cancel) {
+        QElapsedTimer stopping;
+        stopping.start();
+        button(window, "pushButtonCancelDownload")->click();
+        QTRY_VERIFY2_WITH_TIMEOUT(download->isEnabled(), "the cancelled batch did not end",
+                                  OutcomeWaitMs);
+        QVERIFY2(stopping.elapsed() < stallBound(),
+                 qPrintable(QString("the cancel took %1 ms").arg(stopping.elapsed())));
+    } else {
+        const auto safe = [this] {
+            for (int row = 0; row < CardNames.size(); ++row) {
+                const QVariant state = table(window)->item(row, 0)->data(CardTable::SafeStateRole);
+                if (!state.isValid() || state.toInt() != int(ManifestSafety::State::Safe)) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(download->isEnabled() && safe(),
+                                  "the batch did not end with every row marked safe",
+                                  OutcomeWaitMs);
+    }
+    QVERIFY2(meter.longestMs() < stallBound(),
+             qPrintable(QString("the window stalled for %1 ms").arg(meter.longestMs())));
+
+    const QList<QByteArray> gets = camera.gets();
+    if (cancel) {
+        QCOMPARE(status(window),
+                 "Downloaded 0 of 3" + QString::fromUtf8(Dot) + "cancelled: 3 not downloaded");
+        QVERIFY2(gets.isEmpty(), "a recording was asked for after the cancel");
+        // The preparation left behind ends once the disk answers.
+        QTRY_COMPARE_WITH_TIMEOUT(JobThread::count(), 0, OutcomeWaitMs);
+        QVERIFY2(camera.gets().isEmpty(), "a recording was asked for once the disk answered");
+        return;
+    }
+    QCOMPARE(gets.size(), CardNames.size());
+    const ManifestHistory history = ManifestHistory::read(dcimFolder());
+    QCOMPARE(history.generations().size(), before + 1);
+    int size = BaseSize;
+    for (const QString& name : CardNames) {
+        QCOMPARE(contentOf(dcimFolder() + name), QByteArray(size++, 'c'));
+        const ManifestRecord* entry = history.last(name);
+        QVERIFY2(entry != nullptr && entry->generation == before + 1,
+                 qPrintable(name + " is not recorded by the batch's generation"));
+    }
 }
 
 QTEST_MAIN(tst_BlockingFolder)

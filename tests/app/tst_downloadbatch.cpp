@@ -407,6 +407,7 @@ void tst_DownloadBatch::closingDuringTransfer()
 
     MessageLog log;
     button(window, "pushButtonDownloadFile")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(window->findChild<DownloadFileThread*>() != nullptr, BatchWaitMs);
     auto* thread = window->findChild<DownloadFileThread*>();
     QVERIFY2(thread != nullptr, "no download started");
     if (bodyStarted) {

@@ -715,8 +715,11 @@ void tst_DownloadOutcomes::roomFirst()
     button(window, "pushButtonDownloadFile")->click();
     QString folder = dcimFolder();
     folder.chop(1);
-    QCOMPARE(status(), QString("The download needs %1, %2 free in %3: nothing was fetched.")
-                           .arg(BatchWords::bytes(needed), BatchWords::bytes(needed - 1), folder));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        status(),
+        QString("The download needs %1, %2 free in %3: nothing was fetched.")
+            .arg(BatchWords::bytes(needed), BatchWords::bytes(needed - 1), folder),
+        BatchWaitMs);
     QVERIFY2(button(window, "pushButtonDownloadFile")->isEnabled(), "a batch started");
     QVERIFY2(camera.gets().isEmpty(), "a recording was asked for");
 
@@ -733,7 +736,9 @@ void tst_DownloadOutcomes::oneWriterPerFolder()
     QCOMPARE(other.take(dcimFolder()), FolderLock::Take::Taken);
     browseAndSelect({2});
     button(window, "pushButtonDownloadFile")->click();
-    QCOMPARE(status(), QString("another copy of the program is downloading into this folder"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        status(), QString("another copy of the program is downloading into this folder"),
+        BatchWaitMs);
     QVERIFY2(button(window, "pushButtonDownloadFile")->isEnabled(), "a batch started");
     QVERIFY2(camera.gets().isEmpty(), "a recording was asked for");
 

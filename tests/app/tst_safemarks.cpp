@@ -279,8 +279,9 @@ void tst_SafeMarks::backupAsFound()
     download->click();
     QStatusBar* bar = window->statusBar();
     if (alert) {
-        QVERIFY2(status(window).startsWith(said),
-                 qPrintable("the batch's start does not say it: " + status(window)));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            status(window).startsWith(said),
+            qPrintable("the batch's start does not say it: " + status(window)), BatchWaitMs);
         QCOMPARE(bar->palette().color(QPalette::WindowText), QColor("red"));
     }
     QVERIFY2(QTest::qWaitFor([download] { return download->isEnabled(); }, BatchWaitMs),

@@ -3,7 +3,9 @@
 #include "CopyFolders.h"
 #include "DownloadFileThread.h"
 #include "FolderLock.h"
+#include "FolderSpace.h"
 #include "FolderWords.h"
+#include "JobThread.h"
 #include "ManifestFixture.h"
 #include "ManifestHistory.h"
 #include "ManifestSafety.h"
@@ -17,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <atomic>
@@ -134,6 +137,56 @@ struct FlipsOff
 {
     ~FlipsOff() { DownloadFileThread::setReadBackFlipsForTests(0); }
 };
+
+// The same for the free space's hooks.
+struct SpaceAsIs
+{
+    ~SpaceAsIs()
+    {
+        FolderSpace::setAvailableForTests(-1);
+        FolderSpace::setDelayForTests(0);
+    }
+};
+
+// The owner's thread never waits longer than this between two events
+// (twice that under a sanitizer, which slows everything).
+constexpr qint64 StallBoundMs = 100;
+constexpr qint64 SanitizerSlowdown = 2;
+
+qint64 stallBound()
+{
+    const bool sanitized =
+        qEnvironmentVariableIsSet("ASAN_OPTIONS") || qEnvironmentVariableIsSet("TSAN_OPTIONS");
+    return sanitized ? StallBoundMs * SanitizerSlowdown : StallBoundMs;
+}
+
+// The longest gap between the ticks of a 10 ms timer on the calling thread.
+class StallMeter : public QObject
+{
+public:
+    static constexpr int TickMs = 10;
+
+    StallMeter()
+    {
+        connect(&timer, &QTimer::timeout, this,
+                [this] { longest = qMax(longest, clock.restart()); });
+        clock.start();
+        timer.start(TickMs);
+    }
+    qint64 longestMs() const { return qMax(longest, clock.elapsed()); }
+
+private:
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 longest = 0;
+};
+
+// A generation as large as the reader takes, and a few of them: reading the
+// history takes a while on any disk.
+constexpr int LargeGenerations = 3;
+constexpr qint64 LargeGenerationBytes = ManifestHistory::MaxFileSize - (qint64(256) << 10);
+// How slowly the slow disk's free space answers.
+constexpr int SlowDiskMs = 1500;
 } // namespace
 
 class tst_BatchEngine : public QObject
@@ -162,6 +215,12 @@ private slots:
     void cancelRecordsWhatWasStored();
     void secondBatchVerifies();
     void failedCommitSaid();
+    void finishedOnceRecorded_data();
+    void finishedOnceRecorded();
+    void preparationRefuses_data();
+    void preparationRefuses();
+    void stopWhilePreparing_data();
+    void stopWhilePreparing();
 
 private:
     // Serves F0..F3 whole; a file in `notFound` gets a 404, one in `slow`
@@ -1194,7 +1253,9 @@ void tst_BatchEngine::failedCommitSaid()
     BatchEngine engine("127.0.0.1", camera.port(), folder);
     QSignalSpy notWritten(&engine, &BatchEngine::manifestNotWritten);
     QSignalSpy finished(&engine, &BatchEngine::finished);
+    QSignalSpy started(&engine, &BatchEngine::fileStarted);
     QVERIFY(engine.start(filesOf({1})));
+    QVERIFY2(started.wait(BatchWaitMs), "the batch's file did not start");
     // After the start, before the end: a file where the manifest's folder goes.
     QVERIFY(ManifestFixture::write(folder + "ascmhl", "not a folder"));
     QVERIFY2(finished.wait(BatchWaitMs), "the batch did not end");
@@ -1204,6 +1265,211 @@ void tst_BatchEngine::failedCommitSaid()
     QCOMPARE(engine.outcomes().at(0).result, int(DownloadOutcome::Downloaded));
     QCOMPARE(contentOf(folder + nameOf(1)), bodyOf(1));
     QCOMPARE(ManifestFixture::read(folder + "ascmhl"), QByteArray("not a folder"));
+}
+
+void tst_BatchEngine::finishedOnceRecorded_data()
+{
+    QTest::addColumn<bool>("backup");
+    QTest::addColumn<bool>("large");    // a history near the reader's bound in each folder
+    QTest::addColumn<bool>("slowDisk"); // the free space answers slowly
+
+    QTest::newRow("one folder") << false << false << false;
+    QTest::newRow("a backup beside it") << true << false << false;
+    QTest::newRow("large histories") << true << true << false;
+    QTest::newRow("a slow disk") << false << false << true;
+}
+
+// finished() means everything is recorded: when it comes, each folder's
+// history already holds the batch's generation with the stored copy. The
+// folders are read and written where the engine's own thread does not wait
+// for them, however large their histories or slow their disk.
+void tst_BatchEngine::finishedOnceRecorded()
+{
+    QFETCH(bool, backup);
+    QFETCH(bool, large);
+    QFETCH(bool, slowDisk);
+
+    QTemporaryDir main;
+    QTemporaryDir second;
+    QVERIFY(main.isValid() && second.isValid());
+    QStringList folders{main.path() + "/"};
+    if (backup) {
+        folders << second.path() + "/";
+    }
+    int before = 0;
+    if (large) {
+        before = LargeGenerations;
+        for (const QString& folder : folders) {
+            QVERIFY2(ManifestFixture::largeHistory(folder, LargeGenerations, LargeGenerationBytes),
+                     "the large history could not be written");
+            const ManifestHistory history = ManifestHistory::read(folder);
+            QVERIFY2(history.state() == ManifestHistory::State::Readable,
+                     qPrintable(QString("the large history is not readable: problem %1 in %2")
+                                    .arg(int(history.problem()))
+                                    .arg(history.problemFile())));
+        }
+    }
+    SpaceAsIs spaceAsIs;
+    if (slowDisk) {
+        FolderSpace::setDelayForTests(SlowDiskMs);
+    }
+    ScriptedHttpPeer camera;
+    serve(camera);
+    BatchEngine engine("127.0.0.1", camera.port(), folders);
+    engine.setRoomCheck(true);
+    engine.setLocking(true);
+    QStringList atFinish;
+    bool lockedThen = false;
+    StallMeter meter;
+    qint64 longestGap = -1;
+    connect(&engine, &BatchEngine::finished, this, [&] {
+        // Up to here; the test's own reading below waits for the disk.
+        longestGap = meter.longestMs();
+        for (const QString& folder : folders) {
+            const ManifestHistory history = ManifestHistory::read(folder);
+            const ManifestRecord* entry = history.last(nameOf(1));
+            atFinish << QString("%1 generations, F1 %2")
+                            .arg(history.generations().size())
+                            .arg(entry != nullptr && entry->generation == before + 1
+                                     ? ManifestRecord::actionText(entry->action)
+                                     : QString("not recorded"));
+        }
+        // The folders' locks are the batch's until its end.
+        FolderLock other;
+        lockedThen = other.take(folders.first()) == FolderLock::Take::HeldByAnother;
+    });
+    QSignalSpy finished(&engine, &BatchEngine::finished);
+    QSignalSpy notWritten(&engine, &BatchEngine::manifestNotWritten);
+    QVERIFY(engine.start(filesOf({1})));
+    QVERIFY2(engine.preparing(), "the batch does not say it prepares");
+    QVERIFY2(finished.wait(BatchWaitMs), "the batch did not end");
+
+    QVERIFY2(longestGap < stallBound(),
+             qPrintable(QString("the engine's thread waited %1 ms").arg(longestGap)));
+    QCOMPARE(finished.size(), 1);
+    QVERIFY2(notWritten.isEmpty(), "a generation was said not written");
+    QCOMPARE(gets(camera), QString("F1"));
+    QStringList expected;
+    for (int i = 0; i < folders.size(); ++i) {
+        expected << QString("%1 generations, F1 original").arg(before + 1);
+    }
+    QCOMPARE(atFinish, expected);
+    QVERIFY2(!lockedThen, "the batch's lock was still held when it said it had finished");
+    QVERIFY(!engine.running());
+    for (const QString& folder : folders) {
+        QCOMPARE(contentOf(folder + nameOf(1)), bodyOf(1));
+    }
+}
+
+void tst_BatchEngine::preparationRefuses_data()
+{
+    QTest::addColumn<int>("reason");
+
+    QTest::newRow("no room") << int(BatchRefusal::NoRoom);
+    QTest::newRow("another program's lock") << int(BatchRefusal::FolderBusy);
+}
+
+// A batch its preparation refuses fetches nothing, says why once, ends
+// without finished(), and leaves the engine free for the next batch.
+void tst_BatchEngine::preparationRefuses()
+{
+    QFETCH(int, reason);
+
+    QTemporaryDir main;
+    QVERIFY(main.isValid());
+    const QString folder = main.path() + "/";
+    SpaceAsIs spaceAsIs;
+    FolderLock other;
+    const qint64 needed = bodyOf(1).size() + bodyOf(2).size();
+    if (reason == BatchRefusal::NoRoom) {
+        FolderSpace::setAvailableForTests(needed - 1);
+    } else {
+        QCOMPARE(other.take(folder), FolderLock::Take::Taken);
+    }
+    ScriptedHttpPeer camera;
+    serve(camera);
+    BatchEngine engine("127.0.0.1", camera.port(), folder);
+    engine.setRoomCheck(true);
+    engine.setLocking(true);
+    QSignalSpy refused(&engine, &BatchEngine::refused);
+    QSignalSpy started(&engine, &BatchEngine::fileStarted);
+    QSignalSpy finished(&engine, &BatchEngine::finished);
+    QVERIFY(engine.start(filesOf({1, 2})));
+    QVERIFY2(refused.wait(BatchWaitMs), "the batch was not refused");
+
+    QCOMPARE(refused.size(), 1);
+    const BatchRefusal why = refused.first().at(0).value<BatchRefusal>();
+    QCOMPARE(int(why.reason), reason);
+    if (reason == BatchRefusal::NoRoom) {
+        QCOMPARE(why.room.needed, needed);
+        QCOMPARE(why.room.available, needed - 1);
+        QCOMPARE(why.room.folder, folder);
+    }
+    QVERIFY(!engine.running());
+    QVERIFY2(started.isEmpty() && finished.isEmpty(), "a refused batch started or finished");
+    QVERIFY2(camera.requests().isEmpty(), "a refused batch asked the camera");
+
+    FolderSpace::setAvailableForTests(-1);
+    other.release();
+    QVERIFY2(engine.start(filesOf({1, 2})), "the engine took no batch after a refusal");
+    QVERIFY2(finished.wait(BatchWaitMs), "the next batch did not end");
+    QCOMPARE(gets(camera), QString("F1 F2"));
+    QCOMPARE(refused.size(), 1);
+}
+
+void tst_BatchEngine::stopWhilePreparing_data()
+{
+    QTest::addColumn<bool>("deleted"); // the engine goes instead of a Cancel
+
+    QTest::newRow("cancel") << false;
+    QTest::newRow("engine deleted") << true;
+}
+
+// A preparation held by a slow disk holds nobody: a second batch is refused
+// meanwhile, Cancel ends the batch at once (nothing fetched, no file
+// started), and the engine goes without waiting for the disk. The thread
+// left behind ends on its own once the disk answers.
+void tst_BatchEngine::stopWhilePreparing()
+{
+    QFETCH(bool, deleted);
+
+    QTemporaryDir main;
+    QVERIFY(main.isValid());
+    SpaceAsIs spaceAsIs;
+    FolderSpace::setDelayForTests(SlowDiskMs);
+    ScriptedHttpPeer camera;
+    serve(camera);
+    auto engine = std::make_unique<BatchEngine>("127.0.0.1", camera.port(), main.path() + "/");
+    engine->setRoomCheck(true);
+    QSignalSpy started(engine.get(), &BatchEngine::fileStarted);
+    QSignalSpy finished(engine.get(), &BatchEngine::finished);
+    QVERIFY(engine->start(filesOf({1, 2})));
+    QVERIFY2(!engine->start(filesOf({3})), "a second batch started while the first prepared");
+    QTest::qWait(SlowDiskMs / 5);
+    QVERIFY2(engine->preparing(), "the slow disk did not hold the preparation");
+    QCOMPARE(engine->progress().preparing, true);
+
+    QElapsedTimer stopping;
+    stopping.start();
+    if (deleted) {
+        engine.reset();
+    } else {
+        engine->cancel();
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!engine->running() && engine->cancelled());
+        QCOMPARE(engine->outcomes().size(), 2);
+        for (const BatchOutcome& outcome : engine->outcomes()) {
+            QCOMPARE(outcome.result, BatchOutcome::Pending);
+        }
+    }
+    const qint64 bound = BatchEngine::StopWaitMs + stallBound();
+    QVERIFY2(stopping.elapsed() < bound,
+             qPrintable(QString("stopping took %1 ms").arg(stopping.elapsed())));
+    // The disk answers, later: still nothing starts.
+    QTRY_COMPARE_WITH_TIMEOUT(JobThread::count(), 0, BatchWaitMs);
+    QTest::qWait(ShortProbeMs);
+    QVERIFY2(started.isEmpty(), "a file started after the stop");
+    QVERIFY2(camera.requests().isEmpty(), "the camera was asked after the stop");
 }
 
 QTEST_GUILESS_MAIN(tst_BatchEngine)

@@ -102,6 +102,37 @@ QByteArray otherGeneration(const QStringList& entries)
     return text;
 }
 
+bool largeHistory(const QString& folder, int generations, qint64 bytesEach)
+{
+    // Every entry as long as the first: fixed-width names, sizes and hashes.
+    const auto entry = [](int number, qint64 i) {
+        return QStringLiteral("clips/G%1_%2.MOV|%3|%4")
+            .arg(number)
+            .arg(i, 7, 10, QLatin1Char('0'))
+            .arg(100000 + i)
+            .arg(quint64(i) * 2654435761u + quint64(number), 16, 16, QLatin1Char('0'));
+    };
+    const qint64 frame = otherGeneration({}).size();
+    const qint64 each = otherGeneration({entry(1, 0)}).size() - frame;
+    const qint64 entries = qMax<qint64>(1, (bytesEach - frame + each - 1) / each);
+    QList<QPair<int, QString>> chained;
+    for (int number = 1; number <= generations; ++number) {
+        QStringList lines;
+        for (qint64 i = 0; i < entries; ++i) {
+            lines << entry(number, i);
+        }
+        const QString name = QStringLiteral("%1_other_2025-01-02_0304%2Z.mhl")
+                                 .arg(number, 4, 10, QLatin1Char('0'))
+                                 .arg(number % 60, 2, 10, QLatin1Char('0'));
+        const QByteArray text = otherGeneration(lines);
+        if (text.size() < bytesEach || !write(folder + "/ascmhl/" + name, text)) {
+            return false;
+        }
+        chained << qMakePair(number, name);
+    }
+    return write(folder + "/ascmhl/ascmhl_chain.xml", chain(chained, folder));
+}
+
 QByteArray chain(const QList<QPair<int, QString>>& generations, const QString& folder,
                  const QString& prefix)
 {

@@ -40,6 +40,10 @@ QByteArray foreignGeneration(const QStringList& entries,
 // A history of these generations, numbered from 1, with its chain, in
 // folder's "ascmhl" (made when missing); false when a file cannot be written.
 bool history(const QString& folder, const QList<QByteArray>& generations);
+// A readable history of another tool's generations in folder, each of at
+// least bytesEach bytes (entries for clips that are not in the folder), and
+// its chain: a history as large as a reader takes, to show who waits for it.
+bool largeHistory(const QString& folder, int generations, qint64 bytesEach);
 
 // The schema's folder beside the project (../shared/ascmhl), or empty.
 QString schemaFolder();
