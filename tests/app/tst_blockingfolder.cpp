@@ -57,11 +57,26 @@ struct SpaceAsIs
     }
 };
 
+bool sanitized()
+{
+    return qEnvironmentVariableIsSet("ASAN_OPTIONS") || qEnvironmentVariableIsSet("TSAN_OPTIONS");
+}
+
 qint64 stallBound()
 {
-    const bool sanitized =
-        qEnvironmentVariableIsSet("ASAN_OPTIONS") || qEnvironmentVariableIsSet("TSAN_OPTIONS");
-    return sanitized ? StallBoundMs * SanitizerSlowdown : StallBoundMs;
+    return sanitized() ? StallBoundMs * SanitizerSlowdown : StallBoundMs;
+}
+
+// Under a sanitizer each byte read costs many times as much: a history of
+// one generation of an eighth of the size already takes a while there.
+constexpr int SanitizerHistoryShare = 8;
+int largeGenerations()
+{
+    return sanitized() ? 1 : LargeGenerations;
+}
+qint64 largeGenerationBytes()
+{
+    return sanitized() ? LargeGenerationBytes / SanitizerHistoryShare : LargeGenerationBytes;
 }
 
 QString chainPath()
@@ -347,10 +362,10 @@ void tst_BlockingFolder::downloadAnswers()
     // A folder as long use leaves it: no FIFO here, a history to continue.
     QVERIFY(QDir(dcimFolder()).removeRecursively());
     QVERIFY(QDir().mkpath(dcimFolder()));
-    const int before = large ? LargeGenerations : 0;
+    const int before = large ? largeGenerations() : 0;
     if (large) {
         QVERIFY2(
-            ManifestFixture::largeHistory(dcimFolder(), LargeGenerations, LargeGenerationBytes),
+            ManifestFixture::largeHistory(dcimFolder(), largeGenerations(), largeGenerationBytes()),
             "the large history could not be written");
         QCOMPARE(ManifestHistory::read(dcimFolder()).state(), ManifestHistory::State::Readable);
     }

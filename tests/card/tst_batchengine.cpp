@@ -153,11 +153,14 @@ struct SpaceAsIs
 constexpr qint64 StallBoundMs = 100;
 constexpr qint64 SanitizerSlowdown = 2;
 
+bool sanitized()
+{
+    return qEnvironmentVariableIsSet("ASAN_OPTIONS") || qEnvironmentVariableIsSet("TSAN_OPTIONS");
+}
+
 qint64 stallBound()
 {
-    const bool sanitized =
-        qEnvironmentVariableIsSet("ASAN_OPTIONS") || qEnvironmentVariableIsSet("TSAN_OPTIONS");
-    return sanitized ? StallBoundMs * SanitizerSlowdown : StallBoundMs;
+    return sanitized() ? StallBoundMs * SanitizerSlowdown : StallBoundMs;
 }
 
 // The longest gap between the ticks of a 10 ms timer on the calling thread.
@@ -187,6 +190,18 @@ constexpr int LargeGenerations = 3;
 constexpr qint64 LargeGenerationBytes = ManifestHistory::MaxFileSize - (qint64(256) << 10);
 // How slowly the slow disk's free space answers.
 constexpr int SlowDiskMs = 1500;
+
+// Under a sanitizer each byte read costs many times as much: a history of
+// one generation of an eighth of the size already takes a while there.
+constexpr int SanitizerHistoryShare = 8;
+int largeGenerations()
+{
+    return sanitized() ? 1 : LargeGenerations;
+}
+qint64 largeGenerationBytes()
+{
+    return sanitized() ? LargeGenerationBytes / SanitizerHistoryShare : LargeGenerationBytes;
+}
 } // namespace
 
 class tst_BatchEngine : public QObject
@@ -1298,10 +1313,11 @@ void tst_BatchEngine::finishedOnceRecorded()
     }
     int before = 0;
     if (large) {
-        before = LargeGenerations;
+        before = largeGenerations();
         for (const QString& folder : folders) {
-            QVERIFY2(ManifestFixture::largeHistory(folder, LargeGenerations, LargeGenerationBytes),
-                     "the large history could not be written");
+            QVERIFY2(
+                ManifestFixture::largeHistory(folder, largeGenerations(), largeGenerationBytes()),
+                "the large history could not be written");
             const ManifestHistory history = ManifestHistory::read(folder);
             QVERIFY2(history.state() == ManifestHistory::State::Readable,
                      qPrintable(QString("the large history is not readable: problem %1 in %2")
