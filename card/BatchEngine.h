@@ -221,6 +221,7 @@ private:
     void onProgress(qint64 received, qint64 total);
     void onCopyVerified(int folderIndex, const QString& localName, qint64 size, qint64 modifiedMs,
                         const QString& xxh64, bool again);
+    void onCopyState(int folderIndex, int state, const QString& localName, const QString& changed);
     // Writes each folder's generation on this thread, telling nobody: for
     // the destructor alone.
     void commitManifestsHere();
@@ -272,6 +273,10 @@ private:
     QVector<BatchFile> files;
     QVector<qint64> received;
     QVector<bool> reportedOnce;
+    // Per file: it is fetched, or expected to be (the preparation found a
+    // folder without its recorded copy): only these count in the progress's
+    // bytes.
+    QVector<bool> toFetch;
     // The files in the order they are fetched: the batch's, then each one
     // fetched again after its copy read back other than what came in.
     QVector<int> queue;
