@@ -417,6 +417,15 @@ DownloadFileThread::Outcome DownloadFileThread::storeCopy(std::size_t index, boo
                 one.reason = DownloadOutcome::AlreadyThereChecked;
                 return one;
             }
+            // Recorded as this recording, yet no longer its bytes: changed
+            // on the disk since (its date changed with it).
+            const ManifestRecord* entry = int(index) < recorded.size()
+                                              ? recorded.at(int(index)).latestOf(copy.localName)
+                                              : nullptr;
+            if (copy.changed.isEmpty() && entry != nullptr &&
+                entry->xxh64 == QString::fromStdString(receivedHash.hex())) {
+                copy.changed = copy.localName;
+            }
             copy.passed << copy.localName;
             const DownloadTarget target = chooseIn(index, size, sizeSource);
             if (target.kind == DownloadTarget::NoFreeName) {
