@@ -163,9 +163,12 @@ public:
     void setFolders(const QStringList& folders);
     // The main folder alone, the backups kept.
     void setFolder(const QString& folder);
-    // The files of the running or last batch, each with its outcome so far.
+    // The files of the running or last batch, each with its outcome so far:
+    // per folder, whether its copy was stored now, found there as recorded,
+    // or is missing, and a recorded copy that read back changed.
     const QVector<BatchOutcome>& outcomes() const { return items; }
-    // Where the batch stands now.
+    // Where the batch stands now. Its bytes are of the files it fetches: the
+    // preparation leaves out those that every folder holds recorded.
     BatchProgress progress() const;
 
 signals:

@@ -41,6 +41,10 @@ struct BatchOutcome
         // back other than its record (a disk fault?): its local name there.
         // It is left as it is and passed over; empty when there was none.
         QString changed;
+
+        // The folder holds a verified copy (under localName): with changed,
+        // the good copy beside the one that differs.
+        bool holds() const { return state != DownloadOutcome::NoCopy; }
     };
     // Per folder of the batch, the main one first (folderCount of them once
     // the batch is prepared); a try fetched again keeps what an earlier try

@@ -155,7 +155,7 @@ QStringList changedCopies(const BatchOutcome& outcome)
         if (copy.changed.isEmpty()) {
             continue;
         }
-        const bool good = copy.state != DownloadOutcome::NoCopy;
+        const bool good = copy.holds();
         // One literal each, as the translation table finds it.
         // clang-format off
         if (i == 0) {
