@@ -20,6 +20,20 @@ constexpr unsigned long FilePauseUs = 200;
 // Tries of a file whose copy reads back other than what came in.
 constexpr int MaxTries = 2;
 
+// A copy stored or checked by an earlier try of the file outranks what a
+// later try finds: that try sees the batch's own copy as recorded.
+int rankOf(int state)
+{
+    switch (state) {
+    case DownloadOutcome::Stored:
+    case DownloadOutcome::Checked:
+        return 2;
+    case DownloadOutcome::Recorded:
+        return 1;
+    default:
+        return 0;
+    }
+}
 } // namespace
 
 // The generations of a batch's end, written on a worker: each folder's
@@ -161,12 +175,14 @@ bool BatchEngine::start(const QVector<BatchFile>& batch)
     items.clear();
     received = QVector<qint64>(batch.size(), 0);
     reportedOnce = QVector<bool>(batch.size(), false);
+    toFetch = QVector<bool>(batch.size(), true);
     queue.clear();
     for (int i = 0; i < batch.size(); ++i) {
         BatchOutcome item;
         item.index = i;
         item.name = batch.at(i).name;
         item.folderCount = downloadFolders.size();
+        item.copies.resize(item.folderCount);
         items << item;
         queue << i;
     }
@@ -221,6 +237,10 @@ void BatchEngine::onPrepared(JobThread* thread, const std::shared_ptr<BatchPrepa
     found = job->found();
     for (BatchOutcome& item : items) {
         item.folderCount = downloadFolders.size();
+        item.copies = QVector<BatchOutcome::Copy>(item.folderCount);
+    }
+    if (job->toFetch().size() == files.size()) {
+        toFetch = job->toFetch();
     }
     locks = job->takeLocks();
     manifests = job->manifests();
@@ -280,6 +300,7 @@ void BatchEngine::startNext()
             &BatchEngine::onProgress);
     connect(thread, &DownloadFileThread::downloadFileFinished, this, &BatchEngine::onTransferOver);
     connect(thread, &DownloadFileThread::copyVerified, this, &BatchEngine::onCopyVerified);
+    connect(thread, &DownloadFileThread::copyState, this, &BatchEngine::onCopyState);
     connect(thread, &DownloadFileThread::downloadFileOutcome, this, &BatchEngine::onOutcome);
     // A finished thread object goes at once: each holds descriptors, and a
     // long session would otherwise keep one per file it ever fetched. Its last
@@ -399,6 +420,9 @@ void BatchEngine::onProgress(qint64 bytes, qint64 total)
         updateWaiting();
     }
     reportedOnce[index] = true;
+    // A file thought held in every folder that is fetched after all (a copy
+    // read back changed) counts from here on.
+    toFetch[index] = true;
     received[index] = bytes;
     if (total > 0) {
         files[index].size = total;
@@ -472,6 +496,27 @@ void BatchEngine::onCopyVerified(int folderIndex, const QString& localName, qint
     recordedNow[folderIndex].insert(localName);
     // The entry as the manifest took it: this batch's, found first.
     known[folderIndex].add(*manifests[folderIndex].recordOf(localName));
+}
+
+void BatchEngine::onCopyState(int folderIndex, int state, const QString& localName,
+                              const QString& changed)
+{
+    const int index = indexOf(sender());
+    if (index < 0 || index >= items.size() || folderIndex < 0 ||
+        folderIndex >= items.at(index).copies.size()) {
+        return;
+    }
+    BatchOutcome::Copy& copy = items[index].copies[folderIndex];
+    if (rankOf(state) > rankOf(copy.state) || copy.state == DownloadOutcome::NoCopy) {
+        copy.state = state;
+        copy.localName = localName;
+    }
+    if (copy.changed.isEmpty()) {
+        copy.changed = changed;
+    }
+    if (state == DownloadOutcome::Stored || state == DownloadOutcome::Checked) {
+        toFetch[index] = true;
+    }
 }
 
 void BatchEngine::commitManifestsHere()
@@ -705,6 +750,10 @@ BatchProgress BatchEngine::progress() const
         return now;
     }
     for (int i = 0; i < items.size(); ++i) {
+        // What every folder holds already is not the batch's to fetch.
+        if (!toFetch.at(i)) {
+            continue;
+        }
         // The information's 0 is no size: what came in counts then.
         const qint64 size = files.at(i).size > 0 ? files.at(i).size : received.at(i);
         now.total += size;

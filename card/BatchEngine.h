@@ -163,9 +163,12 @@ public:
     void setFolders(const QStringList& folders);
     // The main folder alone, the backups kept.
     void setFolder(const QString& folder);
-    // The files of the running or last batch, each with its outcome so far.
+    // The files of the running or last batch, each with its outcome so far:
+    // per folder, whether its copy was stored now, found there as recorded,
+    // or is missing, and a recorded copy that read back changed.
     const QVector<BatchOutcome>& outcomes() const { return items; }
-    // Where the batch stands now.
+    // Where the batch stands now. Its bytes are of the files it fetches: the
+    // preparation leaves out those that every folder holds recorded.
     BatchProgress progress() const;
 
 signals:
@@ -221,6 +224,7 @@ private:
     void onProgress(qint64 received, qint64 total);
     void onCopyVerified(int folderIndex, const QString& localName, qint64 size, qint64 modifiedMs,
                         const QString& xxh64, bool again);
+    void onCopyState(int folderIndex, int state, const QString& localName, const QString& changed);
     // Writes each folder's generation on this thread, telling nobody: for
     // the destructor alone.
     void commitManifestsHere();
@@ -272,6 +276,10 @@ private:
     QVector<BatchFile> files;
     QVector<qint64> received;
     QVector<bool> reportedOnce;
+    // Per file: it is fetched, or expected to be (the preparation found a
+    // folder without its recorded copy): only these count in the progress's
+    // bytes.
+    QVector<bool> toFetch;
     // The files in the order they are fetched: the batch's, then each one
     // fetched again after its copy read back other than what came in.
     QVector<int> queue;

@@ -4,6 +4,7 @@
 
 #include <QMetaType>
 #include <QString>
+#include <QVector>
 
 // How one file of a download batch ended, or that it has not yet.
 struct BatchOutcome
@@ -30,6 +31,26 @@ struct BatchOutcome
     // How many folders the batch writes to.
     int folderCount = 1;
 
+    // One folder's copy of the file.
+    struct Copy
+    {
+        int state = DownloadOutcome::NoCopy; // DownloadOutcome::CopyState
+        // The name the copy has in that folder, once known.
+        QString localName;
+        // A copy the folder's manifest recorded for this recording that reads
+        // back other than its record (a disk fault?): its local name there.
+        // It is left as it is and passed over; empty when there was none.
+        QString changed;
+
+        // The folder holds a verified copy (under localName): with changed,
+        // the good copy beside the one that differs.
+        bool holds() const { return state != DownloadOutcome::NoCopy; }
+    };
+    // Per folder of the batch, the main one first (folderCount of them once
+    // the batch is prepared); a try fetched again keeps what an earlier try
+    // stored.
+    QVector<Copy> copies;
+
     bool stored() const { return DownloadOutcome::isStored(result); }
     // Verified in every folder of the batch.
     bool safe() const
@@ -38,6 +59,39 @@ struct BatchOutcome
         return (verifiedFolders & every) == every;
     }
     bool mainVerified() const { return (verifiedFolders & 1) != 0; }
+
+    // Folder i's copy (an empty one past the folders).
+    Copy copyIn(int folder) const { return copies.value(folder); }
+    // The camera's bytes were fetched for some folder of the batch.
+    bool fetched() const
+    {
+        for (const Copy& copy : copies) {
+            if (copy.state == DownloadOutcome::Stored || copy.state == DownloadOutcome::Checked) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // Stored now in some folder after the main one.
+    bool copiedToBackup() const
+    {
+        for (int i = 1; i < copies.size(); ++i) {
+            if (copies.at(i).state == DownloadOutcome::Stored) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // Some folder's recorded copy reads back other than its record.
+    bool copyChanged() const
+    {
+        for (const Copy& copy : copies) {
+            if (!copy.changed.isEmpty()) {
+                return true;
+            }
+        }
+        return false;
+    }
 };
 
 Q_DECLARE_METATYPE(BatchOutcome)

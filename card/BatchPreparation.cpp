@@ -1,5 +1,9 @@
 #include "BatchPreparation.h"
 
+#include "DownloadTarget.h"
+
+#include <QFileInfo>
+
 #include <utility>
 
 namespace {
@@ -80,6 +84,43 @@ void BatchPreparation::run(const std::function<bool()>& stopped)
         }
         opened << (folder.isEmpty() ? ManifestFolder() : ManifestFolder::open(folder));
         recorded << RecordedCopies::of(opened.last().history());
+    }
+    lookForCopies();
+}
+
+void BatchPreparation::lookForCopies()
+{
+    fetch = QVector<bool>(files.size(), true);
+    QVector<DownloadTarget::Recorded> records;
+    // Folders that get no copy from the transfer: none is made there.
+    QVector<bool> takes;
+    for (int i = 0; i < into.size(); ++i) {
+        records << recorded.value(i).predicate();
+        takes << (!into.at(i).isEmpty() && (i == 0 || QFileInfo(into.at(i)).isDir()));
+    }
+    for (int k = 0; k < files.size(); ++k) {
+        const BatchFile& file = files.at(k);
+        if (file.size <= 0) {
+            continue;
+        }
+        bool needed = false;
+        for (int i = 0; i < into.size(); ++i) {
+            if (!takes.at(i)) {
+                // Without a main folder the file fails unfetched.
+                if (i == 0) {
+                    break;
+                }
+                continue;
+            }
+            if (DownloadTarget::choose(into.at(i), file.name, file.size,
+                                       DownloadTarget::Information, records.at(i), QStringList(),
+                                       file.recorded)
+                    .kind != DownloadTarget::AlreadyDownloaded) {
+                needed = true;
+                break;
+            }
+        }
+        fetch[k] = needed;
     }
 }
 

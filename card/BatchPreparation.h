@@ -42,12 +42,19 @@ public:
     std::vector<std::unique_ptr<FolderLock>> takeLocks() { return std::move(locks); }
     const QVector<ManifestFolder>& manifests() const { return opened; }
     const QVector<RecordedCopies>& known() const { return recorded; }
+    // Per file: whether it is to be fetched, as the folders stand now. A
+    // file of a known size that every folder it goes to holds a recorded copy
+    // of is not (unless its read-back finds the copy changed); nor is one
+    // with no folder to go to.
+    const QVector<bool>& toFetch() const { return fetch; }
 
     // The main folder and a backup are on one device.
     static bool onOneDevice(const QStringList& folders);
 
 private:
     bool lockAll();
+    // The folders' records against the files: fetch.
+    void lookForCopies();
 
     CopyFolders setting;
     bool lookAtSetting;
@@ -63,4 +70,5 @@ private:
     std::vector<std::unique_ptr<FolderLock>> locks;
     QVector<ManifestFolder> opened;
     QVector<RecordedCopies> recorded;
+    QVector<bool> fetch;
 };

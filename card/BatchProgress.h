@@ -10,8 +10,10 @@ struct BatchProgress
     int current = 0;
     int count = 0;
     QString name;
-    // Bytes of the whole batch on disk and in all; a file of unknown size
-    // counts what came in.
+    // Bytes of the batch on disk and in all, of the files it fetches: a file
+    // that every folder holds already counts only once it is fetched after
+    // all (its copy read back changed). A file of unknown size counts what
+    // came in.
     qint64 done = 0;
     qint64 total = 0;
     // Over the last few seconds, or -1 while too little is known.

@@ -263,6 +263,10 @@ void DownloadFileThread::DownloadFile(QString fileName)
                                   copy.again);
             }
         }
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            emit copyState(int(i), stateOf(i, verifiedFolders), copies[i].localName,
+                           copies[i].changed);
+        }
     }
     // Each part that was not stored is kept for a resume or removed now.
     copies.clear();
@@ -372,6 +376,18 @@ DownloadFileThread::Outcome DownloadFileThread::withBackups(Outcome outcome) con
     return outcome;
 }
 
+int DownloadFileThread::stateOf(std::size_t index, int verifiedFolders) const
+{
+    const Copy& copy = copies[index];
+    if (!copy.verified || (verifiedFolders & (1 << index)) == 0) {
+        return DownloadOutcome::NoCopy;
+    }
+    if (copy.state == Copy::Already) {
+        return DownloadOutcome::Recorded;
+    }
+    return copy.found ? DownloadOutcome::Checked : DownloadOutcome::Stored;
+}
+
 DownloadFileThread::Outcome DownloadFileThread::storeCopy(std::size_t index, bool& verified)
 {
     Copy& copy = copies[index];
@@ -394,11 +410,21 @@ DownloadFileThread::Outcome DownloadFileThread::storeCopy(std::size_t index, boo
                     qDebug() << "DownloadFileThread could not date" << there;
                 }
                 markVerified(index, QString::fromStdString(receivedHash.hex()), wasRecorded);
+                copy.found = true;
                 verified = true;
                 one = Outcome();
                 one.result = DownloadOutcome::AlreadyDownloaded;
                 one.reason = DownloadOutcome::AlreadyThereChecked;
                 return one;
+            }
+            // Recorded as this recording, yet no longer its bytes: changed
+            // on the disk since (its date changed with it).
+            const ManifestRecord* entry = int(index) < recorded.size()
+                                              ? recorded.at(int(index)).latestOf(copy.localName)
+                                              : nullptr;
+            if (copy.changed.isEmpty() && entry != nullptr &&
+                entry->xxh64 == QString::fromStdString(receivedHash.hex())) {
+                copy.changed = copy.localName;
             }
             copy.passed << copy.localName;
             const DownloadTarget target = chooseIn(index, size, sizeSource);
@@ -498,12 +524,17 @@ bool DownloadFileThread::recheck(std::size_t index)
     std::uint64_t readSize = 0;
     std::uint64_t readHash = 0;
     ManifestRecord::Hash expected;
+    // Its bytes were read and are not what the record says.
+    bool differs = false;
     if (entry != nullptr && entry->checkable(&expected) &&
         expected.format == ManifestHash::Format::Xxh64 &&
-        CopyCheck::hashOf(path, readSize, readHash) && qint64(readSize) == entry->size &&
-        QString::fromStdString(Xxh64::hex(readHash)) == entry->xxh64) {
-        markVerified(index, entry->xxh64, true);
-        return true;
+        CopyCheck::hashOf(path, readSize, readHash)) {
+        if (qint64(readSize) == entry->size &&
+            QString::fromStdString(Xxh64::hex(readHash)) == entry->xxh64) {
+            markVerified(index, entry->xxh64, true);
+            return true;
+        }
+        differs = true;
     }
     // Recorded by another tool in another format: read back in that one,
     // with the XXH64 the new generation records beside it.
@@ -513,9 +544,14 @@ bool DownloadFileThread::recheck(std::size_t index)
             markVerified(index, check.xxh64, true);
             return true;
         }
+        differs = check.result == ManifestCheck::Result::SizeDiffers ||
+                  check.result == ManifestCheck::Result::HashDiffers;
     }
     // Recorded, but no longer what the record says: not the recording's copy.
     qDebug() << "DownloadFileThread recorded copy differs from its record:" << path;
+    if (differs && copy.changed.isEmpty()) {
+        copy.changed = copy.localName;
+    }
     copy.passed << copy.localName;
     return false;
 }

@@ -130,6 +130,12 @@ signals:
     // its record (again). modifiedMs: the copy's modification time.
     void copyVerified(int folderIndex, QString localName, qint64 size, qint64 modifiedMs,
                       QString xxh64, bool again);
+    // Before the outcome, after copyVerified(), once for each folder (0: the
+    // main one) the transfer looked at: how its copy stands
+    // (DownloadOutcome::CopyState), its local name there, and the name of a
+    // recorded copy there that read back other than its record (empty when
+    // none did).
+    void copyState(int folderIndex, int state, QString localName, QString changed);
 
 public slots:
     void DownloadFile(QString fileName);
@@ -164,6 +170,10 @@ private:
         bool again = false;
         qint64 modifiedMs = 0;
         QString xxh64;
+        // What came in was found identical to the file under localName.
+        bool found = false;
+        // The first recorded copy that read back other than its record.
+        QString changed;
     };
 
     TransferResult transfer(const QByteArray& cardName, QString& localName);
@@ -212,7 +222,7 @@ private:
     DownloadTarget chooseIn(std::size_t index, qint64 recordingSize,
                             DownloadTarget::SizeSource source) const;
     // A recorded copy in folder index read back against its record; a copy
-    // that differs is passed over.
+    // that differs is passed over (and named in the copy's changed).
     bool recheck(std::size_t index);
     // Dates and flushes copy index's complete part and reads it back from
     // the disk: Downloaded when it holds what came in, else the part is
@@ -231,6 +241,8 @@ private:
     // The outcome once the backups' fate is known: a main copy without its
     // backup is not the whole job.
     Outcome withBackups(Outcome outcome) const;
+    // How copy index stands at the file's end (DownloadOutcome::CopyState).
+    int stateOf(std::size_t index, int verifiedFolders) const;
 
     ProgressThrottle progress;
     QByteArray hostAddress;

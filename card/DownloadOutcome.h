@@ -43,6 +43,17 @@ enum Reason
     PartChanged
 };
 
+// How one folder's copy of the file stands once the file has ended.
+enum CopyState
+{
+    NoCopy,  // no copy there that holds the recording
+    Stored,  // fetched now, stored and read back equal to what came in
+    Checked, // a file of the size that no manifest recorded was there: fetched
+             // now and found identical to it
+    Recorded // recorded before and read back equal to its record: nothing
+             // fetched for it
+};
+
 // The file is on disk, whether fetched now or found there.
 inline bool isStored(int result)
 {

@@ -33,8 +33,7 @@ qint64 RecordedCopies::secondsOf(qint64 ms)
     return ms >= 0 ? ms / MsPerSecond : -((-ms + MsPerSecond - 1) / MsPerSecond);
 }
 
-const ManifestRecord* RecordedCopies::matching(const QString& name, qint64 size,
-                                               qint64 modifiedSeconds) const
+const ManifestRecord* RecordedCopies::latestOf(const QString& name) const
 {
     auto it = added.constFind(name);
     if (it == added.constEnd()) {
@@ -43,7 +42,17 @@ const ManifestRecord* RecordedCopies::matching(const QString& name, qint64 size,
             return nullptr;
         }
     }
-    const ManifestRecord& entry = it.value();
+    return &it.value();
+}
+
+const ManifestRecord* RecordedCopies::matching(const QString& name, qint64 size,
+                                               qint64 modifiedSeconds) const
+{
+    const ManifestRecord* found = latestOf(name);
+    if (found == nullptr) {
+        return nullptr;
+    }
+    const ManifestRecord& entry = *found;
     if (entry.size != size || !entry.checkable() || !entry.lastModified.isValid() ||
         secondsOf(entry.lastModified.toMSecsSinceEpoch()) != modifiedSeconds) {
         return nullptr;

@@ -25,6 +25,8 @@ public:
     // The entry a file of that name, size and modification time (seconds
     // since 1970) is the copy of, or nullptr.
     const ManifestRecord* matching(const QString& name, qint64 size, qint64 modifiedSeconds) const;
+    // The latest entry of that name, whatever file is there now, or nullptr.
+    const ManifestRecord* latestOf(const QString& name) const;
     // The same as DownloadTarget asks it.
     DownloadTarget::Recorded predicate() const;
 

@@ -637,8 +637,12 @@ void OffloadCommand::startDownload()
     });
     connect(engine, &BatchEngine::progressed, this,
             [this](const BatchProgress& now) { progress.show(BatchWords::progress(now)); });
-    connect(engine, &BatchEngine::fileDone, this,
-            [this](const BatchOutcome& outcome) { out(OffloadWords::outcomeLine(outcome)); });
+    connect(engine, &BatchEngine::fileDone, this, [this](const BatchOutcome& outcome) {
+        out(OffloadWords::outcomeLine(outcome));
+        for (const QString& warning : OffloadWords::warnings(outcome)) {
+            err(warning);
+        }
+    });
     connect(engine, &BatchEngine::finished, this, &OffloadCommand::batchFinished);
     // A folder whose manifest cannot be read records none of its copies:
     // said now, and with the summary as the window says it.

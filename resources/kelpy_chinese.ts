@@ -1103,6 +1103,38 @@
         <source>Exit status when stopped by a signal: 130 for SIGINT, 143 for SIGTERM.</source>
         <translation>被信号终止时的退出状态：SIGINT 为 130，SIGTERM 为 143。</translation>
     </message>
+    <message>
+        <source>%1 copied to the backup folder</source>
+        <translation>%1 个已复制到备份文件夹</translation>
+    </message>
+    <message>
+        <source>%1 more changed on the disk</source>
+        <translation>另有 %1 个在磁盘上已改变</translation>
+    </message>
+    <message>
+        <source>the copy under %1 differs from its record (disk fault?); the good copy is now %2</source>
+        <translation>%1 下的副本与其记录不符（磁盘故障？）；完好的副本现为 %2</translation>
+    </message>
+    <message>
+        <source>the copy under %1 differs from its record (disk fault?); no good copy was stored</source>
+        <translation>%1 下的副本与其记录不符（磁盘故障？）；未存储完好的副本</translation>
+    </message>
+    <message>
+        <source>the copy under %1 in the backup folder differs from its record (disk fault?); the good copy there is now %2</source>
+        <translation>备份文件夹中 %1 下的副本与其记录不符（磁盘故障？）；那里完好的副本现为 %2</translation>
+    </message>
+    <message>
+        <source>the copy under %1 in the backup folder differs from its record (disk fault?); no good copy was stored there</source>
+        <translation>备份文件夹中 %1 下的副本与其记录不符（磁盘故障？）；那里未存储完好的副本</translation>
+    </message>
+    <message>
+        <source>copied to the backup folder; the download folder had it</source>
+        <translation>已复制到备份文件夹；下载文件夹中已有</translation>
+    </message>
+    <message>
+        <source>copied to the backup folder; the download folder had it (checked)</source>
+        <translation>已复制到备份文件夹；下载文件夹中已有（已比对）</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

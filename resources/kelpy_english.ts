@@ -1099,6 +1099,38 @@
         <source>Exit status when stopped by a signal: 130 for SIGINT, 143 for SIGTERM.</source>
         <translation>Exit status when stopped by a signal: 130 for SIGINT, 143 for SIGTERM.</translation>
     </message>
+    <message>
+        <source>%1 copied to the backup folder</source>
+        <translation>%1 copied to the backup folder</translation>
+    </message>
+    <message>
+        <source>%1 more changed on the disk</source>
+        <translation>%1 more changed on the disk</translation>
+    </message>
+    <message>
+        <source>the copy under %1 differs from its record (disk fault?); the good copy is now %2</source>
+        <translation>the copy under %1 differs from its record (disk fault?); the good copy is now %2</translation>
+    </message>
+    <message>
+        <source>the copy under %1 differs from its record (disk fault?); no good copy was stored</source>
+        <translation>the copy under %1 differs from its record (disk fault?); no good copy was stored</translation>
+    </message>
+    <message>
+        <source>the copy under %1 in the backup folder differs from its record (disk fault?); the good copy there is now %2</source>
+        <translation>the copy under %1 in the backup folder differs from its record (disk fault?); the good copy there is now %2</translation>
+    </message>
+    <message>
+        <source>the copy under %1 in the backup folder differs from its record (disk fault?); no good copy was stored there</source>
+        <translation>the copy under %1 in the backup folder differs from its record (disk fault?); no good copy was stored there</translation>
+    </message>
+    <message>
+        <source>copied to the backup folder; the download folder had it</source>
+        <translation>copied to the backup folder; the download folder had it</translation>
+    </message>
+    <message>
+        <source>copied to the backup folder; the download folder had it (checked)</source>
+        <translation>copied to the backup folder; the download folder had it (checked)</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

@@ -11,6 +11,8 @@ namespace {
 constexpr int NamedFailures = 3;
 // Files stored under a new name that the summary names.
 constexpr int NamedRenames = 3;
+// Changed copies the summary words in full; the rest are counted.
+constexpr int NamedChanges = 3;
 constexpr qint64 BytesPerKiB = 1024;
 constexpr qint64 MsPerSecond = 1000;
 constexpr qint64 SecondsPerMinute = 60;
@@ -68,18 +70,31 @@ QString summary(const QVector<BatchOutcome>& outcomes, bool cancelled)
     int already = 0;
     int checked = 0;
     int notDone = 0;
+    // Files stored now in the backup folder, and whether any of them was
+    // fetched for the backup alone (the download folder held it).
+    int backedUp = 0;
+    bool backupAlone = false;
     QStringList failures;
     QStringList renamed;
+    QStringList changed;
     for (const BatchOutcome& item : outcomes) {
+        changed << changedCopies(item);
+        if (item.copiedToBackup()) {
+            ++backedUp;
+        }
         switch (item.result) {
         case DownloadOutcome::Downloaded:
             ++downloaded;
-            if (item.localName != item.name) {
+            // A name beside a copy that changed on the disk is said with it.
+            if (item.localName != item.name && item.copyIn(0).changed.isEmpty()) {
                 renamed << item.localName;
             }
             break;
         case DownloadOutcome::AlreadyDownloaded:
-            if (item.reason == DownloadOutcome::AlreadyThereChecked) {
+            // Fetched for another folder: not already downloaded.
+            if (item.copiedToBackup()) {
+                backupAlone = true;
+            } else if (item.reason == DownloadOutcome::AlreadyThereChecked || item.fetched()) {
                 ++checked;
             } else {
                 ++already;
@@ -105,11 +120,18 @@ QString summary(const QVector<BatchOutcome>& outcomes, bool cancelled)
 
     QStringList parts;
     parts << tr("Downloaded %1 of %2").arg(downloaded).arg(outcomes.size());
+    if (backupAlone) {
+        parts << tr("%1 copied to the backup folder").arg(backedUp);
+    }
     if (already > 0) {
         parts << tr("%1 already downloaded").arg(already);
     }
     if (checked > 0) {
         parts << tr("%1 already there (checked)").arg(checked);
+    }
+    parts << changed.mid(0, NamedChanges);
+    if (changed.size() > NamedChanges) {
+        parts << tr("%1 more changed on the disk").arg(changed.size() - NamedChanges);
     }
     if (!renamed.isEmpty()) {
         parts << tr("%1 stored under a new name: %2")
@@ -123,6 +145,29 @@ QString summary(const QVector<BatchOutcome>& outcomes, bool cancelled)
         parts << tr("cancelled: %1 not downloaded").arg(notDone);
     }
     return parts.join(Separator);
+}
+
+QStringList changedCopies(const BatchOutcome& outcome)
+{
+    QStringList said;
+    for (int i = 0; i < outcome.copies.size(); ++i) {
+        const BatchOutcome::Copy& copy = outcome.copies.at(i);
+        if (copy.changed.isEmpty()) {
+            continue;
+        }
+        const bool good = copy.holds();
+        // One literal each, as the translation table finds it.
+        // clang-format off
+        if (i == 0) {
+            said << (good ? tr("the copy under %1 differs from its record (disk fault?); the good copy is now %2").arg(copy.changed, copy.localName)
+                          : tr("the copy under %1 differs from its record (disk fault?); no good copy was stored").arg(copy.changed));
+        } else {
+            said << (good ? tr("the copy under %1 in the backup folder differs from its record (disk fault?); the good copy there is now %2").arg(copy.changed, copy.localName)
+                          : tr("the copy under %1 in the backup folder differs from its record (disk fault?); no good copy was stored there").arg(copy.changed));
+        }
+        // clang-format on
+    }
+    return said;
 }
 
 QString reason(int code, qint64 detail, qint64 otherDetail)

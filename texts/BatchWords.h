@@ -4,6 +4,7 @@
 #include "BatchProgress.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // How a download batch is worded, the same in the window and in
@@ -21,9 +22,15 @@ QString preparing();
 // "Waiting for the camera… (no data for 12 s)".
 QString waiting(qint64 sinceDataMs);
 // "Downloaded 3 of 5 · 1 already downloaded · 1 failed: F0006.MP4 (...)".
+// With a backup folder, "· 2 copied to the backup folder" when some file was
+// fetched for the backup alone: that count is of every copy stored there now.
 QString summary(const QVector<BatchOutcome>& outcomes, bool cancelled);
 // Why a file failed (a DownloadOutcome::Reason and its numbers).
 QString reason(int code, qint64 detail, qint64 otherDetail);
+// Each recorded copy of the file that read back other than its record, and
+// where the good copy is now: "the copy under F0006.MP4 differs from its
+// record (disk fault?); the good copy is now F0006-1.MP4".
+QStringList changedCopies(const BatchOutcome& outcome);
 // Why a batch did not start: another program holds the download folder's
 // lock (FolderLock).
 QString folderBusy();

@@ -12,6 +12,8 @@
 namespace {
 // Where the usage text's descriptions start.
 constexpr int SynopsisWidth = 40;
+// Between an outcome and what it adds, as in the batch's summary.
+const char Separator[] = " \u00b7 ";
 
 // The window's translation context, which both front ends load.
 QString tr(const char* text)
@@ -42,9 +44,17 @@ QString outcomeLine(const BatchOutcome& outcome)
         }
         break;
     case DownloadOutcome::AlreadyDownloaded:
-        word = outcome.reason == DownloadOutcome::AlreadyThereChecked
-                   ? tr("already there (checked)")
-                   : tr("already downloaded");
+        // Fetched for the backup alone, or to check a file no manifest
+        // recorded: not already downloaded.
+        if (outcome.copiedToBackup()) {
+            word = outcome.reason == DownloadOutcome::AlreadyThereChecked
+                       ? tr("copied to the backup folder; the download folder had it (checked)")
+                       : tr("copied to the backup folder; the download folder had it");
+        } else if (outcome.reason == DownloadOutcome::AlreadyThereChecked || outcome.fetched()) {
+            word = tr("already there (checked)");
+        } else {
+            word = tr("already downloaded");
+        }
         break;
     case DownloadOutcome::Failed:
         word = tr("failed: %1")
@@ -57,7 +67,19 @@ QString outcomeLine(const BatchOutcome& outcome)
         word = tr("not started");
         break;
     }
+    for (const QString& changed : BatchWords::changedCopies(outcome)) {
+        word += QString::fromUtf8(Separator) + changed;
+    }
     return tr("%1: %2").arg(outcome.name, word);
+}
+
+QStringList warnings(const BatchOutcome& outcome)
+{
+    QStringList lines;
+    for (const QString& changed : BatchWords::changedCopies(outcome)) {
+        lines << tr("%1: %2").arg(outcome.name, changed);
+    }
+    return lines;
 }
 
 QStringList listHeads()

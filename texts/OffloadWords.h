@@ -13,7 +13,13 @@ namespace OffloadWords {
 
 // "F0006.MP4: downloaded", "F0006.MP4: stored as F0006(1).MP4",
 // "F0006.MP4: failed: the connection was lost", ...
+// A recorded copy found changed on the disk follows: "F0006.MP4: stored
+// as F0006-1.MP4 · the copy under F0006.MP4 differs from its record (disk
+// fault?); the good copy is now F0006-1.MP4".
 QString outcomeLine(const BatchOutcome& outcome);
+// What a file's end says on the error output: each recorded copy found
+// changed, "F0006.MP4: the copy under F0006.MP4 differs from ...".
+QStringList warnings(const BatchOutcome& outcome);
 // The list table's heads: name, date, size, duration, downloaded.
 QStringList listHeads();
 QString yes();

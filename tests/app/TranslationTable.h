@@ -31,8 +31,10 @@ struct Row
 // from 360 on kelpy-offload's own words for a terminal (a delete question by
 // name, the lock's folder, a settings file it cannot use, --to, the signals);
 // from 380 on the camera's replies that cannot be read, the answers quoted
-// byte for byte, and the history's problems in words. Numbers may leave
-// gaps: a row is found by its number.
+// byte for byte, and the history's problems in words; from 420 on the
+// copies a batch stores in the backup folder alone and the recorded copies
+// it finds changed on the disk. Numbers may leave gaps: a row is found by its
+// number.
 inline const QVector<Row>& rows()
 {
     static const QVector<Row> table = {
@@ -384,6 +386,24 @@ inline const QVector<Row>& rows()
          "The manifest in %1 could not be written (%2): its copies are stored but not recorded, so "
          "not safe.",
          "%1 中的清单无法写入（%2）：其中的副本已存储但未记录，因此并不安全。"},
+        {420, "%1 copied to the backup folder", "%1 个已复制到备份文件夹"},
+        {421, "%1 more changed on the disk", "另有 %1 个在磁盘上已改变"},
+        {422, "the copy under %1 differs from its record (disk fault?); the good copy is now %2",
+         "%1 下的副本与其记录不符（磁盘故障？）；完好的副本现为 %2"},
+        {423, "the copy under %1 differs from its record (disk fault?); no good copy was stored",
+         "%1 下的副本与其记录不符（磁盘故障？）；未存储完好的副本"},
+        {424,
+         "the copy under %1 in the backup folder differs from its record (disk fault?); the good "
+         "copy there is now %2",
+         "备份文件夹中 %1 下的副本与其记录不符（磁盘故障？）；那里完好的副本现为 %2"},
+        {425,
+         "the copy under %1 in the backup folder differs from its record (disk fault?); no good "
+         "copy was stored there",
+         "备份文件夹中 %1 下的副本与其记录不符（磁盘故障？）；那里未存储完好的副本"},
+        {426, "copied to the backup folder; the download folder had it",
+         "已复制到备份文件夹；下载文件夹中已有"},
+        {427, "copied to the backup folder; the download folder had it (checked)",
+         "已复制到备份文件夹；下载文件夹中已有（已比对）"},
     };
     return table;
 }

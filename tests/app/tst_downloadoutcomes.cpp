@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -99,6 +100,8 @@ private slots:
     void roomFirst();
     void oneWriterPerFolder();
     void detailsListEveryFile();
+    void changedCopyIsSaid();
+    void backupCopiesCounted();
 
 private:
     void writeCard();
@@ -108,6 +111,10 @@ private:
     QList<int> selectedRows() const;
     QStringList fetchedNames();
     void chooseLanguage(const QString& item);
+    // The Details box's list of the last batch.
+    QString detailsListed();
+    // The summary whole (the status bar may show it cut short).
+    QString summary() const;
 
     BenchCamera camera;
     QString cardDir;
@@ -775,6 +782,115 @@ void tst_DownloadOutcomes::detailsListEveryFile()
 
     QVERIFY2(CardWindow::browse(window), "the browse did not end");
     QVERIFY2(!details->isVisible(), "Details outlasted the summary");
+}
+
+QString tst_DownloadOutcomes::detailsListed()
+{
+    auto* details = window->findChild<QPushButton*>("pushButtonDownloadDetails");
+    if (details == nullptr || !details->isVisible()) {
+        return QString();
+    }
+    QString listed;
+    QTimer::singleShot(0, this, [&] {
+        QTRY_VERIFY(window->findChild<QDialog*>("downloadDetails") != nullptr);
+        auto* box = window->findChild<QDialog*>("downloadDetails");
+        listed = box->findChild<QPlainTextEdit*>()->toPlainText();
+        box->reject();
+    });
+    details->click();
+    return listed;
+}
+
+QString tst_DownloadOutcomes::summary() const
+{
+    return window->statusBar()->toolTip();
+}
+
+// A copy the manifest recorded that reads back other than its record is
+// left as it is, and the recording is stored beside it: the summary and
+// Details say which copy differs (a disk fault?) and where the good one is,
+// in the language shown, not merely that it was stored under a new name.
+void tst_DownloadOutcomes::changedCopyIsSaid()
+{
+    browseAndSelect({1});
+    QVERIFY2(runBatch(), "the first batch did not end");
+    // One byte changed on the disk, its date kept: only its bytes tell.
+    const QString path = dcimFolder() + nameOf(1);
+    const QDateTime modified = QFileInfo(path).lastModified();
+    QByteArray changed = recordings.at(1);
+    changed[100] = char(changed.at(100) ^ 0x10);
+    QVERIFY(TestEnvironment::writeFile(path, changed));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite) &&
+                file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+
+    browseAndSelect({1});
+    QVERIFY2(runBatch(), "the second batch did not end");
+    const QString good = QString(nameOf(1)).replace(".MP4", "-1.MP4");
+    QCOMPARE(fetchedNames(), QStringList{nameOf(1)});
+    QCOMPARE(contentOf(dcimFolder() + good), recordings.at(1));
+    QCOMPARE(contentOf(path), changed);
+    const QString english = "the copy under " + nameOf(1) +
+                            " differs from its record (disk fault?); the good copy is now " + good;
+    QCOMPARE(summary(), "Downloaded 1 of 1" + QString(Dot) + english);
+    QVERIFY2(!summary().contains("stored under a new name"), qPrintable(summary()));
+    QCOMPARE(detailsListed(), nameOf(1) + ": stored as " + good + QString(Dot) + english);
+
+    chooseLanguage("Chinese");
+    QVERIFY2(summary().endsWith(
+                 QString::fromUtf8("%1 下的副本与其记录不符（磁盘故障？）；完好的副本现为 %2")
+                     .arg(nameOf(1), good)),
+             qPrintable(summary()));
+    chooseLanguage("English");
+    QCOMPARE(summary(), "Downloaded 1 of 1" + QString(Dot) + english);
+}
+
+// A backup folder set after a download: the next batch fetches every file
+// again for it, and its summary and Details say so per folder, never
+// "already downloaded".
+void tst_DownloadOutcomes::backupCopiesCounted()
+{
+    browseAndSelect({1, 4});
+    QVERIFY2(runBatch(), "the first batch did not end");
+    QTemporaryDir backup;
+    QVERIFY(backup.isValid());
+    const Settings before = Settings::current();
+    Settings withBackup = before;
+    withBackup.backupFolder = backup.path();
+    Settings::apply(withBackup);
+    delete window;
+    window = new MainWindow;
+    const bool linked = showLinked(window);
+    Settings::apply(before);
+    QVERIFY2(linked, "the window must show and take the link report");
+
+    browseAndSelect({1, 4});
+    QVERIFY2(runBatch(), "the batch with the backup did not end");
+    QCOMPARE(fetchedNames(), QStringList({nameOf(1), nameOf(4)}));
+    for (const int row : {1, 4}) {
+        QCOMPARE(contentOf(backup.path() + "/" + nameOf(row)), recordings.at(row));
+    }
+    QVERIFY2(
+        summary().endsWith("Downloaded 0 of 2" + QString(Dot) + "2 copied to the backup folder"),
+        qPrintable(summary()));
+    QVERIFY2(!summary().contains("already"), qPrintable(summary()));
+    // Rows 4 and 1 go in that order.
+    const QString word = ": copied to the backup folder; the download folder had it";
+    QCOMPARE(detailsListed(), nameOf(4) + word + "\n" + nameOf(1) + word);
+
+    chooseLanguage("Chinese");
+    QVERIFY2(summary().endsWith(QString::fromUtf8("2 个已复制到备份文件夹")),
+             qPrintable(summary()));
+    chooseLanguage("English");
+
+    // Held in both now: nothing is fetched, and that is already downloaded.
+    browseAndSelect({1, 4});
+    QVERIFY2(runBatch(), "the third batch did not end");
+    QVERIFY(fetchedNames().isEmpty());
+    QVERIFY2(summary().endsWith("Downloaded 0 of 2" + QString(Dot) + "2 already downloaded"),
+             qPrintable(summary()));
 }
 
 QTEST_MAIN(tst_DownloadOutcomes)

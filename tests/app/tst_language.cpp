@@ -8,6 +8,7 @@
 #include "ManifestHistory.h"
 #include "ManifestWords.h"
 #include "MessageLog.h"
+#include "OffloadWords.h"
 #include "TestEnvironment.h"
 #include "TranslationTable.h"
 
@@ -55,6 +56,8 @@ private slots:
     void cardWideLeftOut();
     void faultWords_data();
     void faultWords();
+    void copiesWords_data();
+    void copiesWords();
 
 private:
     using Texts = QMap<QString, QString>;
@@ -744,6 +747,156 @@ void tst_Language::faultWords()
             return ManifestWords::notWritten(folder, "ascmhl/ascmhl_chain.xml", EBADMSG);
         }
         return ManifestWords::notWritten(folder, "ascmhl", EACCES);
+    };
+    QCOMPARE(said(), english);
+    choose("Chinese");
+    QCOMPARE(said(), chinese);
+    choose("English");
+    QCOMPARE(said(), english);
+}
+
+void tst_Language::copiesWords_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("chinese");
+
+    const auto row = [](const char* kind, const QString& english, const char* chinese) {
+        QTest::newRow(kind) << QString(kind) << english << QString::fromUtf8(chinese);
+    };
+    const QString dot = QString::fromUtf8(" \u00b7 ");
+    // Fetched again for the backup alone: counted there, never "already
+    // downloaded".
+    row("summary, two for the backup alone",
+        "Downloaded 0 of 2" + dot + "2 copied to the backup folder",
+        "已下载 0 个（共 2 个） · 2 个已复制到备份文件夹");
+    row("line, for the backup alone",
+        "F1.MP4: copied to the backup folder; the download folder had it",
+        "F1.MP4：已复制到备份文件夹；下载文件夹中已有");
+    row("line, for the backup alone, checked in the download folder",
+        "F1.MP4: copied to the backup folder; the download folder had it (checked)",
+        "F1.MP4：已复制到备份文件夹；下载文件夹中已有（已比对）");
+    // A recorded copy that reads back other than its record, and where the
+    // good copy is.
+    row("summary, changed in the download folder",
+        "Downloaded 1 of 1" + dot +
+            "the copy under F1.MP4 differs from its record (disk fault?); the good copy is now "
+            "F1-1.MP4",
+        "已下载 1 个（共 1 个） · F1.MP4 下的副本与其记录不符（磁盘故障？）；完好的副本现为 "
+        "F1-1.MP4");
+    row("line, changed in the download folder",
+        "F1.MP4: stored as F1-1.MP4" + dot +
+            "the copy under F1.MP4 differs from its record (disk fault?); the good copy is now "
+            "F1-1.MP4",
+        "F1.MP4：已存为 F1-1.MP4 · F1.MP4 下的副本与其记录不符（磁盘故障？）；完好的副本现为 "
+        "F1-1.MP4");
+    row("summary, changed in the backup",
+        "Downloaded 0 of 1" + dot + "1 copied to the backup folder" + dot +
+            "the copy under F1.MP4 in the backup folder differs from its record (disk fault?); "
+            "the good copy there is now F1-1.MP4",
+        "已下载 0 个（共 1 个） · 1 个已复制到备份文件夹 · 备份文件夹中 F1.MP4 "
+        "下的副本与其记录不符（磁盘故障？）；那里完好的副本现为 F1-1.MP4");
+    row("line, changed in the download folder, no good copy",
+        "F1.MP4: failed: the copy on the disk differs from what the camera sent (disk fault?)" +
+            dot +
+            "the copy under F1.MP4 differs from its record (disk fault?); no good copy was "
+            "stored",
+        "F1.MP4：失败：磁盘上的副本与相机发送的数据不一致（磁盘故障？） · F1.MP4 "
+        "下的副本与其记录不符（磁盘故障？）；未存储完好的副本");
+    row("line, changed in the backup, no good copy",
+        "F1.MP4: failed: the copy on the disk differs from what the camera sent (disk fault?)" +
+            dot +
+            "the copy under F1.MP4 in the backup folder differs from its record (disk fault?); "
+            "no good copy was stored there",
+        "F1.MP4：失败：磁盘上的副本与相机发送的数据不一致（磁盘故障？） · 备份文件夹中 F1.MP4 "
+        "下的副本与其记录不符（磁盘故障？）；那里未存储完好的副本");
+    row("summary, more changed than it names",
+        "Downloaded 4 of 4" + dot +
+            "the copy under F1.MP4 differs from its record (disk fault?); the good copy is now "
+            "F1-1.MP4" +
+            dot +
+            "the copy under F2.MP4 differs from its record (disk fault?); the good copy is now "
+            "F2-1.MP4" +
+            dot +
+            "the copy under F3.MP4 differs from its record (disk fault?); the good copy is now "
+            "F3-1.MP4" +
+            dot + "1 more changed on the disk",
+        "已下载 4 个（共 4 个） · F1.MP4 下的副本与其记录不符（磁盘故障？）；完好的副本现为 "
+        "F1-1.MP4 · F2.MP4 下的副本与其记录不符（磁盘故障？）；完好的副本现为 F2-1.MP4 · "
+        "F3.MP4 下的副本与其记录不符（磁盘故障？）；完好的副本现为 F3-1.MP4 · 另有 1 "
+        "个在磁盘上已改变");
+}
+
+// What a batch stored per folder, as the summary, Details and kelpy-offload
+// word it, in each language.
+void tst_Language::copiesWords()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, english);
+    QFETCH(QString, chinese);
+
+    const auto copy = [](int state, const QString& name, const QString& changed = QString()) {
+        BatchOutcome::Copy one;
+        one.state = state;
+        one.localName = name;
+        one.changed = changed;
+        return one;
+    };
+    const auto file = [](int number, int result, int reason) {
+        BatchOutcome outcome;
+        outcome.index = number - 1;
+        outcome.name = QString("F%1.MP4").arg(number);
+        outcome.localName = outcome.name;
+        outcome.result = result;
+        outcome.reason = reason;
+        return outcome;
+    };
+    QVector<BatchOutcome> outcomes;
+    const bool backup = kind.contains("backup");
+    const bool failed = kind.contains("no good copy");
+    const int count = kind.contains("more") ? 4 : kind.contains("two") ? 2 : 1;
+    for (int number = 1; number <= count; ++number) {
+        const QString name = QString("F%1.MP4").arg(number);
+        const QString beside = QString("F%1-1.MP4").arg(number);
+        BatchOutcome outcome;
+        if (kind.contains("changed")) {
+            const int good = failed ? DownloadOutcome::NoCopy : DownloadOutcome::Stored;
+            if (failed) {
+                outcome = file(number, DownloadOutcome::Failed, DownloadOutcome::CopyDiffers);
+            } else {
+                outcome =
+                    file(number,
+                         backup ? DownloadOutcome::AlreadyDownloaded : DownloadOutcome::Downloaded,
+                         DownloadOutcome::NoReason);
+            }
+            if (backup) {
+                outcome.folderCount = 2;
+                outcome.copies = {copy(DownloadOutcome::Recorded, name), copy(good, beside, name)};
+            } else {
+                outcome.localName = beside;
+                outcome.copies = {copy(good, beside, name)};
+            }
+        } else {
+            const bool checked = kind.contains("checked");
+            outcome =
+                file(number, DownloadOutcome::AlreadyDownloaded,
+                     checked ? DownloadOutcome::AlreadyThereChecked : DownloadOutcome::NoReason);
+            outcome.folderCount = 2;
+            outcome.copies = {
+                copy(checked ? DownloadOutcome::Checked : DownloadOutcome::Recorded, name),
+                copy(DownloadOutcome::Stored, name)};
+        }
+        outcome.verifiedFolders = 0;
+        for (int i = 0; i < outcome.copies.size(); ++i) {
+            if (outcome.copies.at(i).state != DownloadOutcome::NoCopy) {
+                outcome.verifiedFolders |= 1 << i;
+            }
+        }
+        outcomes << outcome;
+    }
+    const auto said = [&] {
+        return kind.startsWith("summary") ? BatchWords::summary(outcomes, false)
+                                          : OffloadWords::outcomeLine(outcomes.first());
     };
     QCOMPARE(said(), english);
     choose("Chinese");

@@ -1,4 +1,5 @@
 #include "BatchEngine.h"
+#include "BatchWords.h"
 #include "CardQuestion.h"
 #include "CopyFolders.h"
 #include "DownloadFileThread.h"
@@ -132,6 +133,58 @@ QByteArray contentOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A recording stored and recorded as an earlier download left it: dated by
+// the camera, in folder's manifest.
+bool storeAsBefore(const QString& folder, const QList<int>& files)
+{
+    QStringList names;
+    for (const int file : files) {
+        const QString path = folder + nameOf(file);
+        QFile local(path);
+        if (!ManifestFixture::write(path, bodyOf(file)) || !local.open(QIODevice::ReadWrite) ||
+            !local.setFileTime(CameraDate, QFileDevice::FileModificationTime)) {
+            return false;
+        }
+        names << nameOf(file);
+    }
+    return names.isEmpty() || ManifestFixture::record(folder, names);
+}
+
+// A stored copy changed on the disk since it was recorded: one byte in place
+// (its date kept), or zeroed by a write (its date moved on).
+bool changeOnDisk(const QString& path, QByteArray bytes, const QString& how)
+{
+    const QDateTime modified = QFileInfo(path).lastModified();
+    if (how == "zeroed") {
+        bytes.fill('\0');
+    } else {
+        bytes[10] = char(bytes.at(10) ^ 1);
+    }
+    if (!ManifestFixture::write(path, bytes)) {
+        return false;
+    }
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) &&
+           file.setFileTime(how == "zeroed" ? modified.addSecs(60) : modified,
+                            QFileDevice::FileModificationTime);
+}
+
+// A file's copies as "stored F1-1.MP4 (F1.MP4 changed) | recorded F1.MP4",
+// a folder after the other.
+QString copiesOf(const BatchOutcome& outcome)
+{
+    static const char* const states[] = {"none", "stored", "checked", "recorded"};
+    QStringList folders;
+    for (const BatchOutcome::Copy& copy : outcome.copies) {
+        QString text = QString::fromLatin1(states[copy.state]) + " " + copy.localName;
+        if (!copy.changed.isEmpty()) {
+            text += " (" + copy.changed + " changed)";
+        }
+        folders << text;
+    }
+    return folders.join(" | ");
+}
+
 // Leaves the hook off whatever a test did with it.
 struct FlipsOff
 {
@@ -219,6 +272,10 @@ private slots:
     void cancelWhileWaiting();
     void copies_data();
     void copies();
+    void copiesPerFolder_data();
+    void copiesPerFolder();
+    void progressCountsWhatIsFetched_data();
+    void progressCountsWhatIsFetched();
     void resumeHashesAsOneTransfer_data();
     void resumeHashesAsOneTransfer();
     void copiesOnOneDiskSaidOnce();
@@ -780,6 +837,201 @@ void tst_BatchEngine::copies()
              inBackup ? "the backup lacks the camera's bytes" : "a bad copy stayed in the backup");
     QVERIFY2(QFile::exists(backupPath + nameOf(1)) == inBackup,
              "a copy that differs was left in the backup");
+}
+
+void tst_BatchEngine::copiesPerFolder_data()
+{
+    QTest::addColumn<QList<int>>("batch");
+    QTest::addColumn<bool>("backup");           // a second folder beside the main one
+    QTest::addColumn<QList<int>>("mainHeld");   // stored and recorded there before
+    QTest::addColumn<QList<int>>("backupHeld"); // the same in the backup
+    QTest::addColumn<QString>("changed");       // "main in place", "main zeroed", "backup in place"
+    QTest::addColumn<int>("flips");             // main read-backs that find a byte changed
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QStringList>("copies"); // per file, copiesOf()
+    QTest::addColumn<QString>("summary");
+
+    const QString dot = QString::fromUtf8(" \u00b7 ");
+    QTest::newRow("two folders, fetched for both")
+        << QList<int>{1} << true << QList<int>{} << QList<int>{} << "" << 0 << "F1"
+        << QStringList{"stored F1.MP4 | stored F1.MP4"} << "Downloaded 1 of 1";
+    QTest::newRow("held in both: nothing fetched")
+        << QList<int>{1} << true << QList<int>{1} << QList<int>{1} << "" << 0 << ""
+        << QStringList{"recorded F1.MP4 | recorded F1.MP4"}
+        << "Downloaded 0 of 1" + dot + "1 already downloaded";
+    // The backup set after the download: each file fetched again for it.
+    QTest::newRow("a backup set after the download: copied there, not already downloaded")
+        << QList<int>{1, 2} << true << QList<int>{1, 2} << QList<int>{} << "" << 0 << "F1 F2"
+        << QStringList{"recorded F1.MP4 | stored F1.MP4", "recorded F2.MP4 | stored F2.MP4"}
+        << "Downloaded 0 of 2" + dot + "2 copied to the backup folder";
+    QTest::newRow("one for the backup alone, one for both: the backup's count is of both")
+        << QList<int>{1, 2} << true << QList<int>{1} << QList<int>{} << "" << 0 << "F1 F2"
+        << QStringList{"recorded F1.MP4 | stored F1.MP4", "stored F2.MP4 | stored F2.MP4"}
+        << "Downloaded 1 of 2" + dot + "2 copied to the backup folder";
+    QTest::newRow("a recorded copy changed in place: said, with where the good copy is")
+        << QList<int>{1} << false << QList<int>{1} << QList<int>{} << "main in place" << 0 << "F1"
+        << QStringList{"stored F1-1.MP4 (F1.MP4 changed)"}
+        << "Downloaded 1 of 1" + dot +
+               "the copy under F1.MP4 differs from its record (disk fault?); the good copy is "
+               "now F1-1.MP4";
+    QTest::newRow("a recorded copy overwritten since (its date moved): said too")
+        << QList<int>{1} << false << QList<int>{1} << QList<int>{} << "main zeroed" << 0 << "F1"
+        << QStringList{"stored F1-1.MP4 (F1.MP4 changed)"}
+        << "Downloaded 1 of 1" + dot +
+               "the copy under F1.MP4 differs from its record (disk fault?); the good copy is "
+               "now F1-1.MP4";
+    QTest::newRow("the backup's recorded copy changed: copied there beside it")
+        << QList<int>{1} << true << QList<int>{1} << QList<int>{1} << "backup in place" << 0 << "F1"
+        << QStringList{"recorded F1.MP4 | stored F1-1.MP4 (F1.MP4 changed)"}
+        << "Downloaded 0 of 1" + dot + "1 copied to the backup folder" + dot +
+               "the copy under F1.MP4 in the backup folder differs from its record (disk "
+               "fault?); the good copy there is now F1-1.MP4";
+    QTest::newRow("changed, and the new copy reads back changed twice: no good copy")
+        << QList<int>{1} << false << QList<int>{1} << QList<int>{} << "main in place" << 2
+        << "F1 F1" << QStringList{"none F1-1.MP4 (F1.MP4 changed)"}
+        << "Downloaded 0 of 1" + dot +
+               "the copy under F1.MP4 differs from its record (disk fault?); no good copy was "
+               "stored" +
+               dot +
+               "1 failed: F1.MP4 (the copy on the disk differs from what the camera sent "
+               "(disk fault?))";
+}
+
+// Each file's outcome says per folder whether its copy was stored now,
+// found there as recorded, or not made, and names a recorded copy that reads
+// back other than its record with the good copy beside it; the summary
+// counts the copies made for the backup alone and never calls them already
+// downloaded.
+void tst_BatchEngine::copiesPerFolder()
+{
+    QFETCH(QList<int>, batch);
+    QFETCH(bool, backup);
+    QFETCH(QList<int>, mainHeld);
+    QFETCH(QList<int>, backupHeld);
+    QFETCH(QString, changed);
+    QFETCH(int, flips);
+    QFETCH(QString, asked);
+    QFETCH(QStringList, copies);
+    QFETCH(QString, summary);
+
+    QTemporaryDir main;
+    QTemporaryDir second;
+    QVERIFY(main.isValid() && second.isValid());
+    QStringList folders{main.path() + "/"};
+    if (backup) {
+        folders << second.path() + "/";
+    }
+    QVERIFY2(storeAsBefore(folders.first(), mainHeld), "the earlier download was not set up");
+    QVERIFY2(!backup || storeAsBefore(folders.last(), backupHeld),
+             "the earlier backup was not set up");
+    if (!changed.isEmpty()) {
+        const QString folder = changed.startsWith("backup") ? folders.last() : folders.first();
+        QVERIFY(changeOnDisk(folder + nameOf(batch.first()), bodyOf(batch.first()),
+                             changed.section(' ', 1)));
+    }
+    const QByteArray before = contentOf(folders.first() + nameOf(batch.first()));
+    ScriptedHttpPeer camera;
+    serve(camera);
+    FlipsOff flipsOff;
+    DownloadFileThread::setReadBackFlipsForTests(flips, 0);
+    BatchEngine engine("127.0.0.1", camera.port(), folders);
+    QSignalSpy finished(&engine, &BatchEngine::finished);
+    QVERIFY(engine.start(filesOf(batch)));
+    QVERIFY2(finished.wait(BatchWaitMs), "the batch did not end");
+
+    QCOMPARE(gets(camera), asked);
+    QStringList got;
+    for (const BatchOutcome& outcome : engine.outcomes()) {
+        got << copiesOf(outcome);
+        QCOMPARE(outcome.copies.size(), folders.size());
+        for (int i = 0; i < outcome.copies.size(); ++i) {
+            QVERIFY2((outcome.copies.at(i).state != DownloadOutcome::NoCopy) ==
+                         ((outcome.verifiedFolders & (1 << i)) != 0),
+                     qPrintable(outcome.name + ": a copy's state and its verified bit disagree"));
+        }
+    }
+    QCOMPARE(got, copies);
+    QCOMPARE(BatchWords::summary(engine.outcomes(), false), summary);
+    // The changed copy is left as it is: the user decides about it.
+    if (!changed.isEmpty() && !changed.startsWith("backup")) {
+        QCOMPARE(contentOf(folders.first() + nameOf(batch.first())), before);
+    }
+    for (int i = 0; i < folders.size(); ++i) {
+        for (const BatchOutcome& outcome : engine.outcomes()) {
+            const BatchOutcome::Copy copy = outcome.copyIn(i);
+            if (copy.state != DownloadOutcome::NoCopy) {
+                QVERIFY2(contentOf(folders.at(i) + copy.localName) ==
+                             bodyOf(batch.at(outcome.index)),
+                         qPrintable(folders.at(i) + copy.localName + " is not the good copy"));
+            }
+        }
+    }
+}
+
+void tst_BatchEngine::progressCountsWhatIsFetched_data()
+{
+    QTest::addColumn<bool>("backup");        // an empty second folder beside the main one
+    QTest::addColumn<QList<int>>("held");    // stored and recorded in the main folder before
+    QTest::addColumn<QList<int>>("changed"); // of those, changed on the disk since
+    QTest::addColumn<QList<int>>("counted"); // the files the progress's bytes are of
+
+    QTest::newRow("two of four held: their bytes are no part of it")
+        << false << QList<int>{0, 2} << QList<int>{} << QList<int>{1, 3};
+    QTest::newRow("a held copy changed on the disk: counted once it is fetched")
+        << false << QList<int>{0, 2} << QList<int>{0} << QList<int>{0, 1, 3};
+    QTest::newRow("held in the main folder alone: fetched for the backup, counted")
+        << true << QList<int>{0, 2} << QList<int>{} << QList<int>{0, 1, 2, 3};
+}
+
+// The batch's bytes and time left are of what it fetches: files that every
+// folder holds as recorded are read back, not fetched, and count nothing.
+void tst_BatchEngine::progressCountsWhatIsFetched()
+{
+    QFETCH(bool, backup);
+    QFETCH(QList<int>, held);
+    QFETCH(QList<int>, changed);
+    QFETCH(QList<int>, counted);
+
+    QTemporaryDir main;
+    QTemporaryDir second;
+    QVERIFY(main.isValid() && second.isValid());
+    QStringList folders{main.path() + "/"};
+    if (backup) {
+        folders << second.path() + "/";
+    }
+    QVERIFY2(storeAsBefore(folders.first(), held), "the earlier download was not set up");
+    for (const int file : changed) {
+        QVERIFY(changeOnDisk(folders.first() + nameOf(file), bodyOf(file), "in place"));
+    }
+    qint64 total = 0;
+    for (const int file : counted) {
+        total += bodyOf(file).size();
+    }
+    ScriptedHttpPeer camera;
+    // File 1 comes slowly: the batch reports while it is under way.
+    serve(camera, {}, {1});
+    BatchEngine engine("127.0.0.1", camera.port(), folders);
+    QVector<BatchProgress> reports;
+    connect(&engine, &BatchEngine::progressed, this,
+            [&](const BatchProgress& now) { reports << now; });
+    QSignalSpy finished(&engine, &BatchEngine::finished);
+    QVERIFY(engine.start(filesOf({0, 1, 2, 3})));
+    QVERIFY2(finished.wait(BatchWaitMs), "the batch did not end");
+
+    int during = 0;
+    for (const BatchProgress& now : reports) {
+        QVERIFY2(now.done <= now.total, "more done than in all");
+        if (now.name == nameOf(1) && now.done > 0) {
+            ++during;
+            QVERIFY2(
+                now.total == total,
+                qPrintable(
+                    QString("a total of %1 bytes while %2 are fetched").arg(now.total).arg(total)));
+        }
+    }
+    QVERIFY2(during > 0, "no report while file 1 came in");
+    QCOMPARE(engine.progress().total, total);
+    QCOMPARE(engine.progress().done, total);
 }
 
 void tst_BatchEngine::resumeHashesAsOneTransfer_data()

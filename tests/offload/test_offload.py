@@ -221,6 +221,37 @@ class StatusTest(OffloadCase):
         self.assertEqual(lines[-1], "Downloaded 0 of 2 \u00b7 2 already downloaded")
         self.assertEqual(len(self.fetches()), 3)
 
+    def test_a_changed_copy_is_said(self):
+        self.assertEqual(self.run_offload("download", "A0002.MP4").returncode, 0)
+        # One byte changed on the disk since it was recorded, its date kept.
+        path = os.path.join(self.folder, "A0002.MP4")
+        stat = os.stat(path)
+        changed = bytearray(self.card["A0002.MP4"])
+        changed[100] ^= 0x10
+        with open(path, "r+b") as f:
+            f.write(changed)
+        os.utime(path, ns=(stat.st_atime_ns, stat.st_mtime_ns))
+        result = self.run_offload("download", "A0002.MP4")
+        # The good copy is stored, recorded and safe beside it: all stored.
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(len(self.fetches("A0002.MP4")), 2)
+        self.assertEqual(self.stored("A0002-1.MP4"), self.card["A0002.MP4"])
+        self.assertEqual(self.stored("A0002.MP4"), bytes(changed))
+        said = ("the copy under A0002.MP4 differs from its record (disk fault?); the good copy "
+                "is now A0002-1.MP4")
+        self.assertEqual(result.stdout.splitlines(), [
+            "A0002.MP4: stored as A0002-1.MP4 \u00b7 " + said,
+            "Downloaded 1 of 1 \u00b7 " + said])
+        self.assertIn("A0002.MP4: " + said, result.stderr.splitlines())
+        chinese = self.run_offload("download", "A0002.MP4",
+                                   env=self.environment(LANG="zh_CN.UTF-8"))
+        self.assertEqual(chinese.returncode, 0, chinese.stdout + chinese.stderr)
+        # Recorded from the last batch on: only the changed copy's name is
+        # passed over again, and said again.
+        self.assertIn("A0002.MP4：A0002.MP4 下的副本与其记录不符（磁盘故障？）；"
+                      "完好的副本现为 A0002-1.MP4", chinese.stderr.splitlines())
+        self.assertEqual(len(self.fetches("A0002.MP4")), 2)
+
     def test_a_failed_file_is_1(self):
         self.camera.command("recording-fault A0002.MP4 short-length")
         result = self.run_offload("download", "--all")
@@ -847,6 +878,29 @@ class BackupFolderTest(OffloadCase):
         self.assertIn(self.ALL_SAFE % self.ALONE, lines)
         self.assertEqual(sorted(os.listdir(self.folder)),
                          [".partial", "A0001.MP4", "A0002.MP4", "A0003.MP4", "ascmhl"])
+
+    def test_backup_set_after_the_download(self):
+        self.assertEqual(self.run_offload("download", "--all").returncode, 0)
+        backup = os.path.join(self.base, "usb")
+        os.makedirs(backup)
+        result = self.offload_with(backup, "download", "--all")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        # Every file fetched again, for the backup.
+        self.assertEqual(len(self.fetches()), 6)
+        for name, data in self.card.items():
+            with open(os.path.join(backup, name), "rb") as f:
+                self.assertEqual(f.read(), data, name)
+        lines = result.stdout.splitlines()
+        self.assertEqual(sorted(lines[:-1]), [
+            name + ": copied to the backup folder; the download folder had it"
+            for name in sorted(self.card)])
+        self.assertEqual(lines[-1], "Downloaded 0 of 3 \u00b7 3 copied to the backup folder")
+        self.assertNotIn("already", result.stdout)
+        # Both hold them now: nothing is fetched, and that is already downloaded.
+        result = self.offload_with(backup, "download", "--all")
+        self.assertEqual(result.stdout.splitlines()[-1],
+                         "Downloaded 0 of 3 \u00b7 3 already downloaded")
+        self.assertEqual(len(self.fetches()), 6)
 
     def test_backup_on_the_download_folders_disk(self):
         backup = os.path.join(self.base, "usb")
