@@ -646,7 +646,8 @@ QJsonObject OffloadCommand::changedJson(int index, bool deleted) const
                                described.at(index), downloaded(index), *safety, copyFolders);
     // The XXH64 of its verified copy in the first folder that holds one.
     const QJsonArray copies = file.value("folders").toArray();
-    file.insert("xxh64", copies.isEmpty() ? QJsonValue() : copies.first()["xxh64"]);
+    file.insert("xxh64",
+                copies.isEmpty() ? QJsonValue() : copies.first().toObject().value("xxh64"));
     file.insert("result", deleted ? QStringLiteral("deleted") : QStringLiteral("kept"));
     // A file kept for the whole command's reason says it too.
     const bool why = !deleted && !failure.isEmpty();

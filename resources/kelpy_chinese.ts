@@ -1103,6 +1103,10 @@
         <source>Exit status when stopped by a signal: 130 for SIGINT, 143 for SIGTERM.</source>
         <translation>被信号终止时的退出状态：SIGINT 为 130，SIGTERM 为 143。</translation>
     </message>
+    <message>
+        <source>one JSON document on stdout in place of the lines</source>
+        <translation>在标准输出上给出一个 JSON 文档，代替逐行文字</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

@@ -1099,6 +1099,10 @@
         <source>Exit status when stopped by a signal: 130 for SIGINT, 143 for SIGTERM.</source>
         <translation>Exit status when stopped by a signal: 130 for SIGINT, 143 for SIGTERM.</translation>
     </message>
+    <message>
+        <source>one JSON document on stdout in place of the lines</source>
+        <translation>one JSON document on stdout in place of the lines</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

@@ -31,8 +31,8 @@ struct Row
 // from 360 on kelpy-offload's own words for a terminal (a delete question by
 // name, the lock's folder, a settings file it cannot use, --to, the signals);
 // from 380 on the camera's replies that cannot be read, the answers quoted
-// byte for byte, and the history's problems in words. Numbers may leave
-// gaps: a row is found by its number.
+// byte for byte, and the history's problems in words; from 440 on the
+// --json option. Numbers may leave gaps: a row is found by its number.
 inline const QVector<Row>& rows()
 {
     static const QVector<Row> table = {
@@ -384,6 +384,8 @@ inline const QVector<Row>& rows()
          "The manifest in %1 could not be written (%2): its copies are stored but not recorded, so "
          "not safe.",
          "%1 中的清单无法写入（%2）：其中的副本已存储但未记录，因此并不安全。"},
+        {440, "one JSON document on stdout in place of the lines",
+         "在标准输出上给出一个 JSON 文档，代替逐行文字"},
     };
     return table;
 }
