@@ -422,14 +422,7 @@ bool OffloadCommand::indicesOf(const QStringList& wanted, QList<int>& indices)
 {
     QSet<int> taken;
     for (const QString& name : wanted) {
-        int index = -1;
-        // The last listed of a name shown twice: the row a download starts with.
-        for (int i = listing.names.size() - 1; i >= 0; --i) {
-            if (QString::fromUtf8(listing.names.at(i)) == name) {
-                index = i;
-                break;
-            }
-        }
+        const int index = indexOf(name);
         if (index < 0) {
             setFailure(QStringLiteral("notOnCard"), OffloadWords::notOnCard(name));
             usageError(OffloadWords::notOnCard(name));
@@ -443,6 +436,17 @@ bool OffloadCommand::indicesOf(const QStringList& wanted, QList<int>& indices)
     }
     std::sort(indices.begin(), indices.end(), std::greater<int>());
     return true;
+}
+
+int OffloadCommand::indexOf(const QString& name) const
+{
+    // The last listed of a name shown twice: the row a download starts with.
+    for (int i = listing.names.size() - 1; i >= 0; --i) {
+        if (QString::fromUtf8(listing.names.at(i)) == name) {
+            return i;
+        }
+    }
+    return -1;
 }
 
 bool OffloadCommand::downloaded(int index) const
@@ -618,20 +622,21 @@ QJsonArray OffloadCommand::downloadJson() const
         return files;
     }
     // Nothing started: each name asked for, and whether the card has it.
-    QSet<QString> onCard;
-    for (const QByteArray& name : listing.names) {
-        onCard.insert(QString::fromUtf8(name));
-    }
     QSet<QString> taken;
     for (const QString& name : names) {
         if (taken.contains(name) || !cardWasRead || !safety) {
             continue;
         }
         taken.insert(name);
+        const int index = indexOf(name);
+        const bool known = index >= 0 && described.at(index);
         BatchOutcome outcome;
         outcome.name = name;
-        QJsonObject file = OffloadJson::outcome(outcome, -1, QDateTime(), *safety, copyFolders);
-        if (!onCard.contains(name)) {
+        outcome.folderCount = int(copyFolders.size());
+        QJsonObject file = OffloadJson::outcome(outcome, known ? cells.at(index).bytes : -1,
+                                                known ? cells.at(index).recorded : QDateTime(),
+                                                *safety, copyFolders);
+        if (index < 0) {
             file.insert("result", QStringLiteral("notOnCard"));
         }
         files.append(file);
@@ -671,20 +676,18 @@ QJsonArray OffloadCommand::deleteJson() const
                 continue;
             }
             taken.insert(name);
-            int index = -1;
-            for (int i = listing.names.size() - 1; i >= 0 && index < 0; --i) {
-                if (QString::fromUtf8(listing.names.at(i)) == name) {
-                    index = i;
-                }
-            }
+            const int index = indexOf(name);
             if (index >= 0) {
                 files.append(changedJson(index, false));
                 continue;
             }
-            QJsonObject file;
-            file.insert("name", name);
+            // The fields of a recording, none of them known.
+            QJsonObject file = OffloadJson::recording(name, CardReply::FileInfoCells(), false,
+                                                      false, *safety, copyFolders);
+            file.insert("xxh64", QJsonValue());
             file.insert("result", QStringLiteral("notOnCard"));
             file.insert("reason", QStringLiteral("notOnCard"));
+            file.insert("httpStatus", QJsonValue());
             file.insert("reasonText", OffloadWords::notOnCard(name));
             files.append(file);
         }
@@ -923,13 +926,6 @@ void OffloadCommand::verify()
         backupAbsent = foundFolders.backup() == CopyFolders::Backup::Absent;
     }
     int worst = backupAbsent ? NoManifest : AllStored;
-    if (backupAbsent) {
-        QJsonObject manifest;
-        manifest.insert("folder", foundFolders.backupFolder());
-        manifest.insert("state", QStringLiteral("absent"));
-        manifest.insert("reasonText", FolderWords::note(foundFolders));
-        manifestsJson.append(manifest);
-    }
     for (const QString& place : folders) {
         if (folders.size() > 1) {
             out(OffloadWords::verifyHead(shown(place)));
@@ -939,6 +935,14 @@ void OffloadCommand::verify()
         if (result == NotStored || (result == NoManifest && worst == AllStored)) {
             worst = result;
         }
+    }
+    // After the folders checked, in the order of the settings.
+    if (backupAbsent) {
+        QJsonObject manifest;
+        manifest.insert("folder", QDir::cleanPath(foundFolders.backupFolder()) + QLatin1Char('/'));
+        manifest.insert("state", QStringLiteral("absent"));
+        manifest.insert("reasonText", FolderWords::note(foundFolders));
+        manifestsJson.append(manifest);
     }
     end(worst);
 }

@@ -86,6 +86,8 @@ private:
     // The listing index of each name, highest first; false after a usage
     // error for a name not on the card.
     bool indicesOf(const QStringList& wanted, QList<int>& indices);
+    // The listing index of a name (the last listed of a name shown twice), or -1.
+    int indexOf(const QString& name) const;
     bool downloaded(int index) const;
     // The listed recordings at these indices, with the camera's sizes.
     QList<CopySafety::Recording> recordingsOf(const QList<int>& indices) const;

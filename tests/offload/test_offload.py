@@ -1422,6 +1422,29 @@ class VerifyEveryFolderTest(OffloadCase):
         result = self.run_offload("verify", self.folder, config=self.with_backup)
         self.assertEqual((result.returncode, result.stdout.splitlines()), (0, every))
 
+    def test_json_says_the_folder_of_each_file(self):
+        path = os.path.join(self.backup, "A0002.MP4")
+        with open(path, "r+b") as f:
+            f.seek(100)
+            byte = f.read(1)
+            f.seek(100)
+            f.write(bytes([byte[0] ^ 0x01]))
+        result = self.run_offload("verify", "--json", config=self.with_backup)
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        document = json.loads(result.stdout)
+        self.assertEqual(document["status"], 1)
+        self.assertEqual(document["folders"], [self.folder + "/", self.backup + "/"])
+        wrong = [(f["folder"], f["name"]) for f in document["files"] if not f["verified"]]
+        self.assertEqual(wrong, [(self.backup + "/", "A0002.MP4")])
+        self.assertEqual(len(document["files"]), 6)
+        shutil.rmtree(self.backup)
+        result = self.run_offload("verify", "--json", config=self.with_backup)
+        self.assertEqual(result.returncode, 5, result.stdout + result.stderr)
+        document = json.loads(result.stdout)
+        self.assertEqual(document["status"], 5)
+        self.assertEqual([(m["folder"], m["state"]) for m in document["manifests"]],
+                         [(self.folder + "/", "read"), (self.backup + "/", "absent")])
+
     def test_a_backup_not_there_is_not_verified(self):
         shutil.rmtree(self.backup)
         result = self.run_offload("verify", config=self.with_backup)
@@ -1578,7 +1601,7 @@ class JsonTest(JsonCase):
         self.assertEqual(document["failure"], None)
         self.assertEqual(sorted(os.listdir(self.camera.card_dir)), ["A0001.MP4", "A0003.MP4"])
 
-    def test_delete_a_name_not_on_the_card(self):
+    def test_a_name_not_on_the_card(self):
         result, document = self.run_json("delete", "A0001.MP4", "NOT_THERE.MP4", "--yes")
         self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
         self.assertEqual(document["failure"], {
@@ -1588,8 +1611,17 @@ class JsonTest(JsonCase):
         self.assertEqual((files["NOT_THERE.MP4"]["result"], files["A0001.MP4"]["result"]),
                          ("notOnCard", "kept"))
         self.assertEqual(files["A0001.MP4"]["size"], 3000)
+        self.assertEqual(sorted(files["NOT_THERE.MP4"]), sorted(files["A0001.MP4"]))
         self.check_figures(document, 3, 3)
         self.assertEqual(self.camera.requests(r"deletefile"), [])
+        # The same for a download: nothing fetched.
+        result, document = self.run_json("download", "A0001.MP4", "NOT_THERE.MP4")
+        self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
+        self.assertEqual(document["failure"]["reason"], "notOnCard")
+        files = self.by_name(document)
+        self.assertEqual((files["A0001.MP4"]["result"], files["A0001.MP4"]["size"],
+                          files["NOT_THERE.MP4"]["result"]), ("notStarted", 3000, "notOnCard"))
+        self.assertEqual(self.fetches(), [])
         # Without --yes: the question, and nothing sent.
         result, document = self.run_json("delete", "A0001.MP4")
         self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
