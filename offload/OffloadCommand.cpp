@@ -6,12 +6,14 @@
 #include "CardQuestion.h"
 #include "CardWords.h"
 #include "DownloadFolder.h"
+#include "FaultWords.h"
 #include "FolderWords.h"
 #include "ManifestCheck.h"
 #include "ManifestHistory.h"
 #include "ManifestSafety.h"
 #include "ManifestVerify.h"
 #include "ManifestWords.h"
+#include "OffloadJson.h"
 #include "OffloadWords.h"
 #include "Settings.h"
 #include "StopSignals.h"
@@ -28,6 +30,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
@@ -54,18 +57,6 @@ void writeLine(FILE* stream, const QString& text)
         std::fputc('\n', stream);
     }
     std::fflush(stream);
-}
-
-// The seconds of a "time" cell ("42s"), or -1.
-qint64 durationSeconds(const QString& cell)
-{
-    QString text = cell;
-    if (text.endsWith(QLatin1Char('s'))) {
-        text.chop(1);
-    }
-    bool ok = false;
-    const qint64 seconds = text.toLongLong(&ok);
-    return ok ? seconds : -1;
 }
 
 // A folder as a person reads it: cleaned, and under the home folder "~/...",
@@ -197,9 +188,7 @@ bool OffloadCommand::parse(const QStringList& arguments)
     // belongs to every command: the folder the safe rule reads is the one
     // the download stored into.
     QString misplaced;
-    if (json && !listing) {
-        misplaced = QStringLiteral("--json");
-    } else if (all && !fetching) {
+    if (all && !fetching) {
         misplaced = QStringLiteral("--all");
     } else if (yes && !changing) {
         misplaced = QStringLiteral("--yes");
@@ -379,6 +368,9 @@ void OffloadCommand::end(int exitStatus)
     ended = true;
     progress.clear();
     status = exitStatus;
+    if (json) {
+        writeJson();
+    }
     emit finished(status);
 }
 
@@ -389,10 +381,13 @@ void OffloadCommand::cardRead(const CameraFault& fault)
     }
     const int failed = fault.noAnswer() ? NoAnswer : NotStored;
     if (!fault.ok()) {
-        err(CardWords::cardNotRead(fault));
+        const QString text = CardWords::cardNotRead(fault);
+        setFailure(QStringLiteral("cardNotRead"), text, fault);
+        err(text);
         end(failed);
         return;
     }
+    cardWasRead = true;
     // What the rows leave out, and why; a card-wide question says it itself.
     const bool cardWide = command == Command::DeleteAll || command == Command::Format;
     const QString left = CardWords::leftOut(CardCensus(listing));
@@ -406,7 +401,9 @@ void OffloadCommand::cardRead(const CameraFault& fault)
         break;
     case Command::List:
         sayUnreadableManifests();
-        json ? printJson() : printList();
+        if (!json) {
+            printList();
+        }
         end(AllStored);
         break;
     case Command::Download:
@@ -425,15 +422,9 @@ bool OffloadCommand::indicesOf(const QStringList& wanted, QList<int>& indices)
 {
     QSet<int> taken;
     for (const QString& name : wanted) {
-        int index = -1;
-        // The last listed of a name shown twice: the row a download starts with.
-        for (int i = listing.names.size() - 1; i >= 0; --i) {
-            if (QString::fromUtf8(listing.names.at(i)) == name) {
-                index = i;
-                break;
-            }
-        }
+        const int index = indexOf(name);
         if (index < 0) {
+            setFailure(QStringLiteral("notOnCard"), OffloadWords::notOnCard(name));
             usageError(OffloadWords::notOnCard(name));
             end(UsageError);
             return false;
@@ -445,6 +436,17 @@ bool OffloadCommand::indicesOf(const QStringList& wanted, QList<int>& indices)
     }
     std::sort(indices.begin(), indices.end(), std::greater<int>());
     return true;
+}
+
+int OffloadCommand::indexOf(const QString& name) const
+{
+    // The last listed of a name shown twice: the row a download starts with.
+    for (int i = listing.names.size() - 1; i >= 0; --i) {
+        if (QString::fromUtf8(listing.names.at(i)) == name) {
+            return i;
+        }
+    }
+    return -1;
 }
 
 bool OffloadCommand::downloaded(int index) const
@@ -488,15 +490,17 @@ CardCensus OffloadCommand::census() const
 void OffloadCommand::cardWideRead()
 {
     const CardCensus card = census();
-    const QString question = command == Command::Format ? CardQuestion::format(card, *safety)
-                                                        : CardQuestion::deleteAll(card, *safety);
+    question = command == Command::Format ? CardQuestion::format(card, *safety)
+                                          : CardQuestion::deleteAll(card, *safety);
     if (!yes) {
+        setFailure(QStringLiteral("withoutYes"), OffloadWords::refusedWithoutYes());
         err(question);
         err(OffloadWords::refusedWithoutYes());
         end(NotStored);
         return;
     }
     if (!card.safe()) {
+        setFailure(QStringLiteral("notSafe"), OffloadWords::refusedNotSafe());
         err(question);
         err(OffloadWords::refusedNotSafe());
         end(NotSafe);
@@ -533,63 +537,203 @@ void OffloadCommand::printList()
     }
 }
 
-void OffloadCommand::printJson()
+void OffloadCommand::writeJson()
 {
-    QJsonArray recordings;
-    for (int i = 0; i < listing.names.size(); ++i) {
-        const CardReply::FileInfoCells& info = cells.at(i);
-        QJsonObject recording;
-        recording.insert("name", QString::fromUtf8(listing.names.at(i)));
-        const bool known = described.at(i);
-        recording.insert("date", known && info.recorded.isValid()
-                                     ? QJsonValue(info.recorded.toString(Qt::ISODate))
-                                     : QJsonValue());
-        recording.insert("size",
-                         known && info.bytes >= 0 ? QJsonValue(double(info.bytes)) : QJsonValue());
-        const qint64 seconds = known ? durationSeconds(info.duration) : -1;
-        recording.insert("duration", seconds >= 0 ? QJsonValue(double(seconds)) : QJsonValue());
-        recording.insert("downloaded", downloaded(i));
-        // Safe by the rule the questions count by, and the verified copy in
-        // each folder that holds one.
-        const QString name = QString::fromUtf8(listing.names.at(i));
-        const qint64 size = known ? info.bytes : -1;
-        QJsonArray copies;
-        for (int f = 0; f < copyFolders.size(); ++f) {
-            const ManifestRecord* entry = safety->verifiedCopy(f, name, size, info.recorded);
-            if (entry != nullptr) {
-                QJsonObject copy;
-                copy.insert("folder", copyFolders.at(f));
-                copy.insert("file", entry->path);
-                copy.insert("xxh64", entry->xxh64);
-                copies.append(copy);
-            }
-        }
-        recording.insert("safe", known && safety->isSafe(name, size, info.recorded));
-        recording.insert("folders", copies);
-        recordings.append(recording);
+    static const QMap<Command, QString> commandNames = {
+        {Command::List, QStringLiteral("list")},
+        {Command::Download, QStringLiteral("download")},
+        {Command::Delete, QStringLiteral("delete")},
+        {Command::DeleteAll, QStringLiteral("delete-all")},
+        {Command::Format, QStringLiteral("format")},
+        {Command::Verify, QStringLiteral("verify")},
+    };
+    // After a batch the folders' manifests hold what it recorded: the
+    // figures and the files' safe marks are read again.
+    if (engine != nullptr && !copyFolders.isEmpty()) {
+        safety = std::make_unique<ManifestSafety>(foundFolders.safeIn());
     }
-    // The figures of the card-wide questions: the count, every name the list
-    // holds, the recordings left out of "recordings" (by reason) and how
-    // many recordings are not safe.
-    const CardCensus card = census();
-    using LeftOut = CardCensus::LeftOut;
-    QJsonObject leftOut;
-    leftOut.insert("notText", card.leftOut(LeftOut::NotText));
-    leftOut.insert("tooLong", card.leftOut(LeftOut::TooLong));
-    leftOut.insert("controlCharacter", card.leftOut(LeftOut::ControlCharacter));
-    leftOut.insert("notAFileName", card.leftOut(LeftOut::NotAFileName));
-    leftOut.insert("pastCapacity", card.leftOut(LeftOut::PastCapacity));
-    leftOut.insert("notInList", card.leftOut(LeftOut::NotListed));
     QJsonObject document;
+    document.insert("command", commandNames.value(command));
+    document.insert("status", status);
     document.insert("folder", folder);
     document.insert("folders", QJsonArray::fromStringList(copyFolders));
-    document.insert("counted", card.counted());
-    document.insert("listed", card.listed());
-    document.insert("notListed", card.leftOut());
-    document.insert("leftOut", leftOut);
-    document.insert("notSafe", card.pending());
-    document.insert("recordings", recordings);
-    out(QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Indented)));
+    if (cardWasRead && safety) {
+        OffloadJson::insertFigures(document, census());
+    } else {
+        OffloadJson::insertNoFigures(document);
+    }
+    document.insert("failure", failure.isEmpty() ? QJsonValue() : QJsonValue(failure));
+    switch (command) {
+    case Command::List:
+        document.insert("recordings", listJson());
+        break;
+    case Command::Download:
+        document.insert("files", downloadJson());
+        document.insert("cancelled", engine != nullptr && engine->cancelled());
+        document.insert("notRecorded", notRecordedJson);
+        break;
+    case Command::Delete:
+        document.insert("question", OffloadJson::textOrNull(question));
+        document.insert("files", deleteJson());
+        break;
+    case Command::DeleteAll:
+    case Command::Format:
+        document.insert("question", OffloadJson::textOrNull(question));
+        document.insert("files", cardWideJson());
+        break;
+    case Command::Verify:
+        document.insert("folders", QJsonArray::fromStringList(verifiedFolders));
+        document.insert("manifests", manifestsJson);
+        document.insert("files", checksJson);
+        document.insert("unrecorded", unrecordedJson);
+        break;
+    case Command::None:
+        break;
+    }
+    progress.clear();
+    writeLine(stdout, QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Indented)));
+}
+
+QJsonArray OffloadCommand::listJson() const
+{
+    QJsonArray recordings;
+    if (!cardWasRead) {
+        return recordings;
+    }
+    for (int i = 0; i < listing.names.size(); ++i) {
+        recordings.append(OffloadJson::recording(QString::fromUtf8(listing.names.at(i)),
+                                                 cells.at(i), described.at(i), downloaded(i),
+                                                 *safety, copyFolders));
+    }
+    return recordings;
+}
+
+QJsonArray OffloadCommand::downloadJson() const
+{
+    QJsonArray files;
+    if (engine != nullptr) {
+        for (const BatchOutcome& outcome : engine->outcomes()) {
+            const int index = batchIndices.value(outcome.index, -1);
+            const bool known = index >= 0 && described.at(index);
+            files.append(OffloadJson::outcome(outcome, known ? cells.at(index).bytes : -1,
+                                              known ? cells.at(index).recorded : QDateTime(),
+                                              *safety, copyFolders));
+        }
+        return files;
+    }
+    // Nothing started: each name asked for, and whether the card has it.
+    QSet<QString> taken;
+    for (const QString& name : names) {
+        if (taken.contains(name) || !cardWasRead || !safety) {
+            continue;
+        }
+        taken.insert(name);
+        const int index = indexOf(name);
+        const bool known = index >= 0 && described.at(index);
+        BatchOutcome outcome;
+        outcome.name = name;
+        outcome.folderCount = int(copyFolders.size());
+        QJsonObject file = OffloadJson::outcome(outcome, known ? cells.at(index).bytes : -1,
+                                                known ? cells.at(index).recorded : QDateTime(),
+                                                *safety, copyFolders);
+        if (index < 0) {
+            file.insert("result", QStringLiteral("notOnCard"));
+        }
+        files.append(file);
+    }
+    return files;
+}
+
+QJsonObject OffloadCommand::changedJson(int index, bool deleted) const
+{
+    QJsonObject file =
+        OffloadJson::recording(QString::fromUtf8(listing.names.at(index)), cells.at(index),
+                               described.at(index), downloaded(index), *safety, copyFolders);
+    // The XXH64 of its verified copy in the first folder that holds one.
+    const QJsonArray copies = file.value("folders").toArray();
+    file.insert("xxh64",
+                copies.isEmpty() ? QJsonValue() : copies.first().toObject().value("xxh64"));
+    file.insert("result", deleted ? QStringLiteral("deleted") : QStringLiteral("kept"));
+    // A file kept for the whole command's reason says it too.
+    const bool why = !deleted && !failure.isEmpty();
+    file.insert("reason", why ? failure.value("reason") : QJsonValue());
+    file.insert("httpStatus", QJsonValue());
+    file.insert("reasonText", why ? failure.value("reasonText") : QJsonValue());
+    return file;
+}
+
+QJsonArray OffloadCommand::deleteJson() const
+{
+    QJsonArray files;
+    if (!cardWasRead) {
+        return files;
+    }
+    if (deleteIndices.isEmpty()) {
+        // A name not on the card: each name asked for, none sent.
+        QSet<QString> taken;
+        for (const QString& name : names) {
+            if (taken.contains(name)) {
+                continue;
+            }
+            taken.insert(name);
+            const int index = indexOf(name);
+            if (index >= 0) {
+                files.append(changedJson(index, false));
+                continue;
+            }
+            // The fields of a recording, none of them known.
+            QJsonObject file = OffloadJson::recording(name, CardReply::FileInfoCells(), false,
+                                                      false, *safety, copyFolders);
+            file.insert("xxh64", QJsonValue());
+            file.insert("result", QStringLiteral("notOnCard"));
+            file.insert("reason", QStringLiteral("notOnCard"));
+            file.insert("httpStatus", QJsonValue());
+            file.insert("reasonText", OffloadWords::notOnCard(name));
+            files.append(file);
+        }
+        return files;
+    }
+    for (int i = 0; i < deleteIndices.size(); ++i) {
+        QJsonObject file = changedJson(deleteIndices.at(i), deletedAt.contains(i));
+        if (faultAt.contains(i)) {
+            const CameraFault& fault = faultAt.value(i);
+            OffloadJson::insertFault(file, fault, FaultWords::fault(fault));
+        }
+        files.append(file);
+    }
+    return files;
+}
+
+QJsonArray OffloadCommand::cardWideJson() const
+{
+    QJsonArray files;
+    if (!cardWasRead) {
+        return files;
+    }
+    for (int i = 0; i < listing.names.size(); ++i) {
+        files.append(changedJson(i, cardChanged));
+    }
+    return files;
+}
+
+void OffloadCommand::setFailure(const QString& reason, const QString& text)
+{
+    // Every key in every failure, null where it does not apply.
+    failure = QJsonObject();
+    failure.insert("reason", reason);
+    failure.insert("reasonText", OffloadJson::textOrNull(text));
+    failure.insert("fault", QJsonValue());
+    failure.insert("httpStatus", QJsonValue());
+    failure.insert("signal", QJsonValue());
+}
+
+void OffloadCommand::setFailure(const QString& reason, const QString& text,
+                                const CameraFault& fault)
+{
+    setFailure(reason, text);
+    failure.insert("fault", OffloadJson::faultName(fault.kind));
+    failure.insert("httpStatus", fault.kind == CameraFault::ErrorStatus ? QJsonValue(fault.status)
+                                                                        : QJsonValue());
 }
 
 void OffloadCommand::startDownload()
@@ -609,6 +753,7 @@ void OffloadCommand::startDownload()
         return;
     }
     QVector<BatchFile> files;
+    batchIndices = indices;
     for (const int index : indices) {
         BatchFile file;
         file.name = QString::fromUtf8(listing.names.at(index));
@@ -632,7 +777,9 @@ void OffloadCommand::startDownload()
     // parts' place is taken) goes on: the download says why per file.
     engine->setLocking(true);
     connect(engine, &BatchEngine::refused, this, [this](const BatchEngine::Refusal& why) {
-        err(OffloadWords::folderBusy(shown(why.folder)));
+        const QString text = OffloadWords::folderBusy(shown(why.folder));
+        setFailure(QStringLiteral("folderBusy"), text);
+        err(text);
         end(NotStored);
     });
     connect(engine, &BatchEngine::progressed, this,
@@ -651,11 +798,13 @@ void OffloadCommand::startDownload()
                 manifestNotes << ManifestWords::batchWithout(into, history);
                 err(manifestNotes.last());
                 notRecorded = true;
+                noteNotRecorded(into, QStringLiteral("manifestUnreadable"));
             });
     connect(engine, &BatchEngine::manifestNotWritten, this,
             [this](const QString& into, const QString& file, int error) {
                 manifestNotes << ManifestWords::notWritten(into, file, error);
                 notRecorded = true;
+                noteNotRecorded(into, QStringLiteral("manifestNotWritten"));
             });
     engine->start(files);
 }
@@ -685,6 +834,9 @@ void OffloadCommand::stopAsked(int number)
 {
     if (stoppedBy == 0) {
         stoppedBy = number;
+        setFailure(QStringLiteral("stopped"), QString());
+        failure.insert("signal",
+                       number == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM"));
     }
     if (engine != nullptr && engine->running()) {
         engine->cancel();
@@ -705,8 +857,11 @@ void OffloadCommand::startDelete()
     if (!indicesOf(names, indices)) {
         return;
     }
+    deleteIndices = indices;
     if (!yes) {
-        err(CardQuestion::deleteNamed(recordingsOf(indices), *safety));
+        question = CardQuestion::deleteNamed(recordingsOf(indices), *safety);
+        setFailure(QStringLiteral("withoutYes"), OffloadWords::refusedWithoutYes());
+        err(question);
         err(OffloadWords::refusedWithoutYes());
         end(NotStored);
         return;
@@ -716,10 +871,12 @@ void OffloadCommand::startDelete()
         bytes << listing.names.at(index);
         deleteNames << QString::fromUtf8(listing.names.at(index));
     }
+    connect(client, &CameraClient::deleted, this, [this](int index) { deletedAt.insert(index); });
     connect(client, &CameraClient::notDeleted, this, [this](int index, const CameraFault& fault) {
         if (index >= 0 && index < deleteNames.size()) {
             failedNames << deleteNames.at(index);
             failures << fault;
+            faultAt.insert(index, fault);
         }
     });
     connect(client, &CameraClient::deleteEnded, this, &OffloadCommand::deleteEnded);
@@ -744,9 +901,11 @@ void OffloadCommand::cardWide()
     connect(client, &CameraClient::cardWideDone, this, [this, format](const CameraFault& fault) {
         const QString text = CardWords::cardWideOutcome(format, fault);
         if (fault.ok()) {
+            cardChanged = true;
             out(text);
             end(AllStored);
         } else {
+            setFailure(QStringLiteral("notDone"), text, fault);
             err(text);
             end(fault.noAnswer() ? NoAnswer : NotStored);
         }
@@ -781,6 +940,14 @@ void OffloadCommand::verify()
             worst = result;
         }
     }
+    // After the folders checked, in the order of the settings.
+    if (backupAbsent) {
+        QJsonObject manifest;
+        manifest.insert("folder", QDir::cleanPath(foundFolders.backupFolder()) + QLatin1Char('/'));
+        manifest.insert("state", QStringLiteral("absent"));
+        manifest.insert("reasonText", FolderWords::note(foundFolders));
+        manifestsJson.append(manifest);
+    }
     end(worst);
 }
 
@@ -789,20 +956,36 @@ int OffloadCommand::verifyFolder(const QString& folder)
     const QString shown = folder.isEmpty() ? folder : QDir::cleanPath(folder);
     const ManifestHistory history =
         folder.isEmpty() ? ManifestHistory() : ManifestHistory::read(folder);
-    if (history.state() == ManifestHistory::State::None) {
-        err(ManifestWords::noManifest(shown));
+    verifiedFolders << folder;
+    QJsonObject manifest;
+    manifest.insert("folder", folder);
+    if (history.state() != ManifestHistory::State::Readable) {
+        const bool none = history.state() == ManifestHistory::State::None;
+        const QString text =
+            none ? ManifestWords::noManifest(shown) : ManifestWords::unreadable(shown, history);
+        manifest.insert("state", none ? QStringLiteral("none") : QStringLiteral("unreadable"));
+        manifest.insert("reasonText", text);
+        manifestsJson.append(manifest);
+        err(text);
         return NoManifest;
     }
-    if (history.state() == ManifestHistory::State::Unreadable) {
-        err(ManifestWords::unreadable(shown, history));
-        return NoManifest;
-    }
+    manifest.insert("state", QStringLiteral("read"));
+    manifest.insert("reasonText", QJsonValue());
+    manifestsJson.append(manifest);
     const ManifestVerify verified = ManifestVerify::of(folder, history);
+    QMap<QString, QString> renamedTo;
+    for (const ManifestVerify::Unrecorded& file : verified.unrecorded) {
+        if (!file.renamedFrom.isEmpty()) {
+            renamedTo.insert(file.renamedFrom, file.path);
+        }
+    }
     for (const ManifestCheck& check : verified.checks) {
         out(ManifestWords::checkLine(check));
+        checksJson.append(OffloadJson::check(folder, check, renamedTo.value(check.recorded.path)));
     }
     for (const ManifestVerify::Unrecorded& file : verified.unrecorded) {
         out(ManifestWords::unrecordedLine(file));
+        unrecordedJson.append(OffloadJson::unrecorded(folder, file));
     }
     out(ManifestWords::checkSummary(verified.checks, verified.unrecorded.size()));
     return verified.ok() ? AllStored : NotStored;
@@ -818,8 +1001,21 @@ void OffloadCommand::sayUnreadableManifests()
     }
 }
 
+void OffloadCommand::noteNotRecorded(const QString& into, const QString& reason)
+{
+    QJsonObject note;
+    note.insert("folder", into);
+    note.insert("reason", reason);
+    note.insert("reasonText", manifestNotes.last());
+    notRecordedJson.append(note);
+}
+
 void OffloadCommand::out(const QString& text)
 {
+    // --json: the document alone is on the standard output.
+    if (json) {
+        return;
+    }
     progress.clear();
     writeLine(stdout, text);
 }

@@ -10,8 +10,12 @@
 #include "ProgressLine.h"
 #include "RecordedCopies.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -82,6 +86,8 @@ private:
     // The listing index of each name, highest first; false after a usage
     // error for a name not on the card.
     bool indicesOf(const QStringList& wanted, QList<int>& indices);
+    // The listing index of a name (the last listed of a name shown twice), or -1.
+    int indexOf(const QString& name) const;
     bool downloaded(int index) const;
     // The listed recordings at these indices, with the camera's sizes.
     QList<CopySafety::Recording> recordingsOf(const QList<int>& indices) const;
@@ -89,7 +95,23 @@ private:
     // Delete all or format after the card was read: asks, or refuses.
     void cardWideRead();
     void printList();
-    void printJson();
+    // --json: the one document on the standard output, as the command ends
+    // (the README's "JSON for scripts").
+    void writeJson();
+    QJsonArray listJson() const;
+    QJsonArray downloadJson() const;
+    QJsonArray deleteJson() const;
+    QJsonArray cardWideJson() const;
+    // A recording of the card at a listing index, as list gives it, with
+    // what the command did with it.
+    QJsonObject changedJson(int index, bool deleted) const;
+    // What stopped the whole command, for the document: reason is its machine
+    // value, text the sentence said; a camera's fault goes with them.
+    void setFailure(const QString& reason, const QString& text);
+    void setFailure(const QString& reason, const QString& text, const CameraFault& fault);
+    // A folder the batch records none of its copies in; its sentence is the
+    // last of manifestNotes.
+    void noteNotRecorded(const QString& into, const QString& reason);
     void startDownload();
     void batchFinished();
     void stopAsked(int number);
@@ -123,6 +145,17 @@ private:
     bool notRecorded = false;
     // What the window shows in red with the summary, said after it too.
     QStringList manifestNotes;
+    // --json: what ended the command as a whole (empty when nothing did), and
+    // the question a card change asked.
+    QJsonObject failure;
+    QString question;
+    // The manifests a batch could not record its copies in.
+    QJsonArray notRecordedJson;
+    // verify's folders, each one's manifest, its checks and unrecorded files.
+    QStringList verifiedFolders;
+    QJsonArray manifestsJson;
+    QJsonArray checksJson;
+    QJsonArray unrecordedJson;
     // The signal that stopped the command, or 0.
     int stoppedBy = 0;
     bool ended = false;
@@ -145,8 +178,17 @@ private:
     CameraClient::Listing listing;
     QVector<CardReply::FileInfoCells> cells;
     QVector<bool> described;
+    bool cardWasRead = false;
+    // The download's listing index of each batch file.
+    QList<int> batchIndices;
+    // Delete all or format: the camera said it was done.
+    bool cardChanged = false;
 
-    // The running delete: its names and what failed.
+    // The running delete: its names (and their listing indices), the ones
+    // deleted and what failed.
+    QList<int> deleteIndices;
+    QSet<int> deletedAt;
+    QMap<int, CameraFault> faultAt;
     QStringList deleteNames;
     QStringList failedNames;
     QList<CameraFault> failures;

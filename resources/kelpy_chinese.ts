@@ -1135,6 +1135,10 @@
         <source>copied to the backup folder; the download folder had it (checked)</source>
         <translation>已复制到备份文件夹；下载文件夹中已有（已比对）</translation>
     </message>
+    <message>
+        <source>one JSON document on stdout in place of the lines</source>
+        <translation>在标准输出上给出一个 JSON 文档，代替逐行文字</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

@@ -1131,6 +1131,10 @@
         <source>copied to the backup folder; the download folder had it (checked)</source>
         <translation>copied to the backup folder; the download folder had it (checked)</translation>
     </message>
+    <message>
+        <source>one JSON document on stdout in place of the lines</source>
+        <translation>one JSON document on stdout in place of the lines</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

@@ -83,7 +83,7 @@ QString problem(const QString& folder, const ManifestHistory& history)
 
 namespace ManifestWords {
 
-QString checkLine(const ManifestCheck& check)
+QString checkWord(const ManifestCheck& check)
 {
     QString word;
     switch (check.result) {
@@ -121,7 +121,12 @@ QString checkLine(const ManifestCheck& check)
         word = check.where.isEmpty() ? tr("a link") : tr("%1 is a link").arg(check.where);
         break;
     }
-    return tr("%1: %2").arg(check.recorded.path, word);
+    return word;
+}
+
+QString checkLine(const ManifestCheck& check)
+{
+    return tr("%1: %2").arg(check.recorded.path, checkWord(check));
 }
 
 QString checkSummary(const QVector<ManifestCheck>& checks, int unrecorded)

@@ -14,6 +14,8 @@ namespace ManifestWords {
 // "F0006.MP4: ok", "F0006.MP4: differs: XXH64 ... where the manifest
 // records ...", "F0006.MP4: missing", ...
 QString checkLine(const ManifestCheck& check);
+// The same line's words after the name: "ok", "missing", ...
+QString checkWord(const ManifestCheck& check);
 // "2 of 3 recorded files match · 1 different", with unrecorded files there
 // that no generation records ("· 1 not recorded").
 QString checkSummary(const QVector<ManifestCheck>& checks, int unrecorded = 0);

@@ -11,7 +11,7 @@
 
 namespace {
 // Where the usage text's descriptions start.
-constexpr int SynopsisWidth = 40;
+constexpr int SynopsisWidth = 50;
 // Between an outcome and what it adds, as in the batch's summary.
 const char Separator[] = " \u00b7 ";
 
@@ -213,18 +213,19 @@ QString usage()
     text += tr("Commands:") + QLatin1Char('\n');
     text += usageLine("list [--json] [--to DIR]",
                       tr("the card's recordings, and whether each is downloaded"));
-    text += usageLine("download [--all | NAME...] [--to DIR]",
+    text += usageLine("download [--all | NAME...] [--json] [--to DIR]",
                       tr("fetch recordings into the download folder"));
-    text +=
-        usageLine("delete NAME... --yes [--to DIR]", tr("delete these recordings from the card"));
-    text += usageLine("delete-all --yes [--force] [--to DIR]",
+    text += usageLine("delete NAME... --yes [--json] [--to DIR]",
+                      tr("delete these recordings from the card"));
+    text += usageLine("delete-all --yes [--force] [--json] [--to DIR]",
                       tr("delete every recording on the card"));
-    text += usageLine("format --yes [--force] [--to DIR]", tr("format the card"));
-    text += usageLine("verify [DIR]", tr("check the folder's files against its manifest"));
+    text += usageLine("format --yes [--force] [--json] [--to DIR]", tr("format the card"));
+    text += usageLine("verify [DIR] [--json]", tr("check the folder's files against its manifest"));
     text += QLatin1Char('\n') + tr("Options:") + QLatin1Char('\n');
     text += usageLine("--config FILE", tr("read the settings from FILE"));
     text += usageLine("--force", tr("with --yes: also while a recording is not safe yet"));
     text += usageLine("--help", tr("show this text"));
+    text += usageLine("--json", tr("one JSON document on stdout in place of the lines"));
     text += usageLine("--to DIR", tr("the download folder: DIR instead of the settings' one"));
     text += usageLine("--version", tr("show the version"));
     // One literal, as the translation table finds it.

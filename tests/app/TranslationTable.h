@@ -33,8 +33,8 @@ struct Row
 // from 380 on the camera's replies that cannot be read, the answers quoted
 // byte for byte, and the history's problems in words; from 420 on the
 // copies a batch stores in the backup folder alone and the recorded copies
-// it finds changed on the disk. Numbers may leave gaps: a row is found by its
-// number.
+// it finds changed on the disk; from 440 on the --json option. Numbers may
+// leave gaps: a row is found by its number.
 inline const QVector<Row>& rows()
 {
     static const QVector<Row> table = {
@@ -404,6 +404,8 @@ inline const QVector<Row>& rows()
          "已复制到备份文件夹；下载文件夹中已有"},
         {427, "copied to the backup folder; the download folder had it (checked)",
          "已复制到备份文件夹；下载文件夹中已有（已比对）"},
+        {440, "one JSON document on stdout in place of the lines",
+         "在标准输出上给出一个 JSON 文档，代替逐行文字"},
     };
     return table;
 }

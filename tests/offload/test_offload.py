@@ -269,7 +269,7 @@ class StatusTest(OffloadCase):
 
     def test_usage_errors_are_2(self):
         for args in (["fetch"], ["list", "--bogus"], ["download"], ["download", "--all", "X"],
-                     ["download", "NOT_THERE.MP4"], ["format", "--json"], ["download", "--to",
+                     ["download", "NOT_THERE.MP4"], ["format", "--json=yes"], ["download", "--to",
                                                                            "relative/dir",
                                                                            "--all"], [],
                      ["list", "--force"], ["delete", "A0001.MP4", "--yes", "--force"]):
@@ -281,7 +281,7 @@ class StatusTest(OffloadCase):
         # The option named is the one out of place, not another one given.
         for args, option in ((["download", "--all", "--yes"], "--yes"),
                              (["delete", "A0001.MP4", "--yes", "--force"], "--force"),
-                             (["download", "--all", "--json"], "--json")):
+                             (["list", "--json", "--all"], "--all")):
             with self.subTest(args=args):
                 result = self.run_offload(*args)
                 self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
@@ -438,11 +438,11 @@ class InterruptTest(OffloadCase):
 
     card = {"B0001.MP4": recording(SLOW_BYTES, 4), "B0002.MP4": recording(SLOW_BYTES, 5)}
 
-    def cancel_mid_file(self, number, before=None):
+    def cancel_mid_file(self, number, before=None, more=()):
         """Starts a download of both, stops it by signal number mid-file;
         the result and how long the program took to end."""
         self.camera.command("tether rate " + SLOW_RATE)
-        program = self.start_offload("download", "--all")
+        program = self.start_offload("download", "--all", *more)
         self.addCleanup(lambda: program.poll() is None and program.kill())
         self.wait_for_part(SLOW_BYTES // 10)
         if before:
@@ -467,6 +467,17 @@ class InterruptTest(OffloadCase):
         self.assertEqual(len(self.parts()), 1, self.parts())
         self.assertEqual(self.fetches("B0001.MP4"), [])
         self.assertIsNone(self.stored("B0002.MP4"))
+
+    def test_sigint_with_json(self):
+        status, out, err, took = self.cancel_mid_file(signal.SIGINT, more=("--json",))
+        self.assertEqual(status, 130, out + err)
+        document = json.loads(out)
+        self.assertEqual(document["status"], 130)
+        self.assertEqual((document["failure"]["reason"], document["failure"]["signal"]),
+                         ("stopped", "SIGINT"))
+        self.assertTrue(document["cancelled"])
+        self.assertEqual([(f["name"], f["result"], f["stored"]) for f in document["files"]],
+                         [("B0002.MP4", "cancelled", False), ("B0001.MP4", "notStarted", False)])
 
     def test_cut_tether_then_the_rest(self):
         # The cable is pulled mid-file; the user gives up with SIGTERM.
@@ -883,10 +894,20 @@ class BackupFolderTest(OffloadCase):
         self.assertEqual(self.run_offload("download", "--all").returncode, 0)
         backup = os.path.join(self.base, "usb")
         os.makedirs(backup)
+        # The document says the same as the lines: fetched for the backup.
+        second = os.path.join(self.base, "usb2")
+        os.makedirs(second)
+        result = self.offload_with(second, "download", "--all", "--json")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        for entry in json.loads(result.stdout)["files"]:
+            self.assertEqual(entry["result"], "copiedToBackup", entry)
+            self.assertEqual([place["copy"] for place in entry["folders"]],
+                             ["recorded", "stored"], entry)
+        self.assertEqual(len(self.fetches()), 6)
         result = self.offload_with(backup, "download", "--all")
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         # Every file fetched again, for the backup.
-        self.assertEqual(len(self.fetches()), 6)
+        self.assertEqual(len(self.fetches()), 9)
         for name, data in self.card.items():
             with open(os.path.join(backup, name), "rb") as f:
                 self.assertEqual(f.read(), data, name)
@@ -900,7 +921,7 @@ class BackupFolderTest(OffloadCase):
         result = self.offload_with(backup, "download", "--all")
         self.assertEqual(result.stdout.splitlines()[-1],
                          "Downloaded 0 of 3 \u00b7 3 already downloaded")
-        self.assertEqual(len(self.fetches()), 6)
+        self.assertEqual(len(self.fetches()), 9)
 
     def test_backup_on_the_download_folders_disk(self):
         backup = os.path.join(self.base, "usb")
@@ -1465,6 +1486,29 @@ class VerifyEveryFolderTest(OffloadCase):
         result = self.run_offload("verify", self.folder, config=self.with_backup)
         self.assertEqual((result.returncode, result.stdout.splitlines()), (0, every))
 
+    def test_json_says_the_folder_of_each_file(self):
+        path = os.path.join(self.backup, "A0002.MP4")
+        with open(path, "r+b") as f:
+            f.seek(100)
+            byte = f.read(1)
+            f.seek(100)
+            f.write(bytes([byte[0] ^ 0x01]))
+        result = self.run_offload("verify", "--json", config=self.with_backup)
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        document = json.loads(result.stdout)
+        self.assertEqual(document["status"], 1)
+        self.assertEqual(document["folders"], [self.folder + "/", self.backup + "/"])
+        wrong = [(f["folder"], f["name"]) for f in document["files"] if not f["verified"]]
+        self.assertEqual(wrong, [(self.backup + "/", "A0002.MP4")])
+        self.assertEqual(len(document["files"]), 6)
+        shutil.rmtree(self.backup)
+        result = self.run_offload("verify", "--json", config=self.with_backup)
+        self.assertEqual(result.returncode, 5, result.stdout + result.stderr)
+        document = json.loads(result.stdout)
+        self.assertEqual(document["status"], 5)
+        self.assertEqual([(m["folder"], m["state"]) for m in document["manifests"]],
+                         [(self.folder + "/", "read"), (self.backup + "/", "absent")])
+
     def test_a_backup_not_there_is_not_verified(self):
         shutil.rmtree(self.backup)
         result = self.run_offload("verify", config=self.with_backup)
@@ -1473,6 +1517,277 @@ class VerifyEveryFolderTest(OffloadCase):
                          ["The backup folder is not there: %s (is the drive plugged in?)"
                           % self.backup])
         self.assertEqual(result.stdout.splitlines()[-1], "3 of 3 recorded files match")
+
+
+class JsonCase(OffloadCase):
+    """--json: the standard output holds one JSON document, whatever the
+    command and however it ends, with its exit status in it."""
+
+    FIGURES = ("counted", "listed", "notListed", "leftOut", "notSafe")
+    NO_LEFT_OUT = {"notText": 0, "tooLong": 0, "controlCharacter": 0, "notAFileName": 0,
+                   "pastCapacity": 0, "notInList": 0}
+
+    def run_json(self, *args, config=None, env=None):
+        result = self.run_offload(*(args + ("--json",)), config=config, env=env)
+        try:
+            document = json.loads(result.stdout)
+        except ValueError as error:
+            self.fail("the standard output is not one JSON document (%s):\n%s"
+                      % (error, result.stdout))
+        self.assertEqual(document["status"], result.returncode, result.stderr)
+        self.assertEqual(document["command"], args[0])
+        return result, document
+
+    def check_figures(self, document, counted, not_safe):
+        self.assertEqual({key: document[key] for key in self.FIGURES},
+                         {"counted": counted, "listed": counted, "notListed": 0,
+                          "leftOut": self.NO_LEFT_OUT, "notSafe": not_safe})
+
+    def by_name(self, document):
+        files = {f["name"]: f for f in document["files"]}
+        self.assertEqual(len(files), len(document["files"]), "a file said twice")
+        return files
+
+    def change_byte(self, path, at):
+        with open(path, "r+b") as f:
+            f.seek(at)
+            byte = f.read(1)
+            f.seek(at)
+            f.write(bytes([byte[0] ^ 0x01]))
+
+
+class JsonTest(JsonCase):
+
+    def test_download(self):
+        result, document = self.run_json("download", "--all")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        files = self.by_name(document)
+        self.assertEqual(sorted(files), sorted(self.card))
+        for name, data in self.card.items():
+            path = os.path.join(self.folder, name)
+            self.assertEqual(files[name], {
+                "name": name, "localName": name, "size": len(data), "result": "downloaded",
+                "stored": True, "safe": True, "xxh64": xxh64_of(path),
+                "folders": [{"folder": self.folder + "/", "verified": True}],
+                "reason": None, "reasonText": None, "detail": 0, "otherDetail": 0}, name)
+        # The figures as the batch left the card: every recording safe.
+        self.check_figures(document, 3, 0)
+        self.assertEqual((document["failure"], document["cancelled"], document["notRecorded"]),
+                         (None, False, []))
+        # Nothing fetched: the recorded copy's hash, read back.
+        result, document = self.run_json("download", "A0002.MP4")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        again = self.by_name(document)["A0002.MP4"]
+        self.assertEqual((again["result"], again["safe"], again["xxh64"]),
+                         ("alreadyDownloaded", True,
+                          xxh64_of(os.path.join(self.folder, "A0002.MP4"))))
+
+    def test_download_not_recorded(self):
+        os.makedirs(self.folder)
+        with open(os.path.join(self.folder, "ascmhl"), "w") as f:
+            f.write("not a folder")
+        result, document = self.run_json("download", "A0001.MP4")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        said = result.stderr.splitlines()[-1]
+        self.assertEqual(document["notRecorded"], [
+            {"folder": self.folder + "/", "reason": "manifestUnreadable", "reasonText": said}])
+        # Stored and verified, yet not safe: nothing records it.
+        stored = self.by_name(document)["A0001.MP4"]
+        self.assertEqual((stored["stored"], stored["folders"][0]["verified"], stored["safe"]),
+                         (True, True, False))
+        self.assertEqual(document["notSafe"], 3)
+
+    def test_verify(self):
+        self.assertEqual(self.run_offload("download", "--all").returncode, 0)
+        result, document = self.run_json("verify")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        # No card is read.
+        self.assertEqual([document[key] for key in self.FIGURES], [None] * 5)
+        self.assertEqual(document["folders"], [self.folder + "/"])
+        self.assertEqual(document["manifests"], [
+            {"folder": self.folder + "/", "state": "read", "reasonText": None}])
+        for name, data in self.card.items():
+            path = os.path.join(self.folder, name)
+            self.assertEqual(self.by_name(document)[name], {
+                "folder": self.folder + "/", "name": name, "result": "ok", "verified": True,
+                "size": len(data), "xxh64": xxh64_of(path), "recordedSize": len(data),
+                "hashFormat": "xxh64", "recordedHash": xxh64_of(path),
+                "foundHash": xxh64_of(path), "reason": None, "reasonText": None,
+                "renamedTo": None}, name)
+        self.assertEqual(document["unrecorded"], [])
+        # A changed byte, a rename and a new file.
+        recorded = xxh64_of(os.path.join(self.folder, "A0002.MP4"))
+        self.change_byte(os.path.join(self.folder, "A0002.MP4"), 1234)
+        os.rename(os.path.join(self.folder, "A0003.MP4"), os.path.join(self.folder, "clip 3.MP4"))
+        with open(os.path.join(self.folder, "A0009.MP4"), "wb") as f:
+            f.write(recording(900, 9))
+        result, document = self.run_json("verify")
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        files = self.by_name(document)
+        changed = xxh64_of(os.path.join(self.folder, "A0002.MP4"))
+        self.assertEqual({key: files["A0002.MP4"][key] for key in (
+            "result", "verified", "reason", "xxh64", "recordedHash", "foundHash")},
+            {"result": "different", "verified": False, "reason": "hashDiffers",
+             "xxh64": changed, "recordedHash": recorded, "foundHash": changed})
+        self.assertTrue(files["A0002.MP4"]["reasonText"].startswith("differs: XXH64 "),
+                        files["A0002.MP4"])
+        self.assertEqual({key: files["A0003.MP4"][key] for key in (
+            "result", "reason", "reasonText", "size", "xxh64", "renamedTo")},
+            {"result": "missing", "reason": "missing", "reasonText": "missing", "size": None,
+             "xxh64": None, "renamedTo": "clip 3.MP4"})
+        self.assertEqual(document["unrecorded"], [
+            {"folder": self.folder + "/", "name": "A0009.MP4", "size": 900, "renamedFrom": None},
+            {"folder": self.folder + "/", "name": "clip 3.MP4", "size": 7000,
+             "renamedFrom": "A0003.MP4"}])
+        self.assertTrue(files["A0001.MP4"]["verified"])
+
+    def test_verify_without_a_manifest(self):
+        result, document = self.run_json("verify")
+        self.assertEqual(result.returncode, 5, result.stdout + result.stderr)
+        self.assertEqual(document["manifests"], [
+            {"folder": self.folder + "/", "state": "none", "reasonText": result.stderr.strip()}])
+        self.assertEqual((document["files"], document["unrecorded"]), ([], []))
+
+    def test_delete(self):
+        self.assertEqual(self.run_offload("download", "A0002.MP4").returncode, 0)
+        result, document = self.run_json("delete", "A0002.MP4", "--yes")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        path = os.path.join(self.folder, "A0002.MP4")
+        deleted = self.by_name(document)["A0002.MP4"]
+        self.assertEqual({key: deleted[key] for key in (
+            "result", "size", "safe", "xxh64", "reason", "reasonText")},
+            {"result": "deleted", "size": 5000, "safe": True, "xxh64": xxh64_of(path),
+             "reason": None, "reasonText": None})
+        self.assertEqual(deleted["folders"], [
+            {"folder": self.folder + "/", "file": "A0002.MP4", "xxh64": xxh64_of(path)}])
+        # The card as it was read before the delete.
+        self.check_figures(document, 3, 2)
+        self.assertEqual(document["failure"], None)
+        self.assertEqual(sorted(os.listdir(self.camera.card_dir)), ["A0001.MP4", "A0003.MP4"])
+
+    def test_a_name_not_on_the_card(self):
+        result, document = self.run_json("delete", "A0001.MP4", "NOT_THERE.MP4", "--yes")
+        self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
+        self.assertEqual(document["failure"], {
+            "reason": "notOnCard", "reasonText": "not on the card: NOT_THERE.MP4", "fault": None,
+            "httpStatus": None, "signal": None})
+        files = self.by_name(document)
+        self.assertEqual((files["NOT_THERE.MP4"]["result"], files["A0001.MP4"]["result"]),
+                         ("notOnCard", "kept"))
+        self.assertEqual(files["A0001.MP4"]["size"], 3000)
+        self.assertEqual(sorted(files["NOT_THERE.MP4"]), sorted(files["A0001.MP4"]))
+        self.check_figures(document, 3, 3)
+        self.assertEqual(self.camera.requests(r"deletefile"), [])
+        # The same for a download: nothing fetched.
+        result, document = self.run_json("download", "A0001.MP4", "NOT_THERE.MP4")
+        self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
+        self.assertEqual(document["failure"]["reason"], "notOnCard")
+        files = self.by_name(document)
+        self.assertEqual((files["A0001.MP4"]["result"], files["A0001.MP4"]["size"],
+                          files["NOT_THERE.MP4"]["result"]), ("notStarted", 3000, "notOnCard"))
+        self.assertEqual(self.fetches(), [])
+        # Without --yes: the question, and nothing sent.
+        result, document = self.run_json("delete", "A0001.MP4")
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertEqual(document["failure"]["reason"], "withoutYes")
+        self.assertEqual(document["question"], result.stderr.splitlines()[0])
+        self.assertEqual(self.by_name(document)["A0001.MP4"]["reason"], "withoutYes")
+
+    def test_format(self):
+        self.assertEqual(self.run_offload("download", "A0001.MP4").returncode, 0)
+        result, document = self.run_json("format", "--yes")
+        self.assertEqual(result.returncode, 4, result.stdout + result.stderr)
+        self.assertEqual(document["failure"]["reason"], "notSafe")
+        self.assertEqual(document["question"], result.stderr.splitlines()[0])
+        files = self.by_name(document)
+        self.assertEqual({name: (f["result"], f["safe"], f["reason"]) for name, f in files.items()},
+                         {"A0001.MP4": ("kept", True, "notSafe"),
+                          "A0002.MP4": ("kept", False, "notSafe"),
+                          "A0003.MP4": ("kept", False, "notSafe")})
+        self.assertEqual(files["A0001.MP4"]["xxh64"],
+                         xxh64_of(os.path.join(self.folder, "A0001.MP4")))
+        self.check_figures(document, 3, 2)
+        self.assertEqual(self.camera.requests(r"sdcommand"), [])
+        self.assertEqual(self.run_offload("download", "--all").returncode, 0)
+        result, document = self.run_json("format", "--yes")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(document["failure"], None)
+        self.assertEqual([f["result"] for f in document["files"]], ["deleted"] * 3)
+        self.check_figures(document, 3, 0)
+        self.assertEqual(os.listdir(self.camera.card_dir), [])
+        # --force reads no card: no figures, no files.
+        result, document = self.run_json("format", "--yes", "--force")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual([document[key] for key in self.FIGURES], [None] * 5)
+        self.assertEqual(document["files"], [])
+
+    def test_delete_all(self):
+        self.assertEqual(self.run_offload("download", "--all").returncode, 0)
+        self.camera.command("camera-fault success-500")
+        result, document = self.run_json("delete-all", "--yes")
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertEqual(document["failure"], {
+            "reason": "notDone", "fault": "errorStatus", "httpStatus": 500,
+            "reasonText": result.stderr.strip(), "signal": None})
+        self.assertEqual([f["result"] for f in document["files"]], ["kept"] * 3)
+        self.camera.command("camera-fault none")
+        result, document = self.run_json("delete-all", "--yes")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(sorted(self.by_name(document)), sorted(self.card))
+        self.assertEqual([f["result"] for f in document["files"]], ["deleted"] * 3)
+        self.assertEqual(os.listdir(self.camera.card_dir), [])
+
+    def test_card_not_read(self):
+        self.camera.command("camera-fault 404")
+        for args in (("list",), ("download", "--all"), ("delete", "A0001.MP4", "--yes"),
+                     ("format", "--yes")):
+            with self.subTest(args=args):
+                result, document = self.run_json(*args)
+                self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                self.assertEqual(document["failure"], {
+                    "reason": "cardNotRead", "fault": "errorStatus", "httpStatus": 404,
+                    "reasonText": result.stderr.strip(), "signal": None})
+                self.assertEqual([document[key] for key in self.FIGURES], [None] * 5)
+        silent = self.write_config(DEAD_PORT, "dead.ini")
+        result, document = self.run_json("download", "--all", config=silent)
+        self.assertEqual(result.returncode, 3, result.stdout + result.stderr)
+        self.assertEqual(document["failure"]["fault"], "noConnection")
+
+    def test_list(self):
+        result, document = self.run_json("list")
+        self.assertEqual((result.returncode, document["failure"]), (0, None))
+        self.check_figures(document, 3, 3)
+
+
+class JsonMissingFileTest(JsonCase):
+    """A name the camera lists without a file: its information and its GET
+    answer 404."""
+
+    simulator_args = ("--list-name", "GONE.MP4")
+
+    def test_download_with_a_404_file(self):
+        result, document = self.run_json("download", "--all")
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        files = self.by_name(document)
+        self.assertEqual(sorted(files), sorted(list(self.card) + ["GONE.MP4"]))
+        gone = files["GONE.MP4"]
+        self.assertEqual({key: gone[key] for key in (
+            "result", "stored", "safe", "size", "xxh64", "reason", "detail", "folders")},
+            {"result": "failed", "stored": False, "safe": False, "size": None, "xxh64": None,
+             "reason": "cameraStatus", "detail": 404,
+             "folders": [{"folder": self.folder + "/", "verified": False}]})
+        self.assertIn("404", gone["reasonText"])
+        for name in self.card:
+            self.assertEqual((files[name]["result"], files[name]["safe"]), ("downloaded", True))
+        # The one listed without a file stays not safe.
+        self.check_figures(document, 4, 1)
+        # The reason is the same in every language; its sentence is not.
+        result, chinese = self.run_json("download", "GONE.MP4",
+                                        env=self.environment(LANG="zh_CN.UTF-8"))
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        said = self.by_name(chinese)["GONE.MP4"]
+        self.assertEqual(said["reason"], "cameraStatus")
+        self.assertNotEqual(said["reasonText"], gone["reasonText"])
 
 
 class BinaryTest(unittest.TestCase):
