@@ -1568,7 +1568,8 @@ class JsonTest(JsonCase):
             self.assertEqual(files[name], {
                 "name": name, "localName": name, "size": len(data), "result": "downloaded",
                 "stored": True, "safe": True, "xxh64": xxh64_of(path),
-                "folders": [{"folder": self.folder + "/", "verified": True}],
+                "folders": [{"folder": self.folder + "/", "verified": True, "copy": "stored",
+                             "localName": name, "changed": None}],
                 "reason": None, "reasonText": None, "detail": 0, "otherDetail": 0}, name)
         # The figures as the batch left the card: every recording safe.
         self.check_figures(document, 3, 0)
@@ -1775,7 +1776,8 @@ class JsonMissingFileTest(JsonCase):
             "result", "stored", "safe", "size", "xxh64", "reason", "detail", "folders")},
             {"result": "failed", "stored": False, "safe": False, "size": None, "xxh64": None,
              "reason": "cameraStatus", "detail": 404,
-             "folders": [{"folder": self.folder + "/", "verified": False}]})
+             "folders": [{"folder": self.folder + "/", "verified": False, "copy": None,
+                          "localName": None, "changed": None}]})
         self.assertIn("404", gone["reasonText"])
         for name in self.card:
             self.assertEqual((files[name]["result"], files[name]["safe"]), ("downloaded", True))
