@@ -26,7 +26,8 @@ struct Row
 // a regular file or folder, too large); from 223 on the backup folder that
 // gets no copy of its own; from 226 on the recordings a card-wide question
 // finds left out of the rows; from 239 on a kept part that no longer matched;
-// from 340 on verify's other hash formats and the files no generation records.
+// from 340 on verify's other hash formats and the files no generation records;
+// from 400 on the verdict a batch's summary starts with.
 inline const QVector<Row>& rows()
 {
     static const QVector<Row> table = {
@@ -343,6 +344,9 @@ inline const QVector<Row>& rows()
         {343, "not recorded: %1", "未记录：%1"},
         {344, "not recorded: %1 (likely %2 renamed: same size and hash)",
          "未记录：%1（可能由 %2 改名而来：大小和哈希值相同）"},
+        {400, "Safe to format: %1 of %2", "可以格式化：%2 个文件中 %1 个已安全保存"},
+        {401, "%1 of %2 not safe", "%2 个文件中 %1 个尚未安全保存"},
+        {402, "Checking the copies…", "正在检查副本…"},
     };
     return table;
 }

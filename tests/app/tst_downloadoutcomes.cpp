@@ -105,6 +105,7 @@ private:
     void browseAndSelect(const QList<int>& rows);
     bool runBatch();
     QString status() const;
+    QString summary() const;
     QList<int> selectedRows() const;
     QStringList fetchedNames();
     void chooseLanguage(const QString& item);
@@ -191,12 +192,20 @@ bool tst_DownloadOutcomes::runBatch()
     if (download->isEnabled()) {
         return false;
     }
-    return QTest::qWaitFor([download] { return download->isEnabled(); }, BatchWaitMs);
+    return QTest::qWaitFor([download] { return download->isEnabled(); }, BatchWaitMs) &&
+           waitForVerdict(window);
 }
 
+// The whole text: the bar shows it cut to its room.
 QString tst_DownloadOutcomes::status() const
 {
-    return window->statusBar()->currentMessage();
+    return window->statusBar()->toolTip();
+}
+
+// What the summary says after its verdict.
+QString tst_DownloadOutcomes::summary() const
+{
+    return afterVerdict(window);
 }
 
 QList<int> tst_DownloadOutcomes::selectedRows() const
@@ -278,7 +287,7 @@ void tst_DownloadOutcomes::failureShown()
     }
     QVERIFY2(runBatch(), "the batch did not end");
 
-    QCOMPARE(status(), english);
+    QCOMPARE(summary(), english);
     QCOMPARE(window->statusBar()->palette().color(QPalette::WindowText), QColor("red"));
     const QList<int> failed = fault == "gone" ? QList<int>{4} : QList<int>{1, 4, 6};
     QCOMPARE(selectedRows(), failed);
@@ -307,14 +316,14 @@ void tst_DownloadOutcomes::failureShown()
     }
 
     chooseLanguage("Chinese");
-    QCOMPARE(status(), chinese);
+    QCOMPARE(summary(), chinese);
     QVERIFY2(table(window)
                  ->item(failed.first(), 0)
                  ->toolTip()
                  .contains(QString::fromUtf8("\n下载失败：")),
              qPrintable(table(window)->item(failed.first(), 0)->toolTip()));
     chooseLanguage("English");
-    QCOMPARE(status(), english);
+    QCOMPARE(summary(), english);
 
     // A second click retries exactly the failed files.
     QVERIFY(camera.command("camera-fault none"));
@@ -332,7 +341,7 @@ void tst_DownloadOutcomes::failureShown()
     }
     expected.sort();
     QCOMPARE(fetchedNames(), expected);
-    QCOMPARE(status(), QString("Downloaded %1 of %1").arg(failed.size()));
+    QCOMPARE(summary(), QString("Downloaded %1 of %1").arg(failed.size()));
     for (const int row : {1, 4, 6}) {
         QCOMPARE(contentOf(dcimFolder() + nameOf(row)), recordings.at(row));
         const QString tip = table(window)->item(row, 0)->toolTip();
@@ -351,7 +360,7 @@ void tst_DownloadOutcomes::diskFull()
     // What the full disk let in stays for a resume, and is said with its size.
     const QString reason = "the disk is full; a part of " +
                            BatchWords::bytes(recordings.at(5).size() / 3) + " is kept to resume";
-    QCOMPARE(status(),
+    QCOMPARE(summary(),
              "Downloaded 0 of 1" + QString(Dot) + "1 failed: " + nameOf(5) + " (" + reason + ")");
     QVERIFY(!QFile::exists(dcimFolder() + nameOf(5)));
     const QString tip = table(window)->item(5, 0)->toolTip();
@@ -362,7 +371,7 @@ void tst_DownloadOutcomes::diskFull()
     PartFile::setWriteLimitForTests(-1);
     camera.clear();
     QVERIFY2(runBatch(), "the retry did not end");
-    QCOMPARE(status(), QString("Downloaded 1 of 1"));
+    QCOMPARE(summary(), QString("Downloaded 1 of 1"));
     QCOMPARE(contentOf(dcimFolder() + nameOf(5)), recordings.at(5));
     QVERIFY(camera.waitForGets(1));
     // The rest, and the part's end again to show it still is the camera's.
@@ -417,7 +426,7 @@ void tst_DownloadOutcomes::cancel()
     const qint64 bound = sanitized ? CancelBoundMs * SanitizerSlowdown : CancelBoundMs;
     QVERIFY2(took < bound, qPrintable(QString("the cancel took %1 ms").arg(took)));
 
-    QCOMPARE(status(), "Downloaded 0 of 2" + QString(Dot) + "cancelled: 2 not downloaded");
+    QCOMPARE(summary(), "Downloaded 0 of 2" + QString(Dot) + "cancelled: 2 not downloaded");
     QVERIFY(!cancelButton->isVisible());
     QCOMPARE(selectedRows(), QList<int>({2, 3}));
     QVERIFY2(!QFile::exists(dcimFolder() + nameOf(3)), "a cancelled file is stored");
@@ -432,7 +441,7 @@ void tst_DownloadOutcomes::cancel()
     QVERIFY(camera.command("camera-fault none"));
     camera.clear();
     QVERIFY2(runBatch(), "the resumed batch did not end");
-    QCOMPARE(status(), QString("Downloaded 2 of 2"));
+    QCOMPARE(summary(), QString("Downloaded 2 of 2"));
     QCOMPARE(contentOf(dcimFolder() + nameOf(3)), recordings.at(3));
     QCOMPARE(contentOf(dcimFolder() + nameOf(2)), recordings.at(2));
     QVERIFY2(hiddenFiles(dcimFolder()).isEmpty() && partEntries().isEmpty(),
@@ -495,7 +504,7 @@ void tst_DownloadOutcomes::resumeAfterCut()
     QVERIFY(camera.command("tether restore"));
     QVERIFY(camera.command("tether rate off"));
     QTRY_VERIFY_WITH_TIMEOUT(button(window, "pushButtonDownloadFile")->isEnabled(), BatchWaitMs);
-    QCOMPARE(status(), QString("Downloaded 1 of 1"));
+    QCOMPARE(summary(), QString("Downloaded 1 of 1"));
     QCOMPARE(contentOf(dcimFolder() + nameOf(3)), recordings.at(3));
     QVERIFY(camera.waitForGets(1));
     // (The connection cut before may log its end late, once the cable is back.)
@@ -534,9 +543,14 @@ void tst_DownloadOutcomes::progressText()
                 "(%3[0-9.]+ (B|KB|MB)/s%3([0-9]+ s|[0-9]+ min [0-9]{2} s) left)?$")
             .arg(QRegularExpression::escape(nameOf(3)), QRegularExpression::escape(nameOf(0)),
                  QString(Dot)));
+    // The progress, then the summary: while the copies are checked, then with its verdict.
+    int progressTexts = 0;
+    while (progressTexts < texts.size() && !texts.at(progressTexts).startsWith(checkingCopies())) {
+        ++progressTexts;
+    }
     int withSpeed = 0;
     qint64 last = -StatusGapMs;
-    for (int i = 0; i + 1 < texts.size(); ++i) {
+    for (int i = 0; i < progressTexts; ++i) {
         QVERIFY2(progress.match(texts.at(i)).hasMatch(), qPrintable(texts.at(i)));
         withSpeed += texts.at(i).endsWith(" left") ? 1 : 0;
         QVERIFY2(shownAt.at(i) - last >= StatusGapMs,
@@ -546,7 +560,7 @@ void tst_DownloadOutcomes::progressText()
         last = shownAt.at(i);
     }
     QVERIFY2(withSpeed > 0, "the speed and the time left were never shown");
-    QCOMPARE(texts.last(), QString("Downloaded 2 of 2"));
+    QCOMPARE(summary(), QString("Downloaded 2 of 2"));
 }
 
 // A second download of the same files fetches nothing; a local file of the
@@ -555,11 +569,11 @@ void tst_DownloadOutcomes::nothingFetchedTwice()
 {
     browseAndSelect({1, 4});
     QVERIFY2(runBatch(), "the first batch did not end");
-    QCOMPARE(status(), QString("Downloaded 2 of 2"));
+    QCOMPARE(summary(), QString("Downloaded 2 of 2"));
 
     browseAndSelect({1, 4});
     QVERIFY2(runBatch(), "the second batch did not end");
-    QCOMPARE(status(), "Downloaded 0 of 2" + QString(Dot) + "2 already downloaded");
+    QCOMPARE(summary(), "Downloaded 0 of 2" + QString(Dot) + "2 already downloaded");
     QVERIFY2(fetchedNames().isEmpty(), qPrintable("fetched again: " + fetchedNames().join(' ')));
 
     // Another file under row 4's name: never overwritten.
@@ -572,8 +586,8 @@ void tst_DownloadOutcomes::nothingFetchedTwice()
     const QString beside = nameOf(4).replace(".MP4", "-1.MP4");
     browseAndSelect({1, 4});
     QVERIFY2(runBatch(), "the third batch did not end");
-    QCOMPARE(status(), "Downloaded 1 of 2" + QString(Dot) + "1 already downloaded" + QString(Dot) +
-                           "1 stored under a new name: " + beside);
+    QCOMPARE(summary(), "Downloaded 1 of 2" + QString(Dot) + "1 already downloaded" + QString(Dot) +
+                            "1 stored under a new name: " + beside);
     QCOMPARE(contentOf(dcimFolder() + nameOf(4)), other);
     QCOMPARE(contentOf(dcimFolder() + beside), recordings.at(4));
     QCOMPARE(fetchedNames(), QStringList({nameOf(4)}));
@@ -581,7 +595,7 @@ void tst_DownloadOutcomes::nothingFetchedTwice()
     // The copy beside it counts as downloaded from then on.
     browseAndSelect({4});
     QVERIFY2(runBatch(), "the fourth batch did not end");
-    QCOMPARE(status(), "Downloaded 0 of 1" + QString(Dot) + "1 already downloaded");
+    QCOMPARE(summary(), "Downloaded 0 of 1" + QString(Dot) + "1 already downloaded");
     QVERIFY(fetchedNames().isEmpty());
     QStringList names({nameOf(1), nameOf(4), beside});
     names.sort();
@@ -594,7 +608,7 @@ void tst_DownloadOutcomes::modeAndDate()
 {
     browseAndSelect({2, 7});
     QVERIFY2(runBatch(), "the batch did not end");
-    QCOMPARE(status(), QString("Downloaded 2 of 2"));
+    QCOMPARE(summary(), QString("Downloaded 2 of 2"));
     // All on disk: the selection stays for the Delete File that follows.
     QCOMPARE(selectedRows(), QList<int>({2, 7}));
     const mode_t mask = ::umask(0);
@@ -637,7 +651,7 @@ void tst_DownloadOutcomes::longNameLeavesTheFiguresShown()
 
     QVERIFY2(texts.size() >= 2, "no progress was shown");
     const QFontMetrics metrics = window->statusBar()->fontMetrics();
-    for (int i = 0; i + 1 < texts.size(); ++i) {
+    for (int i = 0; i < texts.size() && !texts.at(i).startsWith(checkingCopies()); ++i) {
         const QString& text = texts.at(i);
         QVERIFY2(text.contains("file 1 of 1") && text.contains(" KB"), qPrintable(text));
         QVERIFY2(metrics.horizontalAdvance(text) <= window->statusBar()->width(),
@@ -655,15 +669,15 @@ void tst_DownloadOutcomes::summaryOutlastsTheLink()
 {
     browseAndSelect({1});
     QVERIFY2(runBatch(), "the batch did not end");
-    const QString summary = status();
-    QCOMPARE(summary, QString("Downloaded 1 of 1"));
-    QCOMPARE(window->statusBar()->toolTip(), summary);
+    const QString whole = status();
+    QCOMPARE(summary(), QString("Downloaded 1 of 1"));
+    QCOMPARE(window->statusBar()->toolTip(), whole);
     QVERIFY(setLinked(window, false));
-    QCOMPARE(status(), summary);
+    QCOMPARE(status(), whole);
     QVERIFY(setLinked(window, true));
-    QCOMPARE(status(), summary);
+    QCOMPARE(status(), whole);
     QVERIFY2(CardWindow::browse(window), "the browse did not end");
-    QVERIFY2(status() != summary, "the next card action did not replace the summary");
+    QVERIFY2(status() != whole, "the next card action did not replace the summary");
     QCOMPARE(window->statusBar()->toolTip(), status());
 }
 
@@ -677,7 +691,7 @@ void tst_DownloadOutcomes::unreadableManifestIsSaid()
     browseAndSelect({1});
     QVERIFY2(runBatch(), "the batch did not end");
     QCOMPARE(contentOf(dcimFolder() + nameOf(1)), recordings.at(1));
-    QVERIFY2(status().startsWith("Downloaded 1 of 1 The manifest in "),
+    QVERIFY2(summary().startsWith("Downloaded 1 of 1 The manifest in "),
              qPrintable("the summary says nothing of the manifest: " + status()));
     QVERIFY2(status().contains("the batch goes on without one there."), qPrintable(status()));
     QCOMPARE(window->statusBar()->palette().color(QPalette::WindowText), QColor("red"));
@@ -765,8 +779,9 @@ void tst_DownloadOutcomes::detailsListEveryFile()
         box->reject();
     });
     details->click();
-    QCOMPARE(listed,
-             nameOf(4) + ": failed: the camera answered 404\n" + nameOf(2) + ": downloaded");
+    // The summary whole first, as the bar may show it cut.
+    QCOMPARE(listed, status() + "\n\n" + nameOf(4) + ": failed: the camera answered 404\n" +
+                         nameOf(2) + ": downloaded");
 
     QVERIFY2(CardWindow::browse(window), "the browse did not end");
     QVERIFY2(!details->isVisible(), "Details outlasted the summary");

@@ -286,7 +286,9 @@ void tst_SafeMarks::backupAsFound()
     QVERIFY2(QTest::qWaitFor([download] { return download->isEnabled(); }, BatchWaitMs),
              "the batch did not end");
     QVERIFY2(QFile::exists(dcimFolder() + MissingName), "the recording was not stored");
-    QVERIFY2(status(window).startsWith(said),
+    // Next to the card's verdict, which leads.
+    QVERIFY2(waitForVerdict(window), "the summary's verdict did not come");
+    QVERIFY2(afterVerdict(window).startsWith(said),
              qPrintable("the summary does not lead with it: " + status(window)));
     QVERIFY2(!alert || bar->palette().color(QPalette::WindowText) == QColor("red"),
              "the summary is not red");
