@@ -8,11 +8,15 @@
 #include "ManifestFixture.h"
 #include "PartFile.h"
 #include "Settings.h"
+#include "SettingsDialog.h"
 #include "TestEnvironment.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -99,6 +103,13 @@ private slots:
     void roomFirst();
     void oneWriterPerFolder();
     void detailsListEveryFile();
+    void cutTextEndsInAnEllipsis_data();
+    void cutTextEndsInAnEllipsis();
+    void verdictLeads_data();
+    void verdictLeads();
+    void failedOpenFolderKeepsTheSummary();
+    void markFollowsItsCopies_data();
+    void markFollowsItsCopies();
 
 private:
     void writeCard();
@@ -109,6 +120,9 @@ private:
     QList<int> selectedRows() const;
     QStringList fetchedNames();
     void chooseLanguage(const QString& item);
+    // The width the bar draws its text in: up to the first widget shown at
+    // its right, as QStatusBar lays its text out.
+    int textRoom() const;
 
     BenchCamera camera;
     QString cardDir;
@@ -236,6 +250,18 @@ void tst_DownloadOutcomes::chooseLanguage(const QString& item)
 {
     auto* combo = window->findChild<QComboBox*>("comboBox");
     combo->setCurrentIndex(combo->findText(item));
+}
+
+int tst_DownloadOutcomes::textRoom() const
+{
+    QStatusBar* bar = window->statusBar();
+    int right = bar->width() - 12;
+    for (QWidget* widget : bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (widget->isVisible()) {
+            right = qMin(right, widget->x() - 2);
+        }
+    }
+    return right - 6;
 }
 
 void tst_DownloadOutcomes::failureShown_data()
@@ -785,6 +811,254 @@ void tst_DownloadOutcomes::detailsListEveryFile()
 
     QVERIFY2(CardWindow::browse(window), "the browse did not end");
     QVERIFY2(!details->isVisible(), "Details outlasted the summary");
+}
+
+void tst_DownloadOutcomes::cutTextEndsInAnEllipsis_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("first"); // what the bar shows whole, however cut
+
+    QTest::newRow("a long failed name") << "long failed name"
+                                        << "8 of 9 not safe";
+    QTest::newRow("the room refusal, a long folder") << "room refused"
+                                                     << "The download needs ";
+    QTest::newRow("settings saved") << "settings saved"
+                                    << "Settings saved in ";
+}
+
+// At the window's first width a text too long for the bar ends in "…", its
+// verdict or first words whole; the whole text is the tooltip (and, for a
+// summary, the first line of Details), and a wider window shows it all.
+void tst_DownloadOutcomes::cutTextEndsInAnEllipsis()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, first);
+
+    const Settings before = Settings::current();
+    if (action == "long failed name") {
+        const QString name = QString("20270103_10").repeated(20) + ".MP4";
+        QFile file(cardDir + "/" + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(recordingOf(0, 5000)), qint64(5000));
+        file.close();
+        QVERIFY2(CardWindow::browse(window), "the browse did not end");
+        const int row = rowNames(window).indexOf(name);
+        QVERIFY2(row >= 0, "the long name is not listed");
+        table(window)->clearSelection();
+        clickRow(window, row, Qt::ControlModifier);
+        clickRow(window, rowNames(window).indexOf(nameOf(1)), Qt::ControlModifier);
+        // Gone from the card after the browse: its GET is a 404.
+        QVERIFY(QFile::remove(cardDir + "/" + name));
+        QVERIFY2(runBatch(), "the batch did not end");
+        QVERIFY2(status().contains(name + " (the camera answered 404)"), qPrintable(status()));
+    } else if (action == "room refused") {
+        const QString deep = qEnvironmentVariable("HOME") + "/" +
+                             QString("a_long_folder_name/").repeated(8) + "DCIM";
+        Settings settings = before;
+        settings.downloadFolder = deep;
+        Settings::apply(settings);
+        delete window;
+        window = new MainWindow;
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(setLinked(window, true));
+        FolderSpace::setAvailableForTests(1000);
+        browseAndSelect({3});
+        button(window, "pushButtonDownloadFile")->click();
+        QVERIFY2(status().endsWith(" free in " + deep + ": nothing was fetched."),
+                 qPrintable(status()));
+    } else if (action == "settings saved") {
+        window->findChild<QAction*>("actionSettings")->trigger();
+        auto* dialog = window->findChild<SettingsDialog*>();
+        QVERIFY2(dialog != nullptr, "no settings dialog");
+        dialog->findChild<QPushButton*>("pushButtonSaveSettings")->click();
+        QTRY_VERIFY2(window->findChild<SettingsDialog*>() == nullptr, "the dialog stayed");
+        QVERIFY2(status().contains(TestEnvironment::settingsPath()), qPrintable(status()));
+    }
+    Settings::apply(before);
+
+    const QString whole = status();
+    QTRY_VERIFY2(shown(window) != whole, qPrintable("not cut: " + whole));
+    const QString cut = shown(window);
+    const QFontMetrics metrics = window->statusBar()->fontMetrics();
+    QVERIFY2(metrics.horizontalAdvance(whole) > textRoom(), "the text fits: nothing to cut");
+    QVERIFY2(cut.startsWith(first), qPrintable("the first words are cut: " + cut));
+    QVERIFY2(cut.endsWith(QChar(0x2026)) && whole.startsWith(cut.chopped(1)),
+             qPrintable("not the text's start and \"…\": " + cut));
+    QVERIFY2(
+        metrics.horizontalAdvance(cut) <= textRoom(),
+        qPrintable(
+            QString("%1 px shown in %2 px: ").arg(metrics.horizontalAdvance(cut)).arg(textRoom()) +
+            cut));
+    QCOMPARE(window->statusBar()->toolTip(), whole);
+    if (action == "long failed name") {
+        QString listed;
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY(window->findChild<QDialog*>("downloadDetails") != nullptr);
+            auto* box = window->findChild<QDialog*>("downloadDetails");
+            listed = box->findChild<QPlainTextEdit*>()->toPlainText();
+            box->reject();
+        });
+        window->findChild<QPushButton*>("pushButtonDownloadDetails")->click();
+        QVERIFY2(listed.startsWith(whole + "\n"), qPrintable("Details: " + listed));
+    }
+    // Room enough: the whole text.
+    window->resize(metrics.horizontalAdvance(whole) + window->width(), window->height());
+    QTRY_COMPARE(shown(window), whole);
+}
+
+void tst_DownloadOutcomes::verdictLeads_data()
+{
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("chinese");
+    QTest::addColumn<QString>("question"); // how the Format question starts
+    QTest::addColumn<QString>("verdict");  // never cut
+
+    const QString dot = QString::fromUtf8(Dot);
+    QTest::newRow("every recording")
+        << QList<int>{0, 1, 2, 3, 4, 5, 6, 7}
+        << "Safe to format: 8 of 8" + dot + "Downloaded 8 of 8"
+        << QString::fromUtf8("可以格式化：8 个文件中 8 个已安全保存") + dot +
+               QString::fromUtf8("已下载 8 个（共 8 个）")
+        << "All 8 recordings are safe: verified in the download folder."
+        << "Safe to format: 8 of 8";
+    // Row 4 goes from the card after the browse, and comes back before the question.
+    QTest::newRow("one failed") << QList<int>{1, 4, 6}
+                                << "6 of 8 not safe: " + nameOf(0) + ", " + nameOf(2) + ", " +
+                                       nameOf(3) + ", and 3 more" + dot + "Downloaded 2 of 3" +
+                                       dot + "1 failed: " + nameOf(4) + " (the camera answered 404)"
+                                << QString::fromUtf8("8 个文件中 6 个尚未安全保存：") + nameOf(0) +
+                                       QString::fromUtf8("、") + nameOf(2) +
+                                       QString::fromUtf8("、") + nameOf(3) +
+                                       QString::fromUtf8("、另有 3 个") + dot +
+                                       QString::fromUtf8("已下载 2 个（共 3 个）") + dot +
+                                       QString::fromUtf8("1 个失败：") + nameOf(4) +
+                                       QString::fromUtf8("（相机应答 404）")
+                                << "6 of its 8 recordings are not safe yet: " + nameOf(0) + ", " +
+                                       nameOf(2) + ", " + nameOf(3) + ", " + nameOf(4) + ", " +
+                                       nameOf(5) + " and 1 more."
+                                << "6 of 8 not safe";
+}
+
+// The summary starts with whether the card may be formatted now, counted as
+// the Format question counts it, in both languages.
+void tst_DownloadOutcomes::verdictLeads()
+{
+    QFETCH(QList<int>, rows);
+    QFETCH(QString, english);
+    QFETCH(QString, chinese);
+    QFETCH(QString, question);
+    QFETCH(QString, verdict);
+
+    browseAndSelect(rows);
+    const bool gone = rows.contains(4) && rows.size() < CardFiles;
+    if (gone) {
+        QVERIFY(QFile::remove(cardDir + "/" + nameOf(4)));
+    }
+    QVERIFY2(runBatch(), qPrintable("the batch did not end with a verdict: " + status()));
+    QCOMPARE(status(), english);
+    QVERIFY2(shown(window).startsWith(verdict), qPrintable("the verdict is cut: " + shown(window)));
+    chooseLanguage("Chinese");
+    QCOMPARE(status(), chinese);
+    chooseLanguage("English");
+    QCOMPARE(status(), english);
+
+    if (gone) {
+        writeCard();
+    }
+    BoxAnswerer boxes(window, BoxAnswerer::No);
+    button(window, "pushButtonFormatCard")->click();
+    QTRY_COMPARE(boxes.questions().size(), 1);
+    QVERIFY2(boxes.questions().first().text.startsWith(question),
+             qPrintable(boxes.questions().first().text));
+    QVERIFY2(waitForCard(window), "the card's requests did not end");
+}
+
+// A failed Open folder while a batch's summary is up says so in a box of its
+// own: the summary stays, text and colour, and the folder display keeps its
+// colour (the red is the summary's). With no summary up it is said in the bar.
+void tst_DownloadOutcomes::failedOpenFolderKeepsTheSummary()
+{
+    browseAndSelect({1, 4});
+    QVERIFY(QFile::remove(cardDir + "/" + nameOf(4)));
+    QVERIFY2(runBatch(), "the batch did not end");
+    const QString summary = status();
+    QStatusBar* bar = window->statusBar();
+    auto* label = window->findChild<QLabel*>("labelDownloadFolder");
+    QVERIFY(label != nullptr);
+    QCOMPARE(bar->palette().color(QPalette::WindowText), QColor("red"));
+    QVERIFY2(label->palette().color(QPalette::WindowText) != QColor("red"),
+             "the folder display took the summary's red");
+
+    // A handler without that slot: the desktop's open fails.
+    QDesktopServices::setUrlHandler("file", this, "noSuchSlot");
+    {
+        BoxAnswerer boxes(window, BoxAnswerer::No);
+        button(window, "pushButtonOpenFolder")->click();
+        QTRY_COMPARE(boxes.messages().size(), 1);
+        QVERIFY2(boxes.messages().first().text.contains(" cannot be opened."),
+                 qPrintable(boxes.messages().first().text));
+        QCOMPARE(boxes.messages().first().title, QString("Open folder"));
+    }
+    QCOMPARE(status(), summary);
+    QCOMPARE(bar->palette().color(QPalette::WindowText), QColor("red"));
+    QVERIFY2(window->findChild<QPushButton*>("pushButtonDownloadDetails")->isVisible(),
+             "Details went with the summary");
+    QVERIFY2(label->palette().color(QPalette::WindowText) != QColor("red"),
+             "the folder display turned red");
+
+    QVERIFY2(CardWindow::browse(window), "the browse did not end");
+    button(window, "pushButtonOpenFolder")->click();
+    QDesktopServices::unsetUrlHandler("file");
+    QVERIFY2(status().endsWith(" cannot be opened."), qPrintable(status()));
+    QVERIFY2(label->palette().color(QPalette::WindowText) != QColor("red"),
+             "the folder display turned red");
+}
+
+void tst_DownloadOutcomes::markFollowsItsCopies_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("the copy removed") << "copy removed";
+    QTest::newRow("the copy renamed") << "copy renamed";
+    QTest::newRow("the history removed") << "history removed";
+    QTest::newRow("the history replaced") << "history replaced";
+}
+
+// After a batch, a change to a row's copy or to the folder's history outside
+// the program turns its mark from safe to not, and the summary's verdict with
+// it, with no browse.
+void tst_DownloadOutcomes::markFollowsItsCopies()
+{
+    QFETCH(QString, change);
+
+    browseAndSelect({2});
+    QVERIFY2(runBatch(), "the batch did not end");
+    const QTableWidgetItem* cell = table(window)->item(2, 0);
+    QVERIFY2(cell->toolTip().contains("\nSafe: "), qPrintable(cell->toolTip()));
+    QVERIFY2(status().startsWith("7 of 8 not safe: "), qPrintable(status()));
+    camera.clear();
+
+    const QString copy = dcimFolder() + nameOf(2);
+    const QString history = dcimFolder() + "ascmhl";
+    if (change == "copy removed") {
+        QVERIFY(QFile::remove(copy));
+    } else if (change == "copy renamed") {
+        QVERIFY(QFile::rename(copy, dcimFolder() + "renamed.MP4"));
+    } else if (change == "history removed") {
+        QVERIFY(QDir(history).removeRecursively());
+    } else {
+        // As a tool writes it: a new file put in the chain's place.
+        const QString chain = history + "/ascmhl_chain.xml";
+        QVERIFY2(QFile::exists(chain), "no chain file");
+        QVERIFY(TestEnvironment::writeFile(history + "/chain.new", "not a chain"));
+        QVERIFY(::rename(QFile::encodeName(history + "/chain.new").constData(),
+                         QFile::encodeName(chain).constData()) == 0);
+    }
+    QTRY_VERIFY2(!cell->toolTip().contains("\nSafe: "),
+                 qPrintable("still marked safe: " + cell->toolTip()));
+    QTRY_VERIFY2(status().startsWith("8 of 8 not safe: "), qPrintable(status()));
+    QVERIFY2(camera.gets().isEmpty(), "the card was read again");
 }
 
 QTEST_MAIN(tst_DownloadOutcomes)
