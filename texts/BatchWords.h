@@ -2,6 +2,7 @@
 
 #include "BatchOutcome.h"
 #include "BatchProgress.h"
+#include "CardCensus.h"
 
 #include <QString>
 #include <QVector>
@@ -22,6 +23,14 @@ QString preparing();
 QString waiting(qint64 sinceDataMs);
 // "Downloaded 3 of 5 · 1 already downloaded · 1 failed: F0006.MP4 (...)".
 QString summary(const QVector<BatchOutcome>& outcomes, bool cancelled);
+// Whether the card may be formatted now, counted as the Format question
+// counts (CardCensus): "Safe to format: 11 of 11" or "3 of 11 not safe".
+QString verdict(const CardCensus& card);
+// The verdict and the first names that are not safe: "3 of 11 not safe:
+// A.MP4, B.MP4, C.MP4"; it starts with verdict().
+QString verdictNamed(const CardCensus& card);
+// In the verdict's place until the look at the copies comes.
+QString checkingCopies();
 // Why a file failed (a DownloadOutcome::Reason and its numbers).
 QString reason(int code, qint64 detail, qint64 otherDetail);
 // Why a batch did not start: another program holds the download folder's

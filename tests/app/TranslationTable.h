@@ -31,8 +31,9 @@ struct Row
 // from 360 on kelpy-offload's own words for a terminal (a delete question by
 // name, the lock's folder, a settings file it cannot use, --to, the signals);
 // from 380 on the camera's replies that cannot be read, the answers quoted
-// byte for byte, and the history's problems in words. Numbers may leave
-// gaps: a row is found by its number.
+// byte for byte, and the history's problems in words; from 410 on the verdict
+// a batch's summary starts with. Numbers may leave gaps: a row is found by its
+// number.
 inline const QVector<Row>& rows()
 {
     static const QVector<Row> table = {
@@ -384,6 +385,9 @@ inline const QVector<Row>& rows()
          "The manifest in %1 could not be written (%2): its copies are stored but not recorded, so "
          "not safe.",
          "%1 中的清单无法写入（%2）：其中的副本已存储但未记录，因此并不安全。"},
+        {410, "Safe to format: %1 of %2", "可以格式化：%2 个文件中 %1 个已安全保存"},
+        {411, "%1 of %2 not safe", "%2 个文件中 %1 个尚未安全保存"},
+        {412, "Checking the copies…", "正在检查副本…"},
     };
     return table;
 }
