@@ -168,7 +168,8 @@ void DownloadController::setFolders(const CopyFolders& folders)
 
 QString DownloadController::detailsText() const
 {
-    QStringList lines;
+    // The summary whole, as the status bar may show it cut.
+    QStringList lines{summaryText(), QString()};
     for (const BatchOutcome& outcome : engine->outcomes()) {
         lines << OffloadWords::outcomeLine(outcome);
     }
@@ -257,6 +258,7 @@ void DownloadController::start(const QList<int>& rows)
     // buttons would otherwise pass it on along the row to the table.
     const bool keyboardHere = ui->pushButtonDownloadFile->hasFocus();
     manifestNotes.clear();
+    verdict.reset();
     // Known once the engine has looked.
     batchFolders = CopyFolders();
     emit runningChanged(true);
@@ -451,7 +453,8 @@ void DownloadController::showStatus()
     if (engine->running()) {
         status->show([this] { return progressText(); }, failed);
     } else {
-        status->showSummary([this] { return summaryText(); }, failed);
+        status->showSummary([this] { return summaryText(); }, failed,
+                            [this] { return verdictText(); });
     }
     // Counted from when the text is up, so that however late this ran, two
     // texts are never closer than StatusIntervalMs on screen.
@@ -481,15 +484,35 @@ QString DownloadController::progressText() const
     return lead + BatchWords::progress(now);
 }
 
+void DownloadController::showVerdict(const CardCensus& card)
+{
+    if (engine->running() || engine->outcomes().isEmpty()) {
+        return;
+    }
+    verdict = card;
+    // Another text has taken the summary's place: it stays.
+    if (status->summaryUp()) {
+        showStatus();
+    }
+}
+
+QString DownloadController::verdictText() const
+{
+    return verdict ? BatchWords::verdict(*verdict) : BatchWords::checkingCopies();
+}
+
 QString DownloadController::summaryText() const
 {
     QString summary = BatchWords::summary(engine->outcomes(), engine->cancelled());
     // The backup that got no copy, or shares the download folder's disk,
-    // first: the end of a long summary is cut off.
+    // next: the end of a long summary gives way.
     const QString folderNote = FolderWords::note(batchFolders);
     if (!folderNote.isEmpty()) {
         summary = folderNote + QString::fromUtf8(LeadSeparator) + summary;
     }
+    // Whether the card may be formatted now first: it is never cut.
+    const QString head = verdict ? BatchWords::verdictNamed(*verdict) : verdictText();
+    summary = head + QString::fromUtf8(LeadSeparator) + summary;
     for (const std::function<QString()>& note : manifestNotes) {
         summary += QLatin1Char(' ') + note();
     }

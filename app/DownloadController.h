@@ -2,6 +2,7 @@
 
 #include "BatchEngine.h"
 #include "BatchOutcome.h"
+#include "CardCensus.h"
 #include "CopyFolders.h"
 
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 class QEvent;
 class QPushButton;
@@ -58,6 +60,10 @@ public:
     void showFileProgress(qint64 bytesRead, qint64 totalBytes);
     // The batch's progress or its summary in the status bar.
     void showStatus();
+    // The card's verdict under the last batch's summary, from a look at the
+    // copies taken after the batch ended (and after each change since): the
+    // summary, while it is up, starts with it.
+    void showVerdict(const CardCensus& card);
     // The texts it shows, in the language now in force.
     void retranslate();
     // Every file of the last batch with its outcome, one a line.
@@ -91,6 +97,8 @@ private:
     void scheduleStatus();
     QString progressText() const;
     QString summaryText() const;
+    // The summary's start, never cut: the verdict, or that it is coming.
+    QString verdictText() const;
     // Marks a row's name red with the reason as its tooltip, or clears it.
     void markRow(const BatchOutcome& item);
     void retranslateRows();
@@ -116,4 +124,6 @@ private:
     // The folders as set, and as the running or last batch found them.
     CopyFolders copyFolders;
     CopyFolders batchFolders;
+    // The card as the last look after the batch found it; none until it comes.
+    std::optional<CardCensus> verdict;
 };

@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QUrl>
@@ -123,8 +124,7 @@ void FolderPanel::open(const QString& folder)
     // A backup folder is never made: that of a drive not plugged in would
     // be made on the computer's own disk.
     if (!folder.isEmpty() && folder == backup && folder != download && !QFileInfo(folder).isDir()) {
-        status->show([folder] { return FolderWords::note(CopyFolders::Backup::Absent, folder); },
-                     true);
+        failed([folder] { return FolderWords::note(CopyFolders::Backup::Absent, folder); });
         return;
     }
     // The first download makes the folder anyway; the pilot may look first.
@@ -132,6 +132,17 @@ void FolderPanel::open(const QString& folder)
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) {
         return;
     }
-    status->show([folder] { return MainWindow::tr("The folder %1 cannot be opened.").arg(folder); },
-                 true);
+    failed([folder] { return MainWindow::tr("The folder %1 cannot be opened.").arg(folder); });
+}
+
+void FolderPanel::failed(const std::function<QString()>& text)
+{
+    // A batch's summary stays: the failure is said in a box of its own.
+    if (status->summaryUp()) {
+        QMessageBox(QMessageBox::Warning, MainWindow::tr("Open folder"), text(), QMessageBox::Ok,
+                    bar->window())
+            .exec();
+        return;
+    }
+    status->show(text, true);
 }

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -39,10 +41,13 @@ public:
     void setVisible(bool visible);
     // Asks the desktop to show the folder, the download folder made first
     // if it is not there yet (a backup folder never is: it says it is not
-    // there); a failure is said in the status bar.
+    // there); a failure is said in the status bar, or in a box while a
+    // batch's summary is up.
     void open(const QString& folder);
 
 private:
+    void failed(const std::function<QString()>& text);
+
     QStatusBar* bar;
     StatusReporter* status;
     QLabel* label = nullptr;

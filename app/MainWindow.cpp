@@ -2,6 +2,8 @@
 
 #include "BrowseController.h"
 #include "CameraClient.h"
+#include "CardCensus.h"
+#include "CardTable.h"
 #include "DownloadController.h"
 #include "DownloadFolder.h"
 #include "FolderPanel.h"
@@ -71,7 +73,8 @@ MainWindow::MainWindow(QWidget* parent)
         if (!running) {
             folders->setVisible(true);
             applyDownloadSettings();
-            safeMarks->refresh();
+            // The summary's verdict counts by a look taken after the batch.
+            verdictTicket = safeMarks->refresh();
         }
     });
     folders = new FolderPanel(ui->statusBar, status.get(), this);
@@ -79,6 +82,13 @@ MainWindow::MainWindow(QWidget* parent)
     // The display learns how the folders are found from the marks' looks,
     // the first of them now.
     safeMarks->onFound([this](const CopyFolders& found) { folders->showFound(found); });
+    // The whole card as the last reading listed it, by the marks' look.
+    safeMarks->onLooked([this](quint64 ticket, const SafetySnapshot& snapshot) {
+        if (download != nullptr && ticket >= verdictTicket) {
+            download->showVerdict(CardCensus(
+                browse->listing(), CardTable::recordingsOf(ui->tableWidgetFileInfo), snapshot));
+        }
+    });
     safeMarks->refresh();
     // Where users look for settings: the menu bar, left empty by the form.
     settingsAction = ui->menuBar->addAction(QString());

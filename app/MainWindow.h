@@ -128,6 +128,8 @@ private:
     QAction* settingsAction = nullptr;
     // How safe each row's recording is, on its Name cell.
     std::unique_ptr<SafeMarks> safeMarks;
+    // The first of the marks' looks that the last batch's verdict counts by.
+    quint64 verdictTicket = 0;
 
     Ui_MainWindow* ui;
 };

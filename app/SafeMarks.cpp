@@ -8,30 +8,73 @@
 #include "ManifestSafety.h"
 #include "SafetySnapshot.h"
 
+#include <QFileSystemWatcher>
 #include <QIcon>
 #include <QStyle>
 #include <QTableWidget>
 #include <QTableWidgetItem>
+#include <QTimer>
 
 using CardTable::DateColumn;
 using CardTable::NameColumn;
 using CardTable::SizeColumn;
 
 SafeMarks::SafeMarks(QTableWidget* fileTable, const CopyFolders& copyFolders)
-    : table(fileTable), folders(copyFolders), worker(new SafetyWorker(fileTable))
+    : table(fileTable), folders(copyFolders), worker(new SafetyWorker(fileTable)),
+      watcher(new QFileSystemWatcher(fileTable)), settle(new QTimer(fileTable))
 {
     QObject::connect(worker, &SafetyWorker::answered, worker,
-                     [this](quint64, const SafetySnapshot& snapshot) { show(snapshot); });
+                     [this](quint64 ticket, const SafetySnapshot& snapshot) {
+                         show(snapshot);
+                         watch(snapshot);
+                         if (looked) {
+                             looked(ticket, snapshot);
+                         }
+                     });
+    settle->setSingleShot(true);
+    settle->setInterval(SettleMs);
+    QObject::connect(settle, &QTimer::timeout, worker, [this] { refresh(); });
+    QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, settle,
+                     [this] { settle->start(); });
 }
 
 SafeMarks::~SafeMarks()
 {
+    delete settle;
+    delete watcher;
     delete worker;
 }
 
-void SafeMarks::refresh()
+quint64 SafeMarks::refresh()
 {
-    worker->look(folders, CardTable::recordingsOf(table));
+    return worker->look(folders, CardTable::recordingsOf(table));
+}
+
+void SafeMarks::watch(const SafetySnapshot& snapshot)
+{
+    QStringList wanted;
+    for (const SafetySnapshot::Folder& folder : snapshot.folders()) {
+        if (folder.present) {
+            QString path = folder.path;
+            if (path.endsWith(QLatin1Char('/'))) {
+                path.chop(1);
+            }
+            // Where the history is kept: one not there yet is watched once
+            // the folder's change (its making) has brought a look.
+            wanted << path << path + QLatin1Char('/') + QLatin1String(ManifestHistory::FolderName);
+        }
+    }
+    const QStringList watched = watcher->directories() + watcher->files();
+    for (const QString& path : watched) {
+        if (!wanted.contains(path)) {
+            watcher->removePath(path);
+        }
+    }
+    for (const QString& path : wanted) {
+        if (!watched.contains(path)) {
+            watcher->addPath(path);
+        }
+    }
 }
 
 void SafeMarks::show(const SafetySnapshot& safety)

@@ -688,6 +688,18 @@
         <translation>未记录：%1（可能由 %2 改名而来：大小和哈希值相同）</translation>
     </message>
     <message>
+        <source>Safe to format: %1 of %2</source>
+        <translation>可以格式化：%2 个文件中 %1 个已安全保存</translation>
+    </message>
+    <message>
+        <source>%1 of %2 not safe</source>
+        <translation>%2 个文件中 %1 个尚未安全保存</translation>
+    </message>
+    <message>
+        <source>Checking the copies…</source>
+        <translation>正在检查副本…</translation>
+    </message>
+    <message>
         <source>%1 of %2 recorded files match</source>
         <translation>清单记录的 %2 个文件中有 %1 个一致</translation>
     </message>

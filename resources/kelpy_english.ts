@@ -684,6 +684,18 @@
         <translation>not recorded: %1 (likely %2 renamed: same size and hash)</translation>
     </message>
     <message>
+        <source>Safe to format: %1 of %2</source>
+        <translation>Safe to format: %1 of %2</translation>
+    </message>
+    <message>
+        <source>%1 of %2 not safe</source>
+        <translation>%1 of %2 not safe</translation>
+    </message>
+    <message>
+        <source>Checking the copies…</source>
+        <translation>Checking the copies…</translation>
+    </message>
+    <message>
         <source>%1 of %2 recorded files match</source>
         <translation>%1 of %2 recorded files match</translation>
     </message>

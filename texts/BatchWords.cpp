@@ -13,6 +13,8 @@ constexpr int NamedFailures = 3;
 constexpr int NamedRenames = 3;
 // Changed copies the summary words in full; the rest are counted.
 constexpr int NamedChanges = 3;
+// Recordings not safe that the verdict names.
+constexpr int NamedNotSafe = 3;
 constexpr qint64 BytesPerKiB = 1024;
 constexpr qint64 MsPerSecond = 1000;
 constexpr qint64 SecondsPerMinute = 60;
@@ -23,6 +25,17 @@ const char Separator[] = " \u00b7 ";
 QString tr(const char* text)
 {
     return QCoreApplication::translate("MainWindow", text);
+}
+
+// The first shown of names, then how many more (extra counted among them).
+QString listed(const QStringList& names, int shown, int extra = 0)
+{
+    const int more = int(names.size()) - qMin(shown, int(names.size())) + extra;
+    QString text = names.mid(0, shown).join(tr(", "));
+    if (more > 0) {
+        text += (text.isEmpty() ? QString() : tr(", ")) + tr("and %1 more").arg(more);
+    }
+    return text;
 }
 } // namespace
 
@@ -109,15 +122,6 @@ QString summary(const QVector<BatchOutcome>& outcomes, bool cancelled)
             break;
         }
     }
-    const auto listed = [](QStringList names, int shown) {
-        const int more = names.size() - shown;
-        QString text = names.mid(0, shown).join(tr(", "));
-        if (more > 0) {
-            text += tr(", ") + tr("and %1 more").arg(more);
-        }
-        return text;
-    };
-
     QStringList parts;
     parts << tr("Downloaded %1 of %2").arg(downloaded).arg(outcomes.size());
     if (backupAlone) {
@@ -168,6 +172,29 @@ QStringList changedCopies(const BatchOutcome& outcome)
         // clang-format on
     }
     return said;
+}
+
+QString verdict(const CardCensus& card)
+{
+    const int count = card.recordings();
+    if (card.safe()) {
+        return tr("Safe to format: %1 of %2").arg(count).arg(count);
+    }
+    return tr("%1 of %2 not safe").arg(card.pending()).arg(count);
+}
+
+QString verdictNamed(const CardCensus& card)
+{
+    const QString head = verdict(card);
+    if (card.safe() || card.notSafe().isEmpty()) {
+        return head;
+    }
+    return tr("%1: %2").arg(head, listed(card.notSafe(), NamedNotSafe, card.leftOut()));
+}
+
+QString checkingCopies()
+{
+    return tr("Checking the copies…");
 }
 
 QString reason(int code, qint64 detail, qint64 otherDetail)

@@ -2,6 +2,7 @@
 
 #include "BatchOutcome.h"
 #include "BatchProgress.h"
+#include "CardCensus.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,14 @@ QString waiting(qint64 sinceDataMs);
 // With a backup folder, "· 2 copied to the backup folder" when some file was
 // fetched for the backup alone: that count is of every copy stored there now.
 QString summary(const QVector<BatchOutcome>& outcomes, bool cancelled);
+// Whether the card may be formatted now, counted as the Format question
+// counts (CardCensus): "Safe to format: 11 of 11" or "3 of 11 not safe".
+QString verdict(const CardCensus& card);
+// The verdict and the first names that are not safe: "3 of 11 not safe:
+// A.MP4, B.MP4, C.MP4"; it starts with verdict().
+QString verdictNamed(const CardCensus& card);
+// In the verdict's place until the look at the copies comes.
+QString checkingCopies();
 // Why a file failed (a DownloadOutcome::Reason and its numbers).
 QString reason(int code, qint64 detail, qint64 otherDetail);
 // Each recorded copy of the file that read back other than its record, and

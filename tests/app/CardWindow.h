@@ -108,7 +108,36 @@ inline bool waitForCard(MainWindow* window, int timeoutMs = BrowseWaitMs)
     return QTest::qWaitFor([window] { return !browsing(window); }, timeoutMs);
 }
 
+// The status bar's whole text, its tooltip: the bar shows it cut to its
+// room, ending in "…" (shown()).
 inline QString status(MainWindow* window)
+{
+    return window->findChild<QStatusBar*>("statusBar")->toolTip();
+}
+
+// A batch's summary starts with the card's verdict once the look at the
+// copies after the batch has come; until then with this.
+inline const QString& checkingCopies()
+{
+    static const QString text = QString::fromUtf8("Checking the copies…");
+    return text;
+}
+
+// Waits until the summary's verdict has come.
+inline bool waitForVerdict(MainWindow* window, int timeoutMs = BrowseWaitMs)
+{
+    return QTest::qWaitFor([window] { return !status(window).startsWith(checkingCopies()); },
+                           timeoutMs);
+}
+
+// The summary after its verdict: what the batch did.
+inline QString afterVerdict(MainWindow* window)
+{
+    return status(window).section(QString::fromUtf8(" \u00b7 "), 1);
+}
+
+// What the status bar shows of its text.
+inline QString shown(MainWindow* window)
 {
     return window->findChild<QStatusBar*>("statusBar")->currentMessage();
 }

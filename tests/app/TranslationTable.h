@@ -31,10 +31,11 @@ struct Row
 // from 360 on kelpy-offload's own words for a terminal (a delete question by
 // name, the lock's folder, a settings file it cannot use, --to, the signals);
 // from 380 on the camera's replies that cannot be read, the answers quoted
-// byte for byte, and the history's problems in words; from 420 on the
-// copies a batch stores in the backup folder alone and the recorded copies
-// it finds changed on the disk; from 440 on the --json option. Numbers may
-// leave gaps: a row is found by its number.
+// byte for byte, and the history's problems in words; from 410 on the verdict
+// a batch's summary starts with; from 420 on the copies a batch stores in the
+// backup folder alone and the recorded copies it finds changed on the disk;
+// from 440 on the --json option. Numbers may leave gaps: a row is found by
+// its number.
 inline const QVector<Row>& rows()
 {
     static const QVector<Row> table = {
@@ -386,6 +387,9 @@ inline const QVector<Row>& rows()
          "The manifest in %1 could not be written (%2): its copies are stored but not recorded, so "
          "not safe.",
          "%1 中的清单无法写入（%2）：其中的副本已存储但未记录，因此并不安全。"},
+        {410, "Safe to format: %1 of %2", "可以格式化：%2 个文件中 %1 个已安全保存"},
+        {411, "%1 of %2 not safe", "%2 个文件中 %1 个尚未安全保存"},
+        {412, "Checking the copies…", "正在检查副本…"},
         {420, "%1 copied to the backup folder", "%1 个已复制到备份文件夹"},
         {421, "%1 more changed on the disk", "另有 %1 个在磁盘上已改变"},
         {422, "the copy under %1 differs from its record (disk fault?); the good copy is now %2",

@@ -414,8 +414,13 @@ void tst_BlockingFolder::downloadAnswers()
 
     const QList<QByteArray> gets = camera.gets();
     if (cancel) {
-        QCOMPARE(status(window),
-                 "Downloaded 0 of 3" + QString::fromUtf8(Dot) + "cancelled: 3 not downloaded");
+        // Nothing started, and still the card's verdict leads, once the
+        // marks have looked: nothing on the card is safe.
+        QVERIFY2(waitForVerdict(window, OutcomeWaitMs),
+                 qPrintable("the summary's verdict did not come: " + status(window)));
+        QCOMPARE(status(window), "3 of 3 not safe: A.MP4, B.MP4, C.MP4" + QString::fromUtf8(Dot) +
+                                     "Downloaded 0 of 3" + QString::fromUtf8(Dot) +
+                                     "cancelled: 3 not downloaded");
         QVERIFY2(gets.isEmpty(), "a recording was asked for after the cancel");
         // The preparation left behind ends once the disk answers.
         QTRY_COMPARE_WITH_TIMEOUT(JobThread::count(), 0, OutcomeWaitMs);

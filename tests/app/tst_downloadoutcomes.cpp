@@ -8,11 +8,15 @@
 #include "ManifestFixture.h"
 #include "PartFile.h"
 #include "Settings.h"
+#include "SettingsDialog.h"
 #include "TestEnvironment.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -102,21 +106,33 @@ private slots:
     void detailsListEveryFile();
     void changedCopyIsSaid();
     void backupCopiesCounted();
+    void cutTextEndsInAnEllipsis_data();
+    void cutTextEndsInAnEllipsis();
+    void verdictLeads_data();
+    void verdictLeads();
+    void failedOpenFolderKeepsTheSummary();
+    void markFollowsItsCopies_data();
+    void markFollowsItsCopies();
 
 private:
     void writeCard();
     void browseAndSelect(const QList<int>& rows);
     bool runBatch();
     QString status() const;
+    QString summary() const;
     QList<int> selectedRows() const;
     QStringList fetchedNames();
     void chooseLanguage(const QString& item);
-    // The Details box's list of the last batch.
+    // The Details box's lines of the last batch's files.
     QString detailsListed();
-    // The summary whole (the status bar may show it cut short).
-    QString summary() const;
+    // The width the bar draws its text in: up to the first widget shown at
+    // its right, as QStatusBar lays its text out.
+    int textRoom() const;
 
     BenchCamera camera;
+    // The settings each test starts from, back after one that changed them
+    // however it ended.
+    Settings initial;
     QString cardDir;
     QList<QByteArray> recordings;
     MainWindow* window = nullptr;
@@ -132,6 +148,7 @@ void tst_DownloadOutcomes::initTestCase()
         recordings << recordingOf(row, 7000 + row * 41000);
     }
     DownloadFileThread::setDefaultIdleTimeoutMs(ShortIdleMs);
+    initial = Settings::current();
 }
 
 void tst_DownloadOutcomes::cleanupTestCase()
@@ -158,6 +175,7 @@ void tst_DownloadOutcomes::cleanup()
     FolderSpace::setAvailableForTests(-1);
     delete window;
     window = nullptr;
+    Settings::apply(initial);
 }
 
 void tst_DownloadOutcomes::writeCard()
@@ -198,12 +216,20 @@ bool tst_DownloadOutcomes::runBatch()
     if (download->isEnabled()) {
         return false;
     }
-    return QTest::qWaitFor([download] { return download->isEnabled(); }, BatchWaitMs);
+    return QTest::qWaitFor([download] { return download->isEnabled(); }, BatchWaitMs) &&
+           waitForVerdict(window);
 }
 
+// The whole text: the bar shows it cut to its room.
 QString tst_DownloadOutcomes::status() const
 {
-    return window->statusBar()->currentMessage();
+    return window->statusBar()->toolTip();
+}
+
+// What the summary says after its verdict.
+QString tst_DownloadOutcomes::summary() const
+{
+    return afterVerdict(window);
 }
 
 QList<int> tst_DownloadOutcomes::selectedRows() const
@@ -234,6 +260,18 @@ void tst_DownloadOutcomes::chooseLanguage(const QString& item)
 {
     auto* combo = window->findChild<QComboBox*>("comboBox");
     combo->setCurrentIndex(combo->findText(item));
+}
+
+int tst_DownloadOutcomes::textRoom() const
+{
+    QStatusBar* bar = window->statusBar();
+    int right = bar->width() - 12;
+    for (QWidget* widget : bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (widget->isVisible()) {
+            right = qMin(right, widget->x() - 2);
+        }
+    }
+    return right - 6;
 }
 
 void tst_DownloadOutcomes::failureShown_data()
@@ -285,7 +323,7 @@ void tst_DownloadOutcomes::failureShown()
     }
     QVERIFY2(runBatch(), "the batch did not end");
 
-    QCOMPARE(status(), english);
+    QCOMPARE(summary(), english);
     QCOMPARE(window->statusBar()->palette().color(QPalette::WindowText), QColor("red"));
     const QList<int> failed = fault == "gone" ? QList<int>{4} : QList<int>{1, 4, 6};
     QCOMPARE(selectedRows(), failed);
@@ -314,14 +352,14 @@ void tst_DownloadOutcomes::failureShown()
     }
 
     chooseLanguage("Chinese");
-    QCOMPARE(status(), chinese);
+    QCOMPARE(summary(), chinese);
     QVERIFY2(table(window)
                  ->item(failed.first(), 0)
                  ->toolTip()
                  .contains(QString::fromUtf8("\n下载失败：")),
              qPrintable(table(window)->item(failed.first(), 0)->toolTip()));
     chooseLanguage("English");
-    QCOMPARE(status(), english);
+    QCOMPARE(summary(), english);
 
     // A second click retries exactly the failed files.
     QVERIFY(camera.command("camera-fault none"));
@@ -339,7 +377,7 @@ void tst_DownloadOutcomes::failureShown()
     }
     expected.sort();
     QCOMPARE(fetchedNames(), expected);
-    QCOMPARE(status(), QString("Downloaded %1 of %1").arg(failed.size()));
+    QCOMPARE(summary(), QString("Downloaded %1 of %1").arg(failed.size()));
     for (const int row : {1, 4, 6}) {
         QCOMPARE(contentOf(dcimFolder() + nameOf(row)), recordings.at(row));
         const QString tip = table(window)->item(row, 0)->toolTip();
@@ -358,7 +396,7 @@ void tst_DownloadOutcomes::diskFull()
     // What the full disk let in stays for a resume, and is said with its size.
     const QString reason = "the disk is full; a part of " +
                            BatchWords::bytes(recordings.at(5).size() / 3) + " is kept to resume";
-    QCOMPARE(status(),
+    QCOMPARE(summary(),
              "Downloaded 0 of 1" + QString(Dot) + "1 failed: " + nameOf(5) + " (" + reason + ")");
     QVERIFY(!QFile::exists(dcimFolder() + nameOf(5)));
     const QString tip = table(window)->item(5, 0)->toolTip();
@@ -369,7 +407,7 @@ void tst_DownloadOutcomes::diskFull()
     PartFile::setWriteLimitForTests(-1);
     camera.clear();
     QVERIFY2(runBatch(), "the retry did not end");
-    QCOMPARE(status(), QString("Downloaded 1 of 1"));
+    QCOMPARE(summary(), QString("Downloaded 1 of 1"));
     QCOMPARE(contentOf(dcimFolder() + nameOf(5)), recordings.at(5));
     QVERIFY(camera.waitForGets(1));
     // The rest, and the part's end again to show it still is the camera's.
@@ -424,7 +462,7 @@ void tst_DownloadOutcomes::cancel()
     const qint64 bound = sanitized ? CancelBoundMs * SanitizerSlowdown : CancelBoundMs;
     QVERIFY2(took < bound, qPrintable(QString("the cancel took %1 ms").arg(took)));
 
-    QCOMPARE(status(), "Downloaded 0 of 2" + QString(Dot) + "cancelled: 2 not downloaded");
+    QCOMPARE(summary(), "Downloaded 0 of 2" + QString(Dot) + "cancelled: 2 not downloaded");
     QVERIFY(!cancelButton->isVisible());
     QCOMPARE(selectedRows(), QList<int>({2, 3}));
     QVERIFY2(!QFile::exists(dcimFolder() + nameOf(3)), "a cancelled file is stored");
@@ -439,7 +477,7 @@ void tst_DownloadOutcomes::cancel()
     QVERIFY(camera.command("camera-fault none"));
     camera.clear();
     QVERIFY2(runBatch(), "the resumed batch did not end");
-    QCOMPARE(status(), QString("Downloaded 2 of 2"));
+    QCOMPARE(summary(), QString("Downloaded 2 of 2"));
     QCOMPARE(contentOf(dcimFolder() + nameOf(3)), recordings.at(3));
     QCOMPARE(contentOf(dcimFolder() + nameOf(2)), recordings.at(2));
     QVERIFY2(hiddenFiles(dcimFolder()).isEmpty() && partEntries().isEmpty(),
@@ -502,7 +540,7 @@ void tst_DownloadOutcomes::resumeAfterCut()
     QVERIFY(camera.command("tether restore"));
     QVERIFY(camera.command("tether rate off"));
     QTRY_VERIFY_WITH_TIMEOUT(button(window, "pushButtonDownloadFile")->isEnabled(), BatchWaitMs);
-    QCOMPARE(status(), QString("Downloaded 1 of 1"));
+    QCOMPARE(summary(), QString("Downloaded 1 of 1"));
     QCOMPARE(contentOf(dcimFolder() + nameOf(3)), recordings.at(3));
     QVERIFY(camera.waitForGets(1));
     // (The connection cut before may log its end late, once the cable is back.)
@@ -541,9 +579,14 @@ void tst_DownloadOutcomes::progressText()
                 "(%3[0-9.]+ (B|KB|MB)/s%3([0-9]+ s|[0-9]+ min [0-9]{2} s) left)?$")
             .arg(QRegularExpression::escape(nameOf(3)), QRegularExpression::escape(nameOf(0)),
                  QString(Dot)));
+    // The progress, then the summary: while the copies are checked, then with its verdict.
+    int progressTexts = 0;
+    while (progressTexts < texts.size() && !texts.at(progressTexts).startsWith(checkingCopies())) {
+        ++progressTexts;
+    }
     int withSpeed = 0;
     qint64 last = -StatusGapMs;
-    for (int i = 0; i + 1 < texts.size(); ++i) {
+    for (int i = 0; i < progressTexts; ++i) {
         QVERIFY2(progress.match(texts.at(i)).hasMatch(), qPrintable(texts.at(i)));
         withSpeed += texts.at(i).endsWith(" left") ? 1 : 0;
         QVERIFY2(shownAt.at(i) - last >= StatusGapMs,
@@ -553,7 +596,7 @@ void tst_DownloadOutcomes::progressText()
         last = shownAt.at(i);
     }
     QVERIFY2(withSpeed > 0, "the speed and the time left were never shown");
-    QCOMPARE(texts.last(), QString("Downloaded 2 of 2"));
+    QCOMPARE(summary(), QString("Downloaded 2 of 2"));
 }
 
 // A second download of the same files fetches nothing; a local file of the
@@ -562,11 +605,11 @@ void tst_DownloadOutcomes::nothingFetchedTwice()
 {
     browseAndSelect({1, 4});
     QVERIFY2(runBatch(), "the first batch did not end");
-    QCOMPARE(status(), QString("Downloaded 2 of 2"));
+    QCOMPARE(summary(), QString("Downloaded 2 of 2"));
 
     browseAndSelect({1, 4});
     QVERIFY2(runBatch(), "the second batch did not end");
-    QCOMPARE(status(), "Downloaded 0 of 2" + QString(Dot) + "2 already downloaded");
+    QCOMPARE(summary(), "Downloaded 0 of 2" + QString(Dot) + "2 already downloaded");
     QVERIFY2(fetchedNames().isEmpty(), qPrintable("fetched again: " + fetchedNames().join(' ')));
 
     // Another file under row 4's name: never overwritten.
@@ -579,8 +622,8 @@ void tst_DownloadOutcomes::nothingFetchedTwice()
     const QString beside = nameOf(4).replace(".MP4", "-1.MP4");
     browseAndSelect({1, 4});
     QVERIFY2(runBatch(), "the third batch did not end");
-    QCOMPARE(status(), "Downloaded 1 of 2" + QString(Dot) + "1 already downloaded" + QString(Dot) +
-                           "1 stored under a new name: " + beside);
+    QCOMPARE(summary(), "Downloaded 1 of 2" + QString(Dot) + "1 already downloaded" + QString(Dot) +
+                            "1 stored under a new name: " + beside);
     QCOMPARE(contentOf(dcimFolder() + nameOf(4)), other);
     QCOMPARE(contentOf(dcimFolder() + beside), recordings.at(4));
     QCOMPARE(fetchedNames(), QStringList({nameOf(4)}));
@@ -588,7 +631,7 @@ void tst_DownloadOutcomes::nothingFetchedTwice()
     // The copy beside it counts as downloaded from then on.
     browseAndSelect({4});
     QVERIFY2(runBatch(), "the fourth batch did not end");
-    QCOMPARE(status(), "Downloaded 0 of 1" + QString(Dot) + "1 already downloaded");
+    QCOMPARE(summary(), "Downloaded 0 of 1" + QString(Dot) + "1 already downloaded");
     QVERIFY(fetchedNames().isEmpty());
     QStringList names({nameOf(1), nameOf(4), beside});
     names.sort();
@@ -601,7 +644,7 @@ void tst_DownloadOutcomes::modeAndDate()
 {
     browseAndSelect({2, 7});
     QVERIFY2(runBatch(), "the batch did not end");
-    QCOMPARE(status(), QString("Downloaded 2 of 2"));
+    QCOMPARE(summary(), QString("Downloaded 2 of 2"));
     // All on disk: the selection stays for the Delete File that follows.
     QCOMPARE(selectedRows(), QList<int>({2, 7}));
     const mode_t mask = ::umask(0);
@@ -644,7 +687,7 @@ void tst_DownloadOutcomes::longNameLeavesTheFiguresShown()
 
     QVERIFY2(texts.size() >= 2, "no progress was shown");
     const QFontMetrics metrics = window->statusBar()->fontMetrics();
-    for (int i = 0; i + 1 < texts.size(); ++i) {
+    for (int i = 0; i < texts.size() && !texts.at(i).startsWith(checkingCopies()); ++i) {
         const QString& text = texts.at(i);
         QVERIFY2(text.contains("file 1 of 1") && text.contains(" KB"), qPrintable(text));
         QVERIFY2(metrics.horizontalAdvance(text) <= window->statusBar()->width(),
@@ -662,15 +705,15 @@ void tst_DownloadOutcomes::summaryOutlastsTheLink()
 {
     browseAndSelect({1});
     QVERIFY2(runBatch(), "the batch did not end");
-    const QString summary = status();
-    QCOMPARE(summary, QString("Downloaded 1 of 1"));
-    QCOMPARE(window->statusBar()->toolTip(), summary);
+    const QString whole = status();
+    QCOMPARE(summary(), QString("Downloaded 1 of 1"));
+    QCOMPARE(window->statusBar()->toolTip(), whole);
     QVERIFY(setLinked(window, false));
-    QCOMPARE(status(), summary);
+    QCOMPARE(status(), whole);
     QVERIFY(setLinked(window, true));
-    QCOMPARE(status(), summary);
+    QCOMPARE(status(), whole);
     QVERIFY2(CardWindow::browse(window), "the browse did not end");
-    QVERIFY2(status() != summary, "the next card action did not replace the summary");
+    QVERIFY2(status() != whole, "the next card action did not replace the summary");
     QCOMPARE(window->statusBar()->toolTip(), status());
 }
 
@@ -684,7 +727,7 @@ void tst_DownloadOutcomes::unreadableManifestIsSaid()
     browseAndSelect({1});
     QVERIFY2(runBatch(), "the batch did not end");
     QCOMPARE(contentOf(dcimFolder() + nameOf(1)), recordings.at(1));
-    QVERIFY2(status().startsWith("Downloaded 1 of 1 The manifest in "),
+    QVERIFY2(summary().startsWith("Downloaded 1 of 1 The manifest in "),
              qPrintable("the summary says nothing of the manifest: " + status()));
     QVERIFY2(status().contains("the batch goes on without one there."), qPrintable(status()));
     QCOMPARE(window->statusBar()->palette().color(QPalette::WindowText), QColor("red"));
@@ -777,8 +820,9 @@ void tst_DownloadOutcomes::detailsListEveryFile()
         box->reject();
     });
     details->click();
-    QCOMPARE(listed,
-             nameOf(4) + ": failed: the camera answered 404\n" + nameOf(2) + ": downloaded");
+    // The summary whole first, as the bar may show it cut.
+    QCOMPARE(listed, status() + "\n\n" + nameOf(4) + ": failed: the camera answered 404\n" +
+                         nameOf(2) + ": downloaded");
 
     QVERIFY2(CardWindow::browse(window), "the browse did not end");
     QVERIFY2(!details->isVisible(), "Details outlasted the summary");
@@ -798,12 +842,9 @@ QString tst_DownloadOutcomes::detailsListed()
         box->reject();
     });
     details->click();
-    return listed;
-}
-
-QString tst_DownloadOutcomes::summary() const
-{
-    return window->statusBar()->toolTip();
+    // The whole summary comes first; the files' lines after an empty line.
+    const int lines = listed.indexOf("\n\n");
+    return lines < 0 ? listed : listed.mid(lines + 2);
 }
 
 // A copy the manifest recorded that reads back other than its record is
@@ -891,6 +932,255 @@ void tst_DownloadOutcomes::backupCopiesCounted()
     QVERIFY(fetchedNames().isEmpty());
     QVERIFY2(summary().endsWith("Downloaded 0 of 2" + QString(Dot) + "2 already downloaded"),
              qPrintable(summary()));
+}
+
+void tst_DownloadOutcomes::cutTextEndsInAnEllipsis_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("first"); // what the bar shows whole, however cut
+
+    QTest::newRow("a long failed name") << "long failed name"
+                                        << "8 of 9 not safe";
+    QTest::newRow("the room refusal, a long folder") << "room refused"
+                                                     << "The download needs ";
+    QTest::newRow("settings saved") << "settings saved"
+                                    << "Settings saved in ";
+}
+
+// At the window's first width a text too long for the bar ends in "…", its
+// verdict or first words whole; the whole text is the tooltip (and, for a
+// summary, the first line of Details), and a wider window shows it all.
+void tst_DownloadOutcomes::cutTextEndsInAnEllipsis()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, first);
+
+    const Settings before = Settings::current();
+    if (action == "long failed name") {
+        const QString name = QString("20270103_10").repeated(20) + ".MP4";
+        QFile file(cardDir + "/" + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(recordingOf(0, 5000)), qint64(5000));
+        file.close();
+        QVERIFY2(CardWindow::browse(window), "the browse did not end");
+        const int row = rowNames(window).indexOf(name);
+        QVERIFY2(row >= 0, "the long name is not listed");
+        table(window)->clearSelection();
+        clickRow(window, row, Qt::ControlModifier);
+        clickRow(window, rowNames(window).indexOf(nameOf(1)), Qt::ControlModifier);
+        // Gone from the card after the browse: its GET is a 404.
+        QVERIFY(QFile::remove(cardDir + "/" + name));
+        QVERIFY2(runBatch(), "the batch did not end");
+        QVERIFY2(status().contains(name + " (the camera answered 404)"), qPrintable(status()));
+    } else if (action == "room refused") {
+        const QString deep = qEnvironmentVariable("HOME") + "/" +
+                             QString("a_long_folder_name/").repeated(8) + "DCIM";
+        Settings settings = before;
+        settings.downloadFolder = deep;
+        Settings::apply(settings);
+        delete window;
+        window = new MainWindow;
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(setLinked(window, true));
+        FolderSpace::setAvailableForTests(1000);
+        browseAndSelect({3});
+        button(window, "pushButtonDownloadFile")->click();
+        // The engine's preparation refuses, after the click.
+        QTRY_VERIFY2_WITH_TIMEOUT(status().endsWith(" free in " + deep + ": nothing was fetched."),
+                                  qPrintable(status()), BatchWaitMs);
+    } else if (action == "settings saved") {
+        window->findChild<QAction*>("actionSettings")->trigger();
+        auto* dialog = window->findChild<SettingsDialog*>();
+        QVERIFY2(dialog != nullptr, "no settings dialog");
+        dialog->findChild<QPushButton*>("pushButtonSaveSettings")->click();
+        QTRY_VERIFY2(window->findChild<SettingsDialog*>() == nullptr, "the dialog stayed");
+        QVERIFY2(status().contains(TestEnvironment::settingsPath()), qPrintable(status()));
+    }
+    Settings::apply(before);
+
+    const QString whole = status();
+    QTRY_VERIFY2(shown(window) != whole, qPrintable("not cut: " + whole));
+    const QString cut = shown(window);
+    const QFontMetrics metrics = window->statusBar()->fontMetrics();
+    QVERIFY2(metrics.horizontalAdvance(whole) > textRoom(), "the text fits: nothing to cut");
+    QVERIFY2(cut.startsWith(first), qPrintable("the first words are cut: " + cut));
+    QVERIFY2(cut.endsWith(QChar(0x2026)) && whole.startsWith(cut.chopped(1)),
+             qPrintable("not the text's start and \"…\": " + cut));
+    QVERIFY2(
+        metrics.horizontalAdvance(cut) <= textRoom(),
+        qPrintable(
+            QString("%1 px shown in %2 px: ").arg(metrics.horizontalAdvance(cut)).arg(textRoom()) +
+            cut));
+    QCOMPARE(window->statusBar()->toolTip(), whole);
+    if (action == "long failed name") {
+        QString listed;
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY(window->findChild<QDialog*>("downloadDetails") != nullptr);
+            auto* box = window->findChild<QDialog*>("downloadDetails");
+            listed = box->findChild<QPlainTextEdit*>()->toPlainText();
+            box->reject();
+        });
+        window->findChild<QPushButton*>("pushButtonDownloadDetails")->click();
+        QVERIFY2(listed.startsWith(whole + "\n"), qPrintable("Details: " + listed));
+    }
+    // Room enough: the whole text.
+    window->resize(metrics.horizontalAdvance(whole) + window->width(), window->height());
+    QTRY_COMPARE(shown(window), whole);
+}
+
+void tst_DownloadOutcomes::verdictLeads_data()
+{
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("chinese");
+    QTest::addColumn<QString>("question"); // how the Format question starts
+    QTest::addColumn<QString>("verdict");  // never cut
+
+    const QString dot = QString::fromUtf8(Dot);
+    QTest::newRow("every recording")
+        << QList<int>{0, 1, 2, 3, 4, 5, 6, 7}
+        << "Safe to format: 8 of 8" + dot + "Downloaded 8 of 8"
+        << QString::fromUtf8("可以格式化：8 个文件中 8 个已安全保存") + dot +
+               QString::fromUtf8("已下载 8 个（共 8 个）")
+        << "All 8 recordings are safe: verified in the download folder."
+        << "Safe to format: 8 of 8";
+    // Row 4 goes from the card after the browse, and comes back before the question.
+    QTest::newRow("one failed") << QList<int>{1, 4, 6}
+                                << "6 of 8 not safe: " + nameOf(0) + ", " + nameOf(2) + ", " +
+                                       nameOf(3) + ", and 3 more" + dot + "Downloaded 2 of 3" +
+                                       dot + "1 failed: " + nameOf(4) + " (the camera answered 404)"
+                                << QString::fromUtf8("8 个文件中 6 个尚未安全保存：") + nameOf(0) +
+                                       QString::fromUtf8("、") + nameOf(2) +
+                                       QString::fromUtf8("、") + nameOf(3) +
+                                       QString::fromUtf8("、另有 3 个") + dot +
+                                       QString::fromUtf8("已下载 2 个（共 3 个）") + dot +
+                                       QString::fromUtf8("1 个失败：") + nameOf(4) +
+                                       QString::fromUtf8("（相机应答 404）")
+                                << "6 of its 8 recordings are not safe yet: " + nameOf(0) + ", " +
+                                       nameOf(2) + ", " + nameOf(3) + ", " + nameOf(4) + ", " +
+                                       nameOf(5) + " and 1 more."
+                                << "6 of 8 not safe";
+}
+
+// The summary starts with whether the card may be formatted now, counted as
+// the Format question counts it, in both languages.
+void tst_DownloadOutcomes::verdictLeads()
+{
+    QFETCH(QList<int>, rows);
+    QFETCH(QString, english);
+    QFETCH(QString, chinese);
+    QFETCH(QString, question);
+    QFETCH(QString, verdict);
+
+    browseAndSelect(rows);
+    const bool gone = rows.contains(4) && rows.size() < CardFiles;
+    if (gone) {
+        QVERIFY(QFile::remove(cardDir + "/" + nameOf(4)));
+    }
+    QVERIFY2(runBatch(), qPrintable("the batch did not end with a verdict: " + status()));
+    QCOMPARE(status(), english);
+    QVERIFY2(shown(window).startsWith(verdict), qPrintable("the verdict is cut: " + shown(window)));
+    chooseLanguage("Chinese");
+    QCOMPARE(status(), chinese);
+    chooseLanguage("English");
+    QCOMPARE(status(), english);
+
+    if (gone) {
+        writeCard();
+    }
+    BoxAnswerer boxes(window, BoxAnswerer::No);
+    button(window, "pushButtonFormatCard")->click();
+    QTRY_COMPARE(boxes.questions().size(), 1);
+    QVERIFY2(boxes.questions().first().text.startsWith(question),
+             qPrintable(boxes.questions().first().text));
+    QVERIFY2(waitForCard(window), "the card's requests did not end");
+}
+
+// A failed Open folder while a batch's summary is up says so in a box of its
+// own: the summary stays, text and colour, and the folder display keeps its
+// colour (the red is the summary's). With no summary up it is said in the bar.
+void tst_DownloadOutcomes::failedOpenFolderKeepsTheSummary()
+{
+    browseAndSelect({1, 4});
+    QVERIFY(QFile::remove(cardDir + "/" + nameOf(4)));
+    QVERIFY2(runBatch(), "the batch did not end");
+    const QString summary = status();
+    QStatusBar* bar = window->statusBar();
+    auto* label = window->findChild<QLabel*>("labelDownloadFolder");
+    QVERIFY(label != nullptr);
+    QCOMPARE(bar->palette().color(QPalette::WindowText), QColor("red"));
+    QVERIFY2(label->palette().color(QPalette::WindowText) != QColor("red"),
+             "the folder display took the summary's red");
+
+    // A handler without that slot: the desktop's open fails.
+    QDesktopServices::setUrlHandler("file", this, "noSuchSlot");
+    {
+        BoxAnswerer boxes(window, BoxAnswerer::No);
+        button(window, "pushButtonOpenFolder")->click();
+        QTRY_COMPARE(boxes.messages().size(), 1);
+        QVERIFY2(boxes.messages().first().text.contains(" cannot be opened."),
+                 qPrintable(boxes.messages().first().text));
+        QCOMPARE(boxes.messages().first().title, QString("Open folder"));
+    }
+    QCOMPARE(status(), summary);
+    QCOMPARE(bar->palette().color(QPalette::WindowText), QColor("red"));
+    QVERIFY2(window->findChild<QPushButton*>("pushButtonDownloadDetails")->isVisible(),
+             "Details went with the summary");
+    QVERIFY2(label->palette().color(QPalette::WindowText) != QColor("red"),
+             "the folder display turned red");
+
+    QVERIFY2(CardWindow::browse(window), "the browse did not end");
+    button(window, "pushButtonOpenFolder")->click();
+    QDesktopServices::unsetUrlHandler("file");
+    QVERIFY2(status().endsWith(" cannot be opened."), qPrintable(status()));
+    QVERIFY2(label->palette().color(QPalette::WindowText) != QColor("red"),
+             "the folder display turned red");
+}
+
+void tst_DownloadOutcomes::markFollowsItsCopies_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("the copy removed") << "copy removed";
+    QTest::newRow("the copy renamed") << "copy renamed";
+    QTest::newRow("the history removed") << "history removed";
+    QTest::newRow("the history replaced") << "history replaced";
+}
+
+// After a batch, a change to a row's copy or to the folder's history outside
+// the program turns its mark from safe to not, and the summary's verdict with
+// it, with no browse.
+void tst_DownloadOutcomes::markFollowsItsCopies()
+{
+    QFETCH(QString, change);
+
+    browseAndSelect({2});
+    QVERIFY2(runBatch(), "the batch did not end");
+    const QTableWidgetItem* cell = table(window)->item(2, 0);
+    QVERIFY2(cell->toolTip().contains("\nSafe: "), qPrintable(cell->toolTip()));
+    QVERIFY2(status().startsWith("7 of 8 not safe: "), qPrintable(status()));
+    camera.clear();
+
+    const QString copy = dcimFolder() + nameOf(2);
+    const QString history = dcimFolder() + "ascmhl";
+    if (change == "copy removed") {
+        QVERIFY(QFile::remove(copy));
+    } else if (change == "copy renamed") {
+        QVERIFY(QFile::rename(copy, dcimFolder() + "renamed.MP4"));
+    } else if (change == "history removed") {
+        QVERIFY(QDir(history).removeRecursively());
+    } else {
+        // As a tool writes it: a new file put in the chain's place.
+        const QString chain = history + "/ascmhl_chain.xml";
+        QVERIFY2(QFile::exists(chain), "no chain file");
+        QVERIFY(TestEnvironment::writeFile(history + "/chain.new", "not a chain"));
+        QVERIFY(::rename(QFile::encodeName(history + "/chain.new").constData(),
+                         QFile::encodeName(chain).constData()) == 0);
+    }
+    QTRY_VERIFY2(!cell->toolTip().contains("\nSafe: "),
+                 qPrintable("still marked safe: " + cell->toolTip()));
+    QTRY_VERIFY2(status().startsWith("8 of 8 not safe: "), qPrintable(status()));
+    QVERIFY2(camera.gets().isEmpty(), "the card was read again");
 }
 
 QTEST_MAIN(tst_DownloadOutcomes)

@@ -439,9 +439,10 @@ void tst_HostileCamera::batch()
     QVERIFY2(!download->isEnabled(), "the batch did not start");
     QVERIFY2(QTest::qWaitFor([download] { return download->isEnabled(); }, BatchWaitMs),
              "the batch did not end");
+    QVERIFY2(waitForVerdict(window), "the summary's verdict did not come");
 
     QCOMPARE(gets(), fetched);
-    QCOMPARE(status(window), summary);
+    QCOMPARE(afterVerdict(window), summary);
 
     QMap<QString, QString> reasons;
     for (const QString& entry : failed) {

@@ -126,7 +126,8 @@ QLineEdit* tst_LinkPanel::field(const char* name) const
 
 QString tst_LinkPanel::statusBar() const
 {
-    return window->findChild<QStatusBar*>("statusBar")->currentMessage();
+    // The whole text: the bar shows it cut to its room.
+    return window->findChild<QStatusBar*>("statusBar")->toolTip();
 }
 
 QStringList tst_LinkPanel::versionFields() const

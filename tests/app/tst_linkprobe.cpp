@@ -135,7 +135,7 @@ void tst_LinkProbe::windowStaysLiveWhileProbing()
     QVERIFY2(!probing(), "the probe is over once its result is shown");
     // The status bar names the host that did not answer.
     const QString host = QString("127.0.0.1:%1").arg(hanging.port());
-    QCOMPARE(window->findChild<QStatusBar*>("statusBar")->currentMessage(),
+    QCOMPARE(window->findChild<QStatusBar*>("statusBar")->toolTip(),
              ControlHangs ? QString("The control host %1 did not answer within 1 s.").arg(host)
                           : QString("The ground host %1 did not answer within 1 s.").arg(host));
     QCOMPARE(window->findChildren<ControlClientThread*>().size(), 0);

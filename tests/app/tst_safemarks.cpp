@@ -1,3 +1,4 @@
+#include "BatchWords.h"
 #include "CardTable.h"
 #include "CardWindow.h"
 #include "ManifestFixture.h"
@@ -276,18 +277,34 @@ void tst_SafeMarks::backupAsFound()
         clickRow(window, row, Qt::ControlModifier);
     }
     QPushButton* download = button(window, "pushButtonDownloadFile");
-    download->click();
     QStatusBar* bar = window->statusBar();
-    if (alert) {
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            status(window).startsWith(said),
-            qPrintable("the batch's start does not say it: " + status(window)), BatchWaitMs);
-        QCOMPARE(bar->palette().color(QPalette::WindowText), QColor("red"));
-    }
+    // Each text the bar shows from the click on, whole (its tooltip), and
+    // whether in red: the batch may be over before a wait would look.
+    QList<QPair<QString, bool>> texts;
+    const QMetaObject::Connection seen =
+        connect(bar, &QStatusBar::messageChanged, this, [&texts, bar](const QString&) {
+            texts << qMakePair(bar->toolTip(),
+                               bar->palette().color(QPalette::WindowText) == QColor("red"));
+        });
+    download->click();
     QVERIFY2(QTest::qWaitFor([download] { return download->isEnabled(); }, BatchWaitMs),
              "the batch did not end");
+    disconnect(seen);
+    if (alert) {
+        // The first progress, once the folders are looked at.
+        int first = 0;
+        while (first < texts.size() && texts.at(first).first == BatchWords::preparing()) {
+            ++first;
+        }
+        QVERIFY2(first < texts.size(), "the batch showed no progress");
+        QVERIFY2(texts.at(first).first.startsWith(said),
+                 qPrintable("the batch's start does not say it: " + texts.at(first).first));
+        QVERIFY2(texts.at(first).second, "the batch's start is not red");
+    }
     QVERIFY2(QFile::exists(dcimFolder() + MissingName), "the recording was not stored");
-    QVERIFY2(status(window).startsWith(said),
+    // Next to the card's verdict, which leads.
+    QVERIFY2(waitForVerdict(window), "the summary's verdict did not come");
+    QVERIFY2(afterVerdict(window).startsWith(said),
              qPrintable("the summary does not lead with it: " + status(window)));
     QVERIFY2(!alert || bar->palette().color(QPalette::WindowText) == QColor("red"),
              "the summary is not red");
