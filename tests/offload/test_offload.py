@@ -98,12 +98,24 @@ class Camera:
         if answer is None or not self.lines[answer].startswith("ok:"):
             raise RuntimeError("the simulator did not accept %r" % text)
 
-    def requests(self, pattern):
-        """The camera's request lines so far that match pattern."""
+    def requests(self, pattern, at_least=0):
+        """The camera's request lines so far that match pattern; with
+        at_least, once that many have come (or at COMMAND_S): the simulator
+        logs a request after its reply, so a client may end before the line
+        is there."""
         regex = re.compile(pattern)
-        with self.changed:
+
+        def matching():
             return [line for line in self.lines if line.startswith("camera: GET ") and
                     regex.search(line)]
+        deadline = time.monotonic() + COMMAND_S
+        with self.changed:
+            while len(matching()) < at_least and self.reader.is_alive():
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    break
+                self.changed.wait(left)
+            return matching()
 
     def stop(self):
         if self.process.poll() is None:
@@ -190,8 +202,8 @@ class OffloadCase(unittest.TestCase):
             time.sleep(0.02)
         self.fail("no part file of %d bytes came (parts: %r)" % (least, self.parts()))
 
-    def fetches(self, name=""):
-        return self.camera.requests(r"GET \S*/sd/DCIM/100PELAG/" + re.escape(name))
+    def fetches(self, name="", at_least=0):
+        return self.camera.requests(r"GET \S*/sd/DCIM/100PELAG/" + re.escape(name), at_least)
 
 
 class StatusTest(OffloadCase):
@@ -203,7 +215,7 @@ class StatusTest(OffloadCase):
         for name, data in self.card.items():
             self.assertEqual(self.stored(name), data, name)
         # The window's Select All: the last listed first.
-        order = [re.search(r"100PELAG/(\S+)", line).group(1) for line in self.fetches()]
+        order = [re.search(r"100PELAG/(\S+)", line).group(1) for line in self.fetches(at_least=3)]
         self.assertEqual(order, ["A0003.MP4", "A0002.MP4", "A0001.MP4"])
         # A line per file as it ends (the flushes overlap), then the summary.
         lines = result.stdout.splitlines()
@@ -219,7 +231,7 @@ class StatusTest(OffloadCase):
         self.assertEqual(sorted(lines[:-1]), ["A0001.MP4: already downloaded",
                                               "A0003.MP4: already downloaded"])
         self.assertEqual(lines[-1], "Downloaded 0 of 2 \u00b7 2 already downloaded")
-        self.assertEqual(len(self.fetches()), 3)
+        self.assertEqual(len(self.fetches(at_least=3)), 3)
 
     def test_a_changed_copy_is_said(self):
         self.assertEqual(self.run_offload("download", "A0002.MP4").returncode, 0)
@@ -234,7 +246,7 @@ class StatusTest(OffloadCase):
         result = self.run_offload("download", "A0002.MP4")
         # The good copy is stored, recorded and safe beside it: all stored.
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        self.assertEqual(len(self.fetches("A0002.MP4")), 2)
+        self.assertEqual(len(self.fetches("A0002.MP4", 2)), 2)
         self.assertEqual(self.stored("A0002-1.MP4"), self.card["A0002.MP4"])
         self.assertEqual(self.stored("A0002.MP4"), bytes(changed))
         said = ("the copy under A0002.MP4 differs from its record (disk fault?); the good copy "
@@ -250,7 +262,7 @@ class StatusTest(OffloadCase):
         # passed over again, and said again.
         self.assertIn("A0002.MP4：A0002.MP4 下的副本与其记录不符（磁盘故障？）；"
                       "完好的副本现为 A0002-1.MP4", chinese.stderr.splitlines())
-        self.assertEqual(len(self.fetches("A0002.MP4")), 2)
+        self.assertEqual(len(self.fetches("A0002.MP4", 2)), 2)
 
     def test_a_failed_file_is_1(self):
         self.camera.command("recording-fault A0002.MP4 short-length")
@@ -493,7 +505,7 @@ class InterruptTest(OffloadCase):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertEqual(self.stored("B0002.MP4"), self.card["B0002.MP4"])
         # The second run asked for what was missing and no more.
-        last = self.fetches("B0002.MP4")[-1]
+        last = self.fetches("B0002.MP4", 2)[-1]
         match = re.search(r"-> (\d+) (\d+)$", last)
         self.assertIsNotNone(match, last)
         self.assertEqual(match.group(1), "206", last)
@@ -748,7 +760,7 @@ class LeftOutCase(OffloadCase):
         self.assertEqual(os.listdir(self.camera.card_dir), ["GOOD.MP4"])
         result = self.run_offload("format", "--yes", "--force")
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        self.assertEqual(len(self.camera.requests(r"sdcommand")), 1)
+        self.assertEqual(len(self.camera.requests(r"sdcommand", 1)), 1)
         self.assertEqual(os.listdir(self.camera.card_dir), [])
 
     def check_json(self):
@@ -800,7 +812,7 @@ class CountAboveListTest(LeftOutCase):
     def test_delete_all_forced_goes_ahead(self):
         result = self.run_offload("delete-all", "--yes", "--force")
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        self.assertEqual(len(self.camera.requests(r"deleteallfiles")), 1)
+        self.assertEqual(len(self.camera.requests(r"deleteallfiles", 1)), 1)
         self.assertEqual(os.listdir(self.camera.card_dir), [])
 
 
@@ -903,11 +915,11 @@ class BackupFolderTest(OffloadCase):
             self.assertEqual(entry["result"], "copiedToBackup", entry)
             self.assertEqual([place["copy"] for place in entry["folders"]],
                              ["recorded", "stored"], entry)
-        self.assertEqual(len(self.fetches()), 6)
+        self.assertEqual(len(self.fetches(at_least=6)), 6)
         result = self.offload_with(backup, "download", "--all")
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         # Every file fetched again, for the backup.
-        self.assertEqual(len(self.fetches()), 9)
+        self.assertEqual(len(self.fetches(at_least=9)), 9)
         for name, data in self.card.items():
             with open(os.path.join(backup, name), "rb") as f:
                 self.assertEqual(f.read(), data, name)
@@ -921,7 +933,7 @@ class BackupFolderTest(OffloadCase):
         result = self.offload_with(backup, "download", "--all")
         self.assertEqual(result.stdout.splitlines()[-1],
                          "Downloaded 0 of 3 \u00b7 3 already downloaded")
-        self.assertEqual(len(self.fetches()), 9)
+        self.assertEqual(len(self.fetches(at_least=9)), 9)
 
     def test_backup_on_the_download_folders_disk(self):
         backup = os.path.join(self.base, "usb")
@@ -1207,7 +1219,8 @@ class VerifyTest(OffloadCase):
             f.write(bytes([byte[0] ^ 0x01]))
         result = self.run_offload("download", "A0001.MP4")
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        self.assertEqual(len(self.fetches("A0001.MP4")), 2, "the changed copy was taken as recorded")
+        self.assertEqual(len(self.fetches("A0001.MP4", 2)), 2,
+                         "the changed copy was taken as recorded")
 
     def test_unrecorded_files_and_a_rename(self):
         self.write_manifest(sorted(self.card), ignore=["*.txt"])
