@@ -1198,9 +1198,10 @@ void tst_BatchEngine::backupAsFound()
         other = std::make_unique<QTemporaryDir>(device + "/kelpy-XXXXXX");
         QVERIFY(other->isValid());
     }
-    const auto pathOf = [&](QString spec) {
-        spec.replace("ROOT", root.path());
-        return other ? spec.replace("OTHER", other->path()) : spec;
+    // A row's path with ROOT and OTHER put in.
+    const auto pathOf = [&](QString written) {
+        written.replace("ROOT", root.path());
+        return other ? written.replace("OTHER", other->path()) : written;
     };
     const QString download = root.path() + "/DCIM/";
     QVERIFY(QDir().mkpath(download));

@@ -28,7 +28,7 @@ private:
     // "dir:PATH", "file:PATH", "link:PATH=TARGET", all under the root.
     bool run(const QString& step);
     // ROOT and OTHER (a folder on another device) put in.
-    QString pathOf(const QString& spec) const;
+    QString pathOf(const QString& written) const;
 
     std::unique_ptr<QTemporaryDir> root;
     std::unique_ptr<QTemporaryDir> other;
@@ -72,9 +72,9 @@ bool tst_CopyFolders::run(const QString& step)
     return false;
 }
 
-QString tst_CopyFolders::pathOf(const QString& spec) const
+QString tst_CopyFolders::pathOf(const QString& written) const
 {
-    QString path = spec;
+    QString path = written;
     path.replace("ROOT", root->path());
     if (other) {
         path.replace("OTHER", other->path());
