@@ -6,6 +6,7 @@
 #include "ManifestHistory.h"
 #include "ManifestSafety.h"
 #include "SafetyThread.h"
+#include "StallMeter.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -57,14 +58,9 @@ struct SpaceAsIs
     }
 };
 
-bool sanitized()
-{
-    return qEnvironmentVariableIsSet("ASAN_OPTIONS") || qEnvironmentVariableIsSet("TSAN_OPTIONS");
-}
-
 qint64 stallBound()
 {
-    return sanitized() ? StallBoundMs * SanitizerSlowdown : StallBoundMs;
+    return StallMeter::sanitized() ? StallBoundMs * SanitizerSlowdown : StallBoundMs;
 }
 
 // Under a sanitizer each byte read costs many times as much: a history of
@@ -72,38 +68,18 @@ qint64 stallBound()
 constexpr int SanitizerHistoryShare = 8;
 int largeGenerations()
 {
-    return sanitized() ? 1 : LargeGenerations;
+    return StallMeter::sanitized() ? 1 : LargeGenerations;
 }
 qint64 largeGenerationBytes()
 {
-    return sanitized() ? LargeGenerationBytes / SanitizerHistoryShare : LargeGenerationBytes;
+    return StallMeter::sanitized() ? LargeGenerationBytes / SanitizerHistoryShare
+                                   : LargeGenerationBytes;
 }
 
 QString chainPath()
 {
     return dcimFolder() + ManifestHistory::FolderName + "/" + ManifestHistory::ChainName;
 }
-
-// The longest gap between the ticks of a 10 ms timer on the window's thread.
-class StallMeter : public QObject
-{
-public:
-    static constexpr int TickMs = 10;
-
-    StallMeter()
-    {
-        connect(&timer, &QTimer::timeout, this,
-                [this] { longest = qMax(longest, clock.restart()); });
-        clock.start();
-        timer.start(TickMs);
-    }
-    qint64 longestMs() const { return qMax(longest, clock.elapsed()); }
-
-private:
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 longest = 0;
-};
 
 // After the hold, opens the FIFO for writing whenever a reader has it open
 // and writes a few bytes that are no chain, until told to stop: a reader that

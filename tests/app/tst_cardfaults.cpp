@@ -3,6 +3,7 @@
 #include "HTTPSession.h"
 #include "MainWindow.h"
 #include "Settings.h"
+#include "StallMeter.h"
 #include "TestEnvironment.h"
 
 #include <QComboBox>
@@ -24,9 +25,7 @@ constexpr qint64 SanitizerSlowdown = 2;
 
 qint64 stallBound()
 {
-    const bool sanitized =
-        qEnvironmentVariableIsSet("ASAN_OPTIONS") || qEnvironmentVariableIsSet("TSAN_OPTIONS");
-    return sanitized ? StallBoundMs * SanitizerSlowdown : StallBoundMs;
+    return StallMeter::sanitized() ? StallBoundMs * SanitizerSlowdown : StallBoundMs;
 }
 
 // How long the slow-format camera takes, and a bound for its answer.
@@ -40,24 +39,6 @@ const QStringList CardNames{"A.MP4", "B.MP4", "C.MP4"};
 const QString FortyBytes = "DIVE_2026-12-18_reef_survey_A_camera.MP4";
 const QString LongName = "DIVE_2026-12-18_reef_survey_A.MP4";
 
-// The longest gap between the ticks of a 10 ms timer on the window's thread.
-class StallMeter : public QObject
-{
-public:
-    StallMeter()
-    {
-        connect(&timer, &QTimer::timeout, this,
-                [this] { longest = qMax(longest, clock.restart()); });
-        clock.start();
-        timer.start(10);
-    }
-    qint64 longestMs() const { return qMax(longest, clock.elapsed()); }
-
-private:
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 longest = 0;
-};
 } // namespace
 
 // Delete, delete all, format and the browse through the real window against

@@ -13,6 +13,7 @@
 #include "PartFile.h"
 #include "ScriptedBody.h"
 #include "ScriptedHttpPeer.h"
+#include "StallMeter.h"
 #include "TestEnvironment.h"
 #include "Xxh64.h"
 
@@ -206,36 +207,10 @@ struct SpaceAsIs
 constexpr qint64 StallBoundMs = 100;
 constexpr qint64 SanitizerSlowdown = 2;
 
-bool sanitized()
-{
-    return qEnvironmentVariableIsSet("ASAN_OPTIONS") || qEnvironmentVariableIsSet("TSAN_OPTIONS");
-}
-
 qint64 stallBound()
 {
-    return sanitized() ? StallBoundMs * SanitizerSlowdown : StallBoundMs;
+    return StallMeter::sanitized() ? StallBoundMs * SanitizerSlowdown : StallBoundMs;
 }
-
-// The longest gap between the ticks of a 10 ms timer on the calling thread.
-class StallMeter : public QObject
-{
-public:
-    static constexpr int TickMs = 10;
-
-    StallMeter()
-    {
-        connect(&timer, &QTimer::timeout, this,
-                [this] { longest = qMax(longest, clock.restart()); });
-        clock.start();
-        timer.start(TickMs);
-    }
-    qint64 longestMs() const { return qMax(longest, clock.elapsed()); }
-
-private:
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 longest = 0;
-};
 
 // A generation as large as the reader takes, and a few of them: reading the
 // history takes a while on any disk.
@@ -249,11 +224,12 @@ constexpr int SlowDiskMs = 1500;
 constexpr int SanitizerHistoryShare = 8;
 int largeGenerations()
 {
-    return sanitized() ? 1 : LargeGenerations;
+    return StallMeter::sanitized() ? 1 : LargeGenerations;
 }
 qint64 largeGenerationBytes()
 {
-    return sanitized() ? LargeGenerationBytes / SanitizerHistoryShare : LargeGenerationBytes;
+    return StallMeter::sanitized() ? LargeGenerationBytes / SanitizerHistoryShare
+                                   : LargeGenerationBytes;
 }
 } // namespace
 
