@@ -1,6 +1,5 @@
 #pragma once
 
-#include "BenchCamera.h"
 #include "CameraTargets.h"
 #include "CardRequestThread.h"
 #include "MainWindow.h"
@@ -178,28 +177,6 @@ inline void clickRow(MainWindow* window, int row, Qt::KeyboardModifiers modifier
     files->scrollToItem(files->item(row, 0));
     const QRect cell = files->visualItemRect(files->item(row, 0));
     QTest::mouseClick(files->viewport(), Qt::LeftButton, modifiers, cell.center());
-}
-
-// Starts the bench camera on a card folder in the test's HOME and points the
-// settings at it, before any window exists. The card folder, or an empty
-// string with why set.
-inline QString startCardCamera(BenchCamera& camera, QString& why)
-{
-    const QString cardDir = qEnvironmentVariable("HOME") + "/card";
-    if (!QDir().mkpath(cardDir)) {
-        why = QStringLiteral("cannot make ") + cardDir;
-        return QString();
-    }
-    if (!camera.start(cardDir)) {
-        why = camera.error();
-        return QString();
-    }
-    TestEnvironment::writeLoopbackSettings({camera.port(), 9, 9});
-    if (Settings::current().cameraPort != camera.port()) {
-        why = QStringLiteral("the settings were read before the camera's port was written");
-        return QString();
-    }
-    return cardDir;
 }
 
 inline QString dcimFolder()

@@ -1,3 +1,4 @@
+#include "BenchWindow.h"
 #include "CardTable.h"
 #include "CardWindow.h"
 #include "FolderSpace.h"
@@ -134,7 +135,7 @@ private:
 // place) holds no click: the window answers throughout, the marks and the
 // questions come once the folder is read, and closing the window does not
 // wait for a read that is stuck.
-class tst_BlockingFolder : public QObject
+class tst_BlockingFolder : public QObject, public BenchWindow
 {
     Q_OBJECT
 
@@ -149,18 +150,11 @@ private slots:
     void closeWhileStuck();
     void downloadAnswers_data();
     void downloadAnswers();
-
-private:
-    BenchCamera camera;
-    MainWindow* window = nullptr;
 };
 
 void tst_BlockingFolder::initTestCase()
 {
-    QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
-    QString why;
-    const QString cardDir = startCardCamera(camera, why);
-    QVERIFY2(!cardDir.isEmpty(), qPrintable(why));
+    QVERIFY2(startCamera(), qPrintable(failure()));
     int size = BaseSize;
     for (const QString& name : CardNames) {
         QVERIFY(TestEnvironment::writeFile(cardDir + "/" + name, QByteArray(size++, 'c')));
@@ -186,15 +180,13 @@ void tst_BlockingFolder::init()
     QVERIFY2(::mkfifo(QFile::encodeName(chainPath()).constData(), 0600) == 0,
              qPrintable(QString("mkfifo: %1").arg(qt_error_string(errno))));
     TestEnvironment::startInEnglish();
-    window = new MainWindow;
-    QVERIFY2(showLinked(window), "the window must show and take the link report");
+    QVERIFY2(openLinked(), "the window must show and take the link report");
     camera.clear();
 }
 
 void tst_BlockingFolder::cleanup()
 {
-    delete window;
-    window = nullptr;
+    closeWindow();
 }
 
 void tst_BlockingFolder::windowAnswers_data()

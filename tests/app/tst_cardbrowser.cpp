@@ -1,4 +1,4 @@
-#include "BenchCamera.h"
+#include "BenchWindow.h"
 #include "CardWindow.h"
 #include "MainWindow.h"
 #include "Settings.h"
@@ -34,7 +34,7 @@ Q_DECLARE_METATYPE(Card)
 
 // The browse against the bench simulator's camera serving a real folder: the
 // rows, their cells and the requests made.
-class tst_CardBrowser : public QObject
+class tst_CardBrowser : public QObject, public BenchWindow
 {
     Q_OBJECT
 
@@ -52,18 +52,11 @@ private slots:
 private:
     void writeCard(const Card& card);
     void verifyTable(const Card& card);
-
-    BenchCamera camera;
-    QString cardDir;
-    MainWindow* window = nullptr;
 };
 
 void tst_CardBrowser::initTestCase()
 {
-    QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
-    QString why;
-    cardDir = startCardCamera(camera, why);
-    QVERIFY2(!cardDir.isEmpty(), qPrintable(why));
+    QVERIFY2(startCamera(), qPrintable(failure()));
 }
 
 void tst_CardBrowser::cleanupTestCase()
@@ -73,21 +66,17 @@ void tst_CardBrowser::cleanupTestCase()
 
 void tst_CardBrowser::init()
 {
-    window = new MainWindow;
+    openWindow();
 }
 
 void tst_CardBrowser::cleanup()
 {
-    delete window;
-    window = nullptr;
+    closeWindow();
 }
 
 void tst_CardBrowser::writeCard(const Card& card)
 {
-    QDir dir(cardDir);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
-        QVERIFY(dir.remove(name));
-    }
+    QVERIFY(emptyCard());
     for (const Recording& recording : card) {
         QFile file(cardDir + "/" + recording.name);
         QVERIFY(file.open(QIODevice::WriteOnly));

@@ -1,4 +1,4 @@
-#include "BenchCamera.h"
+#include "BenchWindow.h"
 #include "CardWindow.h"
 #include "HTTPSession.h"
 #include "MainWindow.h"
@@ -45,7 +45,7 @@ const QString LongName = "DIVE_2026-12-18_reef_survey_A.MP4";
 // the bench camera in its fault modes: what the window says, that the table
 // and the card stay as they are on every failure, that a slow format is
 // waited for and taken as done, and that the window answers throughout.
-class tst_CardFaults : public QObject
+class tst_CardFaults : public QObject, public BenchWindow
 {
     Q_OBJECT
 
@@ -71,18 +71,11 @@ private:
     QStringList cardFiles() const;
     bool fault(const QByteArray& mode);
     void clickAndWait(const char* buttonName);
-
-    BenchCamera camera;
-    QString cardDir;
-    MainWindow* window = nullptr;
 };
 
 void tst_CardFaults::initTestCase()
 {
-    QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
-    QString why;
-    cardDir = startCardCamera(camera, why);
-    QVERIFY2(!cardDir.isEmpty(), qPrintable(why));
+    QVERIFY2(startCamera(), qPrintable(failure()));
     HTTPSession::setTimeLimits(0, TestIdleLimitMs);
 }
 
@@ -98,8 +91,7 @@ void tst_CardFaults::init()
     writeCard(CardNames);
     QDir(dcimFolder()).removeRecursively();
     TestEnvironment::startInEnglish();
-    window = new MainWindow;
-    QVERIFY2(showLinked(window), "the window must show and take the link report");
+    QVERIFY2(openLinked(), "the window must show and take the link report");
     QVERIFY2(browse(window), "the browse did not end");
     QCOMPARE(rowNames(window), CardNames);
     camera.clear();
@@ -107,16 +99,12 @@ void tst_CardFaults::init()
 
 void tst_CardFaults::cleanup()
 {
-    delete window;
-    window = nullptr;
+    closeWindow();
 }
 
 void tst_CardFaults::writeCard(const QStringList& names)
 {
-    QDir dir(cardDir);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
-        QVERIFY(dir.remove(name));
-    }
+    QVERIFY(emptyCard());
     for (const QString& name : names) {
         QFile file(cardDir + "/" + name);
         QVERIFY(file.open(QIODevice::WriteOnly));

@@ -1,3 +1,4 @@
+#include "BenchWindow.h"
 #include "CardWindow.h"
 #include "ManifestFixture.h"
 
@@ -9,7 +10,7 @@ using namespace CardWindow;
 // against the bench camera: the recordings the camera counts beyond its list
 // and the names it lists that no row can show are never safe, the question
 // says how many and why, and No is its default.
-class tst_CardWideLeftOut : public QObject
+class tst_CardWideLeftOut : public QObject, public BenchWindow
 {
     Q_OBJECT
 
@@ -22,11 +23,6 @@ private slots:
     void questionsSayWhatIsLeftOut_data();
     void questionsSayWhatIsLeftOut();
     void yesToTheQuestionFormats();
-
-private:
-    BenchCamera camera;
-    QString cardDir;
-    MainWindow* window = nullptr;
 };
 
 namespace {
@@ -47,10 +43,7 @@ bool sentAny(const QList<QByteArray>& gets, const QByteArray& wanted)
 
 void tst_CardWideLeftOut::initTestCase()
 {
-    QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
-    QString why;
-    cardDir = startCardCamera(camera, why);
-    QVERIFY2(!cardDir.isEmpty(), qPrintable(why));
+    QVERIFY2(startCamera(), qPrintable(failure()));
 }
 
 void tst_CardWideLeftOut::cleanupTestCase()
@@ -67,14 +60,12 @@ void tst_CardWideLeftOut::init()
     QVERIFY2(ManifestFixture::record(dcimFolder(), {GoodName}), "the manifest was not written");
     QVERIFY2(camera.command("list-names none") && camera.command("count-extra 0"),
              "the camera kept the last card's extras");
-    window = new MainWindow;
-    QVERIFY2(showLinked(window), "the window must show and take the link report");
+    QVERIFY2(openLinked(), "the window must show and take the link report");
 }
 
 void tst_CardWideLeftOut::cleanup()
 {
-    delete window;
-    window = nullptr;
+    closeWindow();
 }
 
 void tst_CardWideLeftOut::questionsSayWhatIsLeftOut_data()

@@ -1,5 +1,5 @@
 #include "BatchEngine.h"
-#include "BenchCamera.h"
+#include "BenchWindow.h"
 #include "CardWindow.h"
 #include "DownloadFileThread.h"
 #include "MainWindow.h"
@@ -18,7 +18,6 @@ namespace {
 constexpr int BatchWaitMs = 30000;
 constexpr int CardFiles = 8;
 constexpr int SlowFileBytes = 2 * 1024 * 1024;
-const QByteArray FilePath = "/sd/DCIM/100PELAG/";
 const QByteArray OlderCopy = "older copy of the recording";
 
 QString nameOf(int row)
@@ -39,7 +38,7 @@ QByteArray recordingOf(int row, int size)
 // The download batch against the bench simulator's camera: one file at a
 // time, highest selected row first, with the counter and caption fields, the
 // progress bar and the button, and the files that land in the desktop's DCIM.
-class tst_DownloadBatch : public QObject
+class tst_DownloadBatch : public QObject, public BenchWindow
 {
     Q_OBJECT
 
@@ -68,21 +67,13 @@ private slots:
 
 private:
     void writeCard();
-    void browseAndSelect(const QList<int>& rows);
-    QStringList fetchedNames();
 
-    BenchCamera camera;
-    QString cardDir;
     QList<QByteArray> recordings;
-    MainWindow* window = nullptr;
 };
 
 void tst_DownloadBatch::initTestCase()
 {
-    QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
-    QString why;
-    cardDir = startCardCamera(camera, why);
-    QVERIFY2(!cardDir.isEmpty(), qPrintable(why));
+    QVERIFY2(startCamera(), qPrintable(failure()));
     for (int row = 0; row < CardFiles; ++row) {
         recordings << recordingOf(row, 5000 + row * 37000);
     }
@@ -98,54 +89,22 @@ void tst_DownloadBatch::init()
     QVERIFY(camera.command("camera-fault none"));
     writeCard();
     QDir(dcimFolder()).removeRecursively();
-    window = new MainWindow;
-    QVERIFY2(showLinked(window), "the window must show and take the link report");
+    QVERIFY2(openLinked(), "the window must show and take the link report");
 }
 
 void tst_DownloadBatch::cleanup()
 {
-    delete window;
-    window = nullptr;
+    closeWindow();
 }
 
 void tst_DownloadBatch::writeCard()
 {
-    QDir dir(cardDir);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
-        QVERIFY(dir.remove(name));
-    }
+    QVERIFY(emptyCard());
     for (int row = 0; row < recordings.size(); ++row) {
         QFile file(cardDir + "/" + nameOf(row));
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(recordings.at(row)), qint64(recordings.at(row).size()));
     }
-}
-
-void tst_DownloadBatch::browseAndSelect(const QList<int>& rows)
-{
-    QVERIFY2(CardWindow::browse(window), "the browse did not end");
-    QCOMPARE(table(window)->rowCount(), QDir(cardDir).entryList(QDir::Files).size());
-    for (const int row : rows) {
-        clickRow(window, row, Qt::ControlModifier);
-    }
-    camera.clear();
-}
-
-// Names of the recordings the camera was asked for, sorted: the simulator logs
-// a request once its reply is out, so the lines of two requests that follow
-// each other closely can swap. The order itself is checked against the
-// scripted camera (tst_downloadorder).
-QStringList tst_DownloadBatch::fetchedNames()
-{
-    const QByteArray prefix = "http://127.0.0.1:" + QByteArray::number(camera.port()) + FilePath;
-    QStringList names;
-    for (const QByteArray& target : camera.gets()) {
-        if (target.startsWith(prefix)) {
-            names << QString::fromLatin1(target.mid(prefix.size()));
-        }
-    }
-    names.sort();
-    return names;
 }
 
 void tst_DownloadBatch::batch()
@@ -585,15 +544,9 @@ void tst_DownloadBatch::backupSettingMakesASecondCopy()
 {
     QTemporaryDir backup;
     QVERIFY(backup.isValid());
-    const Settings before = Settings::current();
-    Settings withBackup = before;
+    Settings withBackup = Settings::current();
     withBackup.backupFolder = backup.path();
-    Settings::apply(withBackup);
-    delete window;
-    window = new MainWindow;
-    const bool linked = showLinked(window);
-    Settings::apply(before);
-    QVERIFY2(linked, "the window must show and take the link report");
+    QVERIFY2(openLinkedWith(withBackup), "the window must show and take the link report");
 
     browseAndSelect({2, 5});
     button(window, "pushButtonDownloadFile")->click();

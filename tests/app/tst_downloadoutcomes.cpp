@@ -1,5 +1,5 @@
 #include "BatchWords.h"
-#include "BenchCamera.h"
+#include "BenchWindow.h"
 #include "CardWindow.h"
 #include "DownloadFileThread.h"
 #include "FolderLock.h"
@@ -79,7 +79,7 @@ QStringList hiddenFiles(const QString& folder)
 // camera: every file's outcome in the status bar and on its row, in both
 // languages; nothing fetched twice; cancel; progress; the stored file's mode
 // and date.
-class tst_DownloadOutcomes : public QObject
+class tst_DownloadOutcomes : public QObject, public BenchWindow
 {
     Q_OBJECT
 
@@ -116,12 +116,10 @@ private slots:
 
 private:
     void writeCard();
-    void browseAndSelect(const QList<int>& rows);
     bool runBatch();
     QString status() const;
     QString summary() const;
     QList<int> selectedRows() const;
-    QStringList fetchedNames();
     void chooseLanguage(const QString& item);
     // The Details box's lines of the last batch's files.
     QString detailsListed();
@@ -129,21 +127,15 @@ private:
     // its right, as QStatusBar lays its text out.
     int textRoom() const;
 
-    BenchCamera camera;
     // The settings each test starts from, back after one that changed them
     // however it ended.
     Settings initial;
-    QString cardDir;
     QList<QByteArray> recordings;
-    MainWindow* window = nullptr;
 };
 
 void tst_DownloadOutcomes::initTestCase()
 {
-    QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
-    QString why;
-    cardDir = startCardCamera(camera, why);
-    QVERIFY2(!cardDir.isEmpty(), qPrintable(why));
+    QVERIFY2(startCamera(), qPrintable(failure()));
     for (int row = 0; row < CardFiles; ++row) {
         recordings << recordingOf(row, 7000 + row * 41000);
     }
@@ -163,27 +155,20 @@ void tst_DownloadOutcomes::init()
     QVERIFY(camera.command("tether rate off"));
     writeCard();
     QDir(dcimFolder()).removeRecursively();
-    window = new MainWindow;
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    QVERIFY(setLinked(window, true));
+    QVERIFY2(openLinked(), "the window must show and take the link report");
 }
 
 void tst_DownloadOutcomes::cleanup()
 {
     PartFile::setWriteLimitForTests(-1);
     FolderSpace::setAvailableForTests(-1);
-    delete window;
-    window = nullptr;
+    closeWindow();
     Settings::apply(initial);
 }
 
 void tst_DownloadOutcomes::writeCard()
 {
-    QDir dir(cardDir);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
-        QVERIFY(dir.remove(name));
-    }
+    QVERIFY(emptyCard());
     for (int row = 0; row < recordings.size(); ++row) {
         const QString path = cardDir + "/" + nameOf(row);
         QFile file(path);
@@ -194,17 +179,6 @@ void tst_DownloadOutcomes::writeCard()
         const utimbuf times{stamp, stamp};
         QVERIFY(::utime(QFile::encodeName(path).constData(), &times) == 0);
     }
-}
-
-void tst_DownloadOutcomes::browseAndSelect(const QList<int>& rows)
-{
-    QVERIFY2(CardWindow::browse(window), "the browse did not end");
-    QCOMPARE(table(window)->rowCount(), QDir(cardDir).entryList(QDir::Files).size());
-    table(window)->clearSelection();
-    for (const int row : rows) {
-        clickRow(window, row, Qt::ControlModifier);
-    }
-    camera.clear();
 }
 
 // Clicks Download File and waits until the batch is over: the button is
@@ -240,20 +214,6 @@ QList<int> tst_DownloadOutcomes::selectedRows() const
     }
     std::sort(rows.begin(), rows.end());
     return rows;
-}
-
-QStringList tst_DownloadOutcomes::fetchedNames()
-{
-    const QByteArray prefix =
-        "http://127.0.0.1:" + QByteArray::number(camera.port()) + "/sd/DCIM/100PELAG/";
-    QStringList names;
-    for (const QByteArray& target : camera.gets()) {
-        if (target.startsWith(prefix)) {
-            names << QString::fromLatin1(target.mid(prefix.size()));
-        }
-    }
-    names.sort();
-    return names;
 }
 
 void tst_DownloadOutcomes::chooseLanguage(const QString& item)
@@ -897,15 +857,9 @@ void tst_DownloadOutcomes::backupCopiesCounted()
     QVERIFY2(runBatch(), "the first batch did not end");
     QTemporaryDir backup;
     QVERIFY(backup.isValid());
-    const Settings before = Settings::current();
-    Settings withBackup = before;
+    Settings withBackup = Settings::current();
     withBackup.backupFolder = backup.path();
-    Settings::apply(withBackup);
-    delete window;
-    window = new MainWindow;
-    const bool linked = showLinked(window);
-    Settings::apply(before);
-    QVERIFY2(linked, "the window must show and take the link report");
+    QVERIFY2(openLinkedWith(withBackup), "the window must show and take the link report");
 
     browseAndSelect({1, 4});
     QVERIFY2(runBatch(), "the batch with the backup did not end");

@@ -1,4 +1,5 @@
 #include "BatchWords.h"
+#include "BenchWindow.h"
 #include "CardTable.h"
 #include "CardWindow.h"
 #include "ManifestFixture.h"
@@ -14,7 +15,7 @@ using namespace CardWindow;
 
 // Each row's Name cell says how safe its recording is: an icon, and the
 // state in the tooltip after the whole name, in the language in force.
-class tst_SafeMarks : public QObject
+class tst_SafeMarks : public QObject, public BenchWindow
 {
     Q_OBJECT
 
@@ -36,10 +37,6 @@ private:
     // A copy of the card's recording of that name at path, size bytes (other
     // bytes do not matter to a mark), dated as the camera dates it.
     bool plantCopy(const QString& path, int size) const;
-
-    BenchCamera camera;
-    QString cardDir;
-    MainWindow* window = nullptr;
 };
 
 namespace {
@@ -56,10 +53,7 @@ constexpr int BatchWaitMs = 60000;
 
 void tst_SafeMarks::initTestCase()
 {
-    QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
-    QString why;
-    cardDir = startCardCamera(camera, why);
-    QVERIFY2(!cardDir.isEmpty(), qPrintable(why));
+    QVERIFY2(startCamera(), qPrintable(failure()));
     int size = BaseSize;
     for (const char* name : {SafeName, DownloadedName, MissingName}) {
         QVERIFY(TestEnvironment::writeFile(cardDir + "/" + name, QByteArray(size++, 'c')));
@@ -88,13 +82,12 @@ void tst_SafeMarks::init()
     QVERIFY(plantCopy(dcimFolder() + SafeName, BaseSize));
     QVERIFY(plantCopy(dcimFolder() + DownloadedName, BaseSize + 1));
     QVERIFY2(ManifestFixture::record(dcimFolder(), {SafeName}), "the manifest was not written");
-    window = new MainWindow;
+    openWindow();
 }
 
 void tst_SafeMarks::cleanup()
 {
-    delete window;
-    window = nullptr;
+    closeWindow();
     Settings settings = Settings::current();
     settings.backupFolder.clear();
     Settings::apply(settings);
@@ -258,8 +251,7 @@ void tst_SafeMarks::backupAsFound()
     Settings settings = Settings::current();
     settings.backupFolder = backup;
     Settings::apply(settings);
-    delete window;
-    window = new MainWindow;
+    openWindow();
     QVERIFY(setLinked(window, true));
 
     QVERIFY2(CardWindow::browse(window), "the browse did not end");
