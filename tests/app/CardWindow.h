@@ -66,6 +66,7 @@ inline QCheckBox* selectAll(MainWindow* window)
 // operations that need the link can then run without a vehicle.
 inline bool setLinked(MainWindow* window, bool linked)
 {
+    // Legacy name: the window keeps its slot updateLinkedFlag because this reaches it.
     return QMetaObject::invokeMethod(window, "updateLinkedFlag", Qt::DirectConnection,
                                      Q_ARG(bool, linked));
 }

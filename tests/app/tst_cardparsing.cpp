@@ -43,6 +43,7 @@ private slots:
     void init();
     void cleanup();
 
+    // Legacy name: named after the window's slot findSubString, which it pins.
     void findSubStringSlot();
     void infoCells_data();
     void infoCells();

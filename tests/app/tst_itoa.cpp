@@ -5,6 +5,7 @@
 
 #include <climits>
 
+// Legacy name: the window keeps its slot itoa because this test pins it.
 // itoa is a private slot; the test reaches it through the meta-object, as any
 // caller outside the class would have to.
 class tst_Itoa : public QObject

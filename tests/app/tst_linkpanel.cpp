@@ -161,6 +161,7 @@ bool tst_LinkPanel::probing() const
 
 void tst_LinkPanel::report(char hardType, int hardVer, int softVer, int protocolVer, int bootVer)
 {
+    // Legacy name: the window keeps its slot VersionInfo because this reaches it.
     QVERIFY(QMetaObject::invokeMethod(window, "VersionInfo", Q_ARG(char, hardType),
                                       Q_ARG(int, hardVer), Q_ARG(int, softVer),
                                       Q_ARG(int, protocolVer), Q_ARG(int, bootVer)));

@@ -52,6 +52,7 @@ public:
     QStringList calls;
 
 private slots:
+    // Legacy names: the window's old slot names, which setupUi joins by name.
     void on_pushButtonLinkKELPY_clicked() { calls << "on_pushButtonLinkKELPY_clicked"; }
     void on_pushButtonEnterTFcard_clicked() { calls << "on_pushButtonEnterTFcard_clicked"; }
     void on_pushButtonDownloadFile_clicked() { calls << "on_pushButtonDownloadFile_clicked"; }
