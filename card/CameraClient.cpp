@@ -87,6 +87,11 @@ void CameraClient::setCamera(const QString& address, int port)
     }
 }
 
+void CameraClient::setLimits(const HTTPSession::Limits& given)
+{
+    limits = given;
+}
+
 CameraClient::~CameraClient()
 {
     cancel();
@@ -133,7 +138,7 @@ void CameraClient::start(Job next)
 {
     cancel();
     job = next;
-    requests = new CardRequestThread(this);
+    requests = new CardRequestThread(limits, this);
     // A reply already queued when its job was cancelled belongs to no job:
     // the job's number tells it from the replies of the next one.
     const quint64 number = ++jobNumber;

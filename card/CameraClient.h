@@ -4,6 +4,7 @@
 #include "CardFileName.h"
 #include "CardReply.h"
 #include "CardRequestThread.h"
+#include "HTTPSession.h"
 
 #include <QByteArray>
 #include <QList>
@@ -64,6 +65,9 @@ public:
     bool busy() const { return job != Job::None; }
     // The camera of the next job; ignored while one runs.
     void setCamera(const QString& address, int port);
+    // The time limits of the next job's requests (the defaults until set);
+    // Delete All and Format wait CardWideReplyWaitMs whatever the idle limit.
+    void setLimits(const HTTPSession::Limits& limits);
 
     // Count, then list, then the information of each listed name, in order.
     // Reports listed() once the names are known, then infoRead() or
@@ -120,6 +124,7 @@ private:
     QString url(const char* pathAndQuery) const;
 
     QString hostText;
+    HTTPSession::Limits limits;
     Job job = Job::None;
     quint64 jobNumber = 0;
     CardRequestThread* requests = nullptr;

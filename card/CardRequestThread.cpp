@@ -3,7 +3,10 @@
 #include "HTTPClient.h"
 #include "HTTPSession.h"
 
-CardRequestThread::CardRequestThread(QObject* parent) : StoppableThread(parent) {}
+CardRequestThread::CardRequestThread(const HTTPSession::Limits& limits, QObject* parent)
+    : StoppableThread(parent), limits(limits)
+{
+}
 
 bool CardRequestThread::takeReply(Reply& reply)
 {
@@ -57,7 +60,7 @@ void CardRequestThread::work()
     // Every wait of the HTTP client on this thread ends once the thread is stopped.
     HTTPSession::setThreadCancelDescriptor(wakeFd());
     // One set of records for every request, as the window kept them.
-    HTTPClient client;
+    HTTPClient client(limits);
     HTTPRequest request;
     // Each reply ends with its connection, so an embedded server that would
     // keep it open closes it and the body's end is never guessed.

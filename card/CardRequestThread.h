@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HTTPSession.h"
 #include "StoppableThread.h"
 
 #include <QByteArray>
@@ -20,14 +21,15 @@ class CardRequestThread : public StoppableThread
     Q_OBJECT
 
 public:
-    explicit CardRequestThread(QObject* parent = nullptr);
+    // Each request's session has limits (a request's own idle limit aside).
+    explicit CardRequestThread(const HTTPSession::Limits& limits = {}, QObject* parent = nullptr);
     // Cancels the request in progress and drops the queued ones (none of them
     // reports), then waits for the thread: prompt, whatever the camera does.
     ~CardRequestThread() override;
 
     // Queues a GET of url; tag comes back with its reply. idleTimeoutMs is
-    // the longest wait for the camera during this request (0: the HTTP
-    // client's usual limit). Callable from any thread, before or after start().
+    // the longest wait for the camera during this request (0: the idle limit
+    // of the thread's limits). Callable from any thread, before or after start().
     void get(int tag, const QString& url, int idleTimeoutMs = 0);
 
     // One reply, in the order its request was queued: ok is the HTTP
@@ -69,6 +71,7 @@ private:
     // The next request, or false once the thread is asked to stop.
     bool next(Request& request);
 
+    const HTTPSession::Limits limits;
     std::mutex mutex;
     std::condition_variable queued;
     std::deque<Request> requests;

@@ -1,6 +1,7 @@
 #include "PartFile.h"
 
 #include "DownloadTarget.h"
+#include "NoReplaceRename.h"
 #include "Xxh64.h"
 
 #include <QCryptographicHash>
@@ -44,32 +45,6 @@ QString randomSuffix()
         suffix += QLatin1Char(NameLetters[QRandomGenerator::global()->bounded(NameLetterCount)]);
     }
     return suffix;
-}
-
-// Renames from (in fromDir) to to (in toDir) unless to exists; EEXIST then.
-int renameNoReplace(int fromDir, const char* from, int toDir, const char* to)
-{
-    if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0) {
-        return 0;
-    }
-    if (errno != EINVAL && errno != ENOSYS) {
-        return -1;
-    }
-    // A file system without the flag: a hard link fails on an existing name.
-    if (::linkat(fromDir, from, toDir, to, 0) == 0) {
-        ::unlinkat(fromDir, from, 0);
-        return 0;
-    }
-    if (errno == EEXIST) {
-        return -1;
-    }
-    // Nor links (FAT): look first; nothing else in this folder is ours.
-    struct stat st;
-    if (::fstatat(toDir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    return ::renameat(fromDir, from, toDir, to);
 }
 
 void closeFd(int& fd)
@@ -466,7 +441,7 @@ PartFile::Store PartFile::store(const QString& target)
         return Store::Failed;
     }
     const QByteArray entry = QFile::encodeName(target);
-    if (renameNoReplace(partsFd, name.constData(), folderFd, entry.constData()) != 0) {
+    if (NoReplaceRename::rename(partsFd, name.constData(), folderFd, entry.constData()) != 0) {
         fail();
         return lastError == EEXIST ? Store::Taken : Store::Failed;
     }

@@ -115,7 +115,7 @@ bool HTTPClient::get(HTTPRequest& request, HTTPResponse& response, std::string& 
         response.failure = HTTPResponse::Failure::NoConnection;
         return false;
     }
-    HTTPSession session;
+    HTTPSession session(limits);
     HTTP_REQ_TYPE type = HTTP_GET;
     // A reply whose header never ended has no body to trust.
     bool ok = sendHeader(type, session, request) && readHeader(session, response);
@@ -150,7 +150,7 @@ bool HTTPClient::post(HTTPRequest& request, HTTPResponse& response, const std::s
     if (!parseUrl(request)) {
         return false;
     }
-    HTTPSession session;
+    HTTPSession session(limits);
     HTTP_REQ_TYPE type = HTTP_POST;
     if (!sendHeader(type, session, request) || !sendBody(session, data)) {
         return false;

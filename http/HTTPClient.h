@@ -10,11 +10,14 @@
 #include <string>
 
 // One HTTP/1.1 request and its response on a connection of its own. Outputs
-// are appended to the caller's strings, never assigned. The client holds no
-// state; the records belong to the caller.
+// are appended to the caller's strings, never assigned. The client holds only
+// the time limits of the sessions it makes; the records belong to the caller.
 class HTTPClient
 {
 public:
+    // get() and post() make their sessions with these limits.
+    explicit HTTPClient(const HTTPSession::Limits& limits = {}) : limits(limits) {}
+
     // Fixed sizes of the exchange, those of the reply reader's client rules
     // (ReplyRules::client).
     static constexpr int HeaderLineLimit = int(ReplyRules::ClientHeaderLineBytes);
@@ -60,4 +63,7 @@ public:
     bool parseUrl(HTTPRequest& request);
     unsigned int hostToLong(std::string host);
     void parseLine(const std::string& line, std::string& name, std::string& value);
+
+private:
+    HTTPSession::Limits limits;
 };

@@ -3,7 +3,6 @@
 #include "SocketIo.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <optional>
@@ -16,9 +15,6 @@ namespace {
 
 // Largest piece of one receive in readLimit.
 constexpr int ReadLimitPiece = 1024;
-
-std::atomic<int> connectLimitMs{HTTPSession::DefaultConnectTimeoutMs};
-std::atomic<int> processIdleLimitMs{HTTPSession::DefaultIdleTimeoutMs};
 
 // Per thread: only the thread that asked for it is cancelled.
 thread_local int cancelFd = -1;
@@ -57,25 +53,9 @@ IoResult noted(bool& timedOut, IoResult result)
 
 } // namespace
 
-void HTTPSession::setTimeLimits(int connectTimeoutMs, int idleTimeoutMs)
-{
-    connectLimitMs = connectTimeoutMs > 0 ? connectTimeoutMs : DefaultConnectTimeoutMs;
-    processIdleLimitMs = idleTimeoutMs > 0 ? idleTimeoutMs : DefaultIdleTimeoutMs;
-}
-
 void HTTPSession::setThreadCancelDescriptor(int fd)
 {
     cancelFd = fd;
-}
-
-int HTTPSession::connectTimeoutMs()
-{
-    return connectLimitMs;
-}
-
-int HTTPSession::idleTimeoutMs()
-{
-    return processIdleLimitMs;
 }
 
 void HTTPSession::setIdleTimeout(int ms)
@@ -85,10 +65,16 @@ void HTTPSession::setIdleTimeout(int ms)
 
 int HTTPSession::idleLimitMs() const
 {
-    return ownIdleLimitMs > 0 ? ownIdleLimitMs : idleTimeoutMs();
+    return ownIdleLimitMs > 0 ? ownIdleLimitMs : limits.idleMs;
 }
 
-HTTPSession::HTTPSession() : socketFd(-1) {}
+HTTPSession::HTTPSession() : HTTPSession(Limits()) {}
+
+HTTPSession::HTTPSession(const Limits& given) : socketFd(-1)
+{
+    limits.connectMs = given.connectMs > 0 ? given.connectMs : DefaultConnectTimeoutMs;
+    limits.idleMs = given.idleMs > 0 ? given.idleMs : DefaultIdleTimeoutMs;
+}
 
 HTTPSession::~HTTPSession()
 {
@@ -123,7 +109,7 @@ bool HTTPSession::connect(unsigned int address, unsigned short port)
     peer.sin_port = port;
     peer.sin_addr.s_addr = address;
     madeConnection =
-        noted(lastTimedOut, SocketIo::connectWithin(socketFd, peer, cancelFd, connectLimitMs)) ==
+        noted(lastTimedOut, SocketIo::connectWithin(socketFd, peer, cancelFd, limits.connectMs)) ==
         IoResult::Ready;
     return madeConnection;
 }

@@ -19,24 +19,30 @@ public:
     static constexpr int DefaultConnectTimeoutMs = 3000;
     static constexpr int DefaultIdleTimeoutMs = 10000;
 
-    // The limits in force for every session of the process. Tests shorten them;
-    // values of 0 or less restore the defaults.
-    static void setTimeLimits(int connectTimeoutMs, int idleTimeoutMs);
-    // This session's own idle limit, for an exchange whose peer is known to
-    // think for long before it answers; 0 or less: the process's limit.
+    // A session's time limits, given when it is made; 0 or less: the default.
+    struct Limits
+    {
+        int connectMs = DefaultConnectTimeoutMs;
+        int idleMs = DefaultIdleTimeoutMs;
+    };
+
+    // This session's idle limit for one exchange, for a peer that is known to
+    // think for long before it answers; 0 or less: the limit it was made with.
     void setIdleTimeout(int ms);
     // The idle limit in force for this session.
     int idleLimitMs() const;
+    // The connect limit it was made with.
+    int connectLimitMs() const { return limits.connectMs; }
 
     // A descriptor that, once readable, makes every wait of the calling
     // thread's sessions fail at once with ECANCELED, as a socket error would;
     // -1 (the default) for none. A thread that makes requests can so be
     // stopped from another thread without waiting out a time limit.
     static void setThreadCancelDescriptor(int fd);
-    static int connectTimeoutMs();
-    static int idleTimeoutMs();
 
+    // With the default limits.
     HTTPSession();
+    explicit HTTPSession(const Limits& limits);
     ~HTTPSession();
     HTTPSession(const HTTPSession&) = delete;
     HTTPSession& operator=(const HTTPSession&) = delete;
@@ -71,7 +77,8 @@ public:
     int socketFd;
 
 private:
-    // 0: the process's idle limit.
+    Limits limits;
+    // 0: the idle limit of limits.
     int ownIdleLimitMs = 0;
     bool lastTimedOut = false;
     bool madeConnection = false;

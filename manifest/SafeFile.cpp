@@ -1,5 +1,7 @@
 #include "SafeFile.h"
 
+#include "NoReplaceRename.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -16,31 +18,6 @@ namespace {
 // Temporary names tried before giving up.
 constexpr int TemporaryTries = 100;
 constexpr mode_t FileMode = 0644;
-
-int renameNoReplace(int dir, const char* from, const char* to)
-{
-    if (::renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) {
-        return 0;
-    }
-    if (errno != EINVAL && errno != ENOSYS) {
-        return -1;
-    }
-    // A file system without the flag: a hard link fails on an existing name.
-    if (::linkat(dir, from, dir, to, 0) == 0) {
-        ::unlinkat(dir, from, 0);
-        return 0;
-    }
-    if (errno == EEXIST) {
-        return -1;
-    }
-    // Nor links (FAT): look first; the folder lock keeps other writers out.
-    struct stat st;
-    if (::fstatat(dir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    return ::renameat(dir, from, dir, to);
-}
 
 bool writeAll(int fd, const QByteArray& bytes)
 {
@@ -88,9 +65,10 @@ int SafeFile::write(int dir, const QString& name, const QByteArray& bytes, Mode 
         error = errno;
     }
     if (error == 0) {
-        const int renamed = mode == Mode::NoReplace
-                                ? renameNoReplace(dir, temporary.constData(), target.constData())
-                                : ::renameat(dir, temporary.constData(), dir, target.constData());
+        const int renamed =
+            mode == Mode::NoReplace
+                ? NoReplaceRename::rename(dir, temporary.constData(), dir, target.constData())
+                : ::renameat(dir, temporary.constData(), dir, target.constData());
         if (renamed != 0) {
             error = errno;
         }

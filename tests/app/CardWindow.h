@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CameraClient.h"
 #include "CameraTargets.h"
 #include "CardRequestThread.h"
 #include "MainWindow.h"
@@ -110,6 +111,18 @@ inline bool waitForCard(MainWindow* window, int timeoutMs = BrowseWaitMs)
 
 // The status bar's whole text, its tooltip: the bar shows it cut to its
 // room, ending in "…" (shown()).
+// The idle limit of the camera requests the window starts from now on (0:
+// the default); false when the window has no camera client to tell.
+inline bool setIdleLimit(MainWindow* window, int ms)
+{
+    CameraClient* client = window->findChild<CameraClient*>();
+    if (client == nullptr) {
+        return false;
+    }
+    client->setLimits({HTTPSession::DefaultConnectTimeoutMs, ms});
+    return true;
+}
+
 inline QString status(MainWindow* window)
 {
     return window->findChild<QStatusBar*>("statusBar")->toolTip();

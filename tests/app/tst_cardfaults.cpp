@@ -1,6 +1,5 @@
 #include "BenchWindow.h"
 #include "CardWindow.h"
-#include "HTTPSession.h"
 #include "MainWindow.h"
 #include "Settings.h"
 #include "StallMeter.h"
@@ -14,8 +13,8 @@
 using namespace CardWindow;
 
 namespace {
-// The process's idle limit for these tests, so that a silent camera fails a
-// delete soon; delete all and format keep their own, longer wait.
+// The window's camera idle limit in these tests, so that a silent camera
+// fails a delete soon; delete all and format keep their own, longer wait.
 constexpr int TestIdleLimitMs = 1500;
 // A stalled window thread would show a gap of at least the idle limit.
 constexpr qint64 StallBoundMs = 500;
@@ -76,12 +75,10 @@ private:
 void tst_CardFaults::initTestCase()
 {
     QVERIFY2(startCamera(), qPrintable(failure()));
-    HTTPSession::setTimeLimits(0, TestIdleLimitMs);
 }
 
 void tst_CardFaults::cleanupTestCase()
 {
-    HTTPSession::setTimeLimits(0, 0);
     QVERIFY2(camera.stop(), "the simulator did not end cleanly");
 }
 
@@ -91,7 +88,9 @@ void tst_CardFaults::init()
     writeCard(CardNames);
     QDir(dcimFolder()).removeRecursively();
     TestEnvironment::startInEnglish();
-    QVERIFY2(openLinked(), "the window must show and take the link report");
+    openWindow();
+    QVERIFY2(setIdleLimit(window, TestIdleLimitMs), "the window has no camera client");
+    QVERIFY2(showLinked(window), "the window must show and take the link report");
     QVERIFY2(browse(window), "the browse did not end");
     QCOMPARE(rowNames(window), CardNames);
     camera.clear();

@@ -1,7 +1,6 @@
 #include "CardWindow.h"
 #include "CardWords.h"
 #include "DownloadFileThread.h"
-#include "HTTPSession.h"
 #include "MainWindow.h"
 #include "ManifestFixture.h"
 #include "ScriptedHttpPeer.h"
@@ -619,9 +618,9 @@ void tst_CardMaintenance::silenceEndsTheRun()
     serveCard({{deleteOf(5), {ScriptedHttpPeer::silent()}}});
     select({2, 5, 8});
     BoxAnswerer boxes(window, BoxAnswerer::Yes);
-    HTTPSession::setTimeLimits(0, ShortIdleMs);
+    QVERIFY2(setIdleLimit(window, ShortIdleMs), "the window has no camera client");
     click("pushButtonDeleteFile");
-    HTTPSession::setTimeLimits(0, 0);
+    QVERIFY(setIdleLimit(window, 0));
 
     QCOMPARE(camera.targets(), QList<QByteArray>({deleteOf(8), deleteOf(5)}));
     QCOMPARE(rowNames(window), QStringList({nameOf(0), nameOf(1), nameOf(2), nameOf(3), nameOf(4),

@@ -1,5 +1,4 @@
 #include "CardWindow.h"
-#include "HTTPSession.h"
 #include "HangingPort.h"
 #include "MainWindow.h"
 #include "ScriptedHttpPeer.h"
@@ -286,9 +285,9 @@ void tst_StatusTexts::act(const QString& action)
             // A camera silent for the whole time limit ends the run.
             answers.special[deleteOf(2)] = Peer::reply(NotFound);
             answers.special[deleteOf(1)] = {Peer::silent()};
-            HTTPSession::setTimeLimits(0, ShortIdleMs);
+            QVERIFY2(setIdleLimit(window, ShortIdleMs), "the window has no camera client");
             deleteRows({0, 1, 2});
-            HTTPSession::setTimeLimits(0, 0);
+            QVERIFY(setIdleLimit(window, 0));
         } else if (action == "seven not deleted") {
             for (int i = 0; i < 7; ++i) {
                 answers.special[deleteOf(i)] = Peer::dropped();

@@ -6,6 +6,7 @@
 #include "ScriptedHttpPeer.h"
 #include "TestEnvironment.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -32,6 +33,7 @@ const QByteArray Success = "Success\r\n";
 
 // Short enough that a silent camera costs little, long enough for a loaded machine.
 constexpr int TestIdleLimitMs = 800;
+const HTTPSession::Limits TestLimits{TestIdleLimitMs, TestIdleLimitMs};
 constexpr int WaitMs = 10000;
 
 QByteArray info(qint64 size)
@@ -90,7 +92,6 @@ class tst_CameraClient : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
 
     void readCard();
     void listingKeepsOnlyUsableNames();
@@ -99,6 +100,7 @@ private slots:
     void readCardFaults_data();
     void readCardFaults();
     void unreachableCamera();
+    void limitsHoldFromTheNextJob();
     void deleteRun_data();
     void deleteRun();
     void cardWide_data();
@@ -114,15 +116,9 @@ private:
 void tst_CameraClient::initTestCase()
 {
     QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
-    HTTPSession::setTimeLimits(TestIdleLimitMs, TestIdleLimitMs);
     qRegisterMetaType<CameraFault>();
     qRegisterMetaType<CameraClient::Listing>();
     qRegisterMetaType<CardReply::FileInfoCells>();
-}
-
-void tst_CameraClient::cleanupTestCase()
-{
-    HTTPSession::setTimeLimits(0, 0);
 }
 
 void tst_CameraClient::serve(ScriptedHttpPeer& camera, const QMap<QByteArray, S::Script>& special,
@@ -154,6 +150,7 @@ void tst_CameraClient::readCard()
     ScriptedHttpPeer camera;
     serve(camera);
     CameraClient client("127.0.0.1", camera.port());
+    client.setLimits(TestLimits);
     QSignalSpy listed(&client, &CameraClient::listed);
     QSignalSpy infos(&client, &CameraClient::infoRead);
     QSignalSpy ended(&client, &CameraClient::cardRead);
@@ -188,6 +185,7 @@ void tst_CameraClient::listingKeepsOnlyUsableNames()
         "A.MP4", "../x", "\xff.MP4", QByteArray(256, 'L'), "\xef\xbf\xbd.MP4", "caf\xe9.MP4"};
     serve(camera, {}, listed);
     CameraClient client("127.0.0.1", camera.port());
+    client.setLimits(TestLimits);
     QSignalSpy listings(&client, &CameraClient::listed);
     QSignalSpy ended(&client, &CameraClient::cardRead);
     client.readCard();
@@ -273,6 +271,7 @@ void tst_CameraClient::listingSaysWhatItLeavesOut()
     serve(camera, {{CountTarget, S::ok("var count=\"" + QByteArray::number(count) + "\";\r\n")}},
           list);
     CameraClient client("127.0.0.1", camera.port());
+    client.setLimits(TestLimits);
     QSignalSpy listings(&client, &CameraClient::listed);
     QSignalSpy ended(&client, &CameraClient::cardRead);
     client.readCard();
@@ -335,6 +334,7 @@ void tst_CameraClient::readCardFaults()
     ScriptedHttpPeer camera;
     serve(camera, {{target, answer}});
     CameraClient client("127.0.0.1", camera.port());
+    client.setLimits(TestLimits);
     QSignalSpy listed(&client, &CameraClient::listed);
     QSignalSpy ended(&client, &CameraClient::cardRead);
     client.readCard();
@@ -352,10 +352,36 @@ void tst_CameraClient::unreachableCamera()
     const int port = refusingPort();
     QVERIFY2(port != 0, "no free loopback port");
     CameraClient client("127.0.0.1", port);
+    client.setLimits(TestLimits);
     QSignalSpy ended(&client, &CameraClient::cardRead);
     client.readCard();
     QVERIFY2(ended.wait(WaitMs), "the read did not end");
     QCOMPARE(ended.first().first().value<CameraFault>().kind, CameraFault::NoConnection);
+}
+
+// Each job's requests wait as long as the client's limits when the job
+// started said: not the built-in limit, nor the limits of the job before.
+void tst_CameraClient::limitsHoldFromTheNextJob()
+{
+    ScriptedHttpPeer camera;
+    serve(camera, {{CountTarget, S::Script{S::silent()}}});
+    CameraClient client("127.0.0.1", camera.port());
+    for (const int idleMs : {TestIdleLimitMs, TestIdleLimitMs * 2}) {
+        client.setLimits({TestIdleLimitMs, idleMs});
+        QSignalSpy ended(&client, &CameraClient::cardRead);
+        QElapsedTimer timer;
+        timer.start();
+        client.readCard();
+        QVERIFY2(ended.wait(WaitMs), "the read did not end");
+        const qint64 elapsed = timer.elapsed();
+        QCOMPARE(ended.first().first().value<CameraFault>().kind, CameraFault::TimedOut);
+        QVERIFY2(elapsed >= idleMs - 50,
+                 qPrintable(QStringLiteral("gave up after %1 ms, before the %2 ms limit")
+                                .arg(elapsed)
+                                .arg(idleMs)));
+        QVERIFY2(elapsed < HTTPSession::DefaultIdleTimeoutMs,
+                 qPrintable(QStringLiteral("waited %1 ms: the limits were not used").arg(elapsed)));
+    }
 }
 
 void tst_CameraClient::deleteRun_data()
@@ -399,6 +425,7 @@ void tst_CameraClient::deleteRun()
     ScriptedHttpPeer camera;
     serve(camera, {{DeleteTarget + "B.MP4", answerForB}});
     CameraClient client("127.0.0.1", camera.port());
+    client.setLimits(TestLimits);
     QSignalSpy done(&client, &CameraClient::deleted);
     QSignalSpy failed(&client, &CameraClient::notDeleted);
     QSignalSpy ended(&client, &CameraClient::deleteEnded);
@@ -479,6 +506,7 @@ void tst_CameraClient::cardWide()
     const QByteArray target = format ? FormatTarget : DeleteAllTarget;
     serve(camera, {{target, answer}});
     CameraClient client("127.0.0.1", camera.port());
+    client.setLimits(TestLimits);
     QSignalSpy done(&client, &CameraClient::cardWideDone);
     if (format) {
         client.format();

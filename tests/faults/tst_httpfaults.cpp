@@ -13,6 +13,7 @@ namespace {
 // Short limits, so that the stalled and silent camera cases end soon.
 constexpr int TestConnectLimitMs = 2000;
 constexpr int TestIdleLimitMs = 1000;
+const HTTPSession::Limits TestLimits{TestConnectLimitMs, TestIdleLimitMs};
 constexpr int RecordingBytes = 200 * 1000;
 const QByteArray Recording = "20261218_101530.MP4";
 
@@ -27,7 +28,6 @@ class tst_HTTPFaults : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void faults_data();
     void faults();
 
@@ -47,12 +47,6 @@ void tst_HTTPFaults::initTestCase()
     QVERIFY2(TestEnvironment::writeFile(card + "/" + Recording, recording),
              "the card's recording must be written");
     QVERIFY2(camera.start(card), qPrintable(camera.error()));
-    HTTPSession::setTimeLimits(TestConnectLimitMs, TestIdleLimitMs);
-}
-
-void tst_HTTPFaults::cleanupTestCase()
-{
-    HTTPSession::setTimeLimits(0, 0);
 }
 
 std::string tst_HTTPFaults::url(const QByteArray& path) const
@@ -81,7 +75,7 @@ void tst_HTTPFaults::faults()
     const bool whole = outcome == CameraFaults::Whole;
 
     QVERIFY2(camera.command("camera-fault " + fault), "the simulator did not take the fault");
-    HTTPClient client;
+    HTTPClient client(TestLimits);
     HTTPRequest request;
     HTTPResponse response;
     request.url = url("/sd/DCIM/100PELAG/" + Recording);

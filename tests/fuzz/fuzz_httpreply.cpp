@@ -14,14 +14,9 @@ namespace {
 
 // A short idle limit: the peer has always ended its stream, so no read waits.
 constexpr int IdleLimitMs = 1000;
+const HTTPSession::Limits Limits{IdleLimitMs, IdleLimitMs};
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    HTTPSession::setTimeLimits(IdleLimitMs, IdleLimitMs);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -41,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ::shutdown(ends[1], SHUT_WR);
 
-    HTTPClient client;
-    HTTPSession session;
+    HTTPClient client(Limits);
+    HTTPSession session(Limits);
     session.socketFd = ends[0];
     HTTPResponse response;
     std::string body = "old|";

@@ -19,6 +19,7 @@ using S = ScriptedHttpPeer;
 // pauses of the scripted replies never reach it.
 static constexpr int TestIdleLimitMs = 1000;
 static constexpr int TestConnectLimitMs = 1000;
+static const HTTPSession::Limits TestLimits{TestConnectLimitMs, TestIdleLimitMs};
 // How long a test waits for the server to see the client close.
 static constexpr int FinishWaitMs = 5000;
 
@@ -56,7 +57,6 @@ class tst_HTTPExchange : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void get_data();
     void get();
     void unreadableOrCut_data();
@@ -83,12 +83,6 @@ void tst_HTTPExchange::initTestCase()
 {
     QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
     std::signal(SIGPIPE, SIG_DFL); // a broken pipe would end the test process
-    HTTPSession::setTimeLimits(TestConnectLimitMs, TestIdleLimitMs);
-}
-
-void tst_HTTPExchange::cleanupTestCase()
-{
-    HTTPSession::setTimeLimits(0, 0);
 }
 
 void tst_HTTPExchange::get_data()
@@ -317,7 +311,7 @@ void tst_HTTPExchange::get()
     QFETCH(QByteArray, bodyBefore);
 
     ScriptedHttpPeer server(script);
-    HTTPClient client;
+    HTTPClient client(TestLimits);
     HTTPRequest request;
     HTTPResponse response;
     request.url = server.url(CountPath);
@@ -401,7 +395,7 @@ void tst_HTTPExchange::unreadableOrCut()
     QFETCH(int, fault);
 
     ScriptedHttpPeer server(script);
-    HTTPClient client;
+    HTTPClient client(TestLimits);
     HTTPRequest request;
     HTTPResponse response;
     request.url = server.url(CountPath);
@@ -437,7 +431,7 @@ void tst_HTTPExchange::silentPeerFreesCaller()
     QFETCH(QByteArray, body);
 
     ScriptedHttpPeer server(script);
-    HTTPClient client;
+    HTTPClient client(TestLimits);
     HTTPRequest request;
     HTTPResponse response;
     request.url = server.url(CountPath);
@@ -489,7 +483,6 @@ void tst_HTTPExchange::keptOpenBodyWithoutLength()
     QFETCH(QByteArray, body);
     QFETCH(int, atLeastMs);
 
-    HTTPSession::setTimeLimits(0, 0);
     ScriptedHttpPeer server(script);
     HTTPClient client;
     HTTPRequest request;
@@ -501,7 +494,6 @@ void tst_HTTPExchange::keptOpenBodyWithoutLength()
     timer.start();
     const bool ok = client.get(request, response, got);
     const qint64 elapsed = timer.elapsed();
-    HTTPSession::setTimeLimits(TestConnectLimitMs, TestIdleLimitMs);
 
     QVERIFY2(ok, "a complete reply on a connection left open is a success");
     QCOMPARE(bytes(got), body);
@@ -576,7 +568,7 @@ void tst_HTTPExchange::lateBodyWithoutLength()
     QFETCH(int, atMostMs);
 
     ScriptedHttpPeer server(script);
-    HTTPClient client;
+    HTTPClient client(TestLimits);
     HTTPRequest request;
     HTTPResponse response;
     request.url = server.url(CountPath);
@@ -608,7 +600,7 @@ void tst_HTTPExchange::lateBodyWithoutLength()
     QVERIFY2(server.waitFinished(FinishWaitMs), "get must close its connection");
 }
 
-// A request may wait longer than the process's idle limit (a camera that
+// A request may wait longer than the client's idle limit (a camera that
 // formats its card before it answers); the next request has the usual limit.
 void tst_HTTPExchange::requestOwnIdleLimit()
 {
@@ -617,7 +609,7 @@ void tst_HTTPExchange::requestOwnIdleLimit()
     ScriptedHttpPeer server(std::vector<S::Script>{
         {S::readRequest(), S::pause(TestIdleLimitMs * 2), S::send(reply), S::silent()},
         {S::readRequest(), S::silent()}});
-    HTTPClient client;
+    HTTPClient client(TestLimits);
     HTTPResponse response;
     std::string body;
 
@@ -645,7 +637,7 @@ void tst_HTTPExchange::responseRecordIsReused()
          S::send(ok + "Transfer-Encoding: chunked\r\nX-First: 1\r\n\r\n3\r\nabc\r\n0\r\n\r\n"),
          S::silent()},
         {S::readRequest(), S::send(ok + "Content-Length: 4\r\n\r\nwxyz"), S::silent()}});
-    HTTPClient client;
+    HTTPClient client(TestLimits);
     HTTPRequest request;
     HTTPResponse response;
     request.url = server.url("/a");
@@ -707,7 +699,7 @@ void tst_HTTPExchange::post()
     QFETCH(QByteArray, body);
 
     ScriptedHttpPeer server(reply);
-    HTTPClient client;
+    HTTPClient client(TestLimits);
     HTTPRequest request;
     HTTPResponse response;
     request.url = server.url("/cgi-bin/upload.cgi");
@@ -727,8 +719,8 @@ void tst_HTTPExchange::threeStepGet()
     ScriptedHttpPeer server(S::Script{
         S::readRequest(), S::send("HTTP/1.1 200 OK\r\nContent-Length: 6\r\nX-Id: 7\r\n\r\nabc"),
         S::pause(20), S::send("def"), S::silent()});
-    HTTPClient client;
-    HTTPSession session;
+    HTTPClient client(TestLimits);
+    HTTPSession session(TestLimits);
     HTTPRequest request;
     HTTPResponse response;
     request.url = server.url("/x");
@@ -752,7 +744,7 @@ void tst_HTTPExchange::threeStepGet()
 
 void tst_HTTPExchange::threeStepPost()
 {
-    HTTPClient client;
+    HTTPClient client(TestLimits);
     HTTPMultipart multipart;
     multipart.boundary = "b0undary";
     multipart.parts[1].headers["Content-Disposition"] = "form-data; name=\"a\"";
@@ -763,7 +755,7 @@ void tst_HTTPExchange::threeStepPost()
     ScriptedHttpPeer server(
         S::Script{S::readRequest(), S::send("HTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok"),
                   S::silent()});
-    HTTPSession session;
+    HTTPSession session(TestLimits);
     HTTPRequest request;
     HTTPResponse response;
     request.url = server.url("/up");
@@ -800,7 +792,7 @@ void tst_HTTPExchange::closedPeerGivesNoSignal()
     QFETCH(int, dataSize);
 
     ScriptedHttpPeer server(script);
-    HTTPClient client;
+    HTTPClient client(TestLimits);
     HTTPRequest request;
     HTTPResponse response;
     // No Content-Length, so that the peer does not wait for the body first.
@@ -830,7 +822,7 @@ void tst_HTTPExchange::refusedTargetMakesNoConnection()
 
     ScriptedHttpPeer server(S::Script{S::readRequest(), S::silent()});
     const std::string target = url.arg(server.port()).toStdString();
-    HTTPClient client;
+    HTTPClient client(TestLimits);
     HTTPResponse response;
     std::string body;
 
@@ -840,7 +832,7 @@ void tst_HTTPExchange::refusedTargetMakesNoConnection()
     QVERIFY2(response.failure == HTTPResponse::Failure::NoConnection,
              "a refused target is told as no connection");
 
-    HTTPSession session;
+    HTTPSession session(TestLimits);
     HTTPRequest again;
     again.url = target;
     QVERIFY2(!client.startGet(session, response, again), "startGet must refuse the target");

@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -18,6 +20,7 @@
 // Short limits: a silent peer is how these tests make a receive fail.
 static constexpr int TestConnectLimitMs = 300;
 static constexpr int TestIdleLimitMs = 300;
+static const HTTPSession::Limits TestLimits{TestConnectLimitMs, TestIdleLimitMs};
 
 // What the peer does once it has written its bytes.
 enum class PeerEnd
@@ -31,7 +34,7 @@ Q_DECLARE_METATYPE(PeerEnd)
 // other end.
 struct SocketPair
 {
-    HTTPSession session;
+    HTTPSession session{TestLimits};
     int peer = -1;
 
     SocketPair()
@@ -96,7 +99,8 @@ class tst_HTTPSession : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
+    void limits_data();
+    void limits();
     void readLine_data();
     void readLine();
     void readLimit_data();
@@ -118,14 +122,44 @@ void tst_HTTPSession::initTestCase()
     QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
     // The default action, so that a broken pipe would end this process.
     std::signal(SIGPIPE, SIG_DFL);
-    HTTPSession::setTimeLimits(TestConnectLimitMs, TestIdleLimitMs);
 }
 
-void tst_HTTPSession::cleanupTestCase()
+// A session keeps the limits it was made with; a limit of 0 or less is the
+// default, and so is an exchange's own idle limit of 0 once it is over.
+void tst_HTTPSession::limits_data()
 {
-    HTTPSession::setTimeLimits(0, 0);
-    QCOMPARE(HTTPSession::idleTimeoutMs(), HTTPSession::DefaultIdleTimeoutMs);
-    QCOMPARE(HTTPSession::connectTimeoutMs(), HTTPSession::DefaultConnectTimeoutMs);
+    QTest::addColumn<int>("connectMs");
+    QTest::addColumn<int>("idleMs");
+    QTest::addColumn<int>("connectLimit");
+    QTest::addColumn<int>("idleLimit");
+
+    const int connect = HTTPSession::DefaultConnectTimeoutMs;
+    const int idle = HTTPSession::DefaultIdleTimeoutMs;
+    QTest::newRow("given") << TestConnectLimitMs << TestIdleLimitMs << TestConnectLimitMs
+                           << TestIdleLimitMs;
+    QTest::newRow("zero") << 0 << 0 << connect << idle;
+    QTest::newRow("negative") << -1 << -TestIdleLimitMs << connect << idle;
+    QTest::newRow("idle alone") << 0 << TestIdleLimitMs << connect << TestIdleLimitMs;
+}
+
+void tst_HTTPSession::limits()
+{
+    QFETCH(int, connectMs);
+    QFETCH(int, idleMs);
+    QFETCH(int, connectLimit);
+    QFETCH(int, idleLimit);
+
+    HTTPSession session(HTTPSession::Limits{connectMs, idleMs});
+    QCOMPARE(session.connectLimitMs(), connectLimit);
+    QCOMPARE(session.idleLimitMs(), idleLimit);
+    session.setIdleTimeout(TestIdleLimitMs * 7);
+    QCOMPARE(session.idleLimitMs(), TestIdleLimitMs * 7);
+    session.setIdleTimeout(0);
+    QCOMPARE(session.idleLimitMs(), idleLimit);
+
+    const HTTPSession usual;
+    QCOMPARE(usual.connectLimitMs(), HTTPSession::DefaultConnectTimeoutMs);
+    QCOMPARE(usual.idleLimitMs(), HTTPSession::DefaultIdleTimeoutMs);
 }
 
 void tst_HTTPSession::readLine_data()
@@ -273,7 +307,7 @@ void tst_HTTPSession::sendToClosedPeerFailsWithoutSignal()
 
 void tst_HTTPSession::closeSessionTwiceClosesOnce()
 {
-    HTTPSession session;
+    HTTPSession session(TestLimits);
     session.closeSession(); // no socket: nothing to do
     QCOMPARE(session.socketFd, -1);
 
@@ -302,7 +336,7 @@ void tst_HTTPSession::destructorCloses()
     {
         int ends[2];
         QVERIFY(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0);
-        HTTPSession session;
+        HTTPSession session(TestLimits);
         session.socketFd = ends[0];
         peer = ends[1];
     }
@@ -320,7 +354,7 @@ void tst_HTTPSession::connectRefusedKeepsSocket()
         QVERIFY(probe.port != 0);
         port = probe.port;
     }
-    HTTPSession session;
+    HTTPSession session(TestLimits);
     QVERIFY2(!session.connect(htonl(INADDR_LOOPBACK), port), "no listener: connect must fail");
     QVERIFY2(session.socketFd != -1, "the socket stays in the session after a failed connect");
 
@@ -334,7 +368,7 @@ void tst_HTTPSession::secondConnectFailsAndKeepsFirst()
 {
     Listener listener(4);
     QVERIFY(listener.port != 0);
-    HTTPSession session;
+    HTTPSession session(TestLimits);
     QVERIFY(session.connect(htonl(INADDR_LOOPBACK), listener.port));
     const int fd = session.socketFd;
     QVERIFY2(!session.connect(htonl(INADDR_LOOPBACK), listener.port),
@@ -358,11 +392,12 @@ void tst_HTTPSession::connectGivesUpAtLimit()
     // connection and further handshakes go unanswered.
     Listener listener(0);
     QVERIFY(listener.port != 0);
-    HTTPSession sessions[8];
+    std::vector<std::unique_ptr<HTTPSession>> sessions;
     int timedOut = -1;
     for (int i = 0; i < 8 && timedOut < 0; ++i) {
+        sessions.push_back(std::make_unique<HTTPSession>(TestLimits));
         errno = 0;
-        if (!sessions[i].connect(htonl(INADDR_LOOPBACK), listener.port)) {
+        if (!sessions.back()->connect(htonl(INADDR_LOOPBACK), listener.port)) {
             QVERIFY2(errno == ETIMEDOUT,
                      qPrintable(QStringLiteral("connect %1 failed with errno %2, not the limit")
                                     .arg(i)
@@ -375,7 +410,7 @@ void tst_HTTPSession::connectGivesUpAtLimit()
 
 void tst_HTTPSession::noSocketFailsAtOnce()
 {
-    HTTPSession session;
+    HTTPSession session(TestLimits);
     char buffer[4];
     QVERIFY(session.send("x", 1) < 0);
     QVERIFY(session.read(buffer, sizeof buffer) < 0);
@@ -430,7 +465,7 @@ void tst_HTTPSession::cancelDescriptorEndsWaits()
     } else if (operation == "send") {
         failed = pair.session.send("x", 1) < 0;
     } else {
-        HTTPSession session;
+        HTTPSession session(TestLimits);
         failed = !session.connect(htonl(INADDR_LOOPBACK), htons(quint16(hanging.port())));
     }
     const int seen = errno;
