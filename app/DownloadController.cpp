@@ -5,12 +5,12 @@
 #include "CardTable.h"
 #include "DownloadOutcome.h"
 #include "FolderWords.h"
-#include "MainWindow.h"
 #include "ManifestHistory.h"
 #include "ManifestWords.h"
 #include "OffloadWords.h"
 #include "SafeMarks.h"
 #include "StatusReporter.h"
+#include "WindowWords.h"
 #include "ui_MainWindow.h"
 
 #include <QClipboard>
@@ -61,7 +61,7 @@ DownloadController::DownloadController(Ui_MainWindow* form, StatusReporter* repo
     : QObject(owner), ui(form), status(reporter), window(owner), copyFolders(folders)
 {
     window->installEventFilter(this);
-    detailsButton = new QPushButton(MainWindow::tr("Details"), window);
+    detailsButton = new QPushButton(WindowWords::tr("Details"), window);
     detailsButton->setObjectName(QStringLiteral("pushButtonDownloadDetails"));
     detailsButton->hide();
     ui->statusBar->addPermanentWidget(detailsButton);
@@ -126,9 +126,9 @@ bool DownloadController::eventFilter(QObject* watched, QEvent* event)
     }
     // One literal, as the translation table finds it.
     // clang-format off
-    const QString question = MainWindow::tr("A download is running. Stop it and quit? What is downloaded stays, and the rest resumes next time.");
+    const QString question = WindowWords::tr("A download is running. Stop it and quit? What is downloaded stays, and the rest resumes next time.");
     // clang-format on
-    QMessageBox box(QMessageBox::Question, MainWindow::tr("Quit"), question,
+    QMessageBox box(QMessageBox::Question, WindowWords::tr("Quit"), question,
                     QMessageBox::Yes | QMessageBox::No, window);
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
@@ -180,14 +180,14 @@ void DownloadController::showDetails()
 {
     QDialog box(window);
     box.setObjectName(QStringLiteral("downloadDetails"));
-    box.setWindowTitle(MainWindow::tr("Details"));
+    box.setWindowTitle(WindowWords::tr("Details"));
     auto* layout = new QVBoxLayout(&box);
     auto* list = new QPlainTextEdit(detailsText(), &box);
     list->setReadOnly(true);
     list->setLineWrapMode(QPlainTextEdit::NoWrap);
     layout->addWidget(list);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &box);
-    QPushButton* copy = buttons->addButton(MainWindow::tr("Copy"), QDialogButtonBox::ActionRole);
+    QPushButton* copy = buttons->addButton(WindowWords::tr("Copy"), QDialogButtonBox::ActionRole);
     connect(copy, &QPushButton::clicked, &box,
             [list] { QGuiApplication::clipboard()->setText(list->toPlainText()); });
     connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
@@ -198,9 +198,9 @@ void DownloadController::showDetails()
 
 void DownloadController::retranslate()
 {
-    detailsButton->setText(MainWindow::tr("Details"));
+    detailsButton->setText(WindowWords::tr("Details"));
     if (!ui->lineEditDownloadLabel->text().isEmpty()) {
-        ui->lineEditDownloadLabel->setText(MainWindow::tr("Download Progress:"));
+        ui->lineEditDownloadLabel->setText(WindowWords::tr("Download Progress:"));
     }
     retranslateRows();
 }
@@ -241,7 +241,7 @@ void DownloadController::start(const QList<int>& rows)
     }
     if (files.isEmpty()) {
         status->show([] {
-            return MainWindow::tr("No recording selected: select the rows to download first.");
+            return WindowWords::tr("No recording selected: select the rows to download first.");
         });
         return;
     }
@@ -291,7 +291,7 @@ void DownloadController::refused(const BatchEngine::Refusal& why)
         [room, where] {
             // One literal, as the translation table finds it.
             // clang-format off
-            return MainWindow::tr("The download needs %1, %2 free in %3: nothing was fetched.")
+            return WindowWords::tr("The download needs %1, %2 free in %3: nothing was fetched.")
                 .arg(BatchWords::bytes(room.needed), BatchWords::bytes(room.available), where);
             // clang-format on
         },
@@ -304,7 +304,7 @@ void DownloadController::showFileStarted()
     const BatchProgress now = engine->progress();
     ui->lineEditDownloadProgress->setText(
         QString("%1%2%3").arg(now.current + 1).arg("/").arg(now.count));
-    ui->lineEditDownloadLabel->setText(MainWindow::tr("Download Progress:"));
+    ui->lineEditDownloadLabel->setText(WindowWords::tr("Download Progress:"));
     ui->progressBarDownLoad->setValue(0);
     ui->progressBarDownLoad->show();
     scheduleStatus();
