@@ -38,8 +38,6 @@
 using CardTable::NameColumn;
 
 namespace {
-// The status bar's progress changes at most four times a second.
-constexpr int StatusIntervalMs = BatchEngine::ProgressIntervalMs;
 const char FailedColour[] = "red";
 // The details box's first size.
 constexpr int DetailsWidthPx = 560;
@@ -87,11 +85,10 @@ DownloadController::DownloadController(Ui_MainWindow* form, StatusReporter* repo
         }
     });
     connect(engine, &BatchEngine::refused, this, &DownloadController::refused);
-    connect(engine, &BatchEngine::fileStarted, this,
-            [this](int index) { emit fileStarted(engine->outcomes().at(index).name); });
+    connect(engine, &BatchEngine::fileStarted, this, &DownloadController::showFileStarted);
     connect(engine, &BatchEngine::fileProgress, this,
-            [this](int, qint64 received, qint64 total) { emit fileProgress(received, total); });
-    connect(engine, &BatchEngine::transferOver, this, [this](int) { emit fileTransferOver(); });
+            [this](int, qint64 received, qint64 total) { showFileProgress(received, total); });
+    connect(engine, &BatchEngine::transferOver, this, &DownloadController::transferOver);
     connect(engine, &BatchEngine::fileDone, this, &DownloadController::fileDone);
     connect(engine, &BatchEngine::finished, this, &DownloadController::finished);
     // A folder's manifest that cannot be read or written leaves its copies
@@ -107,13 +104,9 @@ DownloadController::DownloadController(Ui_MainWindow* form, StatusReporter* repo
                     return ManifestWords::notWritten(folder, file, error);
                 };
             });
-    // While nothing arrives the engine still reports: the waiting counts.
-    connect(engine, &BatchEngine::progressed, this, [this] { scheduleStatus(); });
-    statusTimer = new QTimer(this);
-    statusTimer->setSingleShot(true);
-    // A coarse timer may fire early, and the limit is four updates a second.
-    statusTimer->setTimerType(Qt::PreciseTimer);
-    connect(statusTimer, &QTimer::timeout, this, &DownloadController::showStatus);
+    // The engine keeps its reports four a second apart, and while nothing
+    // arrives it still reports: the waiting counts.
+    connect(engine, &BatchEngine::progressed, this, &DownloadController::showStatus);
 }
 
 // Yes stops the batch as Cancel does and lets the window close: what is
@@ -278,7 +271,6 @@ void DownloadController::start(const QList<int>& rows)
 void DownloadController::refused(const BatchEngine::Refusal& why)
 {
     preparingTimer->stop();
-    statusTimer->stop();
     endShown();
     if (why.reason == BatchRefusal::FolderBusy) {
         status->show([] { return BatchWords::folderBusy(); }, true);
@@ -301,13 +293,13 @@ void DownloadController::refused(const BatchEngine::Refusal& why)
 // The engine starts a file of the batch: its counter, caption and bar.
 void DownloadController::showFileStarted()
 {
+    emit progressShown();
     const BatchProgress now = engine->progress();
     ui->lineEditDownloadProgress->setText(
         QString("%1%2%3").arg(now.current + 1).arg("/").arg(now.count));
     ui->lineEditDownloadLabel->setText(WindowWords::tr("Download Progress:"));
     ui->progressBarDownLoad->setValue(0);
     ui->progressBarDownLoad->show();
-    scheduleStatus();
 }
 
 // The camera's part of a file is over: the bar goes until the next file.
@@ -324,7 +316,6 @@ void DownloadController::transferOver()
 void DownloadController::fileDone(const BatchOutcome& outcome)
 {
     markRow(outcome);
-    scheduleStatus();
     if (DownloadOutcome::isStored(outcome.result)) {
         emit fileStored();
     }
@@ -347,7 +338,6 @@ void DownloadController::endShown()
 void DownloadController::finished()
 {
     preparingTimer->stop();
-    statusTimer->stop();
     endShown();
 
     // When something is not on disk, exactly that stays selected, so the next
@@ -421,20 +411,6 @@ void DownloadController::showFileProgress(qint64 bytesRead, qint64 totalBytes)
     }
     ui->progressBarDownLoad->setMaximum(int(qMax<qint64>(0, totalBytes / divisor)));
     ui->progressBarDownLoad->setValue(int(qBound(qint64(0), bytesRead / divisor, qint64(INT_MAX))));
-    scheduleStatus();
-}
-
-void DownloadController::scheduleStatus()
-{
-    if (statusTimer->isActive()) {
-        return;
-    }
-    const qint64 since = statusShown.isValid() ? statusShown.elapsed() : StatusIntervalMs;
-    if (since >= StatusIntervalMs) {
-        showStatus();
-    } else {
-        statusTimer->start(int(StatusIntervalMs - since));
-    }
 }
 
 void DownloadController::showStatus()
@@ -456,9 +432,6 @@ void DownloadController::showStatus()
         status->showSummary([this] { return summaryText(); }, failed,
                             [this] { return verdictText(); });
     }
-    // Counted from when the text is up, so that however late this ran, two
-    // texts are never closer than StatusIntervalMs on screen.
-    statusShown.start();
 }
 
 // A long name is elided in the middle, so that the counts, the bytes, the
