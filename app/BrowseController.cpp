@@ -4,8 +4,8 @@
 #include "CardCensus.h"
 #include "CardTable.h"
 #include "CardWords.h"
-#include "MainWindow.h"
 #include "StatusReporter.h"
+#include "WindowWords.h"
 #include "ui_MainWindow.h"
 
 #include <QByteArray>
@@ -21,8 +21,6 @@
 
 namespace {
 
-static_assert(MainWindow::ValueBufferBytes == CardReply::ValueBufferBytes,
-              "the window's value buffers are those of the reply parsing");
 static_assert(BrowseController::CardFileCapacity == CameraClient::ListCapacity,
               "the selection holds every row a listing gives");
 
@@ -52,29 +50,29 @@ std::function<QString()> browseOutcome(int rows, int count, int infoFailures,
     return [=] {
         QString text;
         if (rows < count) {
-            text = MainWindow::tr("Listed %1 of the %2 recordings the camera counts.")
+            text = WindowWords::tr("Listed %1 of the %2 recordings the camera counts.")
                        .arg(rows)
                        .arg(count);
         } else if (rows == 0) {
-            text = MainWindow::tr("The card holds no recordings.");
+            text = WindowWords::tr("The card holds no recordings.");
         } else if (rows == 1) {
-            text = MainWindow::tr("1 recording on the card.");
+            text = WindowWords::tr("1 recording on the card.");
         } else {
-            text = MainWindow::tr("%1 recordings on the card.").arg(rows);
+            text = WindowWords::tr("%1 recordings on the card.").arg(rows);
         }
         // Sentences join as the language writes them.
         if (infoFailures == 1) {
-            text = MainWindow::tr("%1 %2").arg(
-                text, MainWindow::tr("The camera gave no details for 1 recording."));
+            text = WindowWords::tr("%1 %2").arg(
+                text, WindowWords::tr("The camera gave no details for 1 recording."));
         } else if (infoFailures > 1) {
-            text = MainWindow::tr("%1 %2").arg(
+            text = WindowWords::tr("%1 %2").arg(
                 text,
-                MainWindow::tr("The camera gave no details for %1 recordings.").arg(infoFailures));
+                WindowWords::tr("The camera gave no details for %1 recordings.").arg(infoFailures));
         }
         const QString notText =
             CardWords::unlisted(CardCensus(listing).leftOut(CardCensus::LeftOut::NotText));
         if (!notText.isEmpty()) {
-            text = MainWindow::tr("%1 %2").arg(text, notText);
+            text = WindowWords::tr("%1 %2").arg(text, notText);
         }
         return text;
     };
@@ -128,7 +126,7 @@ void BrowseController::start()
     }
     isRunning = true;
     emit runningChanged(true);
-    status->show([] { return MainWindow::tr("Reading the card…"); });
+    status->show([] { return WindowWords::tr("Reading the card…"); });
     browseInfoFailures = 0;
     browseCardCount = 0;
     lastListing = CameraClient::Listing();

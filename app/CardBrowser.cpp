@@ -10,6 +10,8 @@
 
 static_assert(MainWindow::CardFileCapacity == BrowseController::CardFileCapacity,
               "the window's card tables are the browse's");
+static_assert(MainWindow::ValueBufferBytes == CardReply::ValueBufferBytes,
+              "the window's value buffers are those of the reply parsing");
 
 // The card browser's slots; the work is the BrowseController's.
 

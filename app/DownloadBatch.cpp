@@ -2,9 +2,9 @@
 
 #include "BrowseController.h"
 #include "DownloadController.h"
-#include "FolderPanel.h"
 
-// The download batch's slots; the work is the DownloadController's.
+// The download batch's slots; the work is the DownloadController's, which
+// takes the engine's reports itself.
 
 void MainWindow::on_pushButtonDownloadFile_clicked()
 {
@@ -17,8 +17,6 @@ void MainWindow::on_pushButtonDownloadFile_clicked()
 void MainWindow::DownloadFile(QString fileName)
 {
     Q_UNUSED(fileName);
-    // The progress takes the whole status bar until the batch ends.
-    folders->setVisible(false);
     download->showFileStarted();
 }
 

@@ -5,12 +5,12 @@
 #include "CardTable.h"
 #include "DownloadOutcome.h"
 #include "FolderWords.h"
-#include "MainWindow.h"
 #include "ManifestHistory.h"
 #include "ManifestWords.h"
 #include "OffloadWords.h"
 #include "SafeMarks.h"
 #include "StatusReporter.h"
+#include "WindowWords.h"
 #include "ui_MainWindow.h"
 
 #include <QClipboard>
@@ -38,8 +38,6 @@
 using CardTable::NameColumn;
 
 namespace {
-// The status bar's progress changes at most four times a second.
-constexpr int StatusIntervalMs = BatchEngine::ProgressIntervalMs;
 const char FailedColour[] = "red";
 // The details box's first size.
 constexpr int DetailsWidthPx = 560;
@@ -61,7 +59,7 @@ DownloadController::DownloadController(Ui_MainWindow* form, StatusReporter* repo
     : QObject(owner), ui(form), status(reporter), window(owner), copyFolders(folders)
 {
     window->installEventFilter(this);
-    detailsButton = new QPushButton(MainWindow::tr("Details"), window);
+    detailsButton = new QPushButton(WindowWords::tr("Details"), window);
     detailsButton->setObjectName(QStringLiteral("pushButtonDownloadDetails"));
     detailsButton->hide();
     ui->statusBar->addPermanentWidget(detailsButton);
@@ -87,11 +85,10 @@ DownloadController::DownloadController(Ui_MainWindow* form, StatusReporter* repo
         }
     });
     connect(engine, &BatchEngine::refused, this, &DownloadController::refused);
-    connect(engine, &BatchEngine::fileStarted, this,
-            [this](int index) { emit fileStarted(engine->outcomes().at(index).name); });
+    connect(engine, &BatchEngine::fileStarted, this, &DownloadController::showFileStarted);
     connect(engine, &BatchEngine::fileProgress, this,
-            [this](int, qint64 received, qint64 total) { emit fileProgress(received, total); });
-    connect(engine, &BatchEngine::transferOver, this, [this](int) { emit fileTransferOver(); });
+            [this](int, qint64 received, qint64 total) { showFileProgress(received, total); });
+    connect(engine, &BatchEngine::transferOver, this, &DownloadController::transferOver);
     connect(engine, &BatchEngine::fileDone, this, &DownloadController::fileDone);
     connect(engine, &BatchEngine::finished, this, &DownloadController::finished);
     // A folder's manifest that cannot be read or written leaves its copies
@@ -107,13 +104,9 @@ DownloadController::DownloadController(Ui_MainWindow* form, StatusReporter* repo
                     return ManifestWords::notWritten(folder, file, error);
                 };
             });
-    // While nothing arrives the engine still reports: the waiting counts.
-    connect(engine, &BatchEngine::progressed, this, [this] { scheduleStatus(); });
-    statusTimer = new QTimer(this);
-    statusTimer->setSingleShot(true);
-    // A coarse timer may fire early, and the limit is four updates a second.
-    statusTimer->setTimerType(Qt::PreciseTimer);
-    connect(statusTimer, &QTimer::timeout, this, &DownloadController::showStatus);
+    // The engine keeps its reports four a second apart, and while nothing
+    // arrives it still reports: the waiting counts.
+    connect(engine, &BatchEngine::progressed, this, &DownloadController::showStatus);
 }
 
 // Yes stops the batch as Cancel does and lets the window close: what is
@@ -126,9 +119,9 @@ bool DownloadController::eventFilter(QObject* watched, QEvent* event)
     }
     // One literal, as the translation table finds it.
     // clang-format off
-    const QString question = MainWindow::tr("A download is running. Stop it and quit? What is downloaded stays, and the rest resumes next time.");
+    const QString question = WindowWords::tr("A download is running. Stop it and quit? What is downloaded stays, and the rest resumes next time.");
     // clang-format on
-    QMessageBox box(QMessageBox::Question, MainWindow::tr("Quit"), question,
+    QMessageBox box(QMessageBox::Question, WindowWords::tr("Quit"), question,
                     QMessageBox::Yes | QMessageBox::No, window);
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
@@ -180,14 +173,14 @@ void DownloadController::showDetails()
 {
     QDialog box(window);
     box.setObjectName(QStringLiteral("downloadDetails"));
-    box.setWindowTitle(MainWindow::tr("Details"));
+    box.setWindowTitle(WindowWords::tr("Details"));
     auto* layout = new QVBoxLayout(&box);
     auto* list = new QPlainTextEdit(detailsText(), &box);
     list->setReadOnly(true);
     list->setLineWrapMode(QPlainTextEdit::NoWrap);
     layout->addWidget(list);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &box);
-    QPushButton* copy = buttons->addButton(MainWindow::tr("Copy"), QDialogButtonBox::ActionRole);
+    QPushButton* copy = buttons->addButton(WindowWords::tr("Copy"), QDialogButtonBox::ActionRole);
     connect(copy, &QPushButton::clicked, &box,
             [list] { QGuiApplication::clipboard()->setText(list->toPlainText()); });
     connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
@@ -198,9 +191,9 @@ void DownloadController::showDetails()
 
 void DownloadController::retranslate()
 {
-    detailsButton->setText(MainWindow::tr("Details"));
+    detailsButton->setText(WindowWords::tr("Details"));
     if (!ui->lineEditDownloadLabel->text().isEmpty()) {
-        ui->lineEditDownloadLabel->setText(MainWindow::tr("Download Progress:"));
+        ui->lineEditDownloadLabel->setText(WindowWords::tr("Download Progress:"));
     }
     retranslateRows();
 }
@@ -241,7 +234,7 @@ void DownloadController::start(const QList<int>& rows)
     }
     if (files.isEmpty()) {
         status->show([] {
-            return MainWindow::tr("No recording selected: select the rows to download first.");
+            return WindowWords::tr("No recording selected: select the rows to download first.");
         });
         return;
     }
@@ -278,7 +271,6 @@ void DownloadController::start(const QList<int>& rows)
 void DownloadController::refused(const BatchEngine::Refusal& why)
 {
     preparingTimer->stop();
-    statusTimer->stop();
     endShown();
     if (why.reason == BatchRefusal::FolderBusy) {
         status->show([] { return BatchWords::folderBusy(); }, true);
@@ -291,7 +283,7 @@ void DownloadController::refused(const BatchEngine::Refusal& why)
         [room, where] {
             // One literal, as the translation table finds it.
             // clang-format off
-            return MainWindow::tr("The download needs %1, %2 free in %3: nothing was fetched.")
+            return WindowWords::tr("The download needs %1, %2 free in %3: nothing was fetched.")
                 .arg(BatchWords::bytes(room.needed), BatchWords::bytes(room.available), where);
             // clang-format on
         },
@@ -301,13 +293,13 @@ void DownloadController::refused(const BatchEngine::Refusal& why)
 // The engine starts a file of the batch: its counter, caption and bar.
 void DownloadController::showFileStarted()
 {
+    emit progressShown();
     const BatchProgress now = engine->progress();
     ui->lineEditDownloadProgress->setText(
         QString("%1%2%3").arg(now.current + 1).arg("/").arg(now.count));
-    ui->lineEditDownloadLabel->setText(MainWindow::tr("Download Progress:"));
+    ui->lineEditDownloadLabel->setText(WindowWords::tr("Download Progress:"));
     ui->progressBarDownLoad->setValue(0);
     ui->progressBarDownLoad->show();
-    scheduleStatus();
 }
 
 // The camera's part of a file is over: the bar goes until the next file.
@@ -324,7 +316,6 @@ void DownloadController::transferOver()
 void DownloadController::fileDone(const BatchOutcome& outcome)
 {
     markRow(outcome);
-    scheduleStatus();
     if (DownloadOutcome::isStored(outcome.result)) {
         emit fileStored();
     }
@@ -347,7 +338,6 @@ void DownloadController::endShown()
 void DownloadController::finished()
 {
     preparingTimer->stop();
-    statusTimer->stop();
     endShown();
 
     // When something is not on disk, exactly that stays selected, so the next
@@ -421,20 +411,6 @@ void DownloadController::showFileProgress(qint64 bytesRead, qint64 totalBytes)
     }
     ui->progressBarDownLoad->setMaximum(int(qMax<qint64>(0, totalBytes / divisor)));
     ui->progressBarDownLoad->setValue(int(qBound(qint64(0), bytesRead / divisor, qint64(INT_MAX))));
-    scheduleStatus();
-}
-
-void DownloadController::scheduleStatus()
-{
-    if (statusTimer->isActive()) {
-        return;
-    }
-    const qint64 since = statusShown.isValid() ? statusShown.elapsed() : StatusIntervalMs;
-    if (since >= StatusIntervalMs) {
-        showStatus();
-    } else {
-        statusTimer->start(int(StatusIntervalMs - since));
-    }
 }
 
 void DownloadController::showStatus()
@@ -456,9 +432,6 @@ void DownloadController::showStatus()
         status->showSummary([this] { return summaryText(); }, failed,
                             [this] { return verdictText(); });
     }
-    // Counted from when the text is up, so that however late this ran, two
-    // texts are never closer than StatusIntervalMs on screen.
-    statusShown.start();
 }
 
 // A long name is elided in the middle, so that the counts, the bytes, the

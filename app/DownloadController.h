@@ -5,7 +5,6 @@
 #include "CardCensus.h"
 #include "CopyFolders.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPersistentModelIndex>
@@ -52,7 +51,8 @@ public:
     void start(const QList<int>& rows);
     // Stops the transfer in progress and starts no further file.
     void cancel();
-    // The engine starts a file: its counter, caption and bar.
+    // The engine's reports, shown as they come (the engine spaces the
+    // progress out): a file starts, its counter, caption and bar.
     void showFileStarted();
     // The camera's part of a file is over.
     void transferOver();
@@ -78,10 +78,9 @@ protected:
 
 signals:
     void runningChanged(bool running);
-    // The engine's reports, for the window's slots.
-    void fileStarted(QString name);
-    void fileProgress(qint64 bytesRead, qint64 totalBytes);
-    void fileTransferOver();
+    // A file's progress is up: it takes the whole status bar until the
+    // batch ends.
+    void progressShown();
     // A file of the batch is in the folder.
     void fileStored();
 
@@ -93,8 +92,6 @@ private:
     // back.
     void endShown();
     void hideCancelKeepingFocus();
-    // Shows the status now, or as soon as the rate limit allows.
-    void scheduleStatus();
     QString progressText() const;
     QString summaryText() const;
     // The summary's start, never cut: the verdict, or that it is coming.
@@ -113,9 +110,6 @@ private:
     // The keyboard focus left a hidden Cancel for Browse: it goes back to
     // Download when the batch ends.
     bool focusParked = false;
-    // The status bar's progress is redrawn at most every StatusIntervalMs.
-    QElapsedTimer statusShown;
-    QTimer* statusTimer = nullptr;
     // Says "Preparing…" when the batch's preparation takes a while.
     QTimer* preparingTimer = nullptr;
     // What the batch could not record in a folder's manifest, worded anew

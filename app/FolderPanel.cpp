@@ -1,8 +1,8 @@
 #include "FolderPanel.h"
 
 #include "FolderWords.h"
-#include "MainWindow.h"
 #include "StatusReporter.h"
+#include "WindowWords.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -78,18 +78,18 @@ void FolderPanel::showFound(const CopyFolders& found)
 
 void FolderPanel::retranslate()
 {
-    button->setText(MainWindow::tr("Open folder"));
-    openDownload->setText(MainWindow::tr("Download folder: %1").arg(download));
-    openBackup->setText(MainWindow::tr("Backup folder: %1").arg(backup));
+    button->setText(WindowWords::tr("Open folder"));
+    openDownload->setText(WindowWords::tr("Download folder: %1").arg(download));
+    openBackup->setText(WindowWords::tr("Backup folder: %1").arg(backup));
     if (download.isEmpty()) {
-        label->setText(MainWindow::tr("No download folder: choose one in Settings."));
+        label->setText(WindowWords::tr("No download folder: choose one in Settings."));
         label->setToolTip(QString());
         return;
     }
     const QString one = shortened(download);
     const QString two = shortened(backup);
-    const QString full = backup.isEmpty() ? MainWindow::tr("Folder: %1").arg(one)
-                                          : MainWindow::tr("Folders: %1, backup %2").arg(one, two);
+    const QString full = backup.isEmpty() ? WindowWords::tr("Folder: %1").arg(one)
+                                          : WindowWords::tr("Folders: %1, backup %2").arg(one, two);
     const QFontMetrics metrics = label->fontMetrics();
     QString shown = full;
     if (metrics.horizontalAdvance(full) > MaxLabelPx) {
@@ -98,8 +98,8 @@ void FolderPanel::retranslate()
         const int room = qMax(0, MaxLabelPx - words) / (backup.isEmpty() ? 1 : 2);
         const QString a = metrics.elidedText(one, Qt::ElideMiddle, room);
         const QString b = metrics.elidedText(two, Qt::ElideMiddle, room);
-        shown = backup.isEmpty() ? MainWindow::tr("Folder: %1").arg(a)
-                                 : MainWindow::tr("Folders: %1, backup %2").arg(a, b);
+        shown = backup.isEmpty() ? WindowWords::tr("Folder: %1").arg(a)
+                                 : WindowWords::tr("Folders: %1, backup %2").arg(a, b);
     }
     label->setText(shown);
     QString tip =
@@ -132,14 +132,14 @@ void FolderPanel::open(const QString& folder)
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) {
         return;
     }
-    failed([folder] { return MainWindow::tr("The folder %1 cannot be opened.").arg(folder); });
+    failed([folder] { return WindowWords::tr("The folder %1 cannot be opened.").arg(folder); });
 }
 
 void FolderPanel::failed(const std::function<QString()>& text)
 {
     // A batch's summary stays: the failure is said in a box of its own.
     if (status->summaryUp()) {
-        QMessageBox(QMessageBox::Warning, MainWindow::tr("Open folder"), text(), QMessageBox::Ok,
+        QMessageBox(QMessageBox::Warning, WindowWords::tr("Open folder"), text(), QMessageBox::Ok,
                     bar->window())
             .exec();
         return;

@@ -2,9 +2,9 @@
 
 #include "ControlClientThread.h"
 #include "GroundClientThread.h"
-#include "MainWindow.h"
 #include "Settings.h"
 #include "StatusReporter.h"
+#include "WindowWords.h"
 #include "ui_MainWindow.h"
 
 #include <QFont>
@@ -39,20 +39,20 @@ QString probeFailureText(bool ground, const QString& host, ProbeFailure how)
 {
     switch (how) {
     case ProbeFailure::Refused:
-        return ground ? MainWindow::tr("The ground host %1 refused the connection.").arg(host)
-                      : MainWindow::tr("The control host %1 refused the connection.").arg(host);
+        return ground ? WindowWords::tr("The ground host %1 refused the connection.").arg(host)
+                      : WindowWords::tr("The control host %1 refused the connection.").arg(host);
     case ProbeFailure::NoAnswer:
-        return ground ? MainWindow::tr("The ground host %1 did not answer within %2 s.")
+        return ground ? WindowWords::tr("The ground host %1 did not answer within %2 s.")
                             .arg(host)
                             .arg(ProbeTimeoutMs / MsPerSecond)
-                      : MainWindow::tr("The control host %1 did not answer within %2 s.")
+                      : WindowWords::tr("The control host %1 did not answer within %2 s.")
                             .arg(host)
                             .arg(ProbeTimeoutMs / MsPerSecond);
     case ProbeFailure::Unreachable:
         break;
     }
-    return ground ? MainWindow::tr("The ground host %1 cannot be reached.").arg(host)
-                  : MainWindow::tr("The control host %1 cannot be reached.").arg(host);
+    return ground ? WindowWords::tr("The ground host %1 cannot be reached.").arg(host)
+                  : WindowWords::tr("The control host %1 cannot be reached.").arg(host);
 }
 
 // "address:port" of a vehicle host.
@@ -115,10 +115,10 @@ void LinkController::showLinkState()
     QLineEdit* field = ui->lineEditLinkKELPY;
     if (linkedFlag) {
         field->setStyleSheet(LinkedStyle);
-        field->setText(MainWindow::tr("Link Success!"));
+        field->setText(WindowWords::tr("Link Success!"));
     } else {
         field->setStyleSheet(UnlinkedStyle);
-        field->setText(MainWindow::tr("Link Fail!"));
+        field->setText(WindowWords::tr("Link Fail!"));
     }
     field->setFont(QFont(StatusFontFamily, StatusFontPointSize, QFont::Bold, false));
     linkStateShown = true;
@@ -225,7 +225,7 @@ void LinkController::finishLinkProbe(bool reachable)
     }
     linkedFlag = true;
     showLinkState();
-    status->show([] { return MainWindow::tr("Linked to the vehicle."); });
+    status->show([] { return WindowWords::tr("Linked to the vehicle."); });
 
     // After a link loss the first pair is still reconnecting by itself; a
     // second pair would hold a second connection to each host. So a pair is
@@ -295,11 +295,11 @@ void LinkController::updateLinkedFlag(bool flag)
         return;
     }
     if (flag) {
-        status->showUnlessSummary([] { return MainWindow::tr("Linked to the vehicle."); });
+        status->showUnlessSummary([] { return WindowWords::tr("Linked to the vehicle."); });
     } else {
         const QString host = hostText(false);
         status->showUnlessSummary([host] {
-            return MainWindow::tr("The link to the control host %1 was lost; reconnecting…")
+            return WindowWords::tr("The link to the control host %1 was lost; reconnecting…")
                 .arg(host);
         });
     }

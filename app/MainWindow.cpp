@@ -60,11 +60,9 @@ MainWindow::MainWindow(QWidget* parent)
     download = new DownloadController(ui, status.get(), settings.cameraAddress, settings.cameraPort,
                                       copyFolders, this);
     download->setWaitLimitMs(waitLimitMsOf(settings));
-    connect(download, &DownloadController::fileStarted, this, &MainWindow::DownloadFile);
-    connect(download, &DownloadController::fileProgress, this,
-            &MainWindow::updateDownloadFileProgress);
-    connect(download, &DownloadController::fileTransferOver, this,
-            &MainWindow::DownloadFileFinished);
+    // The progress takes the whole status bar until the batch ends.
+    connect(download, &DownloadController::progressShown, this,
+            [this] { folders->setVisible(false); });
     connect(download, &DownloadController::runningChanged, this, &MainWindow::updateCardButtons);
     connect(download, &DownloadController::fileStored, this, [this] { safeMarks->refresh(); });
     // After a batch the folders are shown again (its progress took the

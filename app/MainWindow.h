@@ -68,7 +68,8 @@ private slots:
     int findSubString(const char* string, char* strBuf, const char* leftSplit,
                       const char* rightSplit);
 
-    // Download batch (DownloadBatch.cpp).
+    // Download batch (DownloadBatch.cpp). The engine reports to the
+    // DownloadController itself; the file slots hand a call on to it.
     void on_pushButtonDownloadFile_clicked();
     void DownloadFile(QString fileName);
     void DownloadFileFinished();

@@ -7,10 +7,10 @@
 #include "CardTable.h"
 #include "CardWords.h"
 #include "FolderWords.h"
-#include "MainWindow.h"
 #include "SafetySnapshot.h"
 #include "SafetyWorker.h"
 #include "StatusReporter.h"
+#include "WindowWords.h"
 #include "ui_MainWindow.h"
 
 #include <QAbstractButton>
@@ -139,7 +139,7 @@ void MaintenanceController::deleteSelected(const QList<int>& selected)
     }
     if (names.isEmpty()) {
         status->show([] {
-            return MainWindow::tr("No recording selected: select the rows to delete first.");
+            return WindowWords::tr("No recording selected: select the rows to delete first.");
         });
         return;
     }
@@ -151,7 +151,7 @@ void MaintenanceController::deleteSelected(const QList<int>& selected)
 void MaintenanceController::askDeleteFiles(const SafetySnapshot& snapshot)
 {
     const QString question = CardQuestion::deleteFiles(asked, snapshot);
-    if (!askFirst(MainWindow::tr("Delete File"), question, snapshot.found())) {
+    if (!askFirst(WindowWords::tr("Delete File"), question, snapshot.found())) {
         endJob();
         return;
     }
@@ -182,7 +182,7 @@ void MaintenanceController::showDeleteProgress()
     const int total = deleteNames.size();
     if (index < total) {
         status->show([index, total] {
-            return MainWindow::tr("Deleting recording %1 of %2…").arg(index + 1).arg(total);
+            return WindowWords::tr("Deleting recording %1 of %2…").arg(index + 1).arg(total);
         });
     }
 }
@@ -246,7 +246,7 @@ void MaintenanceController::endDeleteFiles()
         return CardWords::deleteOutcome(total, names, faults);
     };
     status->show(outcome, true);
-    tell(window, QMessageBox::Warning, MainWindow::tr("Delete File"), outcome());
+    tell(window, QMessageBox::Warning, WindowWords::tr("Delete File"), outcome());
 }
 
 void MaintenanceController::deleteAll()
@@ -279,7 +279,7 @@ void MaintenanceController::freshReadingEnded(const CameraFault& fault)
     readingFirst = false;
     const bool format = currentJob == Job::Format;
     const QString title =
-        format ? MainWindow::tr("Format Card") : MainWindow::tr("Delete All Files");
+        format ? WindowWords::tr("Format Card") : WindowWords::tr("Delete All Files");
     if (!fault.ok()) {
         endJob();
         const StatusReporter::Text failed = [format, fault] {
@@ -301,7 +301,7 @@ void MaintenanceController::askCardWide(const SafetySnapshot& snapshot)
 {
     const bool format = currentJob == Job::Format;
     const QString title =
-        format ? MainWindow::tr("Format Card") : MainWindow::tr("Delete All Files");
+        format ? WindowWords::tr("Format Card") : WindowWords::tr("Delete All Files");
     // The whole card: the rows, and what the camera counts or lists beyond them.
     const CardCensus card(askedListing, asked, snapshot);
     const QString question =
@@ -311,10 +311,10 @@ void MaintenanceController::askCardWide(const SafetySnapshot& snapshot)
         return;
     }
     if (format) {
-        status->show([] { return MainWindow::tr("Formatting the card…"); });
+        status->show([] { return WindowWords::tr("Formatting the card…"); });
         cameraClient->format();
     } else {
-        status->show([] { return MainWindow::tr("Deleting all files on the card…"); });
+        status->show([] { return WindowWords::tr("Deleting all files on the card…"); });
         cameraClient->deleteAll();
     }
 }
@@ -335,7 +335,7 @@ void MaintenanceController::cardWideDone(const CameraFault& fault)
             return CardWords::cardWideOutcome(format, CameraFault());
         };
         status->show(done);
-        tell(window, QMessageBox::Information, MainWindow::tr("Message"), done());
+        tell(window, QMessageBox::Information, WindowWords::tr("Message"), done());
         return;
     }
     const StatusReporter::Text failed = [format, fault] {
@@ -343,5 +343,5 @@ void MaintenanceController::cardWideDone(const CameraFault& fault)
     };
     status->show(failed, true);
     tell(window, QMessageBox::Warning,
-         format ? MainWindow::tr("Format Card") : MainWindow::tr("Delete All Files"), failed());
+         format ? WindowWords::tr("Format Card") : WindowWords::tr("Delete All Files"), failed());
 }

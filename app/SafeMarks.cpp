@@ -4,9 +4,9 @@
 #include "CardQuestion.h"
 #include "CardTable.h"
 #include "FolderWords.h"
-#include "MainWindow.h"
 #include "ManifestSafety.h"
 #include "SafetySnapshot.h"
+#include "WindowWords.h"
 
 #include <QFileSystemWatcher>
 #include <QIcon>
@@ -132,16 +132,16 @@ QString SafeMarks::tipOf(const QTableWidgetItem* name)
     if (state.isValid()) {
         switch (ManifestSafety::State(state.toInt())) {
         case ManifestSafety::State::Safe:
-            lines << MainWindow::tr("Safe: %1")
+            lines << WindowWords::tr("Safe: %1")
                          .arg(CardQuestion::verified(
                              name->data(CardTable::SafeFoldersRole).toInt(),
                              name->data(CardTable::SafeOneDiskRole).toBool()));
             break;
         case ManifestSafety::State::Downloaded:
-            lines << MainWindow::tr("Downloaded, not verified in every folder");
+            lines << WindowWords::tr("Downloaded, not verified in every folder");
             break;
         case ManifestSafety::State::NotDownloaded:
-            lines << MainWindow::tr("Not downloaded");
+            lines << WindowWords::tr("Not downloaded");
             break;
         }
         // A backup that gets no copy is said on every row.
@@ -153,7 +153,7 @@ QString SafeMarks::tipOf(const QTableWidgetItem* name)
     }
     const QVariant reason = name->data(CardTable::FailReasonRole);
     if (reason.isValid()) {
-        lines << MainWindow::tr("Download failed: %1")
+        lines << WindowWords::tr("Download failed: %1")
                      .arg(BatchWords::reason(
                          reason.toInt(), name->data(CardTable::FailDetailRole).toLongLong(),
                          name->data(CardTable::FailOtherDetailRole).toLongLong()));

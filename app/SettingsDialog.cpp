@@ -1,6 +1,6 @@
 #include "SettingsDialog.h"
 
-#include "MainWindow.h"
+#include "WindowWords.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -24,51 +24,51 @@ const char* const FieldKeys[] = {
 QString labelText(const QString& key)
 {
     if (key == QLatin1String(Settings::CameraAddressKey)) {
-        return MainWindow::tr("Camera address:");
+        return WindowWords::tr("Camera address:");
     }
     if (key == QLatin1String(Settings::CameraPortKey)) {
-        return MainWindow::tr("Camera port:");
+        return WindowWords::tr("Camera port:");
     }
     if (key == QLatin1String(Settings::ControlAddressKey)) {
-        return MainWindow::tr("Control host address:");
+        return WindowWords::tr("Control host address:");
     }
     if (key == QLatin1String(Settings::ControlPortKey)) {
-        return MainWindow::tr("Control host port:");
+        return WindowWords::tr("Control host port:");
     }
     if (key == QLatin1String(Settings::GroundAddressKey)) {
-        return MainWindow::tr("Ground host address:");
+        return WindowWords::tr("Ground host address:");
     }
     if (key == QLatin1String(Settings::GroundPortKey)) {
-        return MainWindow::tr("Ground host port:");
+        return WindowWords::tr("Ground host port:");
     }
     if (key == QLatin1String(Settings::FolderKey)) {
-        return MainWindow::tr("Download folder:");
+        return WindowWords::tr("Download folder:");
     }
     if (key == QLatin1String(Settings::BackupKey)) {
-        return MainWindow::tr("Backup folder (empty: none):");
+        return WindowWords::tr("Backup folder (empty: none):");
     }
-    return MainWindow::tr("Wait for a silent camera (minutes):");
+    return WindowWords::tr("Wait for a silent camera (minutes):");
 }
 
 // Why the reader refuses a key's value, in the window's words.
 QString ruleText(const QString& key, const QString& name)
 {
     if (key.endsWith(QLatin1String("/address"))) {
-        return MainWindow::tr("%1 must be an IPv4 address: four numbers from 0 to 255.").arg(name);
+        return WindowWords::tr("%1 must be an IPv4 address: four numbers from 0 to 255.").arg(name);
     }
     if (key.endsWith(QLatin1String("/port"))) {
-        return MainWindow::tr("%1 must be a port from %2 to %3.")
+        return WindowWords::tr("%1 must be a port from %2 to %3.")
             .arg(name)
             .arg(Settings::MinPort)
             .arg(Settings::MaxPort);
     }
     if (key == QLatin1String(Settings::WaitMinutesKey)) {
-        return MainWindow::tr("%1 must be a whole number from %2 to %3.")
+        return WindowWords::tr("%1 must be a whole number from %2 to %3.")
             .arg(name)
             .arg(Settings::MinWaitMinutes)
             .arg(Settings::MaxWaitMinutes);
     }
-    return MainWindow::tr("%1 must be a full path, starting with / or ~/.").arg(name);
+    return WindowWords::tr("%1 must be a full path, starting with / or ~/.").arg(name);
 }
 } // namespace
 
@@ -127,15 +127,15 @@ void SettingsDialog::addRow(const char* key, const QString& value, bool folder)
 
 void SettingsDialog::retranslate()
 {
-    setWindowTitle(MainWindow::tr("Settings"));
+    setWindowTitle(WindowWords::tr("Settings"));
     for (auto it = labels.begin(); it != labels.end(); ++it) {
         it.value()->setText(labelText(it.key()));
     }
     for (QPushButton* choose : chooseButtons) {
-        choose->setText(MainWindow::tr("Choose…"));
+        choose->setText(WindowWords::tr("Choose…"));
     }
-    saveButton->setText(MainWindow::tr("Save"));
-    cancelButton->setText(MainWindow::tr("Cancel"));
+    saveButton->setText(WindowWords::tr("Save"));
+    cancelButton->setText(WindowWords::tr("Cancel"));
 }
 
 QString SettingsDialog::fieldName(const QString& key) const
@@ -182,8 +182,8 @@ bool SettingsDialog::save()
         lines << ruleText(refusal.key, fieldName(refusal.key));
     }
     if (lines.isEmpty() && !Settings::write(parsed.values())) {
-        lines
-            << MainWindow::tr("The settings could not be written to %1.").arg(Settings::filePath());
+        lines << WindowWords::tr("The settings could not be written to %1.")
+                     .arg(Settings::filePath());
     }
     if (!lines.isEmpty()) {
         problem->setText(lines.join(QLatin1Char('\n')));

@@ -96,6 +96,7 @@ private slots:
     void cancel();
     void resumeAfterCut();
     void progressText();
+    void progressTakesTheWholeBar();
     void nothingFetchedTwice();
     void modeAndDate();
     void longNameLeavesTheFiguresShown();
@@ -556,6 +557,44 @@ void tst_DownloadOutcomes::progressText()
         last = shownAt.at(i);
     }
     QVERIFY2(withSpeed > 0, "the speed and the time left were never shown");
+    QCOMPARE(summary(), QString("Downloaded 2 of 2"));
+}
+
+// A file's progress has the status bar to itself: the folder display goes
+// before the first progress text and comes back with the summary.
+void tst_DownloadOutcomes::progressTakesTheWholeBar()
+{
+    {
+        QFile slow(cardDir + "/" + nameOf(3));
+        QVERIFY(slow.open(QIODevice::WriteOnly));
+        recordings[3] = recordingOf(3, SlowFileBytes);
+        QCOMPARE(slow.write(recordings.at(3)), qint64(SlowFileBytes));
+    }
+    browseAndSelect({0, 3});
+    QVERIFY(camera.command("camera-fault slow"));
+    const auto* label = window->findChild<QLabel*>("labelDownloadFolder");
+    QVERIFY(label != nullptr);
+    QVERIFY2(label->isVisible(), "the folder display is not shown before the batch");
+    const QRegularExpression fileProgress(" file [12] of 2 ");
+    int progressTexts = 0;
+    QStringList besideTheFolders;
+    const QMetaObject::Connection watch =
+        connect(window->statusBar(), &QStatusBar::messageChanged, this, [&](const QString& text) {
+            if (!fileProgress.match(text).hasMatch()) {
+                return;
+            }
+            ++progressTexts;
+            if (label->isVisible()) {
+                besideTheFolders << text;
+            }
+        });
+    const bool ended = runBatch();
+    disconnect(watch);
+    QVERIFY2(ended, "the batch did not end");
+    QVERIFY2(progressTexts > 0, "no file's progress was shown");
+    QVERIFY2(besideTheFolders.isEmpty(),
+             qPrintable("shown beside the folder display: " + besideTheFolders.join(" | ")));
+    QVERIFY2(label->isVisible(), "the folder display did not come back after the batch");
     QCOMPARE(summary(), QString("Downloaded 2 of 2"));
 }
 
