@@ -13,6 +13,7 @@
 #endif
 
 namespace {
+const char ProgramName[] = "kelpy-offload";
 // Where the usage text's descriptions start.
 constexpr int SynopsisWidth = 50;
 
@@ -30,8 +31,6 @@ QString usageLine(const QString& synopsis, const QString& description)
 } // namespace
 
 namespace OffloadHelp {
-
-const char ProgramName[] = "kelpy-offload";
 
 QString usage()
 {

@@ -6,8 +6,6 @@
 // a command line or a settings file cannot be run.
 namespace OffloadHelp {
 
-extern const char ProgramName[];
-
 // The whole usage text, from the command and option tables, ending with a
 // newline.
 QString usage();
