@@ -1,4 +1,6 @@
 #include "OffloadCommand.h"
+#include "OffloadCommands.h"
+#include "OffloadLanguage.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -10,13 +12,15 @@ int main(int argc, char* argv[])
     QCoreApplication application(argc, argv);
     // The libraries' debug lines are for a developer; stderr is the user's.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-    OffloadCommand::loadLanguage(application);
-    OffloadCommand command;
-    if (!command.parse(QCoreApplication::arguments().mid(1))) {
-        return command.exitStatus();
+    OffloadLanguage::load(application);
+    int status = 0;
+    const std::unique_ptr<OffloadCommand> command =
+        OffloadCommands::make(QCoreApplication::arguments().mid(1), status);
+    if (!command) {
+        return status;
     }
-    QObject::connect(&command, &OffloadCommand::finished, &application, &QCoreApplication::exit,
-                     Qt::QueuedConnection);
-    command.start();
+    QObject::connect(command.get(), &OffloadCommand::finished, &application,
+                     &QCoreApplication::exit, Qt::QueuedConnection);
+    command->start();
     return QCoreApplication::exec();
 }

@@ -10,8 +10,6 @@
 #include <cerrno>
 
 namespace {
-// Where the usage text's descriptions start.
-constexpr int SynopsisWidth = 50;
 // Between an outcome and what it adds, as in the batch's summary.
 const char Separator[] = " \u00b7 ";
 
@@ -19,12 +17,6 @@ const char Separator[] = " \u00b7 ";
 QString tr(const char* text)
 {
     return QCoreApplication::translate("MainWindow", text);
-}
-
-QString usageLine(const char* synopsis, const QString& description)
-{
-    return QLatin1String("  ") + QString::fromLatin1(synopsis).leftJustified(SynopsisWidth) +
-           description + QLatin1Char('\n');
 }
 } // namespace
 
@@ -205,41 +197,6 @@ QString deleteNeedsNames()
 QString notAbsoluteFolder(const QString& folder)
 {
     return tr("not an absolute folder: %1").arg(folder);
-}
-
-QString usage()
-{
-    QString text = tr("Usage:") + QLatin1String(" kelpy-offload [--config FILE] COMMAND\n\n");
-    text += tr("Commands:") + QLatin1Char('\n');
-    text += usageLine("list [--json] [--to DIR]",
-                      tr("the card's recordings, and whether each is downloaded"));
-    text += usageLine("download [--all | NAME...] [--json] [--to DIR]",
-                      tr("fetch recordings into the download folder"));
-    text += usageLine("delete NAME... --yes [--json] [--to DIR]",
-                      tr("delete these recordings from the card"));
-    text += usageLine("delete-all --yes [--force] [--json] [--to DIR]",
-                      tr("delete every recording on the card"));
-    text += usageLine("format --yes [--force] [--json] [--to DIR]", tr("format the card"));
-    text += usageLine("verify [DIR] [--json]", tr("check the folder's files against its manifest"));
-    text += QLatin1Char('\n') + tr("Options:") + QLatin1Char('\n');
-    text += usageLine("--config FILE", tr("read the settings from FILE"));
-    text += usageLine("--force", tr("with --yes: also while a recording is not safe yet"));
-    text += usageLine("--help", tr("show this text"));
-    text += usageLine("--json", tr("one JSON document on stdout in place of the lines"));
-    text += usageLine("--to DIR", tr("the download folder: DIR instead of the settings' one"));
-    text += usageLine("--version", tr("show the version"));
-    // One literal, as the translation table finds it.
-    // clang-format off
-    const QString exits =
-        tr("Exit status: 0 all stored, 1 some file not stored, 2 usage error, 3 camera silent, 4 not safe.");
-    const QString verifyExits =
-        tr("Exit status of verify: 0 every file matches, 1 some file does not, 5 no readable manifest.");
-    const QString stopExits =
-        tr("Exit status when stopped by a signal: 130 for SIGINT, 143 for SIGTERM.");
-    // clang-format on
-    text += QLatin1Char('\n') + exits + QLatin1Char('\n') + verifyExits + QLatin1Char('\n') +
-            stopExits + QLatin1Char('\n');
-    return text;
 }
 
 } // namespace OffloadWords

@@ -57,7 +57,5 @@ QString nothingToDownload();
 QString allAndNames();
 QString deleteNeedsNames();
 QString notAbsoluteFolder(const QString& folder);
-// The whole usage text, ending with a newline.
-QString usage();
 
 } // namespace OffloadWords

@@ -305,6 +305,25 @@ class StatusTest(OffloadCase):
         self.assertIn("not on the card: NOT_THERE.MP4", result.stderr)
         self.assertEqual(self.fetches(), [])
 
+    def test_each_command_takes_the_options_its_usage_line_names(self):
+        usage = subprocess.run([PROGRAM, "--help"], capture_output=True, text=True,
+                               timeout=RUN_S, env=self.environment()).stdout
+        commands = usage.split("Commands:\n", 1)[1].split("\n\n", 1)[0].splitlines()
+        self.assertTrue(commands, usage)
+        # A settings file that is not there: nothing runs, whatever the words.
+        missing = os.path.join(self.base, "missing.ini")
+        for line in commands:
+            # The synopsis and the description stand apart by two spaces or more.
+            words = line.strip().split("  ")[0].split()
+            for option in re.findall(r"--[a-z-]+(?: [A-Z]+)?", " ".join(words[1:])):
+                with self.subTest(command=words[0], option=option):
+                    args = [words[0]] + option.split()[:1] + (["/tmp"] if " " in option else [])
+                    result = self.run_offload(*args, config=missing)
+                    self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
+                    self.assertNotIn("unknown option", result.stderr.splitlines()[0],
+                                     "%s does not take %s, which its usage line names"
+                                     % (words[0], option))
+
     def test_help_and_version_are_0(self):
         for flag, text in (("--help", "Usage:"), ("--version", "kelpy-offload ")):
             result = subprocess.run([PROGRAM, flag], capture_output=True, text=True,

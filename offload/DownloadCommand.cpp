@@ -1,0 +1,202 @@
+#include "DownloadCommand.h"
+
+#include "BatchEngine.h"
+#include "BatchWords.h"
+#include "ManifestHistory.h"
+#include "ManifestWords.h"
+#include "OffloadJson.h"
+#include "OffloadOption.h"
+#include "OffloadWords.h"
+#include "Settings.h"
+#include "StopSignals.h"
+
+#include <QSet>
+
+namespace {
+constexpr int MsPerMinute = 60 * 1000;
+} // namespace
+
+QString DownloadCommand::operandsError() const
+{
+    const bool all = line.has(OffloadOptions::All);
+    if (all && !line.operands().isEmpty()) {
+        return OffloadWords::allAndNames();
+    }
+    if (!all && line.operands().isEmpty()) {
+        return OffloadWords::nothingToDownload();
+    }
+    return QString();
+}
+
+void DownloadCommand::cardReady()
+{
+    startDownload();
+}
+
+void DownloadCommand::startDownload()
+{
+    QList<int> indices;
+    if (line.has(OffloadOptions::All)) {
+        // Select All: every row, the last listed first, each name once.
+        QSet<QString> taken;
+        for (int i = listing.names.size() - 1; i >= 0; --i) {
+            const QString name = nameAt(i);
+            if (!taken.contains(name)) {
+                taken.insert(name);
+                indices << i;
+            }
+        }
+    } else if (!indicesOf(line.operands(), indices)) {
+        return;
+    }
+    QVector<BatchFile> files;
+    batchIndices = indices;
+    for (const int index : indices) {
+        BatchFile file;
+        file.name = nameAt(index);
+        if (described.at(index)) {
+            file.size = cells.at(index).bytes;
+            file.recorded = cells.at(index).recorded;
+        }
+        files << file;
+    }
+    if (files.isEmpty()) {
+        output.out(BatchWords::summary({}, false));
+        end(ExitStatus::AllStored);
+        return;
+    }
+    const Settings& current = Settings::current();
+    engine = new BatchEngine(current.cameraAddress, current.cameraPort, settings.copyFolders, this);
+    engine->setWaitLimitMs(current.waitMinutes * MsPerMinute);
+    // One writer per folder, the locks taken as the batch prepares: another
+    // copy of the program downloading into one would share its parts. A
+    // folder that cannot be locked (it cannot be made or written, or its
+    // parts' place is taken) goes on: the download says why per file.
+    engine->setLocking(true);
+    connect(engine, &BatchEngine::refused, this, [this](const BatchEngine::Refusal& why) {
+        const QString text = OffloadWords::folderBusy(OffloadSettings::shown(why.folder));
+        setFailure(QStringLiteral("folderBusy"), text);
+        output.err(text);
+        end(ExitStatus::NotStored);
+    });
+    connect(engine, &BatchEngine::progressed, this,
+            [this](const BatchProgress& now) { output.progress(BatchWords::progress(now)); });
+    connect(engine, &BatchEngine::fileDone, this, [this](const BatchOutcome& outcome) {
+        output.out(OffloadWords::outcomeLine(outcome));
+        for (const QString& warning : OffloadWords::warnings(outcome)) {
+            output.err(warning);
+        }
+    });
+    connect(engine, &BatchEngine::finished, this, &DownloadCommand::batchFinished);
+    // A folder whose manifest cannot be read records none of its copies:
+    // said now, and with the summary as the window says it.
+    connect(engine, &BatchEngine::manifestUnreadable, this,
+            [this](const QString& into, const ManifestHistory& history) {
+                manifestNotes << ManifestWords::batchWithout(into, history);
+                output.err(manifestNotes.last());
+                notRecorded = true;
+                noteNotRecorded(into, QStringLiteral("manifestUnreadable"));
+            });
+    connect(engine, &BatchEngine::manifestNotWritten, this,
+            [this](const QString& into, const QString& file, int error) {
+                manifestNotes << ManifestWords::notWritten(into, file, error);
+                notRecorded = true;
+                noteNotRecorded(into, QStringLiteral("manifestNotWritten"));
+            });
+    engine->start(files);
+}
+
+void DownloadCommand::batchFinished()
+{
+    bool stored = true;
+    for (const BatchOutcome& outcome : engine->outcomes()) {
+        if (outcome.result == BatchOutcome::Pending) {
+            output.out(OffloadWords::outcomeLine(outcome));
+        }
+        stored = stored && outcome.stored();
+    }
+    output.out(BatchWords::summary(engine->outcomes(), engine->cancelled()));
+    for (const QString& note : manifestNotes) {
+        output.err(note);
+    }
+    if (stoppedBy() != 0) {
+        end(StopSignals::exitStatus(stoppedBy()));
+        return;
+    }
+    // Copies the manifest could not record are not safe: not all stored.
+    end(stored && !notRecorded ? ExitStatus::AllStored : ExitStatus::NotStored);
+}
+
+bool DownloadCommand::stopOwnWork()
+{
+    if (engine == nullptr || !engine->running()) {
+        return false;
+    }
+    engine->cancel();
+    // A batch still preparing has ended at once.
+    if (engine->running()) {
+        output.progress(BatchWords::progress(engine->progress()));
+    }
+    return true;
+}
+
+void DownloadCommand::noteNotRecorded(const QString& into, const QString& reason)
+{
+    QJsonObject note;
+    note.insert("folder", into);
+    note.insert("reason", reason);
+    note.insert("reasonText", manifestNotes.last());
+    notRecordedJson.append(note);
+}
+
+void DownloadCommand::documentDue()
+{
+    // After a batch the folders' manifests hold what it recorded: the
+    // figures and the files' safe marks are read again.
+    if (engine != nullptr && !settings.copyFolders.isEmpty()) {
+        safety = std::make_unique<ManifestSafety>(settings.found.safeIn());
+    }
+}
+
+void DownloadCommand::insertFields(QJsonObject& document)
+{
+    document.insert("files", filesJson());
+    document.insert("cancelled", engine != nullptr && engine->cancelled());
+    document.insert("notRecorded", notRecordedJson);
+}
+
+QJsonArray DownloadCommand::filesJson() const
+{
+    QJsonArray files;
+    if (engine != nullptr) {
+        for (const BatchOutcome& outcome : engine->outcomes()) {
+            const int index = batchIndices.value(outcome.index, -1);
+            const bool known = index >= 0 && described.at(index);
+            files.append(OffloadJson::outcome(outcome, known ? cells.at(index).bytes : -1,
+                                              known ? cells.at(index).recorded : QDateTime(),
+                                              *safety, settings.copyFolders));
+        }
+        return files;
+    }
+    // Nothing started: each name asked for, and whether the card has it.
+    QSet<QString> taken;
+    for (const QString& name : line.operands()) {
+        if (taken.contains(name) || !cardWasRead || !safety) {
+            continue;
+        }
+        taken.insert(name);
+        const int index = indexOf(name);
+        const bool known = index >= 0 && described.at(index);
+        BatchOutcome outcome;
+        outcome.name = name;
+        outcome.folderCount = int(settings.copyFolders.size());
+        QJsonObject file = OffloadJson::outcome(outcome, known ? cells.at(index).bytes : -1,
+                                                known ? cells.at(index).recorded : QDateTime(),
+                                                *safety, settings.copyFolders);
+        if (index < 0) {
+            file.insert("result", QStringLiteral("notOnCard"));
+        }
+        files.append(file);
+    }
+    return files;
+}
