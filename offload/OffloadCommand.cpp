@@ -255,7 +255,7 @@ bool OffloadCommand::parse(const QStringList& arguments)
     folder = DownloadFolder::path(setting);
     // The backup drive as it is now: never made, and counted only when it
     // is a folder of its own.
-    foundFolders = CopyFolders(folder, settings.backupFolder);
+    foundFolders = CopyFolders(folder, settings.backupFolders);
     copyFolders = foundFolders.folders();
     // Each folder's history read once for the whole command: the rows, the
     // questions and the JSON ask this (verify reads each folder itself). A
@@ -557,6 +557,7 @@ void OffloadCommand::writeJson()
     document.insert("status", status);
     document.insert("folder", folder);
     document.insert("folders", QJsonArray::fromStringList(copyFolders));
+    document.insert("backups", OffloadJson::backups(foundFolders));
     if (cardWasRead && safety) {
         OffloadJson::insertFigures(document, census());
     } else {
@@ -916,7 +917,7 @@ void OffloadCommand::cardWide()
 void OffloadCommand::verify()
 {
     QStringList folders{folder};
-    bool backupAbsent = false;
+    QVector<CopyFolders::BackupFolder> absent;
     if (verifyEvery && copyFolders.size() > 1) {
         folders = copyFolders;
     }
@@ -927,9 +928,13 @@ void OffloadCommand::verify()
         if (!note.isEmpty()) {
             err(note);
         }
-        backupAbsent = foundFolders.backup() == CopyFolders::Backup::Absent;
+        for (const CopyFolders::BackupFolder& backup : foundFolders.backups()) {
+            if (backup.state == CopyFolders::Backup::Absent) {
+                absent << backup;
+            }
+        }
     }
-    int worst = backupAbsent ? NoManifest : AllStored;
+    int worst = absent.isEmpty() ? AllStored : NoManifest;
     for (const QString& place : folders) {
         if (folders.size() > 1) {
             out(OffloadWords::verifyHead(shown(place)));
@@ -941,11 +946,11 @@ void OffloadCommand::verify()
         }
     }
     // After the folders checked, in the order of the settings.
-    if (backupAbsent) {
+    for (const CopyFolders::BackupFolder& backup : absent) {
         QJsonObject manifest;
-        manifest.insert("folder", QDir::cleanPath(foundFolders.backupFolder()) + QLatin1Char('/'));
+        manifest.insert("folder", QDir::cleanPath(backup.folder) + QLatin1Char('/'));
         manifest.insert("state", QStringLiteral("absent"));
-        manifest.insert("reasonText", FolderWords::note(foundFolders));
+        manifest.insert("reasonText", FolderWords::note(backup));
         manifestsJson.append(manifest);
     }
     end(worst);

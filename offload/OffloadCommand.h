@@ -161,7 +161,7 @@ private:
     bool ended = false;
 
     // The download folder, ending in "/" (empty when there is none), and
-    // every folder the copies go to, it first, then the settings' backup.
+    // every folder the copies go to, it first, then the settings' backups.
     QString folder;
     QStringList copyFolders;
     // The folders as set, as found when the command line was read.

@@ -587,7 +587,7 @@ void tst_DownloadBatch::backupSettingMakesASecondCopy()
     QVERIFY(backup.isValid());
     const Settings before = Settings::current();
     Settings withBackup = before;
-    withBackup.backupFolder = backup.path();
+    withBackup.backupFolders = QStringList{backup.path()};
     Settings::apply(withBackup);
     delete window;
     window = new MainWindow;

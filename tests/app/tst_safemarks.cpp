@@ -96,7 +96,7 @@ void tst_SafeMarks::cleanup()
     delete window;
     window = nullptr;
     Settings settings = Settings::current();
-    settings.backupFolder.clear();
+    settings.backupFolders.clear();
     Settings::apply(settings);
 }
 
@@ -256,7 +256,7 @@ void tst_SafeMarks::backupAsFound()
     }
     const QString said = note.isEmpty() ? note : note.arg(backup);
     Settings settings = Settings::current();
-    settings.backupFolder = backup;
+    settings.backupFolders = QStringList{backup};
     Settings::apply(settings);
     delete window;
     window = new MainWindow;
