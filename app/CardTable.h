@@ -38,10 +38,8 @@ constexpr int SafeFoldersRole = Qt::UserRole + 6;
 // bool on the Name item: some of those folders share a disk (their copies
 // count as one).
 constexpr int SafeOneDiskRole = Qt::UserRole + 7;
-// int and QString on the Name item: the backup folder's CopyFolders::Backup
-// at the last look, and the folder as set.
+// CopyFolders on the Name item: the folders as the last look found them.
 constexpr int SafeBackupRole = Qt::UserRole + 8;
-constexpr int SafeBackupFolderRole = Qt::UserRole + 9;
 
 // The recordings of those rows as the camera described them: a size or a
 // date it did not give stays unknown (never safe by name alone); rows

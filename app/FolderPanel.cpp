@@ -47,32 +47,42 @@ FolderPanel::FolderPanel(QStatusBar* statusBar, StatusReporter* reporter, QObjec
     bar->addPermanentWidget(button);
     menu = new QMenu(button);
     openDownload = menu->addAction(QString());
-    openBackup = menu->addAction(QString());
     connect(openDownload, &QAction::triggered, this, [this] { open(download); });
-    connect(openBackup, &QAction::triggered, this, [this] { open(backup); });
     connect(button, &QPushButton::clicked, this, [this] { open(download); });
 }
 
-void FolderPanel::setFolders(const QString& downloadPath, const QString& backupPath)
+void FolderPanel::setFolders(const QString& downloadPath, const QStringList& backupPaths)
 {
     download = downloadPath;
-    backup = backupPath;
-    backupState = CopyFolders::Backup::None;
-    // With two folders the button asks which; with one it opens it.
-    button->setMenu(backup.isEmpty() ? nullptr : menu);
+    backups = backupPaths;
+    found = CopyFolders();
+    qDeleteAll(openBackups);
+    openBackups.clear();
+    for (int i = 0; i < backups.size(); ++i) {
+        QAction* action = menu->addAction(QString());
+        connect(action, &QAction::triggered, this, [this, i] { open(backups.value(i)); });
+        openBackups << action;
+    }
+    // With several folders the button asks which; with one it opens it.
+    button->setMenu(backups.isEmpty() ? nullptr : menu);
     button->setEnabled(!download.isEmpty());
     retranslate();
 }
 
-void FolderPanel::showFound(const CopyFolders& found)
+void FolderPanel::showFound(const CopyFolders& look)
 {
-    const auto same = [](const QString& a, const QString& b) {
-        return QDir::cleanPath(a) == QDir::cleanPath(b);
+    const auto cleaned = [](const QStringList& folders) {
+        QStringList clean;
+        for (const QString& folder : folders) {
+            clean << QDir::cleanPath(folder);
+        }
+        return clean;
     };
-    if (!same(found.downloadFolder(), download) || !same(found.backupFolder(), backup)) {
+    if (QDir::cleanPath(look.downloadFolder()) != QDir::cleanPath(download) ||
+        cleaned(look.backupFolders()) != cleaned(backups)) {
         return;
     }
-    backupState = found.backup();
+    found = look;
     retranslate();
 }
 
@@ -80,37 +90,53 @@ void FolderPanel::retranslate()
 {
     button->setText(WindowWords::tr("Open folder"));
     openDownload->setText(WindowWords::tr("Download folder: %1").arg(download));
-    openBackup->setText(WindowWords::tr("Backup folder: %1").arg(backup));
+    for (int i = 0; i < openBackups.size(); ++i) {
+        openBackups.at(i)->setText(WindowWords::tr("Backup folder: %1").arg(backups.at(i)));
+    }
     if (download.isEmpty()) {
         label->setText(WindowWords::tr("No download folder: choose one in Settings."));
         label->setToolTip(QString());
         return;
     }
     const QString one = shortened(download);
-    const QString two = shortened(backup);
-    const QString full = backup.isEmpty() ? WindowWords::tr("Folder: %1").arg(one)
-                                          : WindowWords::tr("Folders: %1, backup %2").arg(one, two);
+    QStringList others;
+    for (const QString& backup : backups) {
+        others << shortened(backup);
+    }
+    const auto text = [this](const QString& first, const QStringList& rest) {
+        if (rest.isEmpty()) {
+            return WindowWords::tr("Folder: %1").arg(first);
+        }
+        if (rest.size() == 1) {
+            return WindowWords::tr("Folders: %1, backup %2").arg(first, rest.first());
+        }
+        return WindowWords::tr("Folders: %1, backups %2")
+            .arg(first, rest.join(QStringLiteral(", ")));
+    };
+    const QString full = text(one, others);
     const QFontMetrics metrics = label->fontMetrics();
     QString shown = full;
     if (metrics.horizontalAdvance(full) > MaxLabelPx) {
         // The paths give way, in the middle, so that both ends show.
-        const int words = metrics.horizontalAdvance(full) - metrics.horizontalAdvance(one + two);
-        const int room = qMax(0, MaxLabelPx - words) / (backup.isEmpty() ? 1 : 2);
-        const QString a = metrics.elidedText(one, Qt::ElideMiddle, room);
-        const QString b = metrics.elidedText(two, Qt::ElideMiddle, room);
-        shown = backup.isEmpty() ? WindowWords::tr("Folder: %1").arg(a)
-                                 : WindowWords::tr("Folders: %1, backup %2").arg(a, b);
+        const int words = metrics.horizontalAdvance(full) -
+                          metrics.horizontalAdvance(one + others.join(QString()));
+        const int room = qMax(0, MaxLabelPx - words) / int(1 + others.size());
+        QStringList elided;
+        for (const QString& other : others) {
+            elided << metrics.elidedText(other, Qt::ElideMiddle, room);
+        }
+        shown = text(metrics.elidedText(one, Qt::ElideMiddle, room), elided);
     }
     label->setText(shown);
-    QString tip =
-        backup.isEmpty() ? openDownload->text() : openDownload->text() + '\n' + openBackup->text();
-    // A backup that gets no copy shows in red, the reason in the tooltip.
-    const bool alert = FolderWords::alert(backupState);
-    label->setStyleSheet(alert ? QLatin1String(AlertStyle) : QString());
-    if (alert) {
-        tip += '\n' + FolderWords::note(backupState, backup);
+    QStringList tip{openDownload->text()};
+    for (const QAction* action : openBackups) {
+        tip << action->text();
     }
-    label->setToolTip(tip);
+    // A backup that gets no copy shows in red, the reason in the tooltip.
+    const bool alert = FolderWords::alert(found);
+    label->setStyleSheet(alert ? QLatin1String(AlertStyle) : QString());
+    tip << FolderWords::notes(found, true);
+    label->setToolTip(tip.join(QLatin1Char('\n')));
 }
 
 void FolderPanel::setVisible(bool visible)
@@ -123,7 +149,8 @@ void FolderPanel::open(const QString& folder)
 {
     // A backup folder is never made: that of a drive not plugged in would
     // be made on the computer's own disk.
-    if (!folder.isEmpty() && folder == backup && folder != download && !QFileInfo(folder).isDir()) {
+    if (!folder.isEmpty() && backups.contains(folder) && folder != download &&
+        !QFileInfo(folder).isDir()) {
         failed([folder] { return FolderWords::note(CopyFolders::Backup::Absent, folder); });
         return;
     }

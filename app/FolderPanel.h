@@ -2,8 +2,10 @@
 
 #include "CopyFolders.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -15,9 +17,9 @@ class QStatusBar;
 class StatusReporter;
 
 // Where the files go, at the right of the status bar: the download folder
-// (and the backup folder, when one is set) and an "Open folder" button that
-// opens it in the desktop's file manager; with a backup the button offers
-// both folders.
+// (and the backup folders, when some are set) and an "Open folder" button
+// that opens it in the desktop's file manager; with backups the button
+// offers each folder.
 class FolderPanel : public QObject
 {
     Q_OBJECT
@@ -30,12 +32,12 @@ public:
 
     // The folders in force, without a trailing "/"; empty: none. Nothing is
     // looked at here: how the backup is found comes with showFound().
-    void setFolders(const QString& download, const QString& backup);
+    void setFolders(const QString& download, const QStringList& backups);
     // How a look (taken on the marks' worker) found the folders: a backup
     // that gets no copy shows in red. A look at other folders is ignored.
     void showFound(const CopyFolders& found);
     QString downloadFolder() const { return download; }
-    QString backupFolder() const { return backup; }
+    QStringList backupFolders() const { return backups; }
     void retranslate();
     // Hidden while a batch runs: its progress takes the whole bar.
     void setVisible(bool visible);
@@ -54,9 +56,10 @@ private:
     QPushButton* button = nullptr;
     QMenu* menu = nullptr;
     QAction* openDownload = nullptr;
-    QAction* openBackup = nullptr;
+    // One for each backup folder, in the order set.
+    QList<QAction*> openBackups;
     QString download;
-    QString backup;
-    // How the backup was found by the last look at these folders.
-    CopyFolders::Backup backupState = CopyFolders::Backup::None;
+    QStringList backups;
+    // How the backups were found by the last look at these folders.
+    CopyFolders found;
 };

@@ -76,7 +76,7 @@ MainWindow::MainWindow(QWidget* parent)
         }
     });
     folders = new FolderPanel(ui->statusBar, status.get(), this);
-    folders->setFolders(settings.downloadFolder, settings.backupFolder);
+    folders->setFolders(settings.downloadFolder, settings.backupFolders);
     // The display learns how the folders are found from the marks' looks,
     // the first of them now.
     safeMarks->onFound([this](const CopyFolders& found) { folders->showFound(found); });
@@ -122,10 +122,12 @@ MainWindow::MainWindow(QWidget* parent)
         // clang-format on
     }
     if (settings.backupFolderRefused) {
-        const QString given = settings.refusedBackupFolder;
-        // One literal, as the translation table finds it.
+        const QString given = settings.refusedBackupFolders.join(QStringLiteral(", "));
+        // The other backup folders still get their copies.
+        const bool othersKept = !settings.backupFolders.isEmpty();
+        // One literal each, as the translation table finds them.
         // clang-format off
-        showStatus([given] { return tr("The backup folder setting %1 is not a full path: no backup copy is made.").arg(given); }, true);
+        showStatus([given, othersKept] { return othersKept ? tr("The backup folder setting %1 is not a full path: no copy is made there.").arg(given) : tr("The backup folder setting %1 is not a full path: no backup copy is made.").arg(given); }, true);
         // clang-format on
     }
     // Connected only now, so that filling the box above loads nothing.
@@ -173,7 +175,7 @@ void MainWindow::itoa(int value, char* string, int radix)
 void MainWindow::applyDownloadSettings()
 {
     const Settings settings = Settings::current();
-    folders->setFolders(settings.downloadFolder, settings.backupFolder);
+    folders->setFolders(settings.downloadFolder, settings.backupFolders);
     const CopyFolders copyFolders = foldersOf(settings);
     download->setFolders(copyFolders);
     download->setWaitLimitMs(waitLimitMsOf(settings));
@@ -186,7 +188,8 @@ CopyFolders MainWindow::foldersOf(const Settings& settings)
 {
     // Looked at where they are used: a batch's start, the marks' and the
     // questions' worker.
-    return CopyFolders::asSet(DownloadFolder::path(settings.downloadFolder), settings.backupFolder);
+    return CopyFolders::asSet(DownloadFolder::path(settings.downloadFolder),
+                              settings.backupFolders);
 }
 
 int MainWindow::waitLimitMsOf(const Settings& settings)

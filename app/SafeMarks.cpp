@@ -109,8 +109,7 @@ void SafeMarks::show(const SafetySnapshot& safety)
         name->setData(CardTable::SafeStateRole, int(state));
         name->setData(CardTable::SafeFoldersRole, safety.folderCount());
         name->setData(CardTable::SafeOneDiskRole, safety.copiesShareDisk());
-        name->setData(CardTable::SafeBackupRole, int(lookedAt.backup()));
-        name->setData(CardTable::SafeBackupFolderRole, lookedAt.backupFolder());
+        name->setData(CardTable::SafeBackupRole, QVariant::fromValue(lookedAt));
         name->setToolTip(tipOf(name));
     }
 }
@@ -145,11 +144,8 @@ QString SafeMarks::tipOf(const QTableWidgetItem* name)
             break;
         }
         // A backup that gets no copy is said on every row.
-        const auto backup = CopyFolders::Backup(name->data(CardTable::SafeBackupRole).toInt());
-        const QString folder = name->data(CardTable::SafeBackupFolderRole).toString();
-        if (FolderWords::alert(backup)) {
-            lines << FolderWords::note(backup, folder);
-        }
+        lines << FolderWords::notes(name->data(CardTable::SafeBackupRole).value<CopyFolders>(),
+                                    true);
     }
     const QVariant reason = name->data(CardTable::FailReasonRole);
     if (reason.isValid()) {

@@ -29,7 +29,7 @@ void SafetyThread::ask(quint64 ticket, const CopyFolders& folders,
     Request request;
     request.ticket = ticket;
     request.folders =
-        CopyFolders::asSet(ownCopy(folders.downloadFolder()), ownCopy(folders.backupFolder()));
+        CopyFolders::asSet(folders.downloadFolder(), folders.backupFolders()).detached();
     for (const CopySafety::Recording& recording : recordings) {
         CopySafety::Recording copy = recording;
         copy.name = ownCopy(recording.name);

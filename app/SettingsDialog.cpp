@@ -81,9 +81,24 @@ SettingsDialog::SettingsDialog(const Settings& values, QWidget* parent)
     layout->addLayout(form);
     const Settings::Values texts = start.values();
     for (const char* key : FieldKeys) {
-        const bool folder = QLatin1String(key) == QLatin1String(Settings::FolderKey) ||
-                            QLatin1String(key) == QLatin1String(Settings::BackupKey);
-        addRow(key, texts.value(QLatin1String(key)), folder);
+        if (QLatin1String(key) == QLatin1String(Settings::BackupKey)) {
+            firstBackupRow = form->rowCount();
+            const QStringList backups = Settings::listOf(texts.value(QLatin1String(key)));
+            for (const QString& folder : backups.isEmpty() ? QStringList{QString()} : backups) {
+                addBackupRow(folder);
+            }
+            addBackupButton = new QPushButton(this);
+            addBackupButton->setObjectName(QStringLiteral("pushButtonAddBackup"));
+            form->addRow(QString(), addBackupButton);
+            connect(addBackupButton, &QPushButton::clicked, this, [this] {
+                addBackupRow(QString());
+                retranslate();
+                backupRows.last().field->setFocus();
+            });
+            continue;
+        }
+        addRow(key, texts.value(QLatin1String(key)),
+               QLatin1String(key) == QLatin1String(Settings::FolderKey));
     }
     problem = new QLabel(this);
     problem->setObjectName(QStringLiteral("labelSettingsProblem"));
@@ -125,6 +140,72 @@ void SettingsDialog::addRow(const char* key, const QString& value, bool folder)
     connect(choose, &QPushButton::clicked, this, [this, key] { chooseFolder(key); });
 }
 
+void SettingsDialog::addBackupRow(const QString& folder)
+{
+    const int index = int(backupRows.size());
+    BackupRow row;
+    row.label = new QLabel(this);
+    row.field = new QLineEdit(folder, this);
+    // The first as named after its key, the next ones numbered from 2.
+    const QString name = QStringLiteral("download_backup");
+    row.field->setObjectName(index == 0 ? name : name + QStringLiteral("_%1").arg(index + 1));
+    row.label->setBuddy(row.field);
+    row.choose = new QPushButton(this);
+    row.remove = new QPushButton(this);
+    row.remove->setObjectName(index == 0
+                                  ? QStringLiteral("pushButtonRemoveBackup")
+                                  : QStringLiteral("pushButtonRemoveBackup_%1").arg(index + 1));
+    auto* line = new QHBoxLayout;
+    line->addWidget(row.field);
+    line->addWidget(row.choose);
+    line->addWidget(row.remove);
+    form->insertRow(firstBackupRow + index, row.label, line);
+    connect(row.choose, &QPushButton::clicked, this, [this, index] { chooseBackupFolder(index); });
+    connect(row.remove, &QPushButton::clicked, this, [this, index] { removeBackupRow(index); });
+    backupRows << row;
+}
+
+void SettingsDialog::removeBackupRow(int index)
+{
+    if (index < 0 || index >= backupRows.size()) {
+        return;
+    }
+    // The folders below move up a row; the last row goes, the first stays
+    // (emptied: no backup).
+    for (int i = index; i + 1 < backupRows.size(); ++i) {
+        backupRows.at(i).field->setText(backupRows.at(i + 1).field->text());
+    }
+    if (backupRows.size() == 1) {
+        backupRows.first().field->clear();
+        return;
+    }
+    backupRows.removeLast();
+    form->removeRow(firstBackupRow + int(backupRows.size()));
+}
+
+void SettingsDialog::chooseBackupFolder(int index)
+{
+    QLineEdit* field = backupRows.at(index).field;
+    QString from = field->text().trimmed();
+    if (from.startsWith(QLatin1String("~/"))) {
+        from = QDir::homePath() + from.mid(1);
+    }
+    const QString chosen = QFileDialog::getExistingDirectory(
+        this, labelText(QLatin1String(Settings::BackupKey)), from);
+    if (!chosen.isEmpty()) {
+        field->setText(chosen);
+    }
+}
+
+QStringList SettingsDialog::backupTexts() const
+{
+    QStringList texts;
+    for (const BackupRow& row : backupRows) {
+        texts << row.field->text();
+    }
+    return texts;
+}
+
 void SettingsDialog::retranslate()
 {
     setWindowTitle(WindowWords::tr("Settings"));
@@ -134,6 +215,14 @@ void SettingsDialog::retranslate()
     for (QPushButton* choose : chooseButtons) {
         choose->setText(WindowWords::tr("Choose…"));
     }
+    for (int i = 0; i < backupRows.size(); ++i) {
+        const BackupRow& row = backupRows.at(i);
+        row.label->setText(i == 0 ? labelText(QLatin1String(Settings::BackupKey))
+                                  : WindowWords::tr("Another backup folder:"));
+        row.choose->setText(WindowWords::tr("Choose…"));
+        row.remove->setText(WindowWords::tr("Remove"));
+    }
+    addBackupButton->setText(WindowWords::tr("Add backup folder"));
     saveButton->setText(WindowWords::tr("Save"));
     cancelButton->setText(WindowWords::tr("Cancel"));
 }
@@ -158,12 +247,28 @@ void SettingsDialog::chooseFolder(const char* key)
     }
 }
 
+void SettingsDialog::focusOn(const Settings::Refusal& refusal)
+{
+    if (refusal.key != QLatin1String(Settings::BackupKey)) {
+        fields.value(refusal.key)->setFocus();
+        return;
+    }
+    // The backup row of the entry refused.
+    for (const BackupRow& row : backupRows) {
+        if (row.field->text() == refusal.value) {
+            row.field->setFocus();
+            return;
+        }
+    }
+}
+
 Settings::Values SettingsDialog::values() const
 {
     Settings::Values texts;
     for (auto it = fields.begin(); it != fields.end(); ++it) {
         texts.insert(it.key(), it.value()->text());
     }
+    texts.insert(QLatin1String(Settings::BackupKey), Settings::listText(backupTexts()));
     return texts;
 }
 
@@ -189,7 +294,7 @@ bool SettingsDialog::save()
         problem->setText(lines.join(QLatin1Char('\n')));
         problem->show();
         if (!refused.isEmpty()) {
-            fields.value(refused.first().key)->setFocus();
+            focusOn(refused.first());
         }
         return false;
     }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 class QFormLayout;
 class QLabel;
@@ -13,7 +14,8 @@ class QLineEdit;
 class QPushButton;
 
 // The settings a pilot changes in the field: the three hosts' addresses and
-// ports, the download and backup folders and the wait limit. Save checks
+// ports, the download folder, the backup folders (a row each, added and
+// removed here) and the wait limit. Save checks
 // the fields by the INI reader's own rules (Settings::parse), writes them to
 // the INI file and closes; a refused field is named and nothing is written.
 class SettingsDialog : public QDialog
@@ -38,6 +40,22 @@ private:
     // The label of the field of this key, without its colon.
     QString fieldName(const QString& key) const;
     void chooseFolder(const char* key);
+    // The backup folders' rows: one at least (empty: no backup).
+    void addBackupRow(const QString& folder);
+    void removeBackupRow(int index);
+    void chooseBackupFolder(int index);
+    QStringList backupTexts() const;
+    // The field of a refused value.
+    void focusOn(const Settings::Refusal& refusal);
+
+    // One backup folder's row of the form.
+    struct BackupRow
+    {
+        QLabel* label = nullptr;
+        QLineEdit* field = nullptr;
+        QPushButton* choose = nullptr;
+        QPushButton* remove = nullptr;
+    };
 
     Settings start;
     Settings result;
@@ -47,5 +65,10 @@ private:
     QPushButton* saveButton = nullptr;
     QPushButton* cancelButton = nullptr;
     QList<QPushButton*> chooseButtons;
+    QList<BackupRow> backupRows;
+    // The form's row of the first backup folder; the Add button's row
+    // follows the last.
+    int firstBackupRow = 0;
+    QPushButton* addBackupButton = nullptr;
     QFormLayout* form = nullptr;
 };

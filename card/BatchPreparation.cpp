@@ -26,8 +26,8 @@ QStringList ownCopies(const QStringList& texts)
 BatchPreparation::BatchPreparation(const CopyFolders& folderSetting, bool lookAt,
                                    const QStringList& folders, const QVector<BatchFile>& batch,
                                    bool roomCheck, bool takeFolderLocks)
-    : setting(CopyFolders::asSet(ownCopy(folderSetting.downloadFolder()),
-                                 ownCopy(folderSetting.backupFolder()))),
+    : setting(CopyFolders::asSet(folderSetting.downloadFolder(), folderSetting.backupFolders())
+                  .detached()),
       lookAtSetting(lookAt), into(ownCopies(folders)), checkRoom(roomCheck),
       lockFolders(takeFolderLocks)
 {

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QVector>
 
 #include <sys/stat.h>
 
@@ -38,41 +37,150 @@ bool deviceOf(const QString& folder, dev_t& device)
         path = up;
     }
 }
+
+QString ownCopy(const QString& text)
+{
+    return QString(text.constData(), text.size());
+}
+
+// A folder a copy goes to, as looked at.
+struct Place
+{
+    QString folder;
+    bool isDownload = false;
+    bool there = false; // stat() found a folder: inode is known
+    bool onDevice = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
 } // namespace
 
 CopyFolders::CopyFolders(const QString& downloadFolder, const QString& backupFolder)
-    : download(withSlash(downloadFolder)), backupSetting(withSlash(backupFolder))
+    : CopyFolders(downloadFolder,
+                  backupFolder.isEmpty() ? QStringList() : QStringList{backupFolder})
 {
-    if (download.isEmpty() || backupSetting.isEmpty()) {
-        return;
-    }
-    // One spelling of one path: the same folder even before it is made.
-    if (QDir::cleanPath(download) == QDir::cleanPath(backupSetting)) {
-        state = Backup::SameFolder;
-        return;
-    }
-    // The folder the setting names, links followed: a link to the drive's
-    // folder is that folder.
-    struct stat backup;
-    if (!statOf(backupSetting, backup) || !S_ISDIR(backup.st_mode)) {
-        state = Backup::Absent;
-        return;
-    }
-    struct stat main;
-    if (statOf(download, main) && main.st_dev == backup.st_dev && main.st_ino == backup.st_ino) {
-        state = Backup::SameFolder;
-        return;
-    }
-    dev_t mainDevice = 0;
-    state = deviceOf(download, mainDevice) && mainDevice == backup.st_dev ? Backup::OneDisk
-                                                                          : Backup::Apart;
 }
 
-CopyFolders CopyFolders::asSet(const QString& downloadFolder, const QString& backupFolder)
+CopyFolders::CopyFolders(const QString& downloadFolder, const QStringList& backupFolders)
+{
+    *this = asSet(downloadFolder, backupFolders);
+    if (download.isEmpty()) {
+        return;
+    }
+    // The folders that get a copy so far, the download folder first.
+    QVector<Place> places;
+    Place main;
+    main.folder = download;
+    main.isDownload = true;
+    struct stat st;
+    if (statOf(download, st)) {
+        main.there = true;
+        main.inode = st.st_ino;
+    }
+    main.onDevice = deviceOf(download, main.device);
+    places << main;
+
+    for (BackupFolder& backup : backupList) {
+        const auto sameAs = [&backup](const Place& place, Backup state) {
+            backup.state = state;
+            backup.like = place.folder;
+            backup.likeIsDownload = place.isDownload;
+        };
+        // One spelling of one path: the same folder even before it is made.
+        bool found = false;
+        for (const Place& place : places) {
+            if (QDir::cleanPath(place.folder) == QDir::cleanPath(backup.folder)) {
+                sameAs(place, Backup::SameFolder);
+                found = true;
+                break;
+            }
+        }
+        // A folder set twice, the first time not there, is not there again.
+        for (const BackupFolder& before : backupList) {
+            if (found || &before == &backup) {
+                break;
+            }
+            if (before.state == Backup::Absent &&
+                QDir::cleanPath(before.folder) == QDir::cleanPath(backup.folder)) {
+                backup.state = Backup::SameFolder;
+                backup.like = before.folder;
+                found = true;
+            }
+        }
+        if (found) {
+            continue;
+        }
+        // The folder the setting names, links followed: a link to the drive's
+        // folder is that folder.
+        struct stat there;
+        if (!statOf(backup.folder, there) || !S_ISDIR(there.st_mode)) {
+            backup.state = Backup::Absent;
+            continue;
+        }
+        for (const Place& place : places) {
+            if (place.there && place.device == there.st_dev && place.inode == there.st_ino) {
+                sameAs(place, Backup::SameFolder);
+                found = true;
+                break;
+            }
+        }
+        if (found) {
+            continue;
+        }
+        backup.state = Backup::Apart;
+        for (const Place& place : places) {
+            if (place.onDevice && place.device == there.st_dev) {
+                sameAs(place, Backup::OneDisk);
+                break;
+            }
+        }
+        Place own;
+        own.folder = backup.folder;
+        own.there = true;
+        own.onDevice = true;
+        own.device = there.st_dev;
+        own.inode = there.st_ino;
+        places << own;
+    }
+    // Two folders on one device are one copy.
+    copyCount = 1;
+    for (const BackupFolder& backup : backupList) {
+        copyCount += backup.state == Backup::Apart ? 1 : 0;
+    }
+}
+
+CopyFolders CopyFolders::asSet(const QString& downloadFolder, const QStringList& backupFolders)
 {
     CopyFolders set;
     set.download = withSlash(downloadFolder);
-    set.backupSetting = withSlash(backupFolder);
+    for (const QString& folder : backupFolders) {
+        if (!folder.isEmpty()) {
+            BackupFolder backup;
+            backup.folder = withSlash(folder);
+            set.backupList << backup;
+        }
+    }
+    set.copyCount = set.download.isEmpty() ? 0 : 1;
+    return set;
+}
+
+CopyFolders CopyFolders::detached() const
+{
+    CopyFolders copy = *this;
+    copy.download = ownCopy(download);
+    for (BackupFolder& backup : copy.backupList) {
+        backup.folder = ownCopy(backup.folder);
+        backup.like = ownCopy(backup.like);
+    }
+    return copy;
+}
+
+QStringList CopyFolders::backupFolders() const
+{
+    QStringList set;
+    for (const BackupFolder& backup : backupList) {
+        set << backup.folder;
+    }
     return set;
 }
 
@@ -81,27 +189,28 @@ QStringList CopyFolders::folders() const
     if (download.isEmpty()) {
         return {};
     }
-    if (state == Backup::Apart || state == Backup::OneDisk) {
-        return {download, backupSetting};
+    QStringList into{download};
+    for (const BackupFolder& backup : backupList) {
+        if (backup.state == Backup::Apart || backup.state == Backup::OneDisk) {
+            into << backup.folder;
+        }
     }
-    return {download};
+    return into;
 }
 
 QStringList CopyFolders::safeIn() const
 {
-    if (!download.isEmpty() && state == Backup::Absent) {
-        return {download, backupSetting};
-    }
-    return folders();
-}
-
-int CopyFolders::copies() const
-{
     if (download.isEmpty()) {
-        return 0;
+        return {};
     }
-    // Two folders on one device are one copy.
-    return state == Backup::Apart ? int(folders().size()) : 1;
+    QStringList in{download};
+    for (const BackupFolder& backup : backupList) {
+        if (backup.state == Backup::Apart || backup.state == Backup::OneDisk ||
+            backup.state == Backup::Absent) {
+            in << backup.folder;
+        }
+    }
+    return in;
 }
 
 int CopyFolders::devicesOf(const QStringList& folders)

@@ -67,6 +67,7 @@ void OffloadCommand::writeJson()
     document.insert("status", status);
     document.insert("folder", settings.folder);
     document.insert("folders", QJsonArray::fromStringList(settings.copyFolders));
+    document.insert("backups", OffloadJson::backups(settings.found));
     insertFigures(document);
     document.insert("failure", failure.isEmpty() ? QJsonValue() : QJsonValue(failure));
     insertFields(document);

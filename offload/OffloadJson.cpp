@@ -2,6 +2,7 @@
 
 #include "BatchWords.h"
 #include "DownloadOutcome.h"
+#include "FolderWords.h"
 #include "ManifestHash.h"
 #include "ManifestWords.h"
 
@@ -66,6 +67,38 @@ QJsonValue textOrNull(const QString& text)
 QJsonValue bytesOrNull(qint64 bytes)
 {
     return bytes < 0 ? QJsonValue() : QJsonValue(double(bytes));
+}
+
+QJsonArray backups(const CopyFolders& folders)
+{
+    QJsonArray list;
+    for (const CopyFolders::BackupFolder& backup : folders.backups()) {
+        QString state;
+        switch (backup.state) {
+        case CopyFolders::Backup::Apart:
+            state = QStringLiteral("apart");
+            break;
+        case CopyFolders::Backup::OneDisk:
+            state = QStringLiteral("oneDisk");
+            break;
+        case CopyFolders::Backup::Absent:
+            state = QStringLiteral("absent");
+            break;
+        case CopyFolders::Backup::SameFolder:
+            state = QStringLiteral("sameFolder");
+            break;
+        case CopyFolders::Backup::None:
+            state = QStringLiteral("notLookedAt");
+            break;
+        }
+        QJsonObject entry;
+        entry.insert("folder", backup.folder);
+        entry.insert("state", state);
+        entry.insert("like", nameOrNull(backup.like));
+        entry.insert("reasonText", textOrNull(FolderWords::note(backup)));
+        list.append(entry);
+    }
+    return list;
 }
 
 QString resultName(int result)

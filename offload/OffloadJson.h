@@ -4,10 +4,12 @@
 #include "CameraFault.h"
 #include "CardCensus.h"
 #include "CardReply.h"
+#include "CopyFolders.h"
 #include "ManifestCheck.h"
 #include "ManifestSafety.h"
 #include "ManifestVerify.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -33,6 +35,12 @@ QJsonValue reasonName(int reason);
 QJsonValue faultName(CameraFault::Kind kind);
 QString checkName(ManifestCheck::Result result);
 QString checkGroup(ManifestCheck::Result result);
+
+// The backup folders as set and how each was found: "folder" (as set, ending
+// in "/"), "state" ("apart", "oneDisk", "absent", "sameFolder"), "like" (the
+// folder it shares a disk with or is, else null) and "reasonText" (null when
+// there is nothing to say).
+QJsonArray backups(const CopyFolders& folders);
 
 // The card's figures, as the card-wide questions count them; each null when
 // the card was not read.

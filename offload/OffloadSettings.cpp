@@ -43,7 +43,7 @@ bool OffloadSettings::load(const QString& config, const QString& given)
     folder = DownloadFolder::path(setting);
     // The backup drive as it is now: never made, and counted only when it
     // is a folder of its own.
-    found = CopyFolders(folder, settings.backupFolder);
+    found = CopyFolders(folder, settings.backupFolders);
     copyFolders = found.folders();
     return true;
 }

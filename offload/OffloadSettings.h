@@ -21,7 +21,7 @@ public:
     static QString shown(const QString& folder);
 
     // The download folder, ending in "/" (empty when there is none), and
-    // every folder the copies go to, it first, then the settings' backup.
+    // every folder the copies go to, it first, then the settings' backups.
     QString folder;
     QStringList copyFolders;
     // The folders as set, as found when the command line was read.

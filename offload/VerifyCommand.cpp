@@ -30,7 +30,7 @@ void VerifyCommand::start()
 {
     const bool every = folderGiven().isEmpty();
     QStringList folders{settings.folder};
-    bool backupAbsent = false;
+    QVector<CopyFolders::BackupFolder> absent;
     if (every && settings.copyFolders.size() > 1) {
         folders = settings.copyFolders;
     }
@@ -41,9 +41,13 @@ void VerifyCommand::start()
         if (!note.isEmpty()) {
             output.err(note);
         }
-        backupAbsent = settings.found.backup() == CopyFolders::Backup::Absent;
+        for (const CopyFolders::BackupFolder& backup : settings.found.backups()) {
+            if (backup.state == CopyFolders::Backup::Absent) {
+                absent << backup;
+            }
+        }
     }
-    int worst = backupAbsent ? ExitStatus::NoManifest : ExitStatus::AllStored;
+    int worst = absent.isEmpty() ? ExitStatus::AllStored : ExitStatus::NoManifest;
     for (const QString& place : folders) {
         if (folders.size() > 1) {
             output.out(OffloadWords::verifyHead(OffloadSettings::shown(place)));
@@ -56,12 +60,11 @@ void VerifyCommand::start()
         }
     }
     // After the folders checked, in the order of the settings.
-    if (backupAbsent) {
+    for (const CopyFolders::BackupFolder& backup : absent) {
         QJsonObject manifest;
-        manifest.insert("folder",
-                        QDir::cleanPath(settings.found.backupFolder()) + QLatin1Char('/'));
+        manifest.insert("folder", QDir::cleanPath(backup.folder) + QLatin1Char('/'));
         manifest.insert("state", QStringLiteral("absent"));
-        manifest.insert("reasonText", FolderWords::note(settings.found));
+        manifest.insert("reasonText", FolderWords::note(backup));
         manifestsJson.append(manifest);
     }
     end(worst);

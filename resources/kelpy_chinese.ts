@@ -1151,6 +1151,34 @@
         <source>one JSON document on stdout in place of the lines</source>
         <translation>在标准输出上给出一个 JSON 文档，代替逐行文字</translation>
     </message>
+    <message>
+        <source>The backup folder %1 is the backup folder %2 again: it counts once.</source>
+        <translation>备份文件夹 %1 与备份文件夹 %2 是同一个文件夹：只算一次。</translation>
+    </message>
+    <message>
+        <source>The backup folders %1 and %2 are on one disk: 2 copies on one disk count as one.</source>
+        <translation>备份文件夹 %1 和 %2 在同一块磁盘上：同一磁盘上的 2 份副本只算一份。</translation>
+    </message>
+    <message>
+        <source>Folders: %1, backups %2</source>
+        <translation>文件夹：%1，各备份 %2</translation>
+    </message>
+    <message>
+        <source>The backup folder setting %1 is not a full path: no copy is made there.</source>
+        <translation>备份文件夹设置 %1 不是完整路径：那里不存储副本。</translation>
+    </message>
+    <message>
+        <source>Another backup folder:</source>
+        <translation>另一个备份文件夹：</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>移除</translation>
+    </message>
+    <message>
+        <source>Add backup folder</source>
+        <translation>添加备份文件夹</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

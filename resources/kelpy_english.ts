@@ -1147,6 +1147,34 @@
         <source>one JSON document on stdout in place of the lines</source>
         <translation>one JSON document on stdout in place of the lines</translation>
     </message>
+    <message>
+        <source>The backup folder %1 is the backup folder %2 again: it counts once.</source>
+        <translation>The backup folder %1 is the backup folder %2 again: it counts once.</translation>
+    </message>
+    <message>
+        <source>The backup folders %1 and %2 are on one disk: 2 copies on one disk count as one.</source>
+        <translation>The backup folders %1 and %2 are on one disk: 2 copies on one disk count as one.</translation>
+    </message>
+    <message>
+        <source>Folders: %1, backups %2</source>
+        <translation>Folders: %1, backups %2</translation>
+    </message>
+    <message>
+        <source>The backup folder setting %1 is not a full path: no copy is made there.</source>
+        <translation>The backup folder setting %1 is not a full path: no copy is made there.</translation>
+    </message>
+    <message>
+        <source>Another backup folder:</source>
+        <translation>Another backup folder:</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Add backup folder</source>
+        <translation>Add backup folder</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

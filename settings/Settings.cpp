@@ -84,19 +84,14 @@ public:
 
     // An absolute folder, or one under the home folder written "~/...";
     // anything else is ignored, so a download never lands relative to
-    // wherever the program was started. With emptyIsNone an empty value
-    // means no folder.
-    void folder(const char* key, bool emptyIsNone, QString& value, QString& given, bool& wasRefused)
+    // wherever the program was started.
+    void folder(const char* key, QString& value, QString& given, bool& wasRefused)
     {
         if (!values.contains(QLatin1String(key))) {
             return;
         }
         const QString written = values.value(QLatin1String(key));
         QString text = written.trimmed();
-        if (emptyIsNone && text.isEmpty()) {
-            value.clear();
-            return;
-        }
         if (text.startsWith(QLatin1String("~/"))) {
             text = QDir::homePath() + text.mid(1);
         }
@@ -106,6 +101,32 @@ public:
             refuse(key, NotAFolder);
             given = written;
             wasRefused = true;
+        }
+    }
+
+    // A list of folders by the rule of folder(), each entry on its own: a
+    // refused one is left out and said, the others are kept.
+    void folders(const char* key, QStringList& value, QStringList& given, bool& wasRefused)
+    {
+        if (!values.contains(QLatin1String(key))) {
+            return;
+        }
+        value.clear();
+        for (const QString& written : Settings::listOf(values.value(QLatin1String(key)))) {
+            QString text = written.trimmed();
+            if (text.isEmpty()) {
+                continue;
+            }
+            if (text.startsWith(QLatin1String("~/"))) {
+                text = QDir::homePath() + text.mid(1);
+            }
+            if (QDir::isAbsolutePath(text)) {
+                value << QDir::cleanPath(text);
+            } else {
+                refuse(key, NotAFolder, written);
+                given << written.trimmed();
+                wasRefused = true;
+            }
         }
     }
 
@@ -125,9 +146,13 @@ public:
 private:
     void refuse(const char* key, const char* why)
     {
+        refuse(key, why, values.value(QLatin1String(key)));
+    }
+
+    void refuse(const char* key, const char* why, const QString& value)
+    {
         if (refused != nullptr) {
-            refused->append(
-                {QLatin1String(key), QLatin1String(why), values.value(QLatin1String(key))});
+            refused->append({QLatin1String(key), QLatin1String(why), value});
         }
     }
 
@@ -141,6 +166,36 @@ const char* const AllKeys[] = {
     Settings::FolderKey,        Settings::BackupKey,        Settings::WaitMinutesKey,
     Settings::LanguageKey,
 };
+
+// The keys whose INI value is a list.
+bool isList(const QString& key)
+{
+    return key == QLatin1String(Settings::BackupKey);
+}
+
+// The INI file's value of a key from its text in Values: a list as the INI
+// format writes one (a list of one is written as a plain value, which an
+// older version reads as its one folder; none as an empty value).
+QVariant iniValue(const QString& key, const QString& text)
+{
+    if (!isList(key)) {
+        return text;
+    }
+    const QStringList entries = Settings::listOf(text);
+    if (entries.size() == 1) {
+        return entries.first();
+    }
+    return entries.isEmpty() ? QVariant(QString()) : QVariant(entries);
+}
+
+// The text in Values of a value read from the INI file.
+QString textOf(const QVariant& value)
+{
+    if (value.userType() == QMetaType::QStringList) {
+        return Settings::listText(value.toStringList());
+    }
+    return value.toString();
+}
 
 // The file current() reads instead of the user's, or empty.
 QString& chosenFile()
@@ -208,7 +263,7 @@ Settings Settings::readFrom(const QSettings& file)
     Values values;
     for (const char* key : AllKeys) {
         if (file.contains(QLatin1String(key))) {
-            values.insert(QLatin1String(key), file.value(QLatin1String(key)).toString());
+            values.insert(QLatin1String(key), textOf(file.value(QLatin1String(key))));
         }
     }
     QVector<Refusal> refused;
@@ -218,6 +273,22 @@ Settings Settings::readFrom(const QSettings& file)
     }
     s.refusals = refused;
     return s;
+}
+
+QString Settings::listText(const QStringList& entries)
+{
+    return entries.join(QLatin1Char('\n'));
+}
+
+QStringList Settings::listOf(const QString& text)
+{
+    QStringList entries;
+    for (const QString& entry : text.split(QLatin1Char('\n'))) {
+        if (!entry.trimmed().isEmpty()) {
+            entries << entry;
+        }
+    }
+    return entries;
 }
 
 Settings Settings::parse(const Values& values, QVector<Refusal>* refused)
@@ -234,9 +305,8 @@ Settings Settings::parse(const Values& values, QVector<Refusal>* refused)
     if (!desktop.isEmpty()) {
         s.downloadFolder = desktop + QStringLiteral("/DCIM");
     }
-    reader.folder(FolderKey, false, s.downloadFolder, s.refusedDownloadFolder,
-                  s.downloadFolderRefused);
-    reader.folder(BackupKey, true, s.backupFolder, s.refusedBackupFolder, s.backupFolderRefused);
+    reader.folder(FolderKey, s.downloadFolder, s.refusedDownloadFolder, s.downloadFolderRefused);
+    reader.folders(BackupKey, s.backupFolders, s.refusedBackupFolders, s.backupFolderRefused);
     reader.number(WaitMinutesKey, MinWaitMinutes, MaxWaitMinutes, NotAWait, s.waitMinutes);
     reader.language(LanguageKey, s.language);
     return s;
@@ -254,7 +324,7 @@ Settings::Values Settings::values() const
     if (!downloadFolder.isEmpty()) {
         v.insert(QLatin1String(FolderKey), downloadFolder);
     }
-    v.insert(QLatin1String(BackupKey), backupFolder);
+    v.insert(QLatin1String(BackupKey), listText(backupFolders));
     v.insert(QLatin1String(WaitMinutesKey), QString::number(waitMinutes));
     v.insert(QLatin1String(LanguageKey), language);
     return v;
@@ -271,7 +341,7 @@ bool Settings::writeNow(const Values& values)
 {
     const std::unique_ptr<QSettings> file = openFile();
     for (auto it = values.begin(); it != values.end(); ++it) {
-        file->setValue(it.key(), it.value());
+        file->setValue(it.key(), iniValue(it.key(), it.value()));
     }
     file->sync();
     return file->status() == QSettings::NoError;
@@ -330,7 +400,7 @@ void Settings::writeLater(const Values& values)
         }
         QSettings file(next.path, QSettings::IniFormat);
         for (const auto& value : next.values) {
-            file.setValue(value.first, value.second);
+            file.setValue(value.first, iniValue(value.first, value.second));
         }
     });
 }

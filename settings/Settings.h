@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class QSettings;
@@ -57,10 +58,13 @@ struct Settings
     // says so.
     QString refusedDownloadFolder;
     bool downloadFolderRefused = false;
-    // A second folder that gets a copy of every recording (download/backup,
-    // the same rules as download/folder); empty: none.
-    QString backupFolder;
-    QString refusedBackupFolder;
+    // Further folders that each get a copy of every recording, in the order
+    // set (download/backup, each by the rules of download/folder); empty:
+    // none. The INI file holds a list; one folder, as older versions wrote
+    // it, is a list of one.
+    QStringList backupFolders;
+    // The backup folders ignored, each as written; the others are kept.
+    QStringList refusedBackupFolders;
     bool backupFolderRefused = false;
     int waitMinutes = DefaultWaitMinutes;
     QString language = English;
@@ -87,6 +91,11 @@ struct Settings
     static void useFile(const QString& path);
     // The file read() reads.
     static QString filePath();
+
+    // A list key's text in Values: its entries one a line (a folder name
+    // holds no line break that a pilot would type).
+    static QString listText(const QStringList& entries);
+    static QStringList listOf(const QString& text);
 
     // The settings that these key/value texts give, by the rules the INI
     // reader applies; every refused value is added to refused, if given.

@@ -13,9 +13,46 @@ QString tr(const char* text)
 
 namespace FolderWords {
 
+QStringList notes(const CopyFolders& folders, bool alertsOnly)
+{
+    QStringList said;
+    for (const CopyFolders::BackupFolder& backup : folders.backups()) {
+        const QString line = note(backup);
+        if (!line.isEmpty() && (!alertsOnly || alert(backup.state))) {
+            said << line;
+        }
+    }
+    return said;
+}
+
 QString note(const CopyFolders& folders)
 {
-    return note(folders.backup(), folders.backupFolder());
+    return notes(folders).join(QLatin1Char(' '));
+}
+
+QString note(const CopyFolders::BackupFolder& backup)
+{
+    if (backup.likeIsDownload || backup.like.isEmpty()) {
+        return note(backup.state, backup.folder);
+    }
+    // As the settings write them: no trailing "/".
+    const QString folder = QDir::cleanPath(backup.folder);
+    const QString other = QDir::cleanPath(backup.like);
+    switch (backup.state) {
+    case CopyFolders::Backup::SameFolder:
+        return tr("The backup folder %1 is the backup folder %2 again: it counts once.")
+            .arg(folder, other);
+    case CopyFolders::Backup::OneDisk:
+        // One literal, as the translation table finds it.
+        // clang-format off
+        return tr("The backup folders %1 and %2 are on one disk: 2 copies on one disk count as one.").arg(other, folder);
+        // clang-format on
+    case CopyFolders::Backup::None:
+    case CopyFolders::Backup::Apart:
+    case CopyFolders::Backup::Absent:
+        break;
+    }
+    return note(backup.state, backup.folder);
 }
 
 QString note(CopyFolders::Backup state, const QString& folder)
@@ -41,7 +78,12 @@ QString note(CopyFolders::Backup state, const QString& folder)
 
 bool alert(const CopyFolders& folders)
 {
-    return alert(folders.backup());
+    for (const CopyFolders::BackupFolder& backup : folders.backups()) {
+        if (alert(backup.state)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool alert(CopyFolders::Backup backup)

@@ -34,7 +34,8 @@ struct Row
 // byte for byte, and the history's problems in words; from 410 on the verdict
 // a batch's summary starts with; from 420 on the copies a batch stores in the
 // backup folder alone and the recorded copies it finds changed on the disk;
-// from 440 on the --json option. Numbers may leave gaps: a row is found by
+// from 440 on the --json option; from 460 on several backup folders (each
+// counted by its disk, the dialog's rows). Numbers may leave gaps: a row is found by
 // its number.
 inline const QVector<Row>& rows()
 {
@@ -410,6 +411,16 @@ inline const QVector<Row>& rows()
          "已复制到备份文件夹；下载文件夹中已有（已比对）"},
         {440, "one JSON document on stdout in place of the lines",
          "在标准输出上给出一个 JSON 文档，代替逐行文字"},
+        {460, "The backup folder %1 is the backup folder %2 again: it counts once.",
+         "备份文件夹 %1 与备份文件夹 %2 是同一个文件夹：只算一次。"},
+        {461, "The backup folders %1 and %2 are on one disk: 2 copies on one disk count as one.",
+         "备份文件夹 %1 和 %2 在同一块磁盘上：同一磁盘上的 2 份副本只算一份。"},
+        {462, "Folders: %1, backups %2", "文件夹：%1，各备份 %2"},
+        {463, "The backup folder setting %1 is not a full path: no copy is made there.",
+         "备份文件夹设置 %1 不是完整路径：那里不存储副本。"},
+        {464, "Another backup folder:", "另一个备份文件夹："},
+        {465, "Remove", "移除"},
+        {466, "Add backup folder", "添加备份文件夹"},
     };
     return table;
 }

@@ -8,9 +8,11 @@
 #include "TestEnvironment.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <climits>
+#include <memory>
 
 using namespace CardWindow;
 
@@ -64,6 +66,8 @@ private slots:
     void cardWideAsksOfAFreshReading_data();
     void cardWideAsksOfAFreshReading();
     void backupSettingMakesASecondCopy();
+    void twoBackupsCountedByDisk_data();
+    void twoBackupsCountedByDisk();
 
 private:
     void writeCard();
@@ -545,7 +549,7 @@ void tst_DownloadBatch::backupSettingMakesASecondCopy()
     QTemporaryDir backup;
     QVERIFY(backup.isValid());
     Settings withBackup = Settings::current();
-    withBackup.backupFolder = backup.path();
+    withBackup.backupFolders = QStringList{backup.path()};
     QVERIFY2(openLinkedWith(withBackup), "the window must show and take the link report");
 
     browseAndSelect({2, 5});
@@ -558,6 +562,87 @@ void tst_DownloadBatch::backupSettingMakesASecondCopy()
                      qPrintable("no faithful copy of " + nameOf(row) + " in " + folder));
         }
     }
+}
+
+void tst_DownloadBatch::twoBackupsCountedByDisk_data()
+{
+    QTest::addColumn<QStringList>("backups"); // HOME, OTHER and THIRD: three devices
+    QTest::addColumn<QString>("safe");        // the rows' mark
+
+    QTest::newRow("each on a disk of its own")
+        << QStringList{"OTHER/a", "THIRD/b"} << "Safe: verified in 3 folders";
+    QTest::newRow("both on one other disk")
+        << QStringList{"OTHER/a", "OTHER/b"} << "Safe: verified in 2 folders";
+    QTest::newRow("both on the download folder's disk")
+        << QStringList{"HOME/a", "HOME/b"}
+        << "Safe: verified in the download folder and its backup (2 copies on one disk count as "
+           "one)";
+}
+
+// Two backup folders each get a verified copy from the one transfer, and a
+// recording is safe in as many copies as the three folders have disks.
+void tst_DownloadBatch::twoBackupsCountedByDisk()
+{
+    QFETCH(QStringList, backups);
+    QFETCH(QString, safe);
+    const QString home = qEnvironmentVariable("HOME");
+    std::unique_ptr<QTemporaryDir> other;
+    std::unique_ptr<QTemporaryDir> third;
+    const QString otherDevice = TestEnvironment::otherDevice(home);
+    if (!otherDevice.isEmpty()) {
+        other = std::make_unique<QTemporaryDir>(otherDevice + "/kelpy-XXXXXX");
+        QVERIFY(other->isValid());
+        const QString thirdDevice = TestEnvironment::thirdDevice(home, otherDevice);
+        if (!thirdDevice.isEmpty()) {
+            third = std::make_unique<QTemporaryDir>(thirdDevice + "/kelpy-XXXXXX");
+            QVERIFY(third->isValid());
+        }
+    }
+    const QString written = backups.join(' ');
+    if ((written.contains("OTHER") && !other) || (written.contains("THIRD") && !third)) {
+        QSKIP("not as many devices with a writable folder as the row needs");
+    }
+    QStringList folders;
+    for (QString backup : backups) {
+        backup.replace("HOME", home);
+        if (other) {
+            backup.replace("OTHER", other->path());
+        }
+        if (third) {
+            backup.replace("THIRD", third->path());
+        }
+        QDir(backup).removeRecursively();
+        QVERIFY(QDir().mkpath(backup));
+        folders << backup;
+    }
+    // In force until the marks are read: the window takes the settings
+    // again once a batch ends.
+    struct Restore
+    {
+        Settings before = Settings::current();
+        ~Restore() { Settings::apply(before); }
+    } restore;
+    Settings withBackups = restore.before;
+    withBackups.backupFolders = folders;
+    Settings::apply(withBackups);
+    QVERIFY2(openLinked(), "the window must show and take the link report");
+
+    browseAndSelect({3});
+    button(window, "pushButtonDownloadFile")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(button(window, "pushButtonDownloadFile")->isEnabled(), BatchWaitMs);
+    QCOMPARE(fetchedNames(), QStringList({nameOf(3)}));
+    for (const QString& folder : QStringList{dcimFolder()} + folders) {
+        QVERIFY2(contentOf(folder + "/" + nameOf(3)) == recordings.at(3),
+                 qPrintable("no faithful copy in " + folder));
+    }
+    // The mark comes from a look at every folder's history after the batch.
+    const auto tip = [this] {
+        const QTableWidgetItem* name =
+            table(window)->findItems(nameOf(3), Qt::MatchExactly).value(0);
+        return name != nullptr ? name->toolTip() : QString();
+    };
+    QTRY_VERIFY2(tip().split('\n').contains(safe),
+                 qPrintable("the row's mark is not \"" + safe + "\": " + tip()));
 }
 
 #include "tst_downloadbatch.moc"

@@ -897,7 +897,7 @@ void tst_DownloadOutcomes::backupCopiesCounted()
     QTemporaryDir backup;
     QVERIFY(backup.isValid());
     Settings withBackup = Settings::current();
-    withBackup.backupFolder = backup.path();
+    withBackup.backupFolders = QStringList{backup.path()};
     QVERIFY2(openLinkedWith(withBackup), "the window must show and take the link report");
 
     browseAndSelect({1, 4});

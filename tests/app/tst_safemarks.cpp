@@ -89,7 +89,7 @@ void tst_SafeMarks::cleanup()
 {
     closeWindow();
     Settings settings = Settings::current();
-    settings.backupFolder.clear();
+    settings.backupFolders.clear();
     Settings::apply(settings);
 }
 
@@ -249,7 +249,7 @@ void tst_SafeMarks::backupAsFound()
     }
     const QString said = note.isEmpty() ? note : note.arg(backup);
     Settings settings = Settings::current();
-    settings.backupFolder = backup;
+    settings.backupFolders = QStringList{backup};
     Settings::apply(settings);
     openWindow();
     QVERIFY(setLinked(window, true));

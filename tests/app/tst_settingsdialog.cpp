@@ -48,6 +48,7 @@ private slots:
     void folderShownAndOpened_data();
     void folderShownAndOpened();
     void dialogWritesWhatARestartReads();
+    void backupFoldersAddedAndRemoved();
     void refusedAsTheReaderRefuses_data();
     void refusedAsTheReaderRefuses();
     void languageSurvivesARestart();
@@ -104,7 +105,7 @@ void tst_SettingsDialog::setField(SettingsDialog* dialog, const char* key, const
 void tst_SettingsDialog::folderShownAndOpened_data()
 {
     QTest::addColumn<QString>("download"); // under the home folder
-    QTest::addColumn<QString>("backup");   // empty: none
+    QTest::addColumn<QString>("backup");   // comma-separated; empty: none
     QTest::addColumn<int>("menuEntry");    // -1: the button opens at once
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("opened");
@@ -124,6 +125,13 @@ void tst_SettingsDialog::folderShownAndOpened_data()
     QTest::newRow("backup not there") << "dives"
                                       << "usb" << 1 << "Folders: ~/dives, backup ~/usb"
                                       << "usb" << false;
+    // Each backup folder has its entry, in the order set.
+    QTest::newRow("two backups: the second") << "d"
+                                             << "a,b" << 2 << "Folders: ~/d, backups ~/a, ~/b"
+                                             << "b" << true;
+    QTest::newRow("two backups not there") << "d"
+                                           << "a,b" << 2 << "Folders: ~/d, backups ~/a, ~/b"
+                                           << "b" << false;
     // Too long for the bar: elided in the middle (no "shown"), both ends kept.
     const QString deep = "dives/" + QString(120, 'x') + "/end";
     QTest::newRow("long folder") << deep << "" << -1 << "" << deep << false;
@@ -144,11 +152,13 @@ void tst_SettingsDialog::folderShownAndOpened()
     const QDir home(qEnvironmentVariable("HOME"));
     Settings settings = Settings::current();
     settings.downloadFolder = home.filePath(download);
-    settings.backupFolder = backup.isEmpty() ? QString() : home.filePath(backup);
+    const QStringList backups = backup.split(',', Qt::SkipEmptyParts);
+    settings.backupFolders.clear();
     QDir(home.filePath(opened)).removeRecursively();
-    if (!backup.isEmpty()) {
-        QDir(home.filePath(backup)).removeRecursively();
-        QVERIFY(!backupThere || home.mkpath(backup));
+    for (const QString& folder : backups) {
+        settings.backupFolders << home.filePath(folder);
+        QDir(home.filePath(folder)).removeRecursively();
+        QVERIFY(!backupThere || home.mkpath(folder));
     }
     Settings::apply(settings);
     window = new MainWindow;
@@ -173,23 +183,23 @@ void tst_SettingsDialog::folderShownAndOpened()
         button->click();
     } else {
         QVERIFY2(button->menu() != nullptr, "two folders need a choice");
-        QCOMPARE(button->menu()->actions().size(), 2);
+        QCOMPARE(button->menu()->actions().size(), 1 + backups.size());
         button->menu()->actions().at(menuEntry)->trigger();
     }
     const QString folder = home.filePath(opened);
     if (!backup.isEmpty() && !backupThere) {
         // The display hears how the backup is found from the marks' worker.
         QTRY_VERIFY2(label->styleSheet().contains("red"), "a backup not there is not shown in red");
-        QTRY_VERIFY2(
-            label->toolTip().contains("The backup folder is not there: " + settings.backupFolder +
-                                      " (is the drive plugged in?)"),
-            qPrintable("the tooltip does not say it: " + label->toolTip()));
+        QTRY_VERIFY2(label->toolTip().contains(
+                         "The backup folder is not there: " + settings.backupFolders.last() +
+                         " (is the drive plugged in?)"),
+                     qPrintable("the tooltip does not say it: " + label->toolTip()));
     }
-    if (opened == backup && !backupThere) {
+    if (backups.contains(opened) && !backupThere) {
         QVERIFY2(catcher.urls.isEmpty(), "a backup folder that is not there was opened");
         QVERIFY2(!QFileInfo::exists(folder), "the backup folder was made");
         QCOMPARE(CardWindow::status(window),
-                 "The backup folder is not there: " + settings.backupFolder +
+                 "The backup folder is not there: " + home.filePath(opened) +
                      " (is the drive plugged in?)");
         return;
     }
@@ -202,10 +212,17 @@ void tst_SettingsDialog::folderShownAndOpened()
     }
     auto* combo = window->findChild<QComboBox*>("comboBox");
     combo->setCurrentIndex(combo->findText("Chinese"));
-    const int row =
-        TranslationTable::numberOf(menuEntry < 0 ? "Folder: %1" : "Folders: %1, backup %2");
-    QCOMPARE(label->text(), menuEntry < 0 ? TranslationTable::chinese(row).arg("~/dives")
-                                          : TranslationTable::chinese(row).arg("~/dives", "~/usb"));
+    const char* const source = backups.isEmpty()     ? "Folder: %1"
+                               : backups.size() == 1 ? "Folders: %1, backup %2"
+                                                     : "Folders: %1, backups %2";
+    const QString chinese = TranslationTable::chinese(TranslationTable::numberOf(source));
+    QStringList shortBackups;
+    for (const QString& folder : backups) {
+        shortBackups << "~/" + folder;
+    }
+    QCOMPARE(label->text(), backups.isEmpty()
+                                ? chinese.arg("~/" + download)
+                                : chinese.arg("~/" + download, shortBackups.join(", ")));
     QCOMPARE(button->text(), TranslationTable::chinese(TranslationTable::numberOf("Open folder")));
     TestEnvironment::startInEnglish();
 }
@@ -241,7 +258,7 @@ void tst_SettingsDialog::dialogWritesWhatARestartReads()
     QCOMPARE(read.groundAddress, QString("127.0.0.4"));
     QCOMPARE(read.groundPort, 6001);
     QCOMPARE(read.downloadFolder, dives);
-    QCOMPARE(read.backupFolder, home + "/bak");
+    QCOMPARE(read.backupFolders, QStringList{home + "/bak"});
     QCOMPARE(read.waitMinutes, 3);
     QCOMPARE(Settings::current().values(), read.values());
 
@@ -263,6 +280,81 @@ void tst_SettingsDialog::dialogWritesWhatARestartReads()
     QVERIFY(dialog);
     QCOMPARE(dialog->values().value(Settings::CameraPortKey), QString("8080"));
     QCOMPARE(dialog->values().value(Settings::BackupKey), home + "/bak");
+}
+
+// Backup folders are rows of their own: Add gives an empty one, Remove takes
+// its row out (those below move up), and Save writes the list in the order
+// shown, which the next dialog shows again; removing every one leaves none.
+void tst_SettingsDialog::backupFoldersAddedAndRemoved()
+{
+    window = new MainWindow;
+    SettingsDialog* dialog = openDialog();
+    QVERIFY(dialog);
+    const QString home = qEnvironmentVariable("HOME");
+    const auto field = [&dialog](const QString& name) {
+        return dialog->findChild<QLineEdit*>(name);
+    };
+    const auto click = [&dialog](const QString& name) {
+        auto* button = dialog->findChild<QPushButton*>(name);
+        QVERIFY2(button, qPrintable("no button " + name));
+        button->click();
+    };
+    QVERIFY2(field("download_backup") && field("download_backup")->text().isEmpty(),
+             "no empty row for a first backup folder");
+    QVERIFY2(!field("download_backup_2"), "a second row before Add");
+    setField(dialog, Settings::BackupKey, "~/a");
+    click("pushButtonAddBackup");
+    QVERIFY2(field("download_backup_2"), "Add gave no row");
+    QVERIFY2(field("download_backup_2")->hasFocus() || !dialog->isActiveWindow(),
+             "the new row does not have the focus");
+    field("download_backup_2")->setText("/mnt/b");
+    click("pushButtonAddBackup");
+    field("download_backup_3")->setText("/mnt/c");
+    click("pushButtonRemoveBackup_2");
+    QVERIFY2(!field("download_backup_3"), "Remove left the last row");
+    QCOMPARE(field("download_backup_2")->text(), QString("/mnt/c"));
+    QCOMPARE(dialog->values().value(Settings::BackupKey), QString("~/a\n/mnt/c"));
+
+    // A refused row is said and has the focus; nothing is written.
+    click("pushButtonAddBackup");
+    field("download_backup_3")->setText("usb");
+    click("pushButtonSaveSettings");
+    QVERIFY2(dialog->isVisible(), "the dialog closed on a refused backup folder");
+    QCOMPARE(dialog->findChild<QLabel*>("labelSettingsProblem")->text(),
+             QString("Backup folder (empty: none) must be a full path, starting with / or ~/."));
+    QVERIFY2(field("download_backup_3")->hasFocus() || !dialog->isActiveWindow(),
+             "the refused row does not have the focus");
+    QCOMPARE(Settings::read().backupFolders, QStringList());
+    click("pushButtonRemoveBackup_3");
+
+    click("pushButtonSaveSettings");
+    QTRY_VERIFY2(window->findChild<SettingsDialog*>() == nullptr, "the dialog stayed after Save");
+    const QStringList saved{home + "/a", "/mnt/c"};
+    QCOMPARE(Settings::readFile(TestEnvironment::settingsPath()).backupFolders, saved);
+    QCOMPARE(Settings::current().backupFolders, saved);
+    // The window offers each folder to open.
+    auto* open = window->findChild<QPushButton*>("pushButtonOpenFolder");
+    QVERIFY2(open->menu() && open->menu()->actions().size() == 3,
+             "the Open folder menu does not list the download folder and both backups");
+    const QString tip = window->findChild<QLabel*>("labelDownloadFolder")->toolTip();
+    QVERIFY2(tip.contains("\nBackup folder: " + home + "/a\nBackup folder: /mnt/c"),
+             qPrintable("the tooltip does not list both backups in order: " + tip));
+
+    // The next dialog shows them, and removing both saves none.
+    dialog = openDialog();
+    QVERIFY(dialog);
+    QCOMPARE(field("download_backup")->text(), home + "/a");
+    QCOMPARE(field("download_backup_2")->text(), QString("/mnt/c"));
+    click("pushButtonRemoveBackup");
+    QCOMPARE(field("download_backup")->text(), QString("/mnt/c"));
+    click("pushButtonRemoveBackup");
+    QVERIFY2(field("download_backup") && field("download_backup")->text().isEmpty(),
+             "removing the only row left no empty one");
+    click("pushButtonSaveSettings");
+    QTRY_VERIFY2(window->findChild<SettingsDialog*>() == nullptr, "the dialog stayed after Save");
+    QCOMPARE(Settings::readFile(TestEnvironment::settingsPath()).backupFolders, QStringList());
+    QVERIFY2(window->findChild<QPushButton*>("pushButtonOpenFolder")->menu() == nullptr,
+             "no backup and still a menu");
 }
 
 void tst_SettingsDialog::refusedAsTheReaderRefuses_data()

@@ -51,6 +51,28 @@ QString otherDevice(const QString& folder)
     return shm;
 }
 
+QString thirdDevice(const QString& folder, const QString& other)
+{
+    struct stat one;
+    struct stat two;
+    if (::stat(QFile::encodeName(folder).constData(), &one) != 0 ||
+        ::stat(QFile::encodeName(other).constData(), &two) != 0) {
+        return QString();
+    }
+    const QStringList candidates{qEnvironmentVariable("TMPDIR"), QStringLiteral("/tmp"),
+                                 QStringLiteral("/var/tmp"),
+                                 QStringLiteral("/run/user/%1").arg(::getuid())};
+    for (const QString& candidate : candidates) {
+        struct stat st;
+        if (!candidate.isEmpty() && ::stat(QFile::encodeName(candidate).constData(), &st) == 0 &&
+            S_ISDIR(st.st_mode) && st.st_dev != one.st_dev && st.st_dev != two.st_dev &&
+            ::access(QFile::encodeName(candidate).constData(), W_OK) == 0) {
+            return candidate;
+        }
+    }
+    return QString();
+}
+
 bool writeFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);

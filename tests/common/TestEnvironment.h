@@ -39,6 +39,10 @@ void startInEnglish();
 // memory file system at /dev/shm, on most machines; empty when it is not
 // there, not writable, or on folder's device.
 QString otherDevice(const QString& folder);
+// A writable folder on a device that is neither folder's nor other's (the
+// run's temporary folder or the user's runtime folder, when they are), or
+// empty when the machine has none.
+QString thirdDevice(const QString& folder, const QString& other);
 
 // Writes content to path whole (a card's recording, say), replacing any file there.
 bool writeFile(const QString& path, const QByteArray& content);

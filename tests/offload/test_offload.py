@@ -980,6 +980,40 @@ class BackupFolderTest(OffloadCase):
         self.assertIn(self.ALL_SAFE % "verified in 2 folders", result.stderr.splitlines())
         self.assertNotIn("disk", result.stderr)
 
+    def test_several_backups_each_said(self):
+        # Two folders on the download folder's disk, one not there, one set
+        # twice: each has its entry, the copies go to the two that are there.
+        first = os.path.join(self.base, "usb")
+        second = os.path.join(self.base, "disk")
+        gone = os.path.join(self.base, "media", "usb", "dives")
+        os.makedirs(first)
+        os.makedirs(second)
+        listed = ", ".join([first, second, gone, first + "/"])
+        result = self.offload_with(listed, "download", "--all", "--json")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        document = json.loads(result.stdout)
+        self.assertEqual(document["folders"], [self.folder.rstrip("/") + "/", first + "/",
+                                               second + "/"])
+        states = [(b["folder"], b["state"], b["like"]) for b in document["backups"]]
+        self.assertEqual(states, [
+            (first + "/", "oneDisk", self.folder.rstrip("/") + "/"),
+            (second + "/", "oneDisk", self.folder.rstrip("/") + "/"),
+            (gone + "/", "absent", None),
+            (first + "/", "sameFolder", first + "/"),
+        ])
+        self.assertIn("The backup folder is not there: %s (is the drive plugged in?)" % gone,
+                      result.stderr)
+        self.assertIn("The backup folder %s is the backup folder %s again: it counts once."
+                      % (first, first), result.stderr)
+        self.assertFalse(os.path.exists(gone), "a backup folder that was not there was made")
+        for folder in (first, second):
+            for name, data in self.card.items():
+                with open(os.path.join(folder, name), "rb") as f:
+                    self.assertEqual(f.read(), data, name)
+        # Nothing is safe while a backup asked for is not there.
+        result = self.offload_with(listed, "format", "--yes")
+        self.assertEqual(result.returncode, 4, result.stdout + result.stderr)
+
 
 C4_DIGITS = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz"
 

@@ -24,6 +24,8 @@ private slots:
     void currentIsReadOnce();
     void applyReplacesCurrent();
     void writtenValuesReadBack();
+    void backupListWritten_data();
+    void backupListWritten();
     void laterWritesLandInOrder();
     void parseRefusesAsTheReaderDoes_data();
     void parseRefusesAsTheReaderDoes();
@@ -184,41 +186,66 @@ void tst_Settings::downloadFolder()
 void tst_Settings::backupFolder_data()
 {
     QTest::addColumn<QByteArray>("ini");
-    QTest::addColumn<QString>("folder"); // "~" stands for the home folder
-    QTest::addColumn<bool>("ignored");
+    QTest::addColumn<QStringList>("folders"); // "~" stands for the home folder
+    QTest::addColumn<QStringList>("ignored");
 
-    QTest::newRow("not set: none") << QByteArray() << "" << false;
-    QTest::newRow("empty: none") << QByteArray("[download]\nbackup=\n") << "" << false;
+    QTest::newRow("not set: none") << QByteArray() << QStringList() << QStringList();
+    QTest::newRow("empty: none") << QByteArray("[download]\nbackup=\n") << QStringList()
+                                 << QStringList();
     QTest::newRow("absolute") << QByteArray("[download]\nbackup=/media/usb/dives//\n")
-                              << "/media/usb/dives" << false;
-    QTest::newRow("under home") << QByteArray("[download]\nbackup=~/Backup\n") << "~/Backup"
-                                << false;
-    QTest::newRow("relative refused") << QByteArray("[download]\nbackup=usb/dives\n") << "" << true;
-    QTest::newRow("a lone tilde refused") << QByteArray("[download]\nbackup=~\n") << "" << true;
+                              << QStringList{"/media/usb/dives"} << QStringList();
+    QTest::newRow("under home") << QByteArray("[download]\nbackup=~/Backup\n")
+                                << QStringList{"~/Backup"} << QStringList();
+    QTest::newRow("relative refused") << QByteArray("[download]\nbackup=usb/dives\n")
+                                      << QStringList() << QStringList{"usb/dives"};
+    QTest::newRow("a lone tilde refused")
+        << QByteArray("[download]\nbackup=~\n") << QStringList() << QStringList{"~"};
+    // An older version wrote one folder as a plain value, quoted when it
+    // holds a comma: a list of one.
+    QTest::newRow("one quoted, with a comma")
+        << QByteArray("[download]\nbackup=\"/media/usb, second\"\n")
+        << QStringList{"/media/usb, second"} << QStringList();
+    QTest::newRow("a list, in its order")
+        << QByteArray("[download]\nbackup=/mnt/b, ~/a, /media/usb/\n")
+        << QStringList{"/mnt/b", "~/a", "/media/usb"} << QStringList();
+    QTest::newRow("the same folder twice is kept as set")
+        << QByteArray("[download]\nbackup=/mnt/b, /mnt/b\n") << QStringList{"/mnt/b", "/mnt/b"}
+        << QStringList();
+    // A refused entry is left out; the others still get their copies.
+    QTest::newRow("a list with one refused")
+        << QByteArray("[download]\nbackup=/mnt/b, usb, /mnt/c\n") << QStringList{"/mnt/b", "/mnt/c"}
+        << QStringList{"usb"};
+    QTest::newRow("a list all refused")
+        << QByteArray("[download]\nbackup=usb, ~\n") << QStringList() << QStringList{"usb", "~"};
 }
 
-// The backup folder follows the download folder's rules, except that empty
+// Each backup folder follows the download folder's rules, except that empty
 // means none rather than a mistake.
 void tst_Settings::backupFolder()
 {
     QFETCH(QByteArray, ini);
-    QFETCH(QString, folder);
-    QFETCH(bool, ignored);
+    QFETCH(QStringList, folders);
+    QFETCH(QStringList, ignored);
     writeRaw(ini);
 
     const QtMessageHandler previous = qInstallMessageHandler(captureDebug);
     const Settings s = Settings::read();
     qInstallMessageHandler(previous);
 
-    QCOMPARE(s.backupFolder, QString(folder).replace("~", qEnvironmentVariable("HOME")));
-    QCOMPARE(s.backupFolderRefused, ignored);
-    QCOMPARE(s.refusedBackupFolder,
-             ignored ? QString::fromUtf8(ini.mid(ini.indexOf('=') + 1)).trimmed() : QString());
-    QCOMPARE(capturedDebug.size(), ignored ? 1 : 0);
-    if (ignored) {
-        QVERIFY2(capturedDebug.first().contains("download/backup"),
-                 qPrintable("debug line should name the key: " + capturedDebug.first()));
+    QStringList expected;
+    for (const QString& folder : folders) {
+        expected << QString(folder).replace("~", qEnvironmentVariable("HOME"));
     }
+    QCOMPARE(s.backupFolders, expected);
+    QCOMPARE(s.backupFolderRefused, !ignored.isEmpty());
+    // The window says what it ignored, as written.
+    QCOMPARE(s.refusedBackupFolders, ignored);
+    QCOMPARE(capturedDebug.size(), ignored.size());
+    for (const QString& line : capturedDebug) {
+        QVERIFY2(line.contains("download/backup"),
+                 qPrintable("debug line should name the key: " + line));
+    }
+    QCOMPARE(s.refusals.size(), ignored.size());
     // The download folder is not touched by the backup's value.
     QCOMPARE(s.downloadFolder, qEnvironmentVariable("HOME") + "/Desktop/DCIM");
     QVERIFY(!s.downloadFolderRefused);
@@ -290,10 +317,10 @@ void tst_Settings::applyReplacesCurrent()
     writeRaw("[camera]\naddress=127.0.0.5\n");
     Settings next = Settings::current();
     next.cameraAddress = QStringLiteral("127.0.0.9");
-    next.backupFolder = QStringLiteral("/media/usb");
+    next.backupFolders = QStringList{"/media/usb", "/mnt/second"};
     Settings::apply(next);
     QCOMPARE(Settings::current().cameraAddress, QStringLiteral("127.0.0.9"));
-    QCOMPARE(Settings::current().backupFolder, QStringLiteral("/media/usb"));
+    QCOMPARE(Settings::current().backupFolders, (QStringList{"/media/usb", "/mnt/second"}));
     QCOMPARE(Settings::read().cameraAddress, QStringLiteral("127.0.0.5"));
 }
 
@@ -310,7 +337,7 @@ void tst_Settings::writtenValuesReadBack()
     s.groundAddress = "127.0.0.4";
     s.groundPort = 6001;
     s.downloadFolder = "/media/pilot/dive 12";
-    s.backupFolder = "/media/usb, second";
+    s.backupFolders = QStringList{"/media/usb, second"};
     s.waitMinutes = 3;
     s.language = "zh";
     QVERIFY2(Settings::write(s.values()), "the settings file could not be written");
@@ -324,9 +351,45 @@ void tst_Settings::writtenValuesReadBack()
              QVariant("yes"));
 
     // An empty backup is written as such and read as none.
-    s.backupFolder.clear();
+    s.backupFolders.clear();
     QVERIFY(Settings::write(s.values()));
-    QCOMPARE(Settings::read().backupFolder, QString());
+    QCOMPARE(Settings::read().backupFolders, QStringList());
+}
+
+void tst_Settings::backupListWritten_data()
+{
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<bool>("plain"); // the file holds one plain value
+
+    QTest::newRow("none") << QStringList() << true;
+    QTest::newRow("one") << QStringList{"/media/usb"} << true;
+    QTest::newRow("one with a comma") << QStringList{"/media/usb, second"} << true;
+    QTest::newRow("two") << QStringList{"/media/usb", "/mnt/second"} << false;
+    QTest::newRow("three, commas and spaces")
+        << QStringList{"/media/usb, second", "/mnt/a b", "/mnt/c,d"} << false;
+}
+
+// A list comes back as written, in its order; one folder (or none) is a
+// plain value, as an older version of the program reads it.
+void tst_Settings::backupListWritten()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(bool, plain);
+    writeRaw("[camera]\naddress=127.0.0.5\n");
+    Settings s = Settings::read();
+    s.backupFolders = folders;
+    QVERIFY2(Settings::write(s.values()), "the settings file could not be written");
+    const Settings back = Settings::read();
+    QCOMPARE(back.backupFolders, folders);
+    QVERIFY2(back.refusals.isEmpty(), "a written value was refused on reading");
+    const QVariant raw =
+        QSettings(TestEnvironment::settingsPath(), QSettings::IniFormat).value("download/backup");
+    if (plain) {
+        QCOMPARE(raw.userType(), int(QMetaType::QString));
+        QCOMPARE(raw.toString(), folders.value(0));
+    } else {
+        QCOMPARE(raw.toStringList(), folders);
+    }
 }
 
 // The window's language is written off its thread; switches in a row leave
