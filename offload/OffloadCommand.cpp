@@ -771,14 +771,19 @@ void OffloadCommand::startDownload()
     const Settings& settings = Settings::current();
     engine = new BatchEngine(settings.cameraAddress, settings.cameraPort, copyFolders, this);
     engine->setWaitLimitMs(settings.waitMinutes * MsPerMinute);
-    // One writer per folder, the locks taken as the batch prepares: another
-    // copy of the program downloading into one would share its parts. A
-    // folder that cannot be locked (it cannot be made or written, or its
-    // parts' place is taken) goes on: the download says why per file.
-    engine->setLocking(true);
+    // The batch's preparation locks the folders and checks their room; a
+    // batch that cannot go fetches nothing, as in the window.
     connect(engine, &BatchEngine::refused, this, [this](const BatchEngine::Refusal& why) {
-        const QString text = OffloadWords::folderBusy(shown(why.folder));
-        setFailure(QStringLiteral("folderBusy"), text);
+        QString reason = QStringLiteral("folderBusy");
+        QString text = OffloadWords::folderBusy(shown(why.folder));
+        if (why.reason == BatchRefusal::NoRoom) {
+            reason = QStringLiteral("noRoom");
+            text = BatchWords::noRoom(why.room.needed, why.room.available, shown(why.room.folder));
+        } else if (why.reason == BatchRefusal::SameFolder) {
+            reason = QStringLiteral("sameFolder");
+            text = BatchWords::sameFolderTwice(shown(why.folder));
+        }
+        setFailure(reason, text);
         err(text);
         end(NotStored);
     });

@@ -410,6 +410,9 @@ inline const QVector<Row>& rows()
          "已复制到备份文件夹；下载文件夹中已有（已比对）"},
         {440, "one JSON document on stdout in place of the lines",
          "在标准输出上给出一个 JSON 文档，代替逐行文字"},
+        // From 500 on a batch refused before its first file.
+        {500, "The folder %1 is given twice among the download's folders: nothing was fetched.",
+         "文件夹 %1 在下载的文件夹中出现了两次：未下载任何文件。"},
     };
     return table;
 }
