@@ -2,6 +2,7 @@
 #include "CardWindow.h"
 #include "HTTPSession.h"
 #include "MainWindow.h"
+#include "PlentyOfRoom.h"
 #include "Settings.h"
 #include "StallMeter.h"
 #include "TestEnvironment.h"
@@ -99,6 +100,7 @@ void tst_CardFaults::init()
     QDir(dcimFolder()).removeRecursively();
     TestEnvironment::startInEnglish();
     window = new MainWindow;
+    PlentyOfRoom::give(window);
     QVERIFY2(showLinked(window), "the window must show and take the link report");
     QVERIFY2(browse(window), "the browse did not end");
     QCOMPARE(rowNames(window), CardNames);

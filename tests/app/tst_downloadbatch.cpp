@@ -4,6 +4,7 @@
 #include "DownloadFileThread.h"
 #include "MainWindow.h"
 #include "MessageLog.h"
+#include "PlentyOfRoom.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
 
@@ -99,6 +100,7 @@ void tst_DownloadBatch::init()
     writeCard();
     QDir(dcimFolder()).removeRecursively();
     window = new MainWindow;
+    PlentyOfRoom::give(window);
     QVERIFY2(showLinked(window), "the window must show and take the link report");
 }
 
@@ -591,6 +593,7 @@ void tst_DownloadBatch::backupSettingMakesASecondCopy()
     Settings::apply(withBackup);
     delete window;
     window = new MainWindow;
+    PlentyOfRoom::give(window);
     const bool linked = showLinked(window);
     Settings::apply(before);
     QVERIFY2(linked, "the window must show and take the link report");

@@ -3,6 +3,7 @@
 #include "CardWindow.h"
 #include "ManifestFixture.h"
 #include "ManifestSafety.h"
+#include "PlentyOfRoom.h"
 
 #include <QComboBox>
 #include <QTemporaryDir>
@@ -89,6 +90,7 @@ void tst_SafeMarks::init()
     QVERIFY(plantCopy(dcimFolder() + DownloadedName, BaseSize + 1));
     QVERIFY2(ManifestFixture::record(dcimFolder(), {SafeName}), "the manifest was not written");
     window = new MainWindow;
+    PlentyOfRoom::give(window);
 }
 
 void tst_SafeMarks::cleanup()
@@ -260,6 +262,7 @@ void tst_SafeMarks::backupAsFound()
     Settings::apply(settings);
     delete window;
     window = new MainWindow;
+    PlentyOfRoom::give(window);
     QVERIFY(setLinked(window, true));
 
     QVERIFY2(CardWindow::browse(window), "the browse did not end");

@@ -2,6 +2,7 @@
 #include "HTTPSession.h"
 #include "HangingPort.h"
 #include "MainWindow.h"
+#include "PlentyOfRoom.h"
 #include "ScriptedHttpPeer.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
@@ -105,6 +106,7 @@ void tst_StatusTexts::init()
     camera.clear();
     camera.setResponder(Answers());
     window = new MainWindow;
+    PlentyOfRoom::give(window);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
 }
