@@ -69,8 +69,6 @@ DownloadController::DownloadController(Ui_MainWindow* form, StatusReporter* repo
     // Each batch looks at the folders anew, off the window's thread, checks
     // their room and takes their locks there.
     engine->setCopyFolders(folders);
-    engine->setRoomCheck(true);
-    engine->setLocking(true);
     // The progress follows with the first file, which starts next (and
     // hides the folders, giving the progress the whole bar).
     connect(engine, &BatchEngine::prepared, this, [this] {
@@ -266,8 +264,9 @@ void DownloadController::start(const QList<int>& rows)
     preparingTimer->start(PreparingShownAfterMs);
 }
 
-// The batch fetched nothing: the folders lack the room, or another program
-// downloads into one of them. Said in red; the selection stays.
+// The batch fetched nothing: the folders lack the room, another program
+// downloads into one of them, or one is given twice. Said in red; the
+// selection stays.
 void DownloadController::refused(const BatchEngine::Refusal& why)
 {
     preparingTimer->stop();
@@ -277,17 +276,14 @@ void DownloadController::refused(const BatchEngine::Refusal& why)
         return;
     }
     const BatchEngine::Room room = why.room;
-    QString where = room.folder;
+    QString where = why.reason == BatchRefusal::SameFolder ? why.folder : room.folder;
     where.chop(1);
-    status->show(
-        [room, where] {
-            // One literal, as the translation table finds it.
-            // clang-format off
-            return WindowWords::tr("The download needs %1, %2 free in %3: nothing was fetched.")
-                .arg(BatchWords::bytes(room.needed), BatchWords::bytes(room.available), where);
-            // clang-format on
-        },
-        true);
+    if (why.reason == BatchRefusal::SameFolder) {
+        status->show([where] { return BatchWords::sameFolderTwice(where); }, true);
+        return;
+    }
+    status->show([room, where] { return BatchWords::noRoom(room.needed, room.available, where); },
+                 true);
 }
 
 // The engine starts a file of the batch: its counter, caption and bar.

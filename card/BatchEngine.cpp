@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QPair>
 
 #include <QThread>
 #include <QTimer>
@@ -78,8 +79,7 @@ BatchEngine::BatchEngine(const QString& cameraAddress, int cameraPort, const QSt
 BatchEngine::BatchEngine(const QString& cameraAddress, int cameraPort, const QStringList& folders,
                          QObject* parent)
     : QObject(parent), address(cameraAddress), port(cameraPort),
-      downloadFolders(folders.isEmpty() ? QStringList{QString()} : folders),
-      downloadFolder(downloadFolders.first())
+      givenFolders(folders.isEmpty() ? QStringList{QString()} : folders)
 {
     steady.start();
     clock = [this] { return steady.elapsed(); };
@@ -145,8 +145,8 @@ void BatchEngine::setCamera(const QString& cameraAddress, int cameraPort)
 void BatchEngine::setFolders(const QStringList& folders)
 {
     if (!isRunning) {
-        downloadFolders = folders.isEmpty() ? QStringList{QString()} : folders;
-        downloadFolder = downloadFolders.first();
+        givenFolders = folders.isEmpty() ? QStringList{QString()} : folders;
+        destinations.clear();
         lookAtSetting = false;
     }
 }
@@ -161,9 +161,52 @@ void BatchEngine::setCopyFolders(const CopyFolders& asSet)
 
 void BatchEngine::setFolder(const QString& folder)
 {
-    QStringList folders = downloadFolders;
-    folders[0] = folder;
-    setFolders(folders);
+    QStringList now = folders();
+    now[0] = folder;
+    setFolders(now);
+}
+
+QStringList BatchEngine::folders() const
+{
+    if (destinations.empty()) {
+        return givenFolders;
+    }
+    QStringList names;
+    for (const BatchDestination& destination : destinations) {
+        names << destination.folder;
+    }
+    return names;
+}
+
+QVector<BatchOutcome> BatchEngine::outcomes() const
+{
+    QVector<BatchOutcome> all;
+    all.reserve(records.size());
+    for (const BatchFileRecord& record : records) {
+        all << record.outcome;
+    }
+    return all;
+}
+
+BatchFileRecord* BatchEngine::fileAt(int index)
+{
+    return index >= 0 && index < records.size() ? &records[index] : nullptr;
+}
+
+BatchDestination* BatchEngine::destinationAt(int folderIndex)
+{
+    return folderIndex >= 0 && std::size_t(folderIndex) < destinations.size()
+               ? &destinations[std::size_t(folderIndex)]
+               : nullptr;
+}
+
+QVector<RecordedCopies> BatchEngine::recordedCopies() const
+{
+    QVector<RecordedCopies> known;
+    for (const BatchDestination& destination : destinations) {
+        known << destination.known;
+    }
+    return known;
 }
 
 bool BatchEngine::start(const QVector<BatchFile>& batch)
@@ -171,46 +214,34 @@ bool BatchEngine::start(const QVector<BatchFile>& batch)
     if (isRunning || batch.isEmpty()) {
         return false;
     }
-    files = batch;
-    items.clear();
-    received = QVector<qint64>(batch.size(), 0);
-    reportedOnce = QVector<bool>(batch.size(), false);
-    toFetch = QVector<bool>(batch.size(), true);
+    records.clear();
     queue.clear();
     for (int i = 0; i < batch.size(); ++i) {
-        BatchOutcome item;
-        item.index = i;
-        item.name = batch.at(i).name;
-        item.folderCount = downloadFolders.size();
-        item.copies.resize(item.folderCount);
-        items << item;
+        BatchFileRecord record;
+        record.file = batch.at(i);
+        record.outcome.index = i;
+        record.outcome.name = batch.at(i).name;
+        record.outcome.folderCount = givenFolders.size();
+        record.outcome.copies.resize(record.outcome.folderCount);
+        records << record;
         queue << i;
     }
-    tries = QVector<int>(batch.size(), 0);
-    verifiedBefore = QVector<int>(batch.size(), 0);
     shareDisk = false;
     found = CopyFolders();
-    manifests.clear();
-    known.clear();
-    recordedNow.clear();
+    destinations.clear();
     cursor = 0;
     reported = 0;
     active = -1;
     isCancelled = false;
     isRunning = true;
     isPreparing = true;
-    probing = false;
-    shownWaiting = false;
-    lostThread = nullptr;
-    cameraWasAway = false;
-    answeredRetries = 0;
-    retriedIndex = -1;
+    wait = BatchWait();
     lastData = now();
     rate.restart(lastData);
     progressShown.invalidate();
     // The folders are looked at where a slow or hung disk holds no caller.
-    auto job = std::make_shared<BatchPreparation>(setting, lookAtSetting, downloadFolders, batch,
-                                                  checkRoom, takeLocks);
+    auto job =
+        std::make_shared<BatchPreparation>(setting, lookAtSetting, givenFolders, batch, freeSpace);
     auto* thread = new JobThread([job](const JobThread::Stopped& stopped) { job->run(stopped); });
     preparer = thread;
     connect(thread, &JobThread::jobEnded, this, [this, thread, job] { onPrepared(thread, job); });
@@ -232,20 +263,17 @@ void BatchEngine::onPrepared(JobThread* thread, const std::shared_ptr<BatchPrepa
         emit refused(job->refusal());
         return;
     }
-    downloadFolders = job->folders();
-    downloadFolder = downloadFolders.first();
     found = job->found();
-    for (BatchOutcome& item : items) {
-        item.folderCount = downloadFolders.size();
-        item.copies = QVector<BatchOutcome::Copy>(item.folderCount);
+    destinations = job->takeDestinations();
+    const bool fetchKnown = job->toFetch().size() == records.size();
+    for (int i = 0; i < records.size(); ++i) {
+        BatchOutcome& outcome = records[i].outcome;
+        outcome.folderCount = int(destinations.size());
+        outcome.copies = QVector<BatchOutcome::Copy>(outcome.folderCount);
+        if (fetchKnown) {
+            records[i].toFetch = job->toFetch().at(i);
+        }
     }
-    if (job->toFetch().size() == files.size()) {
-        toFetch = job->toFetch();
-    }
-    locks = job->takeLocks();
-    manifests = job->manifests();
-    known = job->known();
-    recordedNow = QVector<QSet<QString>>(downloadFolders.size());
     shareDisk = job->shareDisk();
     lastData = now();
     rate.restart(lastData);
@@ -254,10 +282,15 @@ void BatchEngine::onPrepared(JobThread* thread, const std::shared_ptr<BatchPrepa
     if (shareDisk) {
         emit copiesOnOneDisk();
     }
-    for (int i = 0; i < manifests.size(); ++i) {
-        if (!downloadFolders.at(i).isEmpty() && !manifests.at(i).usable()) {
-            emit manifestUnreadable(downloadFolders.at(i), manifests.at(i).history());
+    // Copies: a report may end the batch and its destinations with it.
+    QVector<QPair<QString, ManifestHistory>> unreadable;
+    for (const BatchDestination& destination : destinations) {
+        if (!destination.folder.isEmpty() && !destination.manifest.usable()) {
+            unreadable.push_back({destination.folder, destination.manifest.history()});
         }
+    }
+    for (const auto& folder : unreadable) {
+        emit manifestUnreadable(folder.first, folder.second);
     }
     // A report above may have cancelled the batch.
     if (!isRunning) {
@@ -282,19 +315,20 @@ void BatchEngine::startNext()
 {
     active = queue.at(cursor);
     ++cursor;
-    if (active != retriedIndex) {
-        answeredRetries = 0;
-        retriedIndex = active;
+    if (active != wait.retriedIndex) {
+        wait.answeredRetries = 0;
+        wait.retriedIndex = active;
     }
-    ++tries[active];
+    BatchFileRecord& record = records[active];
+    ++record.tries;
     // A second try counts its speed from its own first report.
-    reportedOnce[active] = false;
-    const BatchFile& file = files.at(active);
-    auto* thread = new DownloadFileThread(address, port, downloadFolders, this);
+    record.reportedOnce = false;
+    const BatchFile& file = record.file;
+    auto* thread = new DownloadFileThread(address, port, folders(), this);
     thread->fileName = file.name;
     thread->cameraSize = file.size;
     thread->recordedAt = file.recorded;
-    thread->recorded = known;
+    thread->recorded = recordedCopies();
     threads.insert(thread, active);
     connect(thread, &DownloadFileThread::updateDownloadFileProgress, this,
             &BatchEngine::onProgress);
@@ -332,7 +366,7 @@ void BatchEngine::onTransferOver()
     // The camera went away: nothing more starts until it answers, and this
     // file goes on from where it stopped (its outcome comes next).
     if (!isCancelled && static_cast<DownloadFileThread*>(sender())->lostCamera()) {
-        lostThread = sender();
+        wait.lostThread = sender();
         updateWaiting();
         return;
     }
@@ -352,38 +386,40 @@ void BatchEngine::onOutcome(const QString& cardName, const QString& localName, i
     QObject* thread = sender();
     const int index = indexOf(thread);
     threads.remove(thread);
-    if (index < 0 || index >= items.size() || items.at(index).name != cardName) {
+    BatchFileRecord* record = fileAt(index);
+    if (record == nullptr || record->outcome.name != cardName) {
         return;
     }
-    if (thread == lostThread) {
-        lostThread = nullptr;
+    if (thread == wait.lostThread) {
+        wait.lostThread = nullptr;
         if (!isCancelled) {
-            lostOutcome = items.at(index);
-            lostOutcome.result = result;
-            lostOutcome.reason = reason;
-            lostOutcome.detail = detail;
-            lostOutcome.otherDetail = otherDetail;
-            lostOutcome.localName = localName;
+            BatchOutcome& lost = wait.lostOutcome;
+            lost = record->outcome;
+            lost.result = result;
+            lost.reason = reason;
+            lost.detail = detail;
+            lost.otherDetail = otherDetail;
+            lost.localName = localName;
             // The same try goes on once the camera answers.
             --cursor;
-            --tries[index];
+            --record->tries;
             startWaiting();
             return;
         }
     }
     ++reported;
-    const int verified = verifiedBefore.at(index) | verifiedFolders;
-    BatchOutcome& item = items[index];
+    const int verified = record->verifiedBefore | verifiedFolders;
+    BatchOutcome& item = record->outcome;
     item.reason = reason;
     item.detail = detail;
     item.otherDetail = otherDetail;
     item.localName = localName;
     item.hash = hash;
     item.verifiedFolders = verified;
-    if (reason == DownloadOutcome::CopyDiffers && tries.at(index) < MaxTries && !isCancelled) {
+    if (reason == DownloadOutcome::CopyDiffers && record->tries < MaxTries && !isCancelled) {
         // The copy that differs is gone; the verified ones stay, and the
         // next try finds them there and fetches only for the others.
-        verifiedBefore[index] = verified;
+        record->verifiedBefore = verified;
         queue << index;
         if (active < 0) {
             startNext();
@@ -393,7 +429,7 @@ void BatchEngine::onOutcome(const QString& cardName, const QString& localName, i
     item.result = result;
     // The main copy verified in an earlier try of this batch was downloaded
     // now, not before.
-    if (result == DownloadOutcome::AlreadyDownloaded && (verifiedBefore.at(index) & 1) != 0) {
+    if (result == DownloadOutcome::AlreadyDownloaded && (record->verifiedBefore & 1) != 0) {
         item.result = DownloadOutcome::Downloaded;
     }
     emit fileDone(item);
@@ -407,25 +443,26 @@ void BatchEngine::onOutcome(const QString& cardName, const QString& localName, i
 void BatchEngine::onProgress(qint64 bytes, qint64 total)
 {
     const int index = indexOf(sender());
-    if (index < 0 || index >= files.size()) {
+    BatchFileRecord* record = fileAt(index);
+    if (record == nullptr) {
         return;
     }
     // The first report of a file may carry what an earlier try left on disk:
     // only what moves from then on counts for the speed.
-    if (bytes > received.at(index)) {
+    if (bytes > record->received) {
         lastData = now();
-        if (reportedOnce.at(index)) {
-            rate.add(bytes - received.at(index), lastData);
+        if (record->reportedOnce) {
+            rate.add(bytes - record->received, lastData);
         }
         updateWaiting();
     }
-    reportedOnce[index] = true;
+    record->reportedOnce = true;
     // A file thought held in every folder that is fetched after all (a copy
     // read back changed) counts from here on.
-    toFetch[index] = true;
-    received[index] = bytes;
+    record->toFetch = true;
+    record->received = bytes;
     if (total > 0) {
-        files[index].size = total;
+        record->file.size = total;
     }
     emit fileProgress(index, bytes, total);
     scheduleProgress();
@@ -450,11 +487,11 @@ void BatchEngine::cancel()
             static_cast<DownloadFileThread*>(it.key())->cancel();
         }
     }
-    const bool wasWaiting = probing;
-    if (probing) {
+    const bool wasWaiting = wait.probing;
+    if (wait.probing) {
         // The file waited for keeps its part for a resume, as a cut transfer.
         stopWaiting();
-        BatchOutcome& item = items[queue.at(cursor)];
+        BatchOutcome& item = records[queue.at(cursor)].outcome;
         item.result = DownloadOutcome::Cancelled;
         ++cursor;
         ++reported;
@@ -462,8 +499,9 @@ void BatchEngine::cancel()
     }
     // A file waiting to be fetched again ends with how its last try ended.
     for (int k = cursor; k < queue.size(); ++k) {
-        BatchOutcome& item = items[queue.at(k)];
-        if (tries.at(item.index) > 0 && item.result == BatchOutcome::Pending) {
+        BatchFileRecord& record = records[queue.at(k)];
+        BatchOutcome& item = record.outcome;
+        if (record.tries > 0 && item.result == BatchOutcome::Pending) {
             item.result = DownloadOutcome::Failed;
             emit fileDone(item);
         }
@@ -478,35 +516,34 @@ void BatchEngine::cancel()
 void BatchEngine::onCopyVerified(int folderIndex, const QString& localName, qint64 size,
                                  qint64 modifiedMs, const QString& xxh64, bool again)
 {
-    if (indexOf(sender()) < 0 || folderIndex < 0 || folderIndex >= manifests.size() ||
-        downloadFolders.at(folderIndex).isEmpty()) {
+    BatchDestination* destination = destinationAt(folderIndex);
+    if (indexOf(sender()) < 0 || destination == nullptr || destination->folder.isEmpty()) {
         return;
     }
     // A copy stored by an earlier try of this batch keeps its original entry.
-    if (again && recordedNow.at(folderIndex).contains(localName)) {
+    if (again && destination->recordedNow.contains(localName)) {
         return;
     }
     const QDateTime modified = QDateTime::fromMSecsSinceEpoch(modifiedMs);
     const QDateTime now = QDateTime::currentDateTime();
     const ManifestRecord::Action action =
         again ? ManifestRecord::Action::Verified : ManifestRecord::Action::Original;
-    if (!manifests[folderIndex].record(localName, size, modified, xxh64, action, now)) {
+    if (!destination->manifest.record(localName, size, modified, xxh64, action, now)) {
         return;
     }
-    recordedNow[folderIndex].insert(localName);
+    destination->recordedNow.insert(localName);
     // The entry as the manifest took it: this batch's, found first.
-    known[folderIndex].add(*manifests[folderIndex].recordOf(localName));
+    destination->known.add(*destination->manifest.recordOf(localName));
 }
 
 void BatchEngine::onCopyState(int folderIndex, int state, const QString& localName,
                               const QString& changed)
 {
-    const int index = indexOf(sender());
-    if (index < 0 || index >= items.size() || folderIndex < 0 ||
-        folderIndex >= items.at(index).copies.size()) {
+    BatchFileRecord* record = fileAt(indexOf(sender()));
+    if (record == nullptr || folderIndex < 0 || folderIndex >= record->outcome.copies.size()) {
         return;
     }
-    BatchOutcome::Copy& copy = items[index].copies[folderIndex];
+    BatchOutcome::Copy& copy = record->outcome.copies[folderIndex];
     if (rankOf(state) > rankOf(copy.state) || copy.state == DownloadOutcome::NoCopy) {
         copy.state = state;
         copy.localName = localName;
@@ -515,20 +552,20 @@ void BatchEngine::onCopyState(int folderIndex, int state, const QString& localNa
         copy.changed = changed;
     }
     if (state == DownloadOutcome::Stored || state == DownloadOutcome::Checked) {
-        toFetch[index] = true;
+        record->toFetch = true;
     }
 }
 
 void BatchEngine::commitManifestsHere()
 {
     const QDateTime now = QDateTime::currentDateTime();
-    for (int i = 0; i < manifests.size(); ++i) {
-        ManifestFolder& manifest = manifests[i];
-        if (!downloadFolders.value(i).isEmpty() && manifest.usable() && manifest.pending() > 0) {
+    for (BatchDestination& destination : destinations) {
+        ManifestFolder& manifest = destination.manifest;
+        if (!destination.folder.isEmpty() && manifest.usable() && manifest.pending() > 0) {
             manifest.commit(now);
         }
+        manifest = ManifestFolder();
     }
-    manifests.clear();
 }
 
 void BatchEngine::finish()
@@ -541,15 +578,17 @@ void BatchEngine::finish()
     stopWaiting();
     auto job = std::make_shared<Commit>();
     job->now = QDateTime::currentDateTime();
-    for (int i = 0; i < manifests.size(); ++i) {
-        const ManifestFolder& manifest = manifests.at(i);
-        if (!downloadFolders.value(i).isEmpty() && manifest.usable() && manifest.pending() > 0) {
-            job->folders << downloadFolders.at(i);
+    // The folders and their locks stay the batch's until its end; what they
+    // read and record goes to the worker.
+    for (BatchDestination& destination : destinations) {
+        const ManifestFolder& manifest = destination.manifest;
+        if (!destination.folder.isEmpty() && manifest.usable() && manifest.pending() > 0) {
+            job->folders << destination.folder;
             job->manifests << manifest;
         }
+        job->read << std::exchange(destination.manifest, ManifestFolder());
+        job->known << std::exchange(destination.known, RecordedCopies());
     }
-    job->read = std::exchange(manifests, {});
-    job->known = std::exchange(known, {});
     if (job->manifests.isEmpty() && job->read.isEmpty()) {
         end();
         return;
@@ -577,7 +616,9 @@ void BatchEngine::onCommitted(JobThread* thread, const std::shared_ptr<Commit>& 
 
 void BatchEngine::end()
 {
-    locks.clear();
+    for (BatchDestination& destination : destinations) {
+        destination.lock.reset();
+    }
     isRunning = false;
     updateWaiting();
     emit finished();
@@ -585,14 +626,14 @@ void BatchEngine::end()
 
 bool BatchEngine::isWaiting() const
 {
-    return probing || lostThread != nullptr ||
+    return wait.probing || wait.lostThread != nullptr ||
            (active >= 0 && !isCancelled && now() - lastData >= stallMs);
 }
 
 void BatchEngine::startWaiting()
 {
-    probing = true;
-    cameraWasAway = false;
+    wait.probing = true;
+    wait.cameraWasAway = false;
     updateWaiting();
     // At once: a camera that broke one connection may well take the next.
     probe();
@@ -608,16 +649,16 @@ void BatchEngine::stopWaiting()
         delete runningProbe;
         runningProbe = nullptr;
     }
-    probing = false;
+    wait.probing = false;
 }
 
 void BatchEngine::updateWaiting()
 {
     const bool waiting = isRunning && isWaiting();
-    if (waiting == shownWaiting) {
+    if (waiting == wait.shown) {
         return;
     }
-    shownWaiting = waiting;
+    wait.shown = waiting;
     qDebug() << (waiting ? "BatchEngine waiting for the camera" : "BatchEngine data again");
     emit waitingChanged(waiting);
 }
@@ -644,11 +685,11 @@ void BatchEngine::onProbed(bool answered)
     // Its one report is in; the destructor waits for run() to return.
     runningProbe->deleteLater();
     runningProbe = nullptr;
-    if (!probing) {
+    if (!wait.probing) {
         return;
     }
     if (!answered) {
-        cameraWasAway = true;
+        wait.cameraWasAway = true;
         if (now() - lastData >= waitLimitMs) {
             giveUp();
         }
@@ -661,19 +702,19 @@ void BatchEngine::goOn()
 {
     // Gone and back counts as no fault of the file's; a camera that answered
     // at once yet broke the transfer does.
-    if (cameraWasAway) {
-        answeredRetries = 0;
+    if (wait.cameraWasAway) {
+        wait.answeredRetries = 0;
     } else {
-        ++answeredRetries;
+        ++wait.answeredRetries;
     }
     stopWaiting();
-    if (answeredRetries <= MaxAnsweredRetries) {
+    if (wait.answeredRetries <= MaxAnsweredRetries) {
         startNext();
         return;
     }
     // Its transfers break for a reason of their own: it fails, the rest go on.
-    BatchOutcome& item = items[queue.at(cursor)];
-    item = lostOutcome;
+    BatchOutcome& item = records[queue.at(cursor)].outcome;
+    item = wait.lostOutcome;
     ++cursor;
     ++reported;
     emit fileDone(item);
@@ -690,7 +731,7 @@ void BatchEngine::giveUp()
 {
     stopWaiting();
     for (int k = cursor; k < queue.size(); ++k) {
-        BatchOutcome& item = items[queue.at(k)];
+        BatchOutcome& item = records[queue.at(k)].outcome;
         item.result = DownloadOutcome::Failed;
         item.reason = DownloadOutcome::CameraGone;
         item.detail = waitLimitMs;
@@ -709,7 +750,7 @@ void BatchEngine::giveUp()
 void BatchEngine::tick()
 {
     updateWaiting();
-    if (shownWaiting) {
+    if (wait.shown) {
         scheduleProgress();
     }
 }
@@ -737,37 +778,32 @@ void BatchEngine::reportProgress()
     progressShown.start();
 }
 
-BatchEngine::Room BatchEngine::room(const QVector<BatchFile>& batch) const
-{
-    return BatchRoom::of(downloadFolders, batch);
-}
-
 BatchProgress BatchEngine::progress() const
 {
     BatchProgress now;
-    now.count = items.size();
-    if (items.isEmpty()) {
+    now.count = records.size();
+    if (records.isEmpty()) {
         return now;
     }
-    for (int i = 0; i < items.size(); ++i) {
+    for (const BatchFileRecord& record : records) {
         // What every folder holds already is not the batch's to fetch.
-        if (!toFetch.at(i)) {
+        if (!record.toFetch) {
             continue;
         }
         // The information's 0 is no size: what came in counts then.
-        const qint64 size = files.at(i).size > 0 ? files.at(i).size : received.at(i);
+        const qint64 size = record.file.size > 0 ? record.file.size : record.received;
         now.total += size;
-        now.done += items.at(i).stored() ? size : qMin(received.at(i), size);
+        now.done += record.outcome.stored() ? size : qMin(record.received, size);
     }
     // While it waits, cursor is back on the file waited for.
     if (active >= 0) {
         now.current = active;
-    } else if (probing) {
+    } else if (wait.probing) {
         now.current = queue.at(cursor);
     } else {
         now.current = cursor > 0 ? queue.at(cursor - 1) : 0;
     }
-    now.name = items.at(now.current).name;
+    now.name = records.at(now.current).outcome.name;
     now.preparing = isPreparing;
     now.cancelling = isCancelled;
     now.sinceDataMs = qMax<qint64>(0, this->now() - lastData);

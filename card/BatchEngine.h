@@ -1,21 +1,21 @@
 #pragma once
 
+#include "BatchDestination.h"
 #include "BatchFile.h"
+#include "BatchFileRecord.h"
 #include "BatchOutcome.h"
 #include "BatchProgress.h"
 #include "BatchRefusal.h"
 #include "BatchRoom.h"
+#include "BatchWait.h"
 #include "CopyFolders.h"
-#include "FolderLock.h"
-#include "ManifestFolder.h"
+#include "FolderSpace.h"
 #include "ManifestHistory.h"
-#include "RecordedCopies.h"
 #include "TransferRate.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -53,7 +53,10 @@ class QTimer;
 // prepares the batch on a thread of its own (the folders as they are, the
 // room, the locks, the manifests) and its first file starts once that is
 // over; the generations are written on one too, and finished() comes once
-// they are on disk (or failed).
+// they are on disk (or failed). A batch whose folders cannot take it is
+// refused there (refused()): no room, a folder another program downloads
+// into, or one folder given twice; each folder's lock is the batch's until
+// finished().
 class BatchEngine : public QObject
 {
     Q_OBJECT
@@ -106,28 +109,22 @@ public:
     // Starts a batch of these files; false (and nothing starts) while one
     // runs (or prepares, or records) or when there are none. The batch runs
     // from here on (running()), preparing() until its first file starts:
-    // then prepared(), or refused() and nothing more.
+    // then prepared(), or refused() and nothing more. The one way both front
+    // ends start a batch: the preparation locks every folder (the download
+    // folder made when missing) and checks the room in each.
     bool start(const QVector<BatchFile>& files);
     // Stops the transfer in progress as the user asked and starts no further
     // file; the batch ends once the files already started have reported.
     // While the batch prepares it ends at once, nothing started.
     void cancel();
 
-    // What a batch of these files still has to store against the folder's
-    // free space (BatchRoom::of the folders). Reads the folders on the
-    // calling thread: the preparation's own check is setRoomCheck().
     using Room = BatchRoom;
     using Refusal = BatchRefusal;
-    Room room(const QVector<BatchFile>& files) const;
 
-    // What start()'s preparation does besides reading the manifests, from
-    // the next batch on. Room: a batch the folders' free space cannot hold
-    // is refused (Refusal::NoRoom). Locking: each folder's FolderLock is
-    // taken for the batch's length, the download folder made when missing;
-    // one that another program holds refuses the batch (Refusal::FolderBusy).
-    // Both off unless set: a caller may hold its own locks.
-    void setRoomCheck(bool check) { checkRoom = check; }
-    void setLocking(bool take) { takeLocks = take; }
+    // Where the preparation learns each folder's free bytes, from the next
+    // batch on: FolderSpace::available() unless handed another (a disk of a
+    // known size, a slow one). Called on the preparation's thread.
+    void setFreeSpace(FolderSpace::Look look) { freeSpace = std::move(look); }
     // The folders as set, looked at anew by each start()'s preparation
     // (CopyFolders::now()): the batch copies into the folders found then,
     // foundFolders() from prepared() on. setFolders() and setFolder() give
@@ -152,8 +149,10 @@ public:
     // being looked at.
     bool preparing() const { return isPreparing; }
     bool cancelled() const { return isCancelled; }
-    QString folder() const { return downloadFolder; }
-    QStringList folders() const { return downloadFolders; }
+    QString folder() const { return folders().first(); }
+    // The batch's folders from prepared() on, until then (and without a
+    // batch) the folders as set.
+    QStringList folders() const;
     // The main folder and a backup are on one device: the backup does not
     // outlive the main disk. Known from prepared() on.
     bool copiesShareDisk() const { return shareDisk; }
@@ -166,7 +165,7 @@ public:
     // The files of the running or last batch, each with its outcome so far:
     // per folder, whether its copy was stored now, found there as recorded,
     // or is missing, and a recorded copy that read back changed.
-    const QVector<BatchOutcome>& outcomes() const { return items; }
+    QVector<BatchOutcome> outcomes() const;
     // Where the batch stands now. Its bytes are of the files it fetches: the
     // preparation leaves out those that every folder holds recorded.
     BatchProgress progress() const;
@@ -235,6 +234,12 @@ private:
     void scheduleProgress();
     void reportProgress();
     int indexOf(QObject* thread) const;
+    // The records of the file at index (of the batch's) and of the folder at
+    // folderIndex, each nullptr when there is none.
+    BatchFileRecord* fileAt(int index);
+    BatchDestination* destinationAt(int folderIndex);
+    // What the destinations record, one per folder, for a transfer to start with.
+    QVector<RecordedCopies> recordedCopies() const;
     qint64 now() const { return clock(); }
     // A transfer lost the camera: no further file starts until it answers.
     void startWaiting();
@@ -253,40 +258,27 @@ private:
 
     QString address;
     int port;
-    QStringList downloadFolders;
-    QString downloadFolder;
+    // The folders as set, for the next batch.
+    QStringList givenFolders;
     bool shareDisk = false;
     // The setting the next preparation looks at, when lookAtSetting, and
     // what the last one found.
     CopyFolders setting;
     bool lookAtSetting = false;
     CopyFolders found;
-    bool checkRoom = false;
-    bool takeLocks = false;
+    FolderSpace::Look freeSpace;
     // The preparation's and the commit's threads, while they work.
     JobThread* preparer = nullptr;
     JobThread* committer = nullptr;
     bool isPreparing = false;
-    // Held for the batch's length, when locking.
-    std::vector<std::unique_ptr<FolderLock>> locks;
 
-    // The files of the batch with their outcomes, and per file what came in
-    // so far and the size as the transfer learnt it.
-    QVector<BatchOutcome> items;
-    QVector<BatchFile> files;
-    QVector<qint64> received;
-    QVector<bool> reportedOnce;
-    // Per file: it is fetched, or expected to be (the preparation found a
-    // folder without its recorded copy): only these count in the progress's
-    // bytes.
-    QVector<bool> toFetch;
+    // The files of the batch and the folders it copies into, from the
+    // preparation on (their locks held until the end).
+    QVector<BatchFileRecord> records;
+    std::vector<BatchDestination> destinations;
     // The files in the order they are fetched: the batch's, then each one
     // fetched again after its copy read back other than what came in.
     QVector<int> queue;
-    // Per file: how many times it was fetched, what its folders verified in
-    // earlier tries, and the outcome of a try that is fetched again.
-    QVector<int> tries;
-    QVector<int> verifiedBefore;
     // How many entries of queue have started, and how many tries have
     // reported how they ended.
     int cursor = 0;
@@ -297,11 +289,6 @@ private:
     bool isCancelled = false;
     // Each download thread of the batch and its file.
     QHash<QObject*, int> threads;
-    // Per folder: its manifest for this batch, what it records (this batch's
-    // entries included) and the names this batch recorded there.
-    QVector<ManifestFolder> manifests;
-    QVector<RecordedCopies> known;
-    QVector<QSet<QString>> recordedNow;
     TransferRate rate;
     QElapsedTimer progressShown;
     QTimer* progressTimer = nullptr;
@@ -314,18 +301,7 @@ private:
     QElapsedTimer steady;
     // When the camera's last byte came (or the batch started).
     qint64 lastData = 0;
-    // Waiting for the camera with no transfer running: the file that lost it
-    // (cursor points at it again) and how that transfer ended.
-    bool probing = false;
-    bool shownWaiting = false;
-    BatchOutcome lostOutcome;
-    // The thread whose transfer lost the camera, until its outcome is in.
-    QObject* lostThread = nullptr;
-    // Some probe found no camera since the transfer lost it.
-    bool cameraWasAway = false;
-    // Tries of the file now going on after answers that came at once.
-    int answeredRetries = 0;
-    int retriedIndex = -1;
+    BatchWait wait;
     CameraProbe* runningProbe = nullptr;
     QTimer* probeTimer = nullptr;
     QTimer* tickTimer = nullptr;

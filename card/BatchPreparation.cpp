@@ -2,9 +2,13 @@
 
 #include "DownloadTarget.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace {
 // Shares nothing with the texts of the owner's thread.
@@ -21,15 +25,28 @@ QStringList ownCopies(const QStringList& texts)
     }
     return copies;
 }
+
+// One folder, by one spelling or, once it is there, as the file system has
+// it (a link or another spelling of it is the same).
+bool sameFolder(const QString& one, const QString& other)
+{
+    if (QDir::cleanPath(one) == QDir::cleanPath(other)) {
+        return true;
+    }
+    struct stat first;
+    struct stat second;
+    return ::stat(QFile::encodeName(one).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(other).constData(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
 } // namespace
 
 BatchPreparation::BatchPreparation(const CopyFolders& folderSetting, bool lookAt,
                                    const QStringList& folders, const QVector<BatchFile>& batch,
-                                   bool roomCheck, bool takeFolderLocks)
+                                   FolderSpace::Look free)
     : setting(CopyFolders::asSet(folderSetting.downloadFolder(), folderSetting.backupFolders())
                   .detached()),
-      lookAtSetting(lookAt), into(ownCopies(folders)), checkRoom(roomCheck),
-      lockFolders(takeFolderLocks)
+      lookAtSetting(lookAt), into(ownCopies(folders)), freeSpace(std::move(free))
 {
     for (const BatchFile& file : batch) {
         BatchFile copy = file;
@@ -61,31 +78,47 @@ void BatchPreparation::run(const std::function<bool()>& stopped)
     if (into.isEmpty()) {
         into = QStringList{QString()};
     }
-    if (stopped()) {
+    if (stopped() || !eachOnce()) {
         return;
     }
     // Room first: a batch the folder's disk cannot hold fetches nothing,
     // rather than filling the disk over the tether and failing at its end.
-    if (checkRoom) {
-        why.room = BatchRoom::of(into, files);
-        if (!why.room.enough()) {
-            why.reason = BatchRefusal::NoRoom;
-            isRefused = true;
-            return;
-        }
+    why.room = BatchRoom::of(into, files, freeSpace);
+    if (!why.room.enough()) {
+        why.reason = BatchRefusal::NoRoom;
+        isRefused = true;
+        return;
     }
-    if (stopped() || (lockFolders && !lockAll())) {
+    if (stopped() || !lockAll()) {
         return;
     }
     oneDevice = onOneDevice(into);
-    for (const QString& folder : into) {
+    for (BatchDestination& destination : destinations) {
         if (stopped()) {
             return;
         }
-        opened << (folder.isEmpty() ? ManifestFolder() : ManifestFolder::open(folder));
-        recorded << RecordedCopies::of(opened.last().history());
+        if (!destination.folder.isEmpty()) {
+            destination.manifest = ManifestFolder::open(destination.folder);
+        }
+        destination.known = RecordedCopies::of(destination.manifest.history());
     }
     lookForCopies();
+}
+
+bool BatchPreparation::eachOnce()
+{
+    for (int i = 1; i < into.size(); ++i) {
+        for (int k = 0; k < i; ++k) {
+            if (!into.at(i).isEmpty() && !into.at(k).isEmpty() &&
+                sameFolder(into.at(i), into.at(k))) {
+                why.reason = BatchRefusal::SameFolder;
+                why.folder = into.at(k);
+                isRefused = true;
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 void BatchPreparation::lookForCopies()
@@ -95,7 +128,7 @@ void BatchPreparation::lookForCopies()
     // Folders that get no copy from the transfer: none is made there.
     QVector<bool> takes;
     for (int i = 0; i < into.size(); ++i) {
-        records << recorded.value(i).predicate();
+        records << destinations.at(std::size_t(i)).known.predicate();
         takes << (!into.at(i).isEmpty() && (i == 0 || QFileInfo(into.at(i)).isDir()));
     }
     for (int k = 0; k < files.size(); ++k) {
@@ -131,17 +164,20 @@ void BatchPreparation::lookForCopies()
 bool BatchPreparation::lockAll()
 {
     for (const QString& folder : into) {
-        locks.push_back(std::make_unique<FolderLock>());
+        BatchDestination destination;
+        destination.folder = folder;
+        destination.lock = std::make_unique<FolderLock>();
         // Only the download folder is made.
         const FolderLock::Missing missing =
-            locks.size() == 1 ? FolderLock::Missing::Make : FolderLock::Missing::Fail;
-        if (locks.back()->take(folder, missing) == FolderLock::Take::HeldByAnother) {
-            locks.clear();
+            destinations.empty() ? FolderLock::Missing::Make : FolderLock::Missing::Fail;
+        if (destination.lock->take(folder, missing) == FolderLock::Take::HeldByAnother) {
+            destinations.clear();
             why.reason = BatchRefusal::FolderBusy;
             why.folder = folder;
             isRefused = true;
             return false;
         }
+        destinations.push_back(std::move(destination));
     }
     return true;
 }

@@ -8,11 +8,12 @@
 
 #include <QFileInfo>
 
-BatchRoom BatchRoom::of(const QStringList& folders, const QVector<BatchFile>& files)
+BatchRoom BatchRoom::of(const QStringList& folders, const QVector<BatchFile>& files,
+                        const FolderSpace::Look& free)
 {
-    const BatchRoom main = in(folders.value(0), files);
+    const BatchRoom main = in(folders.value(0), files, free);
     for (int i = 1; i < folders.size(); ++i) {
-        const BatchRoom backup = in(folders.at(i), files);
+        const BatchRoom backup = in(folders.at(i), files, free);
         if (!backup.enough()) {
             return backup;
         }
@@ -20,7 +21,8 @@ BatchRoom BatchRoom::of(const QStringList& folders, const QVector<BatchFile>& fi
     return main;
 }
 
-BatchRoom BatchRoom::in(const QString& into, const QVector<BatchFile>& files)
+BatchRoom BatchRoom::in(const QString& into, const QVector<BatchFile>& files,
+                        const FolderSpace::Look& free)
 {
     BatchRoom room;
     room.folder = into;
@@ -44,6 +46,6 @@ BatchRoom BatchRoom::in(const QString& into, const QVector<BatchFile>& files)
         const qint64 kept = part.isFile() ? qMin(part.size(), file.size) : 0;
         room.needed += file.size - kept;
     }
-    room.available = FolderSpace::available(into);
+    room.available = free ? free(into) : FolderSpace::available(into);
     return room;
 }

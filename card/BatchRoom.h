@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BatchFile.h"
+#include "FolderSpace.h"
 
 #include <QMetaType>
 #include <QString>
@@ -20,11 +21,14 @@ struct BatchRoom
     QString folder;
     bool enough() const { return available < 0 || needed <= available; }
 
-    // The room in folder (empty: none is needed).
-    static BatchRoom in(const QString& folder, const QVector<BatchFile>& files);
+    // The room in folder (empty: none is needed), its free bytes as free
+    // tells them.
+    static BatchRoom in(const QString& folder, const QVector<BatchFile>& files,
+                        const FolderSpace::Look& free);
     // With backups: the first folder that lacks the room, else the first
     // (the download folder).
-    static BatchRoom of(const QStringList& folders, const QVector<BatchFile>& files);
+    static BatchRoom of(const QStringList& folders, const QVector<BatchFile>& files,
+                        const FolderSpace::Look& free);
 };
 
 Q_DECLARE_METATYPE(BatchRoom)

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 // The free space of the file system a folder is on, as statvfs gives it to
 // a user who is not root; a folder not made yet counts the nearest one above
 // it that is there.
@@ -12,9 +14,7 @@ public:
     // Free bytes for folder, or -1 when it cannot be told.
     static qint64 available(const QString& folder);
 
-    // For tests: every folder has availableBytes free; a negative value ends this.
-    static void setAvailableForTests(qint64 availableBytes);
-    // For tests: each look takes ms first, as on a file system that answers
-    // slowly (a network mount, a disk waking up); 0 ends this.
-    static void setDelayForTests(int ms);
+    // Where a batch learns a folder's free bytes (or -1): available()
+    // unless its owner hands in another. Called on a worker thread.
+    using Look = std::function<qint64(const QString& folder)>;
 };

@@ -68,14 +68,20 @@ void DownloadCommand::startDownload()
     const Settings& current = Settings::current();
     engine = new BatchEngine(current.cameraAddress, current.cameraPort, settings.copyFolders, this);
     engine->setWaitLimitMs(current.waitMinutes * MsPerMinute);
-    // One writer per folder, the locks taken as the batch prepares: another
-    // copy of the program downloading into one would share its parts. A
-    // folder that cannot be locked (it cannot be made or written, or its
-    // parts' place is taken) goes on: the download says why per file.
-    engine->setLocking(true);
+    // The batch's preparation locks the folders and checks their room; a
+    // batch that cannot go fetches nothing, as in the window.
     connect(engine, &BatchEngine::refused, this, [this](const BatchEngine::Refusal& why) {
-        const QString text = OffloadWords::folderBusy(OffloadSettings::shown(why.folder));
-        setFailure(QStringLiteral("folderBusy"), text);
+        QString reason = QStringLiteral("folderBusy");
+        QString text = OffloadWords::folderBusy(OffloadSettings::shown(why.folder));
+        if (why.reason == BatchRefusal::NoRoom) {
+            reason = QStringLiteral("noRoom");
+            text = BatchWords::noRoom(why.room.needed, why.room.available,
+                                      OffloadSettings::shown(why.room.folder));
+        } else if (why.reason == BatchRefusal::SameFolder) {
+            reason = QStringLiteral("sameFolder");
+            text = BatchWords::sameFolderTwice(OffloadSettings::shown(why.folder));
+        }
+        setFailure(reason, text);
         output.err(text);
         end(ExitStatus::NotStored);
     });

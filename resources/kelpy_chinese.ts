@@ -1076,6 +1076,10 @@
         <translation>从卡上删除这 %1 个文件？</translation>
     </message>
     <message>
+        <source>The folder %1 is given twice among the download's folders: nothing was fetched.</source>
+        <translation>文件夹 %1 在下载的文件夹中出现了两次：未下载任何文件。</translation>
+    </message>
+    <message>
         <source>another copy of the program is downloading into %1</source>
         <translation>另一个程序副本正在向 %1 下载</translation>
     </message>

@@ -1072,6 +1072,10 @@
         <translation>Delete these %1 recordings from the card?</translation>
     </message>
     <message>
+        <source>The folder %1 is given twice among the download's folders: nothing was fetched.</source>
+        <translation>The folder %1 is given twice among the download's folders: nothing was fetched.</translation>
+    </message>
+    <message>
         <source>another copy of the program is downloading into %1</source>
         <translation>another copy of the program is downloading into %1</translation>
     </message>

@@ -250,6 +250,18 @@ QString folderBusy()
     return tr("another copy of the program is downloading into this folder");
 }
 
+QString noRoom(qint64 needed, qint64 available, const QString& folder)
+{
+    return tr("The download needs %1, %2 free in %3: nothing was fetched.")
+        .arg(bytes(needed), bytes(available), folder);
+}
+
+QString sameFolderTwice(const QString& folder)
+{
+    return tr("The folder %1 is given twice among the download's folders: nothing was fetched.")
+        .arg(folder);
+}
+
 QString bytes(qint64 count)
 {
     if (count < BytesPerKiB) {

@@ -43,6 +43,12 @@ QStringList changedCopies(const BatchOutcome& outcome);
 // Why a batch did not start: another program holds the download folder's
 // lock (FolderLock).
 QString folderBusy();
+// Why a batch did not start: the folders' free space cannot hold it. "The
+// download needs 2.0 GB, 1.0 GB free in /media/usb/dives: nothing was
+// fetched." (folder as it is to be shown).
+QString noRoom(qint64 needed, qint64 available, const QString& folder);
+// Why a batch did not start: one folder is among its folders twice.
+QString sameFolderTwice(const QString& folder);
 // "512 B", "1.5 KB", "3.2 GB".
 QString bytes(qint64 count);
 // "42 s", "3 min 07 s", "1 h 05 min".

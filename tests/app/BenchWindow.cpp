@@ -2,6 +2,7 @@
 
 #include "CardWindow.h"
 #include "MainWindow.h"
+#include "PlentyOfRoom.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
 
@@ -41,6 +42,7 @@ void BenchWindow::openWindow()
 {
     closeWindow();
     window = new MainWindow;
+    PlentyOfRoom::give(window);
 }
 
 bool BenchWindow::openLinked()

@@ -421,6 +421,9 @@ inline const QVector<Row>& rows()
         {464, "Another backup folder:", "另一个备份文件夹："},
         {465, "Remove", "移除"},
         {466, "Add backup folder", "添加备份文件夹"},
+        // From 500 on a batch refused before its first file.
+        {500, "The folder %1 is given twice among the download's folders: nothing was fetched.",
+         "文件夹 %1 在下载的文件夹中出现了两次：未下载任何文件。"},
     };
     return table;
 }

@@ -1,11 +1,11 @@
 #include "BenchWindow.h"
 #include "CardTable.h"
 #include "CardWindow.h"
-#include "FolderSpace.h"
 #include "JobThread.h"
 #include "ManifestFixture.h"
 #include "ManifestHistory.h"
 #include "ManifestSafety.h"
+#include "PlentyOfRoom.h"
 #include "SafetyThread.h"
 #include "StallMeter.h"
 
@@ -48,16 +48,6 @@ constexpr qint64 LargeGenerationBytes = ManifestHistory::MaxFileSize - (qint64(2
 // How slowly the slow disk's free space answers.
 constexpr int SlowDiskMs = 1500;
 const char Dot[] = " \u00b7 ";
-
-// Leaves the free space's hooks off whatever a test did with them.
-struct SpaceAsIs
-{
-    ~SpaceAsIs()
-    {
-        FolderSpace::setAvailableForTests(-1);
-        FolderSpace::setDelayForTests(0);
-    }
-};
 
 qint64 stallBound()
 {
@@ -337,9 +327,11 @@ void tst_BlockingFolder::downloadAnswers()
             "the large history could not be written");
         QCOMPARE(ManifestHistory::read(dcimFolder()).state(), ManifestHistory::State::Readable);
     }
-    SpaceAsIs spaceAsIs;
     if (slowDisk) {
-        FolderSpace::setDelayForTests(SlowDiskMs);
+        PlentyOfRoom::handIn(window, [](const QString&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(SlowDiskMs));
+            return PlentyOfRoom::Bytes;
+        });
     }
     QVERIFY2(browse(window, OutcomeWaitMs), "the browse did not end");
     QCOMPARE(rowNames(window), CardNames);

@@ -2,6 +2,7 @@
 #include "CardWindow.h"
 #include "MainWindow.h"
 #include "MessageLog.h"
+#include "PlentyOfRoom.h"
 #include "ScriptedHttpPeer.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
@@ -133,6 +134,7 @@ void tst_BrowseLive::init()
 {
     camera.clear();
     window = new MainWindow;
+    PlentyOfRoom::give(window);
     window->show();
     QApplication::setActiveWindow(window);
     QVERIFY(QTest::qWaitForWindowActive(window));

@@ -1,6 +1,7 @@
 #include "BenchWindow.h"
 #include "CardWindow.h"
 #include "MainWindow.h"
+#include "PlentyOfRoom.h"
 #include "Settings.h"
 #include "StallMeter.h"
 #include "TestEnvironment.h"

@@ -3,6 +3,7 @@
 #include "DownloadFileThread.h"
 #include "MainWindow.h"
 #include "ManifestFixture.h"
+#include "PlentyOfRoom.h"
 #include "ScriptedHttpPeer.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
@@ -164,6 +165,7 @@ void tst_CardMaintenance::init()
     serveCard();
     TestEnvironment::startInEnglish();
     window = new MainWindow;
+    PlentyOfRoom::give(window);
     QVERIFY2(showLinked(window), "the window must show and take the link report");
     browseCard();
     camera.clear();

@@ -4,6 +4,7 @@
 #include "DownloadFileThread.h"
 #include "MainWindow.h"
 #include "MessageLog.h"
+#include "PlentyOfRoom.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
 

@@ -1,5 +1,6 @@
 #include "CardWindow.h"
 #include "MainWindow.h"
+#include "PlentyOfRoom.h"
 #include "ScriptedHttpPeer.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
@@ -61,6 +62,7 @@ void tst_DownloadOrder::init()
     QDir(dcimFolder()).removeRecursively();
     camera.clear();
     window = new MainWindow;
+    PlentyOfRoom::give(window);
     QVERIFY2(showLinked(window), "the window must show and take the link report");
 }
 

@@ -3,10 +3,10 @@
 #include "CardWindow.h"
 #include "DownloadFileThread.h"
 #include "FolderLock.h"
-#include "FolderSpace.h"
 #include "MainWindow.h"
 #include "ManifestFixture.h"
 #include "PartFile.h"
+#include "PlentyOfRoom.h"
 #include "Settings.h"
 #include "SettingsDialog.h"
 #include "TestEnvironment.h"
@@ -162,7 +162,6 @@ void tst_DownloadOutcomes::init()
 void tst_DownloadOutcomes::cleanup()
 {
     PartFile::setWriteLimitForTests(-1);
-    FolderSpace::setAvailableForTests(-1);
     closeWindow();
     Settings::apply(initial);
 }
@@ -759,7 +758,7 @@ void tst_DownloadOutcomes::roomFirst()
         part.write(recordings.at(4).left(kept));
     }
     const qint64 needed = recordings.at(4).size() - kept + recordings.at(6).size();
-    FolderSpace::setAvailableForTests(needed - 1);
+    PlentyOfRoom::give(window, needed - 1);
     browseAndSelect({1, 4, 6});
     button(window, "pushButtonDownloadFile")->click();
     QString folder = dcimFolder();
@@ -772,7 +771,7 @@ void tst_DownloadOutcomes::roomFirst()
     QVERIFY2(button(window, "pushButtonDownloadFile")->isEnabled(), "a batch started");
     QVERIFY2(camera.gets().isEmpty(), "a recording was asked for");
 
-    FolderSpace::setAvailableForTests(needed);
+    PlentyOfRoom::give(window, needed);
     QVERIFY2(runBatch(), "the batch did not run with room enough");
     QCOMPARE(contentOf(dcimFolder() + nameOf(6)), recordings.at(6));
 }
@@ -976,7 +975,7 @@ void tst_DownloadOutcomes::cutTextEndsInAnEllipsis()
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QVERIFY(setLinked(window, true));
-        FolderSpace::setAvailableForTests(1000);
+        PlentyOfRoom::give(window, 1000);
         browseAndSelect({3});
         button(window, "pushButtonDownloadFile")->click();
         // The engine's preparation refuses, after the click.

@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 #include "ManifestFixture.h"
 #include "PartFile.h"
+#include "PlentyOfRoom.h"
 #include "ScriptedHttpPeer.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
@@ -202,6 +203,7 @@ void tst_HostileCamera::init()
     QVERIFY(QDir().mkpath(outside));
     camera.clear();
     window = new MainWindow;
+    PlentyOfRoom::give(window);
     QVERIFY2(showLinked(window), "the window must show and take the link report");
 }
 

@@ -1,6 +1,7 @@
 #include "CardFileName.h"
 #include "CardWindow.h"
 #include "MainWindow.h"
+#include "PlentyOfRoom.h"
 #include "ScriptedHttpPeer.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
@@ -102,6 +103,7 @@ void tst_HostileNames::init()
     QDir(dcimFolder()).removeRecursively();
     camera.clear();
     window = new MainWindow;
+    PlentyOfRoom::give(window);
     QVERIFY2(showLinked(window), "the window must show and take the link report");
 }
 

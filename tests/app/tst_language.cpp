@@ -9,6 +9,7 @@
 #include "ManifestWords.h"
 #include "MessageLog.h"
 #include "OffloadWords.h"
+#include "PlentyOfRoom.h"
 #include "TestEnvironment.h"
 #include "TranslationTable.h"
 
@@ -175,6 +176,7 @@ void tst_Language::init()
 {
     TestEnvironment::startInEnglish();
     window = new MainWindow;
+    PlentyOfRoom::give(window);
     window->setWindowTitle(Title); // as main() does
     // Texts that other parts of the program put on the window meanwhile: a
     // link loss, versions, a download under way, and the status bar's answer

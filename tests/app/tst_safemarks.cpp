@@ -4,6 +4,7 @@
 #include "CardWindow.h"
 #include "ManifestFixture.h"
 #include "ManifestSafety.h"
+#include "PlentyOfRoom.h"
 
 #include <QComboBox>
 #include <QTemporaryDir>

@@ -1,6 +1,7 @@
 #include "CardWindow.h"
 #include "DownloadFileThread.h"
 #include "MainWindow.h"
+#include "PlentyOfRoom.h"
 #include "ScriptedHttpPeer.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
@@ -72,6 +73,7 @@ void tst_Selection::init()
 {
     camera.clear();
     window = new MainWindow;
+    PlentyOfRoom::give(window);
     QVERIFY2(showLinked(window), "the window must show and take the link report");
 }
 

@@ -1,6 +1,7 @@
 #include "CardWindow.h"
 #include "HangingPort.h"
 #include "MainWindow.h"
+#include "PlentyOfRoom.h"
 #include "ScriptedHttpPeer.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
@@ -104,6 +105,7 @@ void tst_StatusTexts::init()
     camera.clear();
     camera.setResponder(Answers());
     window = new MainWindow;
+    PlentyOfRoom::give(window);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
 }

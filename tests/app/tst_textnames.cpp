@@ -1,5 +1,6 @@
 #include "CardWindow.h"
 #include "MainWindow.h"
+#include "PlentyOfRoom.h"
 #include "ScriptedHttpPeer.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
@@ -66,6 +67,7 @@ void tst_TextNames::init()
     serve({ByteFF, Replacement, Latin1, Plain});
     camera.clear();
     window = new MainWindow;
+    PlentyOfRoom::give(window);
     QVERIFY2(showLinked(window), "the window must show and take the link report");
 }
 

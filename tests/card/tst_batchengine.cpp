@@ -4,13 +4,13 @@
 #include "CopyFolders.h"
 #include "DownloadFileThread.h"
 #include "FolderLock.h"
-#include "FolderSpace.h"
 #include "FolderWords.h"
 #include "JobThread.h"
 #include "ManifestFixture.h"
 #include "ManifestHistory.h"
 #include "ManifestSafety.h"
 #include "PartFile.h"
+#include "PlentyOfRoom.h"
 #include "ScriptedBody.h"
 #include "ScriptedHttpPeer.h"
 #include "StallMeter.h"
@@ -19,8 +19,10 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -192,16 +194,6 @@ struct FlipsOff
     ~FlipsOff() { DownloadFileThread::setReadBackFlipsForTests(0); }
 };
 
-// The same for the free space's hooks.
-struct SpaceAsIs
-{
-    ~SpaceAsIs()
-    {
-        FolderSpace::setAvailableForTests(-1);
-        FolderSpace::setDelayForTests(0);
-    }
-};
-
 // The owner's thread never waits longer than this between two events
 // (twice that under a sanitizer, which slows everything).
 constexpr qint64 StallBoundMs = 100;
@@ -218,6 +210,15 @@ constexpr int LargeGenerations = 3;
 constexpr qint64 LargeGenerationBytes = ManifestHistory::MaxFileSize - (qint64(256) << 10);
 // How slowly the slow disk's free space answers.
 constexpr int SlowDiskMs = 1500;
+
+// A disk that answers after SlowDiskMs, with room for any batch here.
+FolderSpace::Look slowDiskLook()
+{
+    return [](const QString& folder) {
+        QThread::msleep(SlowDiskMs);
+        return PlentyOfRoom::look()(folder);
+    };
+}
 
 // Under a sanitizer each byte read costs many times as much: a history of
 // one generation of an eighth of the size already takes a while there.
@@ -390,6 +391,7 @@ void tst_BatchEngine::outcomes()
     ScriptedHttpPeer camera;
     serve(camera, notFound);
     BatchEngine engine("127.0.0.1", camera.port(), path);
+    engine.setFreeSpace(PlentyOfRoom::look());
     QSignalSpy started(&engine, &BatchEngine::fileStarted);
     QSignalSpy done(&engine, &BatchEngine::fileDone);
     QSignalSpy finished(&engine, &BatchEngine::finished);
@@ -426,6 +428,7 @@ void tst_BatchEngine::cancelKeepsThePartAndStartsNothing()
     ScriptedHttpPeer camera;
     serve(camera, {}, {0});
     BatchEngine engine("127.0.0.1", camera.port(), folder.path() + "/");
+    engine.setFreeSpace(PlentyOfRoom::look());
     QSignalSpy progress(&engine, &BatchEngine::fileProgress);
     QSignalSpy finished(&engine, &BatchEngine::finished);
     QVERIFY(engine.start(filesOf({0, 1, 2})));
@@ -455,6 +458,7 @@ void tst_BatchEngine::progressIsSpacedAndWhole()
     ScriptedHttpPeer camera;
     serve(camera, {}, {0, 1});
     BatchEngine engine("127.0.0.1", camera.port(), folder.path() + "/");
+    engine.setFreeSpace(PlentyOfRoom::look());
     QVector<qint64> at;
     QVector<BatchProgress> reports;
     QElapsedTimer clock;
@@ -592,6 +596,7 @@ void tst_BatchEngine::waitsForTheCamera()
 
     qint64 clockMs = 0;
     BatchEngine engine("127.0.0.1", port, path);
+    engine.setFreeSpace(PlentyOfRoom::look());
     engine.setClock([&clockMs] { return clockMs; });
     engine.setProbeIntervalMs(ShortProbeMs);
     engine.setProbeAnswerMs(ShortProbeMs);
@@ -690,6 +695,7 @@ void tst_BatchEngine::cancelWhileWaiting()
         port = gone.port();
     }
     BatchEngine engine("127.0.0.1", port, folder.path() + "/");
+    engine.setFreeSpace(PlentyOfRoom::look());
     engine.setProbeIntervalMs(ShortProbeMs);
     engine.setProbeAnswerMs(ShortProbeMs);
     QSignalSpy waiting(&engine, &BatchEngine::waitingChanged);
@@ -790,6 +796,7 @@ void tst_BatchEngine::copies()
     FlipsOff flipsOff;
     DownloadFileThread::setReadBackFlipsForTests(flips, flipFolder);
     BatchEngine engine("127.0.0.1", camera.port(), folders);
+    engine.setFreeSpace(PlentyOfRoom::look());
     QSignalSpy done(&engine, &BatchEngine::fileDone);
     QSignalSpy finished(&engine, &BatchEngine::finished);
     QVERIFY(engine.start(filesOf({1})));
@@ -911,6 +918,7 @@ void tst_BatchEngine::copiesPerFolder()
     FlipsOff flipsOff;
     DownloadFileThread::setReadBackFlipsForTests(flips, 0);
     BatchEngine engine("127.0.0.1", camera.port(), folders);
+    engine.setFreeSpace(PlentyOfRoom::look());
     QSignalSpy finished(&engine, &BatchEngine::finished);
     QVERIFY(engine.start(filesOf(batch)));
     QVERIFY2(finished.wait(BatchWaitMs), "the batch did not end");
@@ -987,6 +995,7 @@ void tst_BatchEngine::progressCountsWhatIsFetched()
     // File 1 comes slowly: the batch reports while it is under way.
     serve(camera, {}, {1});
     BatchEngine engine("127.0.0.1", camera.port(), folders);
+    engine.setFreeSpace(PlentyOfRoom::look());
     QVector<BatchProgress> reports;
     connect(&engine, &BatchEngine::progressed, this,
             [&](const BatchProgress& now) { reports << now; });
@@ -1096,6 +1105,7 @@ void tst_BatchEngine::copiesOnOneDiskSaidOnce()
     serve(camera);
     const QStringList folders{main.path() + "/main/", main.path() + "/not made yet/backup/"};
     BatchEngine engine("127.0.0.1", camera.port(), folders);
+    engine.setFreeSpace(PlentyOfRoom::look());
     QSignalSpy said(&engine, &BatchEngine::copiesOnOneDisk);
     QSignalSpy finished(&engine, &BatchEngine::finished);
     QVERIFY(engine.start(filesOf({0, 1})));
@@ -1200,17 +1210,18 @@ void tst_BatchEngine::backupAsFound()
             folder, locks.size() == 1 ? FolderLock::Missing::Make : FolderLock::Missing::Fail);
         QVERIFY2(taken == FolderLock::Take::Taken, qPrintable(folder + " was not locked"));
     }
+    // The batch takes them itself.
+    locks.clear();
     if (goneAfterLook) {
-        locks.clear();
         QVERIFY(QDir(backupPath).removeRecursively());
     }
     ScriptedHttpPeer camera;
     serve(camera);
     BatchEngine engine("127.0.0.1", camera.port(), found.folders());
+    engine.setFreeSpace(PlentyOfRoom::look());
     QSignalSpy finished(&engine, &BatchEngine::finished);
     QVERIFY(engine.start(filesOf({1})));
     QVERIFY2(finished.wait(BatchWaitMs), "the batch did not end");
-    locks.clear();
 
     const BatchOutcome outcome = engine.outcomes().at(0);
     QVERIFY2(outcome.mainVerified(), "the download folder has no verified copy");
@@ -1351,6 +1362,7 @@ void tst_BatchEngine::manifests()
     ScriptedHttpPeer camera;
     serve(camera);
     BatchEngine engine("127.0.0.1", camera.port(), folders);
+    engine.setFreeSpace(PlentyOfRoom::look());
     QSignalSpy unreadable(&engine, &BatchEngine::manifestUnreadable);
     QSignalSpy notWritten(&engine, &BatchEngine::manifestNotWritten);
     QSignalSpy finished(&engine, &BatchEngine::finished);
@@ -1412,6 +1424,7 @@ void tst_BatchEngine::unreadableHistoryLeftAlone()
     ScriptedHttpPeer camera;
     serve(camera);
     BatchEngine engine("127.0.0.1", camera.port(), folder);
+    engine.setFreeSpace(PlentyOfRoom::look());
     QSignalSpy unreadable(&engine, &BatchEngine::manifestUnreadable);
     QSignalSpy finished(&engine, &BatchEngine::finished);
     QVERIFY(engine.start(filesOf({1, 2})));
@@ -1441,6 +1454,7 @@ void tst_BatchEngine::cancelRecordsWhatWasStored()
     ScriptedHttpPeer camera;
     serve(camera, {}, {2});
     BatchEngine engine("127.0.0.1", camera.port(), folder);
+    engine.setFreeSpace(PlentyOfRoom::look());
     QSignalSpy progress(&engine, &BatchEngine::fileProgress);
     QSignalSpy finished(&engine, &BatchEngine::finished);
     QVERIFY(engine.start(filesOf({1, 2})));
@@ -1471,6 +1485,7 @@ void tst_BatchEngine::secondBatchVerifies()
     for (const QString& asked : {QString("F1"), QString()}) {
         camera.clear();
         BatchEngine engine("127.0.0.1", camera.port(), folder);
+        engine.setFreeSpace(PlentyOfRoom::look());
         QSignalSpy finished(&engine, &BatchEngine::finished);
         QVERIFY(engine.start(files));
         QVERIFY2(finished.wait(BatchWaitMs), "the batch did not end");
@@ -1495,6 +1510,7 @@ void tst_BatchEngine::failedCommitSaid()
     ScriptedHttpPeer camera;
     serve(camera);
     BatchEngine engine("127.0.0.1", camera.port(), folder);
+    engine.setFreeSpace(PlentyOfRoom::look());
     QSignalSpy notWritten(&engine, &BatchEngine::manifestNotWritten);
     QSignalSpy finished(&engine, &BatchEngine::finished);
     QSignalSpy started(&engine, &BatchEngine::fileStarted);
@@ -1554,15 +1570,10 @@ void tst_BatchEngine::finishedOnceRecorded()
                                     .arg(history.problemFile())));
         }
     }
-    SpaceAsIs spaceAsIs;
-    if (slowDisk) {
-        FolderSpace::setDelayForTests(SlowDiskMs);
-    }
     ScriptedHttpPeer camera;
     serve(camera);
     BatchEngine engine("127.0.0.1", camera.port(), folders);
-    engine.setRoomCheck(true);
-    engine.setLocking(true);
+    engine.setFreeSpace(slowDisk ? slowDiskLook() : PlentyOfRoom::look());
     QStringList atFinish;
     bool lockedThen = false;
     StallMeter meter;
@@ -1609,33 +1620,48 @@ void tst_BatchEngine::finishedOnceRecorded()
 void tst_BatchEngine::preparationRefuses_data()
 {
     QTest::addColumn<int>("reason");
+    QTest::addColumn<QString>("second"); // the batch's other folder, or none
 
-    QTest::newRow("no room") << int(BatchRefusal::NoRoom);
-    QTest::newRow("another program's lock") << int(BatchRefusal::FolderBusy);
+    QTest::newRow("no room") << int(BatchRefusal::NoRoom) << QString();
+    QTest::newRow("another program's lock") << int(BatchRefusal::FolderBusy) << QString();
+    QTest::newRow("the same folder twice") << int(BatchRefusal::SameFolder) << "FOLDER";
+    QTest::newRow("the same folder by a link") << int(BatchRefusal::SameFolder) << "LINK/";
+    QTest::newRow("the same folder by another spelling")
+        << int(BatchRefusal::SameFolder) << "FOLDER/./";
 }
 
 // A batch its preparation refuses fetches nothing, says why once, ends
-// without finished(), and leaves the engine free for the next batch.
+// without finished(), and leaves the engine free for the next batch. One
+// folder given twice is neither locked against itself (another program's
+// lock, falsely) nor counted as two copies.
 void tst_BatchEngine::preparationRefuses()
 {
     QFETCH(int, reason);
+    QFETCH(QString, second);
 
     QTemporaryDir main;
     QVERIFY(main.isValid());
     const QString folder = main.path() + "/";
-    SpaceAsIs spaceAsIs;
+    const QString link = main.path() + "-link";
+    QVERIFY(QFile::link(main.path(), link));
+    const auto removeLink = qScopeGuard([&] { QFile::remove(link); });
+    QStringList folders{folder};
+    if (!second.isEmpty()) {
+        folders << second.replace("FOLDER", folder).replace("LINK", link);
+    }
     FolderLock other;
     const qint64 needed = bodyOf(1).size() + bodyOf(2).size();
-    if (reason == BatchRefusal::NoRoom) {
-        FolderSpace::setAvailableForTests(needed - 1);
-    } else {
+    if (reason == BatchRefusal::FolderBusy) {
         QCOMPARE(other.take(folder), FolderLock::Take::Taken);
     }
     ScriptedHttpPeer camera;
     serve(camera);
-    BatchEngine engine("127.0.0.1", camera.port(), folder);
-    engine.setRoomCheck(true);
-    engine.setLocking(true);
+    BatchEngine engine("127.0.0.1", camera.port(), folders);
+    if (reason == BatchRefusal::NoRoom) {
+        engine.setFreeSpace([needed](const QString&) { return needed - 1; });
+    } else {
+        engine.setFreeSpace(PlentyOfRoom::look());
+    }
     QSignalSpy refused(&engine, &BatchEngine::refused);
     QSignalSpy started(&engine, &BatchEngine::fileStarted);
     QSignalSpy finished(&engine, &BatchEngine::finished);
@@ -1650,11 +1676,18 @@ void tst_BatchEngine::preparationRefuses()
         QCOMPARE(why.room.available, needed - 1);
         QCOMPARE(why.room.folder, folder);
     }
+    if (reason == BatchRefusal::SameFolder) {
+        QCOMPARE(why.folder, folder);
+        FolderLock free;
+        QVERIFY2(free.take(folder) == FolderLock::Take::Taken,
+                 "a batch refused for a folder given twice kept its lock");
+    }
     QVERIFY(!engine.running());
     QVERIFY2(started.isEmpty() && finished.isEmpty(), "a refused batch started or finished");
     QVERIFY2(camera.requests().isEmpty(), "a refused batch asked the camera");
 
-    FolderSpace::setAvailableForTests(-1);
+    engine.setFreeSpace(PlentyOfRoom::look());
+    engine.setFolders({folder});
     other.release();
     QVERIFY2(engine.start(filesOf({1, 2})), "the engine took no batch after a refusal");
     QVERIFY2(finished.wait(BatchWaitMs), "the next batch did not end");
@@ -1680,12 +1713,10 @@ void tst_BatchEngine::stopWhilePreparing()
 
     QTemporaryDir main;
     QVERIFY(main.isValid());
-    SpaceAsIs spaceAsIs;
-    FolderSpace::setDelayForTests(SlowDiskMs);
     ScriptedHttpPeer camera;
     serve(camera);
     auto engine = std::make_unique<BatchEngine>("127.0.0.1", camera.port(), main.path() + "/");
-    engine->setRoomCheck(true);
+    engine->setFreeSpace(slowDiskLook());
     QSignalSpy started(engine.get(), &BatchEngine::fileStarted);
     QSignalSpy finished(engine.get(), &BatchEngine::finished);
     QVERIFY(engine->start(filesOf({1, 2})));

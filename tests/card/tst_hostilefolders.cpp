@@ -3,6 +3,7 @@
 #include "ManifestSafety.h"
 #include "ManifestWords.h"
 #include "PartFile.h"
+#include "PlentyOfRoom.h"
 #include "ScriptedBody.h"
 #include "ScriptedHttpPeer.h"
 #include "TestEnvironment.h"
@@ -210,6 +211,7 @@ Batch batchOf(int port, const QStringList& folders, const BatchFile& file)
     // The thread's event dispatcher, there before the engine starts a timer.
     QEventLoop dispatcher;
     BatchEngine engine(QStringLiteral("127.0.0.1"), port, folders);
+    engine.setFreeSpace(PlentyOfRoom::look());
     QObject::connect(&engine, &BatchEngine::manifestUnreadable,
                      [&batch](const QString& folder, const ManifestHistory& history) {
                          batch.unreadableFolders << folder;
@@ -410,11 +412,10 @@ void tst_HostileFolders::obstacle_data()
         // Without the main one nothing is fetched; without the backup the
         // main copy stands alone and the file fails.
         if (!inBackup) {
-            row("the folder itself a FIFO")
-                << inBackup << ""
-                << "folder-fifo" << Gets{} << failed << int(DownloadOutcome::FolderNotWritable) << 0
-                << ""
-                << "" << Problem::CannotRead << "" << false << false;
+            row("the folder itself a FIFO") << inBackup << ""
+                                            << "folder-fifo" << Gets{} << failed
+                                            << int(DownloadOutcome::FolderNotWritable) << 0 << ""
+                                            << "" << Problem::CannotRead << "" << false << false;
             row(".partial a FIFO") << inBackup << ""
                                    << "partial-fifo" << Gets{} << failed
                                    << int(DownloadOutcome::PartsFolderIsFile) << 0 << ""

@@ -4,6 +4,7 @@
 #include "ManifestSafety.h"
 #include "OffloadWords.h"
 #include "PartFile.h"
+#include "PlentyOfRoom.h"
 #include "ScriptedBody.h"
 #include "ScriptedHttpPeer.h"
 #include "TestEnvironment.h"
@@ -288,6 +289,7 @@ void tst_SafeIdentity::identity()
     FlipsOff flipsOff;
     DownloadFileThread::setReadBackFlipsForTests(flips);
     BatchEngine engine("127.0.0.1", peer.port(), folder);
+    engine.setFreeSpace(PlentyOfRoom::look());
     QSignalSpy notWritten(&engine, &BatchEngine::manifestNotWritten);
     QVERIFY2(runBatch(engine, name, cameraDate), "the batch did not end");
 

@@ -1622,6 +1622,38 @@ class JsonCase(OffloadCase):
             f.write(bytes([byte[0] ^ 0x01]))
 
 
+class NoRoomTest(JsonCase):
+    """A batch the folder's disk cannot hold fetches nothing, as in the window."""
+
+    ROOM = re.compile(r"^The download needs \S+ \S+, \S+ \S+ free in (\S+): nothing was fetched\.$")
+
+    def test_a_batch_that_does_not_fit_starts_nothing(self):
+        # A recording larger than the disk's free space, as the camera lists it;
+        # sparse, so it takes no room itself.
+        space = os.statvfs(self.base)
+        path = os.path.join(self.camera.card_dir, "A0009.MP4")
+        try:
+            with open(path, "wb") as f:
+                f.truncate(space.f_bavail * space.f_frsize + (1 << 30))
+        except OSError as error:
+            self.skipTest("no sparse file beyond the free space here (%s)" % error)
+        shown = "~/" + os.path.relpath(self.folder, os.environ["HOME"])
+        result = self.run_offload("download", "A0001.MP4", "A0009.MP4")
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        said = self.ROOM.match(result.stderr.strip())
+        self.assertIsNotNone(said, result.stderr)
+        self.assertEqual(said.group(1), shown)
+        result, document = self.run_json("download", "A0009.MP4")
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertEqual(document["failure"]["reason"], "noRoom")
+        self.assertEqual(document["failure"]["reasonText"], result.stderr.strip())
+        self.assertEqual(self.fetches(), [])
+        self.assertFalse(os.path.exists(self.folder), "the refused batch made its folder")
+        # What fits goes.
+        self.assertEqual(self.run_offload("download", "A0001.MP4").returncode, 0)
+        self.assertEqual(self.stored("A0001.MP4"), self.card["A0001.MP4"])
+
+
 class JsonTest(JsonCase):
 
     def test_download(self):

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "FolderLock.h"
+#include "ManifestFolder.h"
+#include "RecordedCopies.h"
+
+#include <QSet>
+#include <QString>
+
+#include <memory>
+
+// One folder a download batch copies into, as its preparation found it and
+// the batch goes on with it: the folder's lock for the batch's length, its
+// manifest, what it records (this batch's entries included) and the names
+// this batch recorded there.
+struct BatchDestination
+{
+    // With its "/"; empty: there is none, and every copy meant for it fails.
+    QString folder;
+    // Held while the batch runs; none when the folder could not be locked.
+    std::unique_ptr<FolderLock> lock;
+    ManifestFolder manifest;
+    RecordedCopies known;
+    QSet<QString> recordedNow;
+};
