@@ -8,12 +8,18 @@
 # KELPY_BUILD_DIR    the release build to measure (default: build/)
 # KELPY_BENCH_REPORT where the report goes (default: docs/benchmarks.md)
 # KELPY_BENCH_RUNS   runs per download and browse figure (default: 3)
+# KELPY_BENCH_ONLY   only these steps, by name ("offload batch", say): each
+#                    says its figures as it goes and no report is written.
+#                    The steps: download offload hash again resume tether
+#                    browse list batch delete format link
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KELPY_BUILD_DIR:-$root/build}
 report=${KELPY_BENCH_REPORT:-$root/docs/benchmarks.md}
 runs=${KELPY_BENCH_RUNS:-3}
+only=${KELPY_BENCH_ONLY:-}
+readonly steps="download offload hash again resume tether browse list batch delete format link"
 
 readonly big_bytes=$((1024 * 1024 * 1024))
 readonly small_bytes=$((8 * 1024 * 1024))
@@ -26,6 +32,11 @@ readonly browse_files=1000
 readonly list_files=500
 readonly list_generations=20
 readonly delete_files=302
+# A card of short clips fetched in one batch, each of clip_bytes and up to
+# clip_spread more.
+readonly clip_files=500
+readonly clip_bytes=$((4 * 1024 * 1024))
+readonly clip_spread=$((256 * 1024))
 readonly silent_seconds=5
 readonly idle_seconds=60
 # Upper bounds for each step, so the whole run stays bounded in time.
@@ -34,6 +45,8 @@ readonly server_wait=20
 
 # The goal each figure of the report is checked against.
 readonly goal_download_ratio=0.9
+readonly goal_offload_ratio=1.5
+readonly goal_batch_ratio=1.1
 readonly goal_growth_kB=4096
 readonly goal_browse_ratio=1.2
 readonly goal_stall_ms=100
@@ -48,6 +61,11 @@ readonly goal_hash_GBps=2
 readonly goal_list_ratio=1.5
 
 say() { printf '%s\n' "$*" >&2; }
+# Whether the step of that name runs.
+wanted() { [ -z "$only" ] || [[ " $only " == *" $1 "* ]]; }
+for step in $only; do
+    [[ " $steps " == *" $step "* ]] || { say "KELPY_BENCH_ONLY: no step $step (the steps: $steps)"; exit 2; }
+done
 
 # --- what it needs -----------------------------------------------------------
 "$root/scripts/deps.sh"
@@ -63,7 +81,7 @@ fi
 # The normal release build, as scripts/build.sh makes it.
 KELPY_BUILD_DIR=$build "$root/scripts/build.sh" >/dev/null
 bench=$build/bench
-for program in bench_download bench_browse bench_link bench_maintenance bench_copies; do
+for program in bench_download bench_browse bench_link bench_maintenance bench_hash; do
     [ -x "$bench/$program" ] || { say "missing $bench/$program"; exit 1; }
 done
 offload=$build/offload/kelpy-offload
@@ -104,7 +122,7 @@ mkdir -p "$work/card" "$work/card1000" "$work/card302" "$work/card500"
 head -c "$big_bytes" /dev/urandom >"$work/card/BIG.MP4"
 head -c "$small_bytes" /dev/urandom >"$work/card/SMALL.MP4"
 head -c "$tether_bytes" /dev/urandom >"$work/card/TETHER.MP4"
-big_hash=$(xxhsum -H64 "$work/card/BIG.MP4" | cut -d' ' -f1)
+big_hash=$(xxhsum -q -H64 "$work/card/BIG.MP4" | cut -d' ' -f1)
 python3 - "$work/card1000" "$browse_files" <<'PY'
 import os, sys
 folder, count = sys.argv[1], int(sys.argv[2])
@@ -181,6 +199,12 @@ largest() { sort -g | tail -n 1; }
 calc() { awk "BEGIN { printf \"%.6g\", $* }"; }
 met() { awk "BEGIN { print ($*) ? \"yes\" : \"no\" }"; }
 now() { date +%s.%N; }
+r1() { calc "int($1 * 10 + 0.5) / 10"; }
+r2() { calc "int($1 * 100 + 0.5) / 100"; }
+r3() { calc "int($1 * 1000 + 0.5) / 1000"; }
+kB_MB() { r1 "$(calc "$1 / 1024")"; }
+mb() { calc "$big_bytes / 1e6 / $1"; }
+peer_words="curl -o + sync + dd nocache + xxhsum"
 
 # Every download starts from a clean page cache: nothing of an earlier run
 # is still waiting to be written back. The folder is emptied whole, its
@@ -214,27 +238,43 @@ curl_download() {
     timeout "$step_limit" curl -sSf -o "$dcim/$2" "$1"
     sync "$dcim/$2"
     dd if="$dcim/$2" iflag=nocache count=0 status=none
-    sum=$(xxhsum -H64 "$dcim/$2" | cut -d' ' -f1)
+    sum=$(xxhsum -q -H64 "$dcim/$2" | cut -d' ' -f1)
     calc "$(now) - $start"
     echo
     cmp -s "$work/card/$2" "$dcim/$2" || { say "curl's copy of $2 differs"; exit 1; }
     [ "$2" != BIG.MP4 ] || [ "$sum" = "$big_hash" ] || { say "xxhsum's hash of $2 differs"; exit 1; }
 }
 
-# copies_download <log> <folder>...: the batch engine alone into the folders.
-copies_download() {
-    local log=$1
-    shift
-    rm -rf "$@"
-    # A backup folder is never made by the program: it must be there.
-    mkdir -p "$@"
-    sync
-    timeout "$step_limit" "$bench/bench_copies" download "$camera_port" BIG.MP4 "$big_bytes" "$@" \
-        >"$log" 2>"$log.err" || { say "bench_copies failed:"; cat "$log" "$log.err" >&2; exit 1; }
-    [ "$(value "$log" hash)" = "$big_hash" ] || { say "the program's hash of BIG.MP4 differs"; exit 1; }
+# settings_file <file> <camera port> [<backup folder>]: the settings
+# kelpy-offload reads, every host on loopback.
+settings_file() {
+    {
+        printf '[camera]\naddress=127.0.0.1\nport=%s\n' "$2"
+        printf '[control]\naddress=127.0.0.1\nport=9\n[ground]\naddress=127.0.0.1\nport=9\n'
+        [ $# -lt 3 ] || printf '[download]\nbackup=%s\n' "$3"
+    } >"$1"
+}
+
+# offload_download <log> <settings> [<backup>]: kelpy-offload from its start
+# to its exit, fetching BIG.MP4 into DCIM (and the backup the settings name,
+# made empty first: the program never makes it), seconds on stdout. Every
+# copy is compared byte for byte.
+offload_download() {
+    local log=$1 settings=$2 start seconds folder
+    shift 2
     for folder in "$@"; do
-        cmp -s "$work/card/BIG.MP4" "$folder/BIG.MP4" || { say "the copy in $folder differs"; exit 1; }
+        rm -rf "$folder"
+        mkdir -p "$folder"
     done
+    fresh_target
+    start=$(now)
+    timeout "$step_limit" "$offload" --config "$settings" download BIG.MP4 --to "$dcim" \
+        >"$log" 2>&1 || { say "kelpy-offload failed:"; cat "$log" >&2; exit 1; }
+    seconds=$(calc "$(now) - $start")
+    for folder in "$dcim" "$@"; do
+        cmp -s "$work/card/BIG.MP4" "$folder/BIG.MP4" || { say "kelpy-offload's copy in $folder differs"; exit 1; }
+    done
+    printf '%s\n' "$seconds"
 }
 
 # steer <command>: tells the steered simulator and waits for its "ok:" line.
@@ -259,164 +299,178 @@ sent_since() {
 }
 log_lines() { wc -l <"$work/steered.log"; }
 
-declare -A seconds_ours seconds_curl stall_ours
-for server in camera stock; do
-    seconds_ours[$server]=
-    seconds_curl[$server]=
-    stall_ours[$server]=
-done
-peaks=
-
-say "Downloading 1 GiB, $runs runs each"
-for run in $(seq 1 "$runs"); do
-    for server in camera stock; do
-        if [ "$server" = camera ]; then port=$camera_port; else port=$stock_port; fi
-        log=$work/download-$server-$run.txt
-        ours_download "$log" "$port" BIG.MP4 "$big_bytes"
-        [ "$(value "$log" bar_exact)" = 1 ] || { say "the bar did not end at the exact total"; exit 1; }
-        seconds_ours[$server]+="$(value "$log" download_s) "
-        stall_ours[$server]+="$(value "$log" stall_ms) "
-        peaks+="$(value "$log" peak_resident_kB) "
-        seconds_curl[$server]+="$(curl_download "http://127.0.0.1:$port/sd/DCIM/100PELAG/BIG.MP4" BIG.MP4) "
-        say "  run $run, $server: program $(value "$log" download_s) s"
-    done
-done
-
-# kelpy-offload from its start to its exit: the card read, the download and
-# the flush, against curl in the same run.
-printf '[camera]\naddress=127.0.0.1\nport=%s\n[control]\naddress=127.0.0.1\nport=9\n[ground]\naddress=127.0.0.1\nport=9\n' \
-    "$camera_port" >"$work/offload.ini"
-seconds_offload=
-seconds_offload_curl=
-say "Downloading 1 GiB with kelpy-offload, $runs runs"
-for run in $(seq 1 "$runs"); do
-    fresh_target
-    start=$(now)
-    timeout "$step_limit" "$offload" --config "$work/offload.ini" download BIG.MP4 --to "$dcim" \
-        >"$work/offload-$run.txt" 2>&1 || {
-        say "kelpy-offload failed:"; cat "$work/offload-$run.txt" >&2; exit 1; }
-    seconds_offload+="$(calc "$(now) - $start") "
-    cmp -s "$work/card/BIG.MP4" "$dcim/BIG.MP4" || { say "kelpy-offload's copy differs"; exit 1; }
-    seconds_offload_curl+="$(curl_download "http://127.0.0.1:$camera_port/sd/DCIM/100PELAG/BIG.MP4" BIG.MP4) "
-    say "  run $run: kelpy-offload $(printf '%s\n' $seconds_offload | tail -n 1) s"
-done
-
-say "Downloading 1 GiB into one folder and into a folder and its backup, $runs runs"
-seconds_single=
-seconds_backup=
-seconds_same=
-for run in $(seq 1 "$runs"); do
-    log=$work/copies-single-$run.txt
-    copies_download "$log" "$work/main"
-    seconds_single+="$(value "$log" download_s) "
-    line="  run $run: one folder $(value "$log" download_s) s"
-    if [ -n "$other" ]; then
-        log=$work/copies-other-$run.txt
-        copies_download "$log" "$work/main" "$other/backup"
-        seconds_backup+="$(value "$log" download_s) "
-        line+=", a backup on another device $(value "$log" download_s) s"
-    fi
-    log=$work/copies-same-$run.txt
-    copies_download "$log" "$work/main" "$work/backup"
-    [ "$(value "$log" same_disk)" = 1 ] || { say "the engine did not see one disk"; exit 1; }
-    seconds_same+="$(value "$log" download_s) "
-    say "$line, a backup on the same disk $(value "$log" download_s) s"
-done
-rm -rf "$work/main" "$work/backup"
-[ -z "$other" ] || rm -rf "$other/backup"
-
-say "Hashing 1 GiB in memory, $runs runs"
-hash_rates=
-for run in $(seq 1 "$runs"); do
-    log=$work/hash-$run.txt
-    timeout "$step_limit" "$bench/bench_copies" hash "$big_bytes" >"$log" 2>"$log.err" || {
-        say "bench_copies hash failed:"; cat "$log" "$log.err" >&2; exit 1; }
-    hash_rates+="$(value "$log" hash_GBps) "
-done
-
-say "Downloading the downloaded 1 GiB file again"
+# The stalls of the downloads after the first ones.
 again_stalls=
-log=$work/download-again.txt
-ours_download "$log" "$steered_port" BIG.MP4 "$big_bytes"
-again_stalls+="$(value "$log" stall_ms) "
-mark=$(log_lines)
-timeout "$step_limit" "$bench/bench_download" "$steered_port" BIG.MP4 "$big_bytes" "$(card_date BIG.MP4)" \
-    >"$log" 2>"$log.err" || { say "bench_download failed:"; cat "$log" "$log.err" >&2; exit 1; }
-again_s=$(value "$log" download_s)
-again_bytes=$(sent_since BIG.MP4 "$mark" "$big_bytes")
-again_stalls+="$(value "$log" stall_ms) "
-
-say "Resuming 1 GiB after the camera cut it at half"
-fresh_target
-log=$work/download-cut.txt
-steer "camera-fault cut"
-timeout "$step_limit" "$bench/bench_download" "$steered_port" BIG.MP4 "$big_bytes" "$(card_date BIG.MP4)" cut \
-    >"$log" 2>"$log.err" || {
-    say "bench_download failed:"; cat "$log" "$log.err" >&2; exit 1; }
-resume_kept=$(value "$log" kept_bytes)
-again_stalls+="$(value "$log" stall_ms) "
-steer "camera-fault none"
-mark=$(log_lines)
-log=$work/download-resume.txt
-timeout "$step_limit" "$bench/bench_download" "$steered_port" BIG.MP4 "$big_bytes" "$(card_date BIG.MP4)" \
-    >"$log" 2>"$log.err" || { say "bench_download failed:"; cat "$log" "$log.err" >&2; exit 1; }
-cmp -s "$work/card/BIG.MP4" "$dcim/BIG.MP4" || { say "the resumed copy differs"; exit 1; }
-resume_bytes=$(sent_since BIG.MP4 "$mark" "$big_bytes")
-again_stalls+="$(value "$log" stall_ms) "
-
-say "Downloading 128 MiB through a tether of $tether_rate bytes a second"
-steer "tether rate $tether_rate"
-log=$work/download-tether.txt
-ours_download "$log" "$steered_port" TETHER.MP4 "$tether_bytes"
-steer "tether rate off"
-tether_s=$(value "$log" download_s)
-again_stalls+="$(value "$log" stall_ms) "
-fresh_target
-
-say "Downloading 8 MiB for the memory comparison"
-small_peaks=
-for run in $(seq 1 "$runs"); do
-    log=$work/download-small-$run.txt
-    ours_download "$log" "$camera_port" SMALL.MP4 "$small_bytes"
-    small_peaks+="$(value "$log" peak_resident_kB) "
-done
-fresh_target
-
-say "Browsing $browse_files files, $runs runs each"
-browse_ours=
-browse_curl=
-browse_stalls=
-browse_first=
-mapfile -t names < <(ls "$work/card1000")
-base="http://127.0.0.1:$camera1000_port/cgi-bin/hi3510"
-for run in $(seq 1 "$runs"); do
-    log=$work/browse-$run.txt
-    timeout "$step_limit" "$bench/bench_browse" "$camera1000_port" "$browse_files" >"$log" 2>"$log.err" || {
-        say "bench_browse failed:"; cat "$log" "$log.err" >&2; exit 1; }
-    browse_ours+="$(value "$log" browse_s) "
-    browse_stalls+="$(value "$log" stall_ms) "
-    browse_first+="$(value "$log" first_row_shown_ms) "
-    # The same 1002 requests, one curl each.
-    start=$(now)
-    curl -sSf -o /dev/null --globoff "$base/getfilecount.cgi?"
-    curl -sSf -o /dev/null --globoff "$base/getfilelist.cgi?&-start=1&-end=$browse_files"
-    for name in "${names[@]}"; do
-        curl -sSf -o /dev/null --globoff "$base/getfileinfo.cgi?&-name=sd/DCIM/100PELAG/$name"
+if wanted download; then
+    declare -A seconds_ours seconds_curl stall_ours
+    for server in camera stock; do
+        seconds_ours[$server]=
+        seconds_curl[$server]=
+        stall_ours[$server]=
     done
-    browse_curl+="$(calc "$(now) - $start") "
-    say "  run $run: program $(value "$log" browse_s) s"
-done
+    peaks=
 
-say "Listing $list_files recorded recordings with 1 and $list_generations generations, $runs runs each"
-printf '[camera]\naddress=127.0.0.1\nport=%s\n[control]\naddress=127.0.0.1\nport=9\n[ground]\naddress=127.0.0.1\nport=9\n' \
-    "$camera500_port" >"$work/list.ini"
-for generations in 1 "$list_generations"; do
-    into=$work/list$generations
-    timeout "$step_limit" "$offload" --config "$work/list.ini" download --all --to "$into" \
-        >"$work/list-download-$generations.txt" 2>&1 || {
-        say "kelpy-offload download failed:"; cat "$work/list-download-$generations.txt" >&2; exit 1; }
-    # The later generations as a verifying tool writes them: every file again.
-    python3 - "$into/ascmhl" "$generations" <<'PY'
+    say "Downloading 1 GiB, $runs runs each"
+    for run in $(seq 1 "$runs"); do
+        for server in camera stock; do
+            if [ "$server" = camera ]; then port=$camera_port; else port=$stock_port; fi
+            log=$work/download-$server-$run.txt
+            ours_download "$log" "$port" BIG.MP4 "$big_bytes"
+            [ "$(value "$log" bar_exact)" = 1 ] || { say "the bar did not end at the exact total"; exit 1; }
+            seconds_ours[$server]+="$(value "$log" download_s) "
+            stall_ours[$server]+="$(value "$log" stall_ms) "
+            peaks+="$(value "$log" peak_resident_kB) "
+            theirs=$(curl_download "http://127.0.0.1:$port/sd/DCIM/100PELAG/BIG.MP4" BIG.MP4)
+            seconds_curl[$server]+="$theirs "
+            say "  run $run, $server: program $(value "$log" download_s) s," \
+                "peak $(value "$log" peak_resident_kB) kB; $peer_words $theirs s"
+        done
+    done
+fi
+
+if wanted offload; then
+    # kelpy-offload from its start to its exit: the card read, the download, the
+    # flush and the read-back. Into one folder, into it and a backup on another
+    # device, into it and a backup on its own disk, and curl: side by side in
+    # each run.
+    settings_file "$work/offload.ini" "$camera_port"
+    settings_file "$work/offload-same.ini" "$camera_port" "$work/backup"
+    [ -z "$other" ] || settings_file "$work/offload-other.ini" "$camera_port" "$other/backup"
+    seconds_offload=
+    seconds_other=
+    seconds_same=
+    seconds_offload_curl=
+    say "Downloading 1 GiB with kelpy-offload into one folder, with a backup, and with curl, $runs runs"
+    for run in $(seq 1 "$runs"); do
+        one=$(offload_download "$work/offload-$run.txt" "$work/offload.ini")
+        seconds_offload+="$one "
+        line="  run $run: kelpy-offload $one s"
+        if [ -n "$other" ]; then
+            with=$(offload_download "$work/offload-other-$run.txt" "$work/offload-other.ini" "$other/backup")
+            # Its memory back before the next copy.
+            rm -rf "$other/backup"
+            seconds_other+="$with "
+            line+=", a backup on another device $with s ($(r2 "$(calc "$with / $one")") ×)"
+        fi
+        with=$(offload_download "$work/offload-same-$run.txt" "$work/offload-same.ini" "$work/backup")
+        rm -rf "$work/backup"
+        seconds_same+="$with "
+        line+=", a backup on the same disk $with s ($(r2 "$(calc "$with / $one")") ×)"
+        with=$(curl_download "http://127.0.0.1:$camera_port/sd/DCIM/100PELAG/BIG.MP4" BIG.MP4)
+        seconds_offload_curl+="$with "
+        say "$line; $peer_words $with s (kelpy-offload $(r2 "$(calc "$with / $one")") × as fast)"
+    done
+fi
+
+if wanted hash; then
+    say "Hashing 1 GiB in memory, $runs runs"
+    hash_rates=
+    for run in $(seq 1 "$runs"); do
+        log=$work/hash-$run.txt
+        timeout "$step_limit" "$bench/bench_hash" "$big_bytes" >"$log" 2>"$log.err" || {
+            say "bench_hash failed:"; cat "$log" "$log.err" >&2; exit 1; }
+        hash_rates+="$(value "$log" hash_GBps) "
+        say "  run $run: $(value "$log" hash_GBps) GB/s"
+    done
+fi
+
+if wanted again; then
+    say "Downloading the downloaded 1 GiB file again"
+    log=$work/download-again.txt
+    ours_download "$log" "$steered_port" BIG.MP4 "$big_bytes"
+    again_stalls+="$(value "$log" stall_ms) "
+    mark=$(log_lines)
+    timeout "$step_limit" "$bench/bench_download" "$steered_port" BIG.MP4 "$big_bytes" "$(card_date BIG.MP4)" \
+        >"$log" 2>"$log.err" || { say "bench_download failed:"; cat "$log" "$log.err" >&2; exit 1; }
+    again_s=$(value "$log" download_s)
+    again_bytes=$(sent_since BIG.MP4 "$mark" "$big_bytes")
+    again_stalls+="$(value "$log" stall_ms) "
+    say "  $again_bytes bytes sent, $again_s s"
+fi
+
+if wanted resume; then
+    say "Resuming 1 GiB after the camera cut it at half"
+    fresh_target
+    log=$work/download-cut.txt
+    steer "camera-fault cut"
+    timeout "$step_limit" "$bench/bench_download" "$steered_port" BIG.MP4 "$big_bytes" "$(card_date BIG.MP4)" cut \
+        >"$log" 2>"$log.err" || {
+        say "bench_download failed:"; cat "$log" "$log.err" >&2; exit 1; }
+    resume_kept=$(value "$log" kept_bytes)
+    again_stalls+="$(value "$log" stall_ms) "
+    steer "camera-fault none"
+    mark=$(log_lines)
+    log=$work/download-resume.txt
+    timeout "$step_limit" "$bench/bench_download" "$steered_port" BIG.MP4 "$big_bytes" "$(card_date BIG.MP4)" \
+        >"$log" 2>"$log.err" || { say "bench_download failed:"; cat "$log" "$log.err" >&2; exit 1; }
+    cmp -s "$work/card/BIG.MP4" "$dcim/BIG.MP4" || { say "the resumed copy differs"; exit 1; }
+    resume_bytes=$(sent_since BIG.MP4 "$mark" "$big_bytes")
+    again_stalls+="$(value "$log" stall_ms) "
+    say "  $(kB_MB "$(calc "$resume_bytes / 1024")") MB sent, $(kB_MB "$(calc "($big_bytes - $resume_kept) / 1024")") MB missing"
+fi
+
+if wanted tether; then
+    say "Downloading 128 MiB through a tether of $tether_rate bytes a second"
+    steer "tether rate $tether_rate"
+    log=$work/download-tether.txt
+    ours_download "$log" "$steered_port" TETHER.MP4 "$tether_bytes"
+    steer "tether rate off"
+    tether_s=$(value "$log" download_s)
+    again_stalls+="$(value "$log" stall_ms) "
+    say "  $tether_s s"
+    fresh_target
+fi
+
+if wanted download; then
+    say "Downloading 8 MiB for the memory comparison"
+    small_peaks=
+    for run in $(seq 1 "$runs"); do
+        log=$work/download-small-$run.txt
+        ours_download "$log" "$camera_port" SMALL.MP4 "$small_bytes"
+        small_peaks+="$(value "$log" peak_resident_kB) "
+        say "  run $run: peak $(value "$log" peak_resident_kB) kB"
+    done
+    fresh_target
+fi
+
+if wanted browse; then
+    say "Browsing $browse_files files, $runs runs each"
+    browse_ours=
+    browse_curl=
+    browse_stalls=
+    browse_first=
+    mapfile -t names < <(ls "$work/card1000")
+    base="http://127.0.0.1:$camera1000_port/cgi-bin/hi3510"
+    for run in $(seq 1 "$runs"); do
+        log=$work/browse-$run.txt
+        timeout "$step_limit" "$bench/bench_browse" "$camera1000_port" "$browse_files" >"$log" 2>"$log.err" || {
+            say "bench_browse failed:"; cat "$log" "$log.err" >&2; exit 1; }
+        browse_ours+="$(value "$log" browse_s) "
+        browse_stalls+="$(value "$log" stall_ms) "
+        browse_first+="$(value "$log" first_row_shown_ms) "
+        # The same 1002 requests, one curl each.
+        start=$(now)
+        curl -sSf -o /dev/null --globoff "$base/getfilecount.cgi?"
+        curl -sSf -o /dev/null --globoff "$base/getfilelist.cgi?&-start=1&-end=$browse_files"
+        for name in "${names[@]}"; do
+            curl -sSf -o /dev/null --globoff "$base/getfileinfo.cgi?&-name=sd/DCIM/100PELAG/$name"
+        done
+        theirs=$(calc "$(now) - $start")
+        browse_curl+="$theirs "
+        say "  run $run: program $(value "$log" browse_s) s, curl loop $theirs s"
+    done
+fi
+
+if wanted list; then
+    say "Listing $list_files recorded recordings with 1 and $list_generations generations, $runs runs each"
+    settings_file "$work/list.ini" "$camera500_port"
+    for generations in 1 "$list_generations"; do
+        into=$work/list$generations
+        timeout "$step_limit" "$offload" --config "$work/list.ini" download --all --to "$into" \
+            >"$work/list-download-$generations.txt" 2>&1 || {
+            say "kelpy-offload download failed:"; cat "$work/list-download-$generations.txt" >&2; exit 1; }
+        # The later generations as a verifying tool writes them: every file again.
+        python3 - "$into/ascmhl" "$generations" <<'PY'
 import hashlib, os, sys
 folder, generations = sys.argv[1], int(sys.argv[2])
 digits = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz"
@@ -443,67 +497,132 @@ for number in range(2, generations + 1):
 with open(chain_path, "w", encoding="utf-8") as f:
     f.write(chain.replace("</ascmhldirectory>", entries + "</ascmhldirectory>"))
 PY
-    [ "$(ls "$into/ascmhl" | grep -c '\.mhl$')" = "$generations" ] || {
-        say "the history of $into does not hold $generations generations"; exit 1; }
-    list_seconds=
-    for run in $(seq 1 "$runs"); do
-        start=$(now)
-        timeout "$step_limit" "$offload" --config "$work/list.ini" list --to "$into" \
-            >"$work/list-$generations-$run.txt" 2>&1 || {
-            say "kelpy-offload list failed:"; cat "$work/list-$generations-$run.txt" >&2; exit 1; }
-        list_seconds+="$(calc "$(now) - $start") "
-        # Every row downloaded: the history was read, and read right.
-        [ "$(awk 'NR > 1 && $NF == "yes"' "$work/list-$generations-$run.txt" | wc -l)" = "$list_files" ] || {
-            say "kelpy-offload list did not find every recording downloaded"; exit 1; }
+        [ "$(ls "$into/ascmhl" | grep -c '\.mhl$')" = "$generations" ] || {
+            say "the history of $into does not hold $generations generations"; exit 1; }
+        list_seconds=
+        for run in $(seq 1 "$runs"); do
+            start=$(now)
+            timeout "$step_limit" "$offload" --config "$work/list.ini" list --to "$into" \
+                >"$work/list-$generations-$run.txt" 2>&1 || {
+                say "kelpy-offload list failed:"; cat "$work/list-$generations-$run.txt" >&2; exit 1; }
+            list_seconds+="$(calc "$(now) - $start") "
+            # Every row downloaded: the history was read, and read right.
+            [ "$(awk 'NR > 1 && $NF == "yes"' "$work/list-$generations-$run.txt" | wc -l)" = "$list_files" ] || {
+                say "kelpy-offload list did not find every recording downloaded"; exit 1; }
+        done
+        declare "list_s_$generations=$(printf '%s\n' $list_seconds | median)"
+        say "  $generations generations: $(printf '%s\n' $list_seconds | median) s"
     done
-    declare "list_s_$generations=$(printf '%s\n' $list_seconds | median)"
-    say "  $generations generations: $(printf '%s\n' $list_seconds | median) s"
-done
-rm -rf "$work/list1" "$work/list$list_generations"
+    rm -rf "$work/list1" "$work/list$list_generations"
+fi
 
-say "Deleting $delete_files files, $runs runs"
-delete_ours=
-delete_stalls=
-for run in $(seq 1 "$runs"); do
-    python3 - "$work/card302" "$delete_files" <<'PY'
+if wanted batch; then
+    say "Downloading a card of $clip_files clips with kelpy-offload and with one curl, $runs runs each"
+    mkdir -p "$work/clips"
+    python3 - "$work/clips" "$clip_files" "$clip_bytes" "$clip_spread" <<'PY'
+import os, sys
+folder, count, size, spread = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+for i in range(count):
+    with open(os.path.join(folder, f"20261220_{i:06d}.MP4"), "wb") as f:
+        f.write(os.urandom(size + (i * 4096) % spread))
+PY
+    clips_size=$(du -sb "$work/clips" | cut -f1)
+    start_server clips "${sim[@]}" --card "$work/clips"
+    clips_port=$(port_of clips '^READY .*camera=([0-9]+).*')
+    settings_file "$work/clips.ini" "$clips_port"
+    # One curl process for every file, one URL and one output each: the
+    # connection kept between them, nothing flushed, hashed or read back.
+    mapfile -t clip_names < <(ls "$work/clips")
+    for name in "${clip_names[@]}"; do
+        printf 'url = "http://127.0.0.1:%s/sd/DCIM/100PELAG/%s"\noutput = "%s/%s"\n' \
+            "$clips_port" "$name" "$dcim" "$name"
+    done >"$work/clips.curl"
+    # Every clip in DCIM as it is on the card.
+    clips_there() {
+        local name
+        for name in "${clip_names[@]}"; do
+            cmp -s "$work/clips/$name" "$dcim/$name" || { say "$1's copy of $name differs"; exit 1; }
+        done
+    }
+    batch_ours=
+    batch_curl=
+    for run in $(seq 1 "$runs"); do
+        fresh_target
+        start=$(now)
+        timeout "$step_limit" "$offload" --config "$work/clips.ini" download --all --to "$dcim" \
+            >"$work/clips-$run.txt" 2>&1 || {
+            say "kelpy-offload download --all failed:"; cat "$work/clips-$run.txt" >&2; exit 1; }
+        ours=$(calc "$(now) - $start")
+        clips_there kelpy-offload
+        fresh_target
+        start=$(now)
+        timeout "$step_limit" curl -sSf --fail-early --config "$work/clips.curl"
+        theirs=$(calc "$(now) - $start")
+        clips_there curl
+        batch_ours+="$ours "
+        batch_curl+="$theirs "
+        say "  run $run: kelpy-offload $ours s, one curl $theirs s ($(r2 "$(calc "$ours / $theirs")") ×)"
+    done
+    fresh_target
+    rm -rf "$work/clips"
+fi
+
+if wanted delete; then
+    say "Deleting $delete_files files, $runs runs"
+    delete_ours=
+    delete_stalls=
+    for run in $(seq 1 "$runs"); do
+        python3 - "$work/card302" "$delete_files" <<'PY'
 import os, sys
 folder, count = sys.argv[1], int(sys.argv[2])
 for i in range(count):
     with open(os.path.join(folder, f"20261218_{i:06d}.MP4"), "wb") as f:
         f.write(os.urandom(1024 + i))
 PY
-    log=$work/delete-$run.txt
-    timeout "$step_limit" "$bench/bench_maintenance" "$camera302_port" delete "$delete_files" \
-        >"$log" 2>"$log.err" || { say "bench_maintenance delete failed:"; cat "$log" "$log.err" >&2; exit 1; }
-    [ -z "$(ls -A "$work/card302")" ] || { say "the delete left files on the card"; exit 1; }
-    delete_ours+="$(value "$log" delete_s) "
-    delete_stalls+="$(value "$log" stall_ms) "
-    say "  run $run: program $(value "$log" delete_s) s"
-done
+        log=$work/delete-$run.txt
+        timeout "$step_limit" "$bench/bench_maintenance" "$camera302_port" delete "$delete_files" \
+            >"$log" 2>"$log.err" || { say "bench_maintenance delete failed:"; cat "$log" "$log.err" >&2; exit 1; }
+        [ -z "$(ls -A "$work/card302")" ] || { say "the delete left files on the card"; exit 1; }
+        delete_ours+="$(value "$log" delete_s) "
+        delete_stalls+="$(value "$log" stall_ms) "
+        say "  run $run: program $(value "$log" delete_s) s"
+    done
+fi
 
-say "Format Card with a camera that does not answer ($silent_seconds s)"
-silent_log=$work/format-silent.txt
-timeout "$step_limit" "$bench/bench_maintenance" "$silent_port" format-silent "$silent_seconds" \
-    >"$silent_log" 2>"$silent_log.err" || {
-    say "bench_maintenance format-silent failed:"; cat "$silent_log" "$silent_log.err" >&2; exit 1; }
+if wanted format; then
+    say "Format Card with a camera that does not answer ($silent_seconds s)"
+    silent_log=$work/format-silent.txt
+    timeout "$step_limit" "$bench/bench_maintenance" "$silent_port" format-silent "$silent_seconds" \
+        >"$silent_log" 2>"$silent_log.err" || {
+        say "bench_maintenance format-silent failed:"; cat "$silent_log" "$silent_log.err" >&2; exit 1; }
+    say "  longest stall $(value "$silent_log" stall_ms) ms"
+fi
 
-say "Link Device with hosts that do not answer"
-probe_log=$work/probe.txt
-timeout "$step_limit" "$bench/bench_link" probe >"$probe_log" 2>"$probe_log.err" || {
-    say "bench_link probe failed:"; cat "$probe_log" "$probe_log.err" >&2; exit 1; }
+if wanted link; then
+    say "Link Device with hosts that do not answer"
+    probe_log=$work/probe.txt
+    timeout "$step_limit" "$bench/bench_link" probe >"$probe_log" 2>"$probe_log.err" || {
+        say "bench_link probe failed:"; cat "$probe_log" "$probe_log.err" >&2; exit 1; }
+    say "  longest stall $(value "$probe_log" probe_stall_ms) ms, \"Link Fail!\" after $(value "$probe_log" probe_result_ms) ms"
 
-say "Link loss, three rounds each (about 40 s)"
-loss_log=$work/loss.txt
-timeout "$step_limit" "$bench/bench_link" loss >"$loss_log" 2>"$loss_log.err" || {
-    say "bench_link loss failed:"; cat "$loss_log" "$loss_log.err" >&2; exit 1; }
+    say "Link loss, three rounds each (about 40 s)"
+    loss_log=$work/loss.txt
+    timeout "$step_limit" "$bench/bench_link" loss >"$loss_log" 2>"$loss_log.err" || {
+        say "bench_link loss failed:"; cat "$loss_log" "$loss_log.err" >&2; exit 1; }
+    say "  silent: $(value "$loss_log" loss_silent_ms) ms, closed: $(value "$loss_log" loss_close_ms) ms"
 
-say "CPU time over $idle_seconds s with both hosts unreachable"
-idle_log=$work/idle.txt
-timeout "$step_limit" "$bench/bench_link" idle "$idle_seconds" >"$idle_log" 2>"$idle_log.err" || {
-    say "bench_link idle failed:"; cat "$idle_log" "$idle_log.err" >&2; exit 1; }
+    say "CPU time over $idle_seconds s with both hosts unreachable"
+    idle_log=$work/idle.txt
+    timeout "$step_limit" "$bench/bench_link" idle "$idle_seconds" >"$idle_log" 2>"$idle_log.err" || {
+        say "bench_link idle failed:"; cat "$idle_log" "$idle_log.err" >&2; exit 1; }
+    say "  $(value "$idle_log" idle_cpu_s) s"
+fi
 
 # --- figures -----------------------------------------------------------------
-mb() { calc "$big_bytes / 1e6 / $1"; }
+if [ -n "$only" ]; then
+    say "Only the steps $only: no report written"
+    exit 0
+fi
 declare -A tp_ours tp_curl ratio
 for server in camera stock; do
     tp_ours[$server]=$(mb "$(printf '%s\n' ${seconds_ours[$server]} | median)")
@@ -535,11 +654,11 @@ probe_result=$(value "$probe_log" probe_result_ms)
 loss_silent=$(value "$loss_log" loss_silent_ms)
 loss_close=$(value "$loss_log" loss_close_ms)
 idle_cpu=$(value "$idle_log" idle_cpu_s)
-single_s=$(printf '%s\n' $seconds_single | median)
+single_s=$(printf '%s\n' $seconds_offload | median)
 same_s=$(printf '%s\n' $seconds_same | median)
 same_ratio=$(calc "$same_s / $single_s")
 if [ -n "$other" ]; then
-    backup_s=$(printf '%s\n' $seconds_backup | median)
+    backup_s=$(printf '%s\n' $seconds_other | median)
     backup_ratio=$(calc "$backup_s / $single_s")
     backup_where="another device ($(df -PT "$other" | awk 'NR == 2 { print $2 }') in /dev/shm)"
 else
@@ -552,11 +671,9 @@ list_one=$list_s_1
 list_many_var=list_s_$list_generations
 list_many=${!list_many_var}
 list_ratio=$(calc "$list_many / $list_one")
-
-r1() { calc "int($1 * 10 + 0.5) / 10"; }
-r2() { calc "int($1 * 100 + 0.5) / 100"; }
-r3() { calc "int($1 * 1000 + 0.5) / 1000"; }
-kB_MB() { r1 "$(calc "$1 / 1024")"; }
+batch_s=$(printf '%s\n' $batch_ours | median)
+batch_curl_s=$(printf '%s\n' $batch_curl | median)
+batch_ratio=$(calc "$batch_s / $batch_curl_s")
 
 cpu=$(sed -nE 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 memory=$(awk '/^MemTotal:/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)
@@ -565,7 +682,6 @@ python_version=$(python3 --version)
 disk=$(df -hT "$HOME" | awk 'NR == 2 { print $2 }')
 
 row() { printf '| %s | %s | %s | %s | %s | %s |\n' "$@"; }
-peer_words="curl -o + sync + dd nocache + xxhsum"
 {
     echo "# Benchmarks"
     echo
@@ -589,10 +705,13 @@ peer_words="curl -o + sync + dd nocache + xxhsum"
     row "\`kelpy-offload download\` of 1 GiB from the bench simulator, start to exit" \
         "$(r1 "$tp_offload") MB/s" \
         "$peer_words: $(r1 "$tp_offload_curl") MB/s" "$(r2 "$ratio_offload")" \
-        "≥ $goal_download_ratio × curl" "$(met "$ratio_offload >= $goal_download_ratio")"
-    row "Download of 1 GiB into a folder and a backup on $backup_where, each copy read back" \
+        "≥ $goal_offload_ratio × curl" "$(met "$ratio_offload >= $goal_offload_ratio")"
+    row "\`kelpy-offload download\` of 1 GiB into a folder and a backup on $backup_where, each copy read back, start to exit" \
         "$(r2 "$backup_s") s" "one folder: $(r2 "$single_s") s" "$(r2 "$backup_ratio")" \
         "≤ $goal_backup_ratio × one folder" "$(met "$backup_ratio <= $goal_backup_ratio")"
+    row "\`kelpy-offload download --all\` of a card of $clip_files clips ($(r1 "$(calc "$clips_size / 1e9")") GB), start to exit" \
+        "$(r2 "$batch_s") s" "one curl, $clip_files URLs, nothing flushed or checked: $(r2 "$batch_curl_s") s" \
+        "$(r2 "$batch_ratio")" "≤ $goal_batch_ratio × curl" "$(met "$batch_ratio <= $goal_batch_ratio")"
     row "XXH64 of 1 GiB in memory" "$(r2 "$hash_GBps") GB/s" "—" "—" "≥ $goal_hash_GBps GB/s" \
         "$(met "$hash_GBps >= $goal_hash_GBps")"
     row "Second download of the downloaded 1 GiB file" \
@@ -638,10 +757,10 @@ peer_words="curl -o + sync + dd nocache + xxhsum"
     echo "Also seen: the first browsed row showed its cells after $(r1 "$b_first") ms; the"
     echo "Link Device click with hosts that do not answer showed \"Link Fail!\" after"
     echo "$(r1 "$probe_result") ms; deleting $delete_files files took $(r2 "$d_ours") s; with the"
-    echo "backup on the main folder's own disk the 1 GiB took $(r2 "$same_s") s, $(r2 "$same_ratio") × one"
-    echo "folder (that disk writes and reads everything twice)."
+    echo "backup on the main folder's own disk \`kelpy-offload download\` of the 1 GiB took"
+    echo "$(r2 "$same_s") s, $(r2 "$same_ratio") × one folder (that disk writes and reads everything twice)."
     echo
-    echo "Downloads, browses, deletes and hashes are the median of $runs runs (the second"
+    echo "Downloads, batches, browses, deletes and hashes are the median of $runs runs (the second"
     echo "download, the resume and the tether: one run each), stalls the largest of"
     echo "all runs, link loss the largest of three rounds."
     echo
