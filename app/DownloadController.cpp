@@ -197,7 +197,7 @@ void DownloadController::retranslate()
 }
 
 // The window takes the selected rows at the click and hands them over; the
-// batch itself is the engine's (card/BatchEngine), and this shows what it
+// batch itself is the engine's (engine/BatchEngine), and this shows what it
 // reports.
 void DownloadController::start(const QList<int>& rows)
 {

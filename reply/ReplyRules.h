@@ -74,6 +74,6 @@ struct ReplyRules
 
     // The HTTP client's rules (http/HTTPClient).
     static ReplyRules client();
-    // The download's rules (card/DownloadFileThread).
+    // The download's rules (engine/DownloadFileThread).
     static ReplyRules download();
 };
