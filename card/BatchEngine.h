@@ -10,6 +10,7 @@
 #include "ManifestFolder.h"
 #include "ManifestHistory.h"
 #include "RecordedCopies.h"
+#include "TransferOptions.h"
 #include "TransferRate.h"
 
 #include <QElapsedTimer>
@@ -128,6 +129,9 @@ public:
     // Both off unless set: a caller may hold its own locks.
     void setRoomCheck(bool check) { checkRoom = check; }
     void setLocking(bool take) { takeLocks = take; }
+    // What each file's transfer is given from the next file on: its idle
+    // limit and the disk as its parts see it.
+    void setTransferOptions(const TransferOptions& options) { transferOptions = options; }
     // The folders as set, looked at anew by each start()'s preparation
     // (CopyFolders::now()): the batch copies into the folders found then,
     // foundFolders() from prepared() on. setFolders() and setFolder() give
@@ -263,6 +267,7 @@ private:
     CopyFolders found;
     bool checkRoom = false;
     bool takeLocks = false;
+    TransferOptions transferOptions;
     // The preparation's and the commit's threads, while they work.
     JobThread* preparer = nullptr;
     JobThread* committer = nullptr;

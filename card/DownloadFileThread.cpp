@@ -21,53 +21,14 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <future>
-#include <mutex>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
 
 namespace {
 
-std::atomic<int> defaultIdleMs{DownloadFileThread::DefaultIdleTimeoutMs};
-std::atomic<int> flipsLeft{0};
-std::atomic<int> flipFolder{0};
-std::mutex flippedLock;
-QStringList flipped;
 constexpr qint64 MsPerSecond = 1000;
 constexpr long NsPerMs = 1000000;
-// The bits the test hook changes in the byte it changes.
-constexpr char FlipMask = 0x5a;
-
-// The test hook: one byte of the stored copy at path changed on the disk.
-void flipForTests(int folderIndex, const QByteArray& path)
-{
-    if (flipFolder.load() != folderIndex) {
-        return;
-    }
-    int left = flipsLeft.load();
-    while (left > 0 && !flipsLeft.compare_exchange_weak(left, left - 1)) {
-    }
-    if (left <= 0) {
-        return;
-    }
-    {
-        const std::lock_guard<std::mutex> guard(flippedLock);
-        flipped << QFile::decodeName(path);
-    }
-    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-        return;
-    }
-    const off_t end = ::lseek(fd, 0, SEEK_END);
-    char byte = 0;
-    if (end > 0 && ::pread(fd, &byte, 1, end / 2) == 1) {
-        byte = char(byte ^ FlipMask);
-        if (::pwrite(fd, &byte, 1, end / 2) == 1) {
-            ::fsync(fd);
-        }
-    }
-    ::close(fd);
-}
 
 // Gives the regular file at path the modification time moment (none when
 // invalid), and flushes it.
@@ -118,7 +79,7 @@ int localReason(int error)
 
 DownloadFileThread::DownloadFileThread(const QString& cameraAddress, int cameraPort,
                                        const QString& folder, QObject* parent)
-    : StoppableThread(parent), downloadFolder(folder), idleTimeoutMs(defaultIdleMs.load()),
+    : StoppableThread(parent), downloadFolder(folder),
       progress([this](qint64 received, qint64 total) {
           // A stopped transfer has nobody left to tell.
           if (!stopRequested()) {
@@ -143,25 +104,6 @@ DownloadFileThread::~DownloadFileThread()
 {
     stopAndWait();
     qDebug() << "DownloadFileThread ~";
-}
-
-void DownloadFileThread::setDefaultIdleTimeoutMs(int ms)
-{
-    defaultIdleMs.store(ms > 0 ? ms : DefaultIdleTimeoutMs);
-}
-
-void DownloadFileThread::setReadBackFlipsForTests(int count, int folderIndex)
-{
-    flipFolder.store(folderIndex);
-    flipsLeft.store(count);
-    const std::lock_guard<std::mutex> guard(flippedLock);
-    flipped.clear();
-}
-
-QStringList DownloadFileThread::readBackFlipsDoneForTests()
-{
-    const std::lock_guard<std::mutex> guard(flippedLock);
-    return flipped;
 }
 
 void DownloadFileThread::cancel()
@@ -473,7 +415,9 @@ DownloadFileThread::Outcome DownloadFileThread::readBackPart(std::size_t index)
         return outcome;
     }
     const QByteArray path = part.partPath();
-    flipForTests(int(index), path);
+    if (options.beforeReadBack) {
+        options.beforeReadBack(int(index), path);
+    }
     int error = 0;
     const CopyCheck::Result checked =
         CopyCheck::compare(path, receivedHash.bytes(), receivedHash.value(), &error);
@@ -804,7 +748,7 @@ TransferResult DownloadFileThread::transfer(const QByteArray& cardName, QString&
     copies.resize(std::size_t(1 + backupFolders.size()));
     for (std::size_t i = 0; i < copies.size(); ++i) {
         copies[i].folder = i == 0 ? folder : withSlash(backupFolders.at(int(i) - 1));
-        copies[i].part = std::make_unique<PartFile>();
+        copies[i].part = std::make_unique<PartFile>(options);
         // A backup folder is never made: a drive not plugged in would have
         // its copy on the computer's own disk.
         if (i > 0 &&
@@ -848,7 +792,7 @@ TransferResult DownloadFileThread::transfer(const QByteArray& cardName, QString&
             return TransferResult::RequestTooLong;
         }
         CameraConnection connection(
-            wakeFd(), [this] { return stopRequested(); }, idleTimeoutMs, &progress);
+            wakeFd(), [this] { return stopRequested(); }, options.idleTimeoutMs, &progress);
         TransferResult result = sendRequest(connection, request);
         if (result != TransferResult::Complete) {
             return result;
@@ -1058,7 +1002,7 @@ TransferResult DownloadFileThread::receiveBody(HttpReader& reader)
     }
     const TransferResult result = bodyResult(read, part);
     if (result == TransferResult::BodyTimedOut) {
-        qDebug() << "DownloadFileThread peer idle for" << idleTimeoutMs << "ms";
+        qDebug() << "DownloadFileThread peer idle for" << options.idleTimeoutMs << "ms";
     } else if (result == TransferResult::BodyCut || result == TransferResult::WriteFailed) {
         qDebug() << "DownloadFileThread body incomplete after" << progress.received() << "bytes";
     }

@@ -8,6 +8,7 @@
 #include "RecordedCopies.h"
 #include "ReplyFault.h"
 #include "StoppableThread.h"
+#include "TransferOptions.h"
 #include "TransferResult.h"
 #include "Xxh64.h"
 #include "resp_header.h"
@@ -50,7 +51,7 @@ public:
     // shorter part) and goes on only when the camera sends them unchanged.
     static constexpr qint64 ResumeOverlapBytes = 64 * 1024;
     // A peer that sends nothing for this long has stalled: the transfer fails.
-    static constexpr int DefaultIdleTimeoutMs = 20000;
+    static constexpr int DefaultIdleTimeoutMs = TransferOptions::DefaultIdleTimeoutMs;
     // Connecting to the camera gives up after this long.
     static constexpr int ConnectTimeoutMs = 10000;
 
@@ -64,15 +65,6 @@ public:
     // Stops a running transfer (its part file stays for a resume) and waits
     // for the thread to end.
     ~DownloadFileThread() override;
-
-    // The idle limit of threads made from now on; tests shorten it.
-    static void setDefaultIdleTimeoutMs(int ms);
-    // For tests: the next count copies stored in the folder of that index
-    // (0: the main one) get one byte changed on the disk between their flush
-    // and their read-back.
-    static void setReadBackFlipsForTests(int count, int folderIndex = 0);
-    // For tests: the paths whose byte was changed since the hook was set.
-    static QStringList readBackFlipsDoneForTests();
 
     // Stops the transfer as the user asked: it reports Cancelled, and what
     // came in stays for a resume. Returns at once; callable from any thread.
@@ -101,8 +93,8 @@ public:
     // the record; one that is not recorded is compared once fetched.
     QVector<RecordedCopies> recorded;
     resp_header header;
-    // Idle time-out of this thread's socket.
-    int idleTimeoutMs;
+    // The socket's idle limit and the disk as the parts see it.
+    TransferOptions options;
 
 signals:
     // Once the camera's part is over, complete or not (not after a transfer

@@ -1,7 +1,9 @@
+#include "BatchEngine.h"
 #include "CardWindow.h"
 #include "MainWindow.h"
 #include "ScriptedHttpPeer.h"
 #include "Settings.h"
+#include "TestDisk.h"
 #include "TestEnvironment.h"
 
 #include <QRegularExpression>
@@ -61,6 +63,8 @@ void tst_DownloadOrder::init()
     QDir(dcimFolder()).removeRecursively();
     camera.clear();
     window = new MainWindow;
+    // Bodies of no known size come near no reserve of the machine's disk.
+    window->findChild<BatchEngine*>()->setTransferOptions(TestDisk::ample());
     QVERIFY2(showLinked(window), "the window must show and take the link report");
 }
 

@@ -1,3 +1,4 @@
+#include "BatchEngine.h"
 #include "BatchWords.h"
 #include "BenchCamera.h"
 #include "CardWindow.h"
@@ -115,6 +116,9 @@ private slots:
     void markFollowsItsCopies();
 
 private:
+    // The window's transfers give up soon on a silent camera; writes past
+    // writeLimit bytes of a part fail as on a full disk (negative: none).
+    void setDisk(qint64 writeLimit = -1);
     void writeCard();
     void browseAndSelect(const QList<int>& rows);
     bool runBatch();
@@ -147,7 +151,6 @@ void tst_DownloadOutcomes::initTestCase()
     for (int row = 0; row < CardFiles; ++row) {
         recordings << recordingOf(row, 7000 + row * 41000);
     }
-    DownloadFileThread::setDefaultIdleTimeoutMs(ShortIdleMs);
     initial = Settings::current();
 }
 
@@ -164,14 +167,22 @@ void tst_DownloadOutcomes::init()
     writeCard();
     QDir(dcimFolder()).removeRecursively();
     window = new MainWindow;
+    setDisk();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QVERIFY(setLinked(window, true));
 }
 
+void tst_DownloadOutcomes::setDisk(qint64 writeLimit)
+{
+    TransferOptions options;
+    options.idleTimeoutMs = ShortIdleMs;
+    options.writeLimit = writeLimit;
+    window->findChild<BatchEngine*>()->setTransferOptions(options);
+}
+
 void tst_DownloadOutcomes::cleanup()
 {
-    PartFile::setWriteLimitForTests(-1);
     FolderSpace::setAvailableForTests(-1);
     delete window;
     window = nullptr;
@@ -391,7 +402,7 @@ void tst_DownloadOutcomes::failureShown()
 void tst_DownloadOutcomes::diskFull()
 {
     browseAndSelect({5});
-    PartFile::setWriteLimitForTests(recordings.at(5).size() / 3);
+    setDisk(recordings.at(5).size() / 3);
     QVERIFY2(runBatch(), "the batch did not end");
     // What the full disk let in stays for a resume, and is said with its size.
     const QString reason = "the disk is full; a part of " +
@@ -404,7 +415,7 @@ void tst_DownloadOutcomes::diskFull()
              qPrintable(tip));
 
     // Room again: the retry moves only what the full disk refused.
-    PartFile::setWriteLimitForTests(-1);
+    setDisk();
     camera.clear();
     QVERIFY2(runBatch(), "the retry did not end");
     QCOMPARE(summary(), QString("Downloaded 1 of 1"));

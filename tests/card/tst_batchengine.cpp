@@ -14,6 +14,7 @@
 #include "ScriptedBody.h"
 #include "ScriptedHttpPeer.h"
 #include "StallMeter.h"
+#include "TestDisk.h"
 #include "TestEnvironment.h"
 #include "Xxh64.h"
 
@@ -186,11 +187,14 @@ QString copiesOf(const BatchOutcome& outcome)
     return folders.join(" | ");
 }
 
-// Leaves the hook off whatever a test did with it.
-struct FlipsOff
+// A stalled transfer gives up soon; the batch's own limits are set per
+// engine.
+TransferOptions shortIdle()
 {
-    ~FlipsOff() { DownloadFileThread::setReadBackFlipsForTests(0); }
-};
+    TransferOptions options;
+    options.idleTimeoutMs = ShortIdleMs;
+    return options;
+}
 
 // The same for the free space's hooks.
 struct SpaceAsIs
@@ -282,9 +286,6 @@ private:
 void tst_BatchEngine::initTestCase()
 {
     QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
-    // A stalled transfer gives up soon; the batch's own limits are set per
-    // engine.
-    DownloadFileThread::setDefaultIdleTimeoutMs(ShortIdleMs);
 }
 
 void tst_BatchEngine::serve(ScriptedHttpPeer& camera, const QList<int>& notFound,
@@ -390,6 +391,7 @@ void tst_BatchEngine::outcomes()
     ScriptedHttpPeer camera;
     serve(camera, notFound);
     BatchEngine engine("127.0.0.1", camera.port(), path);
+    engine.setTransferOptions(shortIdle());
     QSignalSpy started(&engine, &BatchEngine::fileStarted);
     QSignalSpy done(&engine, &BatchEngine::fileDone);
     QSignalSpy finished(&engine, &BatchEngine::finished);
@@ -426,6 +428,7 @@ void tst_BatchEngine::cancelKeepsThePartAndStartsNothing()
     ScriptedHttpPeer camera;
     serve(camera, {}, {0});
     BatchEngine engine("127.0.0.1", camera.port(), folder.path() + "/");
+    engine.setTransferOptions(shortIdle());
     QSignalSpy progress(&engine, &BatchEngine::fileProgress);
     QSignalSpy finished(&engine, &BatchEngine::finished);
     QVERIFY(engine.start(filesOf({0, 1, 2})));
@@ -455,6 +458,7 @@ void tst_BatchEngine::progressIsSpacedAndWhole()
     ScriptedHttpPeer camera;
     serve(camera, {}, {0, 1});
     BatchEngine engine("127.0.0.1", camera.port(), folder.path() + "/");
+    engine.setTransferOptions(shortIdle());
     QVector<qint64> at;
     QVector<BatchProgress> reports;
     QElapsedTimer clock;
@@ -592,6 +596,7 @@ void tst_BatchEngine::waitsForTheCamera()
 
     qint64 clockMs = 0;
     BatchEngine engine("127.0.0.1", port, path);
+    engine.setTransferOptions(shortIdle());
     engine.setClock([&clockMs] { return clockMs; });
     engine.setProbeIntervalMs(ShortProbeMs);
     engine.setProbeAnswerMs(ShortProbeMs);
@@ -690,6 +695,7 @@ void tst_BatchEngine::cancelWhileWaiting()
         port = gone.port();
     }
     BatchEngine engine("127.0.0.1", port, folder.path() + "/");
+    engine.setTransferOptions(shortIdle());
     engine.setProbeIntervalMs(ShortProbeMs);
     engine.setProbeAnswerMs(ShortProbeMs);
     QSignalSpy waiting(&engine, &BatchEngine::waitingChanged);
@@ -787,9 +793,9 @@ void tst_BatchEngine::copies()
     }
     ScriptedHttpPeer camera;
     serve(camera);
-    FlipsOff flipsOff;
-    DownloadFileThread::setReadBackFlipsForTests(flips, flipFolder);
+    const TestDisk::ReadBackFlips flipped(flips, flipFolder);
     BatchEngine engine("127.0.0.1", camera.port(), folders);
+    engine.setTransferOptions(flipped.into(shortIdle()));
     QSignalSpy done(&engine, &BatchEngine::fileDone);
     QSignalSpy finished(&engine, &BatchEngine::finished);
     QVERIFY(engine.start(filesOf({1})));
@@ -908,9 +914,9 @@ void tst_BatchEngine::copiesPerFolder()
     const QByteArray before = contentOf(folders.first() + nameOf(batch.first()));
     ScriptedHttpPeer camera;
     serve(camera);
-    FlipsOff flipsOff;
-    DownloadFileThread::setReadBackFlipsForTests(flips, 0);
+    const TestDisk::ReadBackFlips flipped(flips, 0);
     BatchEngine engine("127.0.0.1", camera.port(), folders);
+    engine.setTransferOptions(flipped.into(shortIdle()));
     QSignalSpy finished(&engine, &BatchEngine::finished);
     QVERIFY(engine.start(filesOf(batch)));
     QVERIFY2(finished.wait(BatchWaitMs), "the batch did not end");
@@ -987,6 +993,7 @@ void tst_BatchEngine::progressCountsWhatIsFetched()
     // File 1 comes slowly: the batch reports while it is under way.
     serve(camera, {}, {1});
     BatchEngine engine("127.0.0.1", camera.port(), folders);
+    engine.setTransferOptions(shortIdle());
     QVector<BatchProgress> reports;
     connect(&engine, &BatchEngine::progressed, this,
             [&](const BatchProgress& now) { reports << now; });
@@ -1063,6 +1070,7 @@ void tst_BatchEngine::resumeHashesAsOneTransfer()
                         QByteArray::number(body.size() - from) + "\r\n\r\n" + body.mid(int(from)));
     });
     BatchEngine resumed("127.0.0.1", camera.port(), folders);
+    resumed.setTransferOptions(shortIdle());
     QSignalSpy resumedEnd(&resumed, &BatchEngine::finished);
     QVERIFY(resumed.start(filesOf({1})));
     QVERIFY2(resumedEnd.wait(BatchWaitMs), "the resumed batch did not end");
@@ -1071,6 +1079,7 @@ void tst_BatchEngine::resumeHashesAsOneTransfer()
                         QString::fromLatin1(camera.requests().value(0))));
 
     BatchEngine single("127.0.0.1", camera.port(), whole.path() + "/");
+    single.setTransferOptions(shortIdle());
     QSignalSpy singleEnd(&single, &BatchEngine::finished);
     QVERIFY(single.start(filesOf({1})));
     QVERIFY2(singleEnd.wait(BatchWaitMs), "the single-shot batch did not end");
@@ -1096,6 +1105,7 @@ void tst_BatchEngine::copiesOnOneDiskSaidOnce()
     serve(camera);
     const QStringList folders{main.path() + "/main/", main.path() + "/not made yet/backup/"};
     BatchEngine engine("127.0.0.1", camera.port(), folders);
+    engine.setTransferOptions(shortIdle());
     QSignalSpy said(&engine, &BatchEngine::copiesOnOneDisk);
     QSignalSpy finished(&engine, &BatchEngine::finished);
     QVERIFY(engine.start(filesOf({0, 1})));
@@ -1104,6 +1114,7 @@ void tst_BatchEngine::copiesOnOneDiskSaidOnce()
     QVERIFY(engine.copiesShareDisk());
 
     BatchEngine alone("127.0.0.1", camera.port(), main.path() + "/alone/");
+    alone.setTransferOptions(shortIdle());
     QSignalSpy saidAlone(&alone, &BatchEngine::copiesOnOneDisk);
     QSignalSpy aloneEnd(&alone, &BatchEngine::finished);
     QVERIFY(alone.start(filesOf({0})));
@@ -1207,6 +1218,7 @@ void tst_BatchEngine::backupAsFound()
     ScriptedHttpPeer camera;
     serve(camera);
     BatchEngine engine("127.0.0.1", camera.port(), found.folders());
+    engine.setTransferOptions(shortIdle());
     QSignalSpy finished(&engine, &BatchEngine::finished);
     QVERIFY(engine.start(filesOf({1})));
     QVERIFY2(finished.wait(BatchWaitMs), "the batch did not end");
@@ -1351,6 +1363,7 @@ void tst_BatchEngine::manifests()
     ScriptedHttpPeer camera;
     serve(camera);
     BatchEngine engine("127.0.0.1", camera.port(), folders);
+    engine.setTransferOptions(shortIdle());
     QSignalSpy unreadable(&engine, &BatchEngine::manifestUnreadable);
     QSignalSpy notWritten(&engine, &BatchEngine::manifestNotWritten);
     QSignalSpy finished(&engine, &BatchEngine::finished);
@@ -1412,6 +1425,7 @@ void tst_BatchEngine::unreadableHistoryLeftAlone()
     ScriptedHttpPeer camera;
     serve(camera);
     BatchEngine engine("127.0.0.1", camera.port(), folder);
+    engine.setTransferOptions(shortIdle());
     QSignalSpy unreadable(&engine, &BatchEngine::manifestUnreadable);
     QSignalSpy finished(&engine, &BatchEngine::finished);
     QVERIFY(engine.start(filesOf({1, 2})));
@@ -1441,6 +1455,7 @@ void tst_BatchEngine::cancelRecordsWhatWasStored()
     ScriptedHttpPeer camera;
     serve(camera, {}, {2});
     BatchEngine engine("127.0.0.1", camera.port(), folder);
+    engine.setTransferOptions(shortIdle());
     QSignalSpy progress(&engine, &BatchEngine::fileProgress);
     QSignalSpy finished(&engine, &BatchEngine::finished);
     QVERIFY(engine.start(filesOf({1, 2})));
@@ -1471,6 +1486,7 @@ void tst_BatchEngine::secondBatchVerifies()
     for (const QString& asked : {QString("F1"), QString()}) {
         camera.clear();
         BatchEngine engine("127.0.0.1", camera.port(), folder);
+        engine.setTransferOptions(shortIdle());
         QSignalSpy finished(&engine, &BatchEngine::finished);
         QVERIFY(engine.start(files));
         QVERIFY2(finished.wait(BatchWaitMs), "the batch did not end");
@@ -1495,6 +1511,7 @@ void tst_BatchEngine::failedCommitSaid()
     ScriptedHttpPeer camera;
     serve(camera);
     BatchEngine engine("127.0.0.1", camera.port(), folder);
+    engine.setTransferOptions(shortIdle());
     QSignalSpy notWritten(&engine, &BatchEngine::manifestNotWritten);
     QSignalSpy finished(&engine, &BatchEngine::finished);
     QSignalSpy started(&engine, &BatchEngine::fileStarted);
@@ -1561,6 +1578,7 @@ void tst_BatchEngine::finishedOnceRecorded()
     ScriptedHttpPeer camera;
     serve(camera);
     BatchEngine engine("127.0.0.1", camera.port(), folders);
+    engine.setTransferOptions(shortIdle());
     engine.setRoomCheck(true);
     engine.setLocking(true);
     QStringList atFinish;
@@ -1634,6 +1652,7 @@ void tst_BatchEngine::preparationRefuses()
     ScriptedHttpPeer camera;
     serve(camera);
     BatchEngine engine("127.0.0.1", camera.port(), folder);
+    engine.setTransferOptions(shortIdle());
     engine.setRoomCheck(true);
     engine.setLocking(true);
     QSignalSpy refused(&engine, &BatchEngine::refused);
@@ -1685,6 +1704,7 @@ void tst_BatchEngine::stopWhilePreparing()
     ScriptedHttpPeer camera;
     serve(camera);
     auto engine = std::make_unique<BatchEngine>("127.0.0.1", camera.port(), main.path() + "/");
+    engine->setTransferOptions(shortIdle());
     engine->setRoomCheck(true);
     QSignalSpy started(engine.get(), &BatchEngine::fileStarted);
     QSignalSpy finished(engine.get(), &BatchEngine::finished);

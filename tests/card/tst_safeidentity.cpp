@@ -6,6 +6,7 @@
 #include "PartFile.h"
 #include "ScriptedBody.h"
 #include "ScriptedHttpPeer.h"
+#include "TestDisk.h"
 #include "TestEnvironment.h"
 #include "Xxh64.h"
 
@@ -97,12 +98,6 @@ qint64 rangeOf(const QByteArray& request)
     const int from = at + field.size();
     return request.mid(from, request.indexOf('-', from) - from).toLongLong();
 }
-
-// Leaves the hook off whatever a test did with it.
-struct FlipsOff
-{
-    ~FlipsOff() { DownloadFileThread::setReadBackFlipsForTests(0); }
-};
 } // namespace
 
 class tst_SafeIdentity : public QObject
@@ -285,9 +280,9 @@ void tst_SafeIdentity::identity()
                         : "a recording with no copy of its own counts as safe");
 
     peer.clear();
-    FlipsOff flipsOff;
-    DownloadFileThread::setReadBackFlipsForTests(flips);
+    const TestDisk::ReadBackFlips flipped(flips);
     BatchEngine engine("127.0.0.1", peer.port(), folder);
+    engine.setTransferOptions(flipped.into(TransferOptions()));
     QSignalSpy notWritten(&engine, &BatchEngine::manifestNotWritten);
     QVERIFY2(runBatch(engine, name, cameraDate), "the batch did not end");
 
@@ -317,7 +312,7 @@ void tst_SafeIdentity::identity()
         QVERIFY2(!QFileInfo::exists(folder + name) &&
                      !QFileInfo::exists(folder + DownloadTarget::numbered(name, 1)),
                  "a copy that read back changed is under a recording's name");
-        const QStringList changed = DownloadFileThread::readBackFlipsDoneForTests();
+        const QStringList changed = flipped.done();
         QCOMPARE(changed.size(), flips);
         for (const QString& path : changed) {
             QVERIFY2(path.startsWith(folder + PartFile::FolderName + "/"),
