@@ -1,5 +1,6 @@
 #include "PartSink.h"
 
+#include "Destination.h"
 #include "PartFile.h"
 #include "ProgressThrottle.h"
 #include "Xxh64.h"
@@ -8,10 +9,13 @@
 #include <cstring>
 #include <limits>
 
-void PartSink::addMirror(PartFile& mirror)
+PartSink::PartSink(const std::vector<Destination*>& destinations, ProgressThrottle& progress,
+                   Xxh64* hash)
+    : progress(progress), hash(hash)
 {
-    mirrors.push_back(&mirror);
-    failed.push_back(false);
+    for (Destination* destination : destinations) {
+        targets.push_back(Target{destination, &destination->part});
+    }
 }
 
 void PartSink::expect(const QByteArray& overlap)
@@ -19,6 +23,16 @@ void PartSink::expect(const QByteArray& overlap)
     expected = overlap;
     matched = 0;
     differs = false;
+}
+
+bool PartSink::failed(const Destination& destination) const
+{
+    for (const Target& target : targets) {
+        if (target.destination == &destination) {
+            return target.failed;
+        }
+    }
+    return false;
 }
 
 bool PartSink::take(const char* data, std::size_t count)
@@ -36,15 +50,16 @@ bool PartSink::take(const char* data, std::size_t count)
             return true;
         }
     }
-    if (!part.write(data, qint64(count))) {
+    if (targets.empty() || !targets.front().part->write(data, qint64(count))) {
         return false;
     }
     if (hash != nullptr) {
         hash->update(data, count);
     }
-    for (std::size_t i = 0; i < mirrors.size(); ++i) {
-        if (!failed[i] && !mirrors[i]->write(data, qint64(count))) {
-            failed[i] = true;
+    for (std::size_t i = 1; i < targets.size(); ++i) {
+        Target& target = targets[i];
+        if (!target.failed && !target.part->write(data, qint64(count))) {
+            target.failed = true;
         }
     }
     progress.add(qint64(count));
@@ -53,7 +68,7 @@ bool PartSink::take(const char* data, std::size_t count)
 
 std::uint64_t PartSink::room() const
 {
-    const qint64 left = part.room();
+    const qint64 left = targets.empty() ? 0 : targets.front().part->room();
     const std::uint64_t room = left > 0 ? std::uint64_t(left) : 0;
     const std::uint64_t unmatched = std::uint64_t(expected.size() - matched);
     // A part of no size limit has room to spare already.
