@@ -59,6 +59,24 @@ void DownloadFileThread::cancel()
     stop();
 }
 
+void DownloadFileThread::wakeWork()
+{
+    const std::lock_guard<std::mutex> guard(sinkLock);
+    if (activeSink != nullptr) {
+        activeSink->wake();
+    }
+}
+
+void DownloadFileThread::watch(PartSink* sink)
+{
+    const std::lock_guard<std::mutex> guard(sinkLock);
+    activeSink = sink;
+    // A stop raised before the sink was here finds it now.
+    if (sink != nullptr && stopRequested()) {
+        sink->wake();
+    }
+}
+
 void DownloadFileThread::work()
 {
     DownloadFile(fileName);
@@ -454,12 +472,14 @@ TransferResult DownloadFileThread::receiveBody(HttpReader& reader, const ReplyHe
         progress.add(part.length());
     }
     const std::vector<Destination*> fetching = destinations.fetching();
-    PartSink sink(fetching, progress, &receivedHash);
+    PartSink sink(fetching, progress, receivedHash, options);
     if (!expectedTail.isEmpty()) {
         sink.expect(expectedTail);
     }
-    const ReadResult read = reader.readBody(head, sink);
+    watch(&sink);
+    ReadResult read = reader.readBody(head, sink);
     sink.finish();
+    watch(nullptr);
     // The bar ends at the exact count, however the reports were spaced.
     progress.flush();
     if (ReplyFaults::unreadable(read)) {
@@ -468,12 +488,19 @@ TransferResult DownloadFileThread::receiveBody(HttpReader& reader, const ReplyHe
     if (sink.overlapDiffers()) {
         return TransferResult::PartChanged;
     }
+    // A stop wakes the reader where a full queue held it; a lead that
+    // refused a block ends the body however the reply went on.
+    if (sink.woken()) {
+        read = ReadResult::Woken;
+    } else if (sink.leadFailed()) {
+        read = ReadResult::Refused;
+    }
     for (Destination* destination : fetching) {
         if (destination->index != destinations.leadIndex() && sink.failed(*destination)) {
             destination->drop();
         }
     }
-    const TransferResult result = bodyResult(read, part);
+    const TransferResult result = bodyResult(read, sink.refusal());
     if (result == TransferResult::BodyTimedOut) {
         qDebug() << "DownloadFileThread peer idle for" << options.idleTimeoutMs << "ms";
     } else if (result == TransferResult::BodyCut || result == TransferResult::WriteFailed) {
@@ -482,7 +509,7 @@ TransferResult DownloadFileThread::receiveBody(HttpReader& reader, const ReplyHe
     return result;
 }
 
-TransferResult DownloadFileThread::bodyResult(ReadResult read, const PartFile& part)
+TransferResult DownloadFileThread::bodyResult(ReadResult read, PartFile::Refusal refusal)
 {
     switch (read) {
     case ReadResult::Complete:
@@ -503,7 +530,7 @@ TransferResult DownloadFileThread::bodyResult(ReadResult read, const PartFile& p
         qDebug() << "DownloadFileThread chunk past the recording's size";
         return TransferResult::PastSize;
     case ReadResult::Refused:
-        switch (part.refusal()) {
+        switch (refusal) {
         case PartFile::Refusal::PastSize:
             qDebug() << "DownloadFileThread body goes past the recording's size";
             return TransferResult::PastSize;

@@ -23,10 +23,12 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class CameraConnection;
 class HttpReader;
+class PartSink;
 
 // Fetches one recording from the camera's card with a hand-written HTTP GET on
 // its own socket and stores it in the download folder (DownloadTarget names
@@ -137,6 +139,9 @@ public slots:
 
 protected:
     void work() override;
+    // A stop also wakes the reader where a destination's full queue holds
+    // it.
+    void wakeWork() override;
 
 private:
     TransferResult transfer(const QByteArray& cardName, QString& localName);
@@ -152,7 +157,9 @@ private:
     // gives; the last progress report follows it.
     TransferResult receiveBody(HttpReader& reader, const ReplyHead& head);
     // How a body read that ended so ends the transfer.
-    static TransferResult bodyResult(ReadResult read, const PartFile& part);
+    static TransferResult bodyResult(ReadResult read, PartFile::Refusal refusal);
+    // The sink a stop wakes, or none.
+    void watch(PartSink* sink);
     // The outcome once the transfer has ended so, every copy stored and
     // read back where it came complete.
     FileOutcome finish(TransferResult transferred, QString& localName, int& verifiedFolders);
@@ -167,6 +174,8 @@ private:
     std::atomic<bool> cancelled{false};
     std::atomic<bool> lost{false};
     Destinations destinations;
+    std::mutex sinkLock;
+    PartSink* activeSink = nullptr;
     // What came in, from the recording's first byte on.
     Xxh64 receivedHash;
     // A resume's body first repeats these bytes of the part's end.

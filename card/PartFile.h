@@ -135,6 +135,12 @@ public:
 
     // errno of the last step that failed.
     int error() const { return lastError; }
+    // A write that failed before it reached the part, with errno error.
+    void failWith(int error)
+    {
+        lastError = error;
+        refused = Refusal::None;
+    }
     // The part's path while it exists under that name.
     QByteArray partPath() const { return path; }
 

@@ -1,7 +1,6 @@
 #include "PartSink.h"
 
 #include "Destination.h"
-#include "PartFile.h"
 #include "ProgressThrottle.h"
 #include "Xxh64.h"
 
@@ -10,11 +9,24 @@
 #include <limits>
 
 PartSink::PartSink(const std::vector<Destination*>& destinations, ProgressThrottle& progress,
-                   Xxh64* hash)
+                   Xxh64& hash, const TransferOptions& options)
     : progress(progress), hash(hash)
 {
     for (Destination* destination : destinations) {
-        targets.push_back(Target{destination, &destination->part});
+        Target target;
+        target.destination = destination;
+        target.part = &destination->part;
+        target.writer =
+            std::make_unique<PartWriter>(destination->part, destination->index, options);
+        targets.push_back(std::move(target));
+    }
+    roomLeft = targets.empty() ? 0 : targets.front().part->room();
+}
+
+PartSink::~PartSink()
+{
+    for (Target& target : targets) {
+        target.writer->join();
     }
 }
 
@@ -25,6 +37,28 @@ void PartSink::expect(const QByteArray& overlap)
     differs = false;
 }
 
+void PartSink::wake()
+{
+    stopped.store(true);
+    for (Target& target : targets) {
+        target.writer->release();
+    }
+}
+
+void PartSink::finish()
+{
+    send();
+    for (Target& target : targets) {
+        if (!target.failed && !target.writer->drain()) {
+            target.failed = true;
+        }
+    }
+    for (Target& target : targets) {
+        target.writer->join();
+        target.failed = target.failed || target.writer->failed();
+    }
+}
+
 bool PartSink::failed(const Destination& destination) const
 {
     for (const Target& target : targets) {
@@ -33,6 +67,34 @@ bool PartSink::failed(const Destination& destination) const
         }
     }
     return false;
+}
+
+bool PartSink::leadFailed() const
+{
+    return !targets.empty() && targets.front().failed;
+}
+
+PartFile::Refusal PartSink::refusal() const
+{
+    if (pastSize) {
+        return PartFile::Refusal::PastSize;
+    }
+    return targets.empty() ? PartFile::Refusal::None : targets.front().part->refusal();
+}
+
+bool PartSink::send()
+{
+    if (!filling || filling->empty()) {
+        return !leadFailed();
+    }
+    const PartWriter::Block block = filling;
+    filling.reset();
+    for (Target& target : targets) {
+        if (!target.failed && !target.writer->push(block)) {
+            target.failed = true;
+        }
+    }
+    return !leadFailed();
 }
 
 bool PartSink::take(const char* data, std::size_t count)
@@ -50,26 +112,39 @@ bool PartSink::take(const char* data, std::size_t count)
             return true;
         }
     }
-    if (targets.empty() || !targets.front().part->write(data, qint64(count))) {
+    if (targets.empty() || leadFailed() || stopped.load()) {
         return false;
     }
-    if (hash != nullptr) {
-        hash->update(data, count);
+    if (qint64(count) > roomLeft) {
+        pastSize = true;
+        return false;
     }
-    for (std::size_t i = 1; i < targets.size(); ++i) {
-        Target& target = targets[i];
-        if (!target.failed && !target.part->write(data, qint64(count))) {
-            target.failed = true;
+    roomLeft -= qint64(count);
+    hash.update(data, count);
+    progress.add(qint64(count));
+    while (count > 0) {
+        if (!filling) {
+            filling = std::make_shared<std::vector<char>>();
+            filling->reserve(PartWriter::BlockBytes);
+            fillingSince = std::chrono::steady_clock::now();
+        }
+        const std::size_t part = std::min(count, PartWriter::BlockBytes - filling->size());
+        filling->insert(filling->end(), data, data + part);
+        data += part;
+        count -= part;
+        if (filling->size() == PartWriter::BlockBytes && !send()) {
+            return false;
         }
     }
-    progress.add(qint64(count));
+    if (filling && std::chrono::steady_clock::now() - fillingSince >= SendAfter) {
+        return send();
+    }
     return true;
 }
 
 std::uint64_t PartSink::room() const
 {
-    const qint64 left = targets.empty() ? 0 : targets.front().part->room();
-    const std::uint64_t room = left > 0 ? std::uint64_t(left) : 0;
+    const std::uint64_t room = roomLeft > 0 ? std::uint64_t(roomLeft) : 0;
     const std::uint64_t unmatched = std::uint64_t(expected.size() - matched);
     // A part of no size limit has room to spare already.
     return room > std::numeric_limits<std::uint64_t>::max() - unmatched ? room : room + unmatched;

@@ -32,4 +32,8 @@ struct TransferOptions
     // Called with a destination's index (0: the main folder) and the path of
     // its complete part once it is flushed, right before it is read back.
     std::function<void(int destination, const QByteArray& path)> beforeReadBack;
+    // Called on a destination's writer before each block it writes to its
+    // part, at the part's length then; a disk that is slow may take its
+    // time here, and a non-zero errno fails the write with it.
+    std::function<int(int destination, qint64 at)> beforeWrite;
 };
