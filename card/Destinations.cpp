@@ -1,8 +1,19 @@
 #include "Destinations.h"
 
+#include "CopyStore.h"
+
+#include <QDebug>
 #include <QFileInfo>
 
+#include <cstdio>
+
 namespace {
+void printLine(const char* text)
+{
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
 QString withSlash(const QString& folder)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
@@ -101,4 +112,67 @@ bool Destinations::backupDropped() const
         }
     }
     return false;
+}
+
+TransferResult Destinations::prepare(const RecordingFacts& recording)
+{
+    leadAt = -1;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        Destination& copy = *list[i];
+        if (copy.state == Destination::State::Dropped) {
+            continue;
+        }
+        DownloadTarget target;
+        // A recorded copy counts once it reads back as recorded; else it is
+        // passed over and the next name is looked at.
+        for (;;) {
+            target = copy.choose(recording);
+            if (target.kind != DownloadTarget::AlreadyDownloaded) {
+                break;
+            }
+            copy.localName = target.localName;
+            if (CopyStore::recheck(copy)) {
+                break;
+            }
+        }
+        if (target.kind == DownloadTarget::NoFreeName) {
+            if (i == 0) {
+                return TransferResult::NoFreeName;
+            }
+            copy.drop();
+            continue;
+        }
+        copy.localName = target.localName;
+        if (target.kind == DownloadTarget::AlreadyDownloaded) {
+            copy.state = Destination::State::Already;
+            continue;
+        }
+        copy.state = Destination::State::Fetch;
+        copy.compare = target.kind == DownloadTarget::Compare;
+        const bool opened = recording.size >= 0
+                                ? copy.part.openResumable(copy.folder, recording.cardFile,
+                                                          recording.size, recording.recordedAt)
+                                : copy.part.createPrivate(copy.folder, recording.cardFile);
+        if (!opened) {
+            printLine("Create file failed\n");
+            if (i == 0) {
+                leadAt = 0;
+                return copy.part.obstacle() != PartFile::Obstacle::None
+                           ? TransferResult::PartsBlocked
+                           : TransferResult::NoPartFile;
+            }
+            copy.drop();
+            continue;
+        }
+        if (leadAt < 0) {
+            leadAt = int(i);
+        }
+    }
+    if (leadAt < 0) {
+        return TransferResult::AlreadyThere;
+    }
+    // One body goes to every part: they go on from the shortest, whose
+    // bytes each of them holds. (Any other choice would need a second
+    // request for the others.)
+    return truncate(shortest()) ? TransferResult::Complete : TransferResult::WriteFailed;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Destination.h"
+#include "TransferResult.h"
 
 #include <QStringList>
 #include <QVector>
@@ -23,6 +24,12 @@ public:
               const TransferOptions& options);
     // Every part not stored is kept for a resume or removed.
     void clear();
+    // Chooses each folder's local name for the recording (of size -1: not
+    // known) and opens the parts of those that need it, the lead's first; a
+    // recorded copy counts once it reads back as recorded. The parts go on
+    // from the shortest of them. Complete, AlreadyThere when no folder needs
+    // the body, or why the main folder cannot take it.
+    TransferResult prepare(const RecordingFacts& recording);
 
     std::size_t size() const { return list.size(); }
     Destination& at(std::size_t index) { return *list[index]; }

@@ -194,67 +194,9 @@ TransferResult DownloadFileThread::prepare(qint64 recordingSize, DownloadTarget:
 {
     recording.size = recordingSize;
     recording.source = source;
-    destinations.setLead(-1);
-    for (std::size_t i = 0; i < destinations.size(); ++i) {
-        Destination& copy = destinations.at(i);
-        if (copy.state == Destination::State::Dropped) {
-            continue;
-        }
-        DownloadTarget target;
-        // A recorded copy counts once it reads back as recorded; else it is
-        // passed over and the next name is looked at.
-        for (;;) {
-            target = copy.choose(recording);
-            if (target.kind != DownloadTarget::AlreadyDownloaded) {
-                break;
-            }
-            copy.localName = target.localName;
-            if (CopyStore::recheck(copy)) {
-                break;
-            }
-        }
-        if (target.kind == DownloadTarget::NoFreeName) {
-            if (i == 0) {
-                return TransferResult::NoFreeName;
-            }
-            copy.drop();
-            continue;
-        }
-        copy.localName = target.localName;
-        if (target.kind == DownloadTarget::AlreadyDownloaded) {
-            copy.state = Destination::State::Already;
-            continue;
-        }
-        copy.state = Destination::State::Fetch;
-        copy.compare = target.kind == DownloadTarget::Compare;
-        const bool opened = recording.size >= 0
-                                ? copy.part.openResumable(copy.folder, recording.cardFile,
-                                                          recording.size, recording.recordedAt)
-                                : copy.part.createPrivate(copy.folder, recording.cardFile);
-        if (!opened) {
-            printLine("Create file failed\n");
-            if (i == 0) {
-                destinations.setLead(0);
-                return copy.part.obstacle() != PartFile::Obstacle::None
-                           ? TransferResult::PartsBlocked
-                           : TransferResult::NoPartFile;
-            }
-            copy.drop();
-            continue;
-        }
-        if (destinations.leadIndex() < 0) {
-            destinations.setLead(int(i));
-        }
-    }
+    const TransferResult prepared = destinations.prepare(recording);
     localName = destinations.main().localName;
-    if (destinations.leadIndex() < 0) {
-        return TransferResult::AlreadyThere;
-    }
-    // One body goes to every part: they go on from the shortest, whose
-    // bytes each of them holds. (Any other choice would need a second
-    // request for the others.)
-    return destinations.truncate(destinations.shortest()) ? TransferResult::Complete
-                                                          : TransferResult::WriteFailed;
+    return prepared;
 }
 
 TransferResult DownloadFileThread::transfer(const QByteArray& cardName, QString& localName)
@@ -500,51 +442,13 @@ TransferResult DownloadFileThread::receiveBody(HttpReader& reader, const ReplyHe
             destination->drop();
         }
     }
-    const TransferResult result = bodyResult(read, sink.refusal());
+    const TransferResult result = FileOutcome::ofBody(read, sink.refusal());
     if (result == TransferResult::BodyTimedOut) {
         qDebug() << "DownloadFileThread peer idle for" << options.idleTimeoutMs << "ms";
     } else if (result == TransferResult::BodyCut || result == TransferResult::WriteFailed) {
         qDebug() << "DownloadFileThread body incomplete after" << progress.received() << "bytes";
     }
     return result;
-}
-
-TransferResult DownloadFileThread::bodyResult(ReadResult read, PartFile::Refusal refusal)
-{
-    switch (read) {
-    case ReadResult::Complete:
-        return TransferResult::Complete;
-    case ReadResult::Woken:
-        return TransferResult::Stopped;
-    case ReadResult::TimedOut:
-        return TransferResult::BodyTimedOut;
-    case ReadResult::Malformed:
-    case ReadResult::NoStatusLine:
-        // The camera sent a body that breaks its framing: it answered, so
-        // this is no cut to wait out and ask again for.
-        qDebug() << "DownloadFileThread body framing broken";
-        return TransferResult::BodyMalformed;
-    case ReadResult::PastRoom:
-        // A chunk that would take the part past the recording's size fails
-        // before any of it is read.
-        qDebug() << "DownloadFileThread chunk past the recording's size";
-        return TransferResult::PastSize;
-    case ReadResult::Refused:
-        switch (refusal) {
-        case PartFile::Refusal::PastSize:
-            qDebug() << "DownloadFileThread body goes past the recording's size";
-            return TransferResult::PastSize;
-        case PartFile::Refusal::NoRoom:
-            qDebug() << "DownloadFileThread body of no size near the disk's reserve";
-            return TransferResult::WouldFillDisk;
-        case PartFile::Refusal::None:
-            break;
-        }
-        qDebug() << "DownloadFileThread write to disk failed";
-        return TransferResult::WriteFailed;
-    default:
-        return TransferResult::BodyCut;
-    }
 }
 
 resp_header DownloadFileThread::get_resp_header(char* response)

@@ -156,8 +156,6 @@ private:
     // The body into the parts after what they hold, in the framing head
     // gives; the last progress report follows it.
     TransferResult receiveBody(HttpReader& reader, const ReplyHead& head);
-    // How a body read that ended so ends the transfer.
-    static TransferResult bodyResult(ReadResult read, PartFile::Refusal refusal);
     // The sink a stop wakes, or none.
     void watch(PartSink* sink);
     // The outcome once the transfer has ended so, every copy stored and

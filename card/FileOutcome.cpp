@@ -2,6 +2,8 @@
 
 #include "PartFile.h"
 
+#include <QDebug>
+
 #include <cerrno>
 
 FileOutcome FileOutcome::local(int error)
@@ -119,4 +121,42 @@ FileOutcome FileOutcome::ofTransfer(TransferResult transferred, const PartFile& 
         break;
     }
     return outcome;
+}
+
+TransferResult FileOutcome::ofBody(ReadResult read, PartFile::Refusal refusal)
+{
+    switch (read) {
+    case ReadResult::Complete:
+        return TransferResult::Complete;
+    case ReadResult::Woken:
+        return TransferResult::Stopped;
+    case ReadResult::TimedOut:
+        return TransferResult::BodyTimedOut;
+    case ReadResult::Malformed:
+    case ReadResult::NoStatusLine:
+        // The camera sent a body that breaks its framing: it answered, so
+        // this is no cut to wait out and ask again for.
+        qDebug() << "DownloadFileThread body framing broken";
+        return TransferResult::BodyMalformed;
+    case ReadResult::PastRoom:
+        // A chunk that would take the part past the recording's size fails
+        // before any of it is read.
+        qDebug() << "DownloadFileThread chunk past the recording's size";
+        return TransferResult::PastSize;
+    case ReadResult::Refused:
+        switch (refusal) {
+        case PartFile::Refusal::PastSize:
+            qDebug() << "DownloadFileThread body goes past the recording's size";
+            return TransferResult::PastSize;
+        case PartFile::Refusal::NoRoom:
+            qDebug() << "DownloadFileThread body of no size near the disk's reserve";
+            return TransferResult::WouldFillDisk;
+        case PartFile::Refusal::None:
+            break;
+        }
+        qDebug() << "DownloadFileThread write to disk failed";
+        return TransferResult::WriteFailed;
+    default:
+        return TransferResult::BodyCut;
+    }
 }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "DownloadOutcome.h"
+#include "PartFile.h"
+#include "ReadResult.h"
 #include "ReplyFault.h"
 #include "TransferResult.h"
 
 #include <QtGlobal>
-
-class PartFile;
 
 // How one file's transfer, or one folder's copy of it, ended: the result, the
 // reason and the reason's numbers (a status, an errno, two sizes).
@@ -46,6 +46,9 @@ struct FileOutcome
     // The outcome of a transfer that ended so, with its lead part's error.
     static FileOutcome ofTransfer(TransferResult transferred, const PartFile& part,
                                   const Facts& facts);
+    // How a body read that ended so ends the transfer, with the lead's
+    // refusal.
+    static TransferResult ofBody(ReadResult read, PartFile::Refusal refusal);
     // A transfer that ended so lost the camera: it went silent, broke the
     // connection or could not be reached.
     static bool lostTheCamera(TransferResult transferred);
