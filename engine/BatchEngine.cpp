@@ -329,6 +329,7 @@ void BatchEngine::startNext()
     thread->cameraSize = file.size;
     thread->recordedAt = file.recorded;
     thread->recorded = recordedCopies();
+    thread->options = transferOptions;
     threads.insert(thread, active);
     connect(thread, &DownloadFileThread::updateDownloadFileProgress, this,
             &BatchEngine::onProgress);

@@ -11,6 +11,7 @@
 #include "CopyFolders.h"
 #include "FolderSpace.h"
 #include "ManifestHistory.h"
+#include "TransferOptions.h"
 #include "TransferRate.h"
 
 #include <QElapsedTimer>
@@ -125,6 +126,9 @@ public:
     // batch on: FolderSpace::available() unless handed another (a disk of a
     // known size, a slow one). Called on the preparation's thread.
     void setFreeSpace(FolderSpace::Look look) { freeSpace = std::move(look); }
+    // What each file's transfer is given from the next file on: its idle
+    // limit and the disk as its parts see it.
+    void setTransferOptions(const TransferOptions& options) { transferOptions = options; }
     // The folders as set, looked at anew by each start()'s preparation
     // (CopyFolders::now()): the batch copies into the folders found then,
     // foundFolders() from prepared() on. setFolders() and setFolder() give
@@ -267,6 +271,7 @@ private:
     bool lookAtSetting = false;
     CopyFolders found;
     FolderSpace::Look freeSpace;
+    TransferOptions transferOptions;
     // The preparation's and the commit's threads, while they work.
     JobThread* preparer = nullptr;
     JobThread* committer = nullptr;

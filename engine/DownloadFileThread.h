@@ -1,13 +1,16 @@
 #pragma once
 
-#include "DownloadOutcome.h"
+#include "Destinations.h"
 #include "DownloadTarget.h"
+#include "FileOutcome.h"
 #include "PartFile.h"
 #include "ProgressThrottle.h"
 #include "ReadResult.h"
 #include "RecordedCopies.h"
 #include "ReplyFault.h"
+#include "ReplyHead.h"
 #include "StoppableThread.h"
+#include "TransferOptions.h"
 #include "TransferResult.h"
 #include "Xxh64.h"
 #include "resp_header.h"
@@ -20,10 +23,12 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class CameraConnection;
 class HttpReader;
+class PartSink;
 
 // Fetches one recording from the camera's card with a hand-written HTTP GET on
 // its own socket and stores it in the download folder (DownloadTarget names
@@ -50,7 +55,7 @@ public:
     // shorter part) and goes on only when the camera sends them unchanged.
     static constexpr qint64 ResumeOverlapBytes = 64 * 1024;
     // A peer that sends nothing for this long has stalled: the transfer fails.
-    static constexpr int DefaultIdleTimeoutMs = 20000;
+    static constexpr int DefaultIdleTimeoutMs = TransferOptions::DefaultIdleTimeoutMs;
     // Connecting to the camera gives up after this long.
     static constexpr int ConnectTimeoutMs = 10000;
 
@@ -64,15 +69,6 @@ public:
     // Stops a running transfer (its part file stays for a resume) and waits
     // for the thread to end.
     ~DownloadFileThread() override;
-
-    // The idle limit of threads made from now on; tests shorten it.
-    static void setDefaultIdleTimeoutMs(int ms);
-    // For tests: the next count copies stored in the folder of that index
-    // (0: the main one) get one byte changed on the disk between their flush
-    // and their read-back.
-    static void setReadBackFlipsForTests(int count, int folderIndex = 0);
-    // For tests: the paths whose byte was changed since the hook was set.
-    static QStringList readBackFlipsDoneForTests();
 
     // Stops the transfer as the user asked: it reports Cancelled, and what
     // came in stays for a resume. Returns at once; callable from any thread.
@@ -101,8 +97,8 @@ public:
     // the record; one that is not recorded is compared once fetched.
     QVector<RecordedCopies> recorded;
     resp_header header;
-    // Idle time-out of this thread's socket.
-    int idleTimeoutMs;
+    // The socket's idle limit and the disk as the parts see it.
+    TransferOptions options;
 
 signals:
     // Once the camera's part is over, complete or not (not after a transfer
@@ -143,123 +139,41 @@ public slots:
 
 protected:
     void work() override;
+    // A stop also wakes the reader where a destination's full queue holds
+    // it.
+    void wakeWork() override;
 
 private:
-    // One folder's copy of the recording.
-    struct Copy
-    {
-        enum State
-        {
-            Unknown, // nothing chosen yet
-            Fetch,   // its part takes the body
-            Already, // the folder holds the recording already
-            Dropped  // the folder cannot take a copy
-        };
-        QString folder; // ends with "/"
-        std::unique_ptr<PartFile> part;
-        QString localName;
-        State state = Unknown;
-        // localName is a file of the size the manifest does not record: what
-        // comes in is compared with it before anything is stored.
-        bool compare = false;
-        // Names passed over: files that are not the recording.
-        QStringList passed;
-        // The copy is verified: its modification time and hash, and whether
-        // it was there before (read back against its record).
-        bool verified = false;
-        bool again = false;
-        qint64 modifiedMs = 0;
-        QString xxh64;
-        // What came in was found identical to the file under localName.
-        bool found = false;
-        // The first recorded copy that read back other than its record.
-        QString changed;
-    };
-
     TransferResult transfer(const QByteArray& cardName, QString& localName);
     // Chooses each folder's local name for a recording of size bytes (-1:
     // not known) and opens the parts of those that need it; the parts go on
     // from the shortest of them.
     TransferResult prepare(qint64 size, DownloadTarget::SizeSource source, QString& localName);
-    // The part the transfer's logic follows: the first that takes the body.
-    PartFile& lead();
-    // The same step on every part that takes the body; a backup's part that
-    // fails it is dropped, the lead's failure fails the transfer.
-    bool restartAll();
-    bool truncateAll(qint64 length);
-    void limitAll(qint64 size);
-    void reserveAll();
-    void discardAll();
-    void drop(std::size_t index);
     // Opens the connection, connects to the camera and sends the request.
     TransferResult sendRequest(CameraConnection& connection, const QByteArray& request);
-    // Reads the header into header and tells whether its body can be stored.
-    TransferResult receiveHeader(HttpReader& reader);
-    // The body into part after what part holds, in the framing the header
+    // Reads the header into head and tells whether its body can be stored.
+    TransferResult receiveHeader(HttpReader& reader, ReplyHead& head);
+    // The body into the parts after what they hold, in the framing head
     // gives; the last progress report follows it.
-    TransferResult receiveBody(HttpReader& reader);
-    // A transfer that ended so lost the camera (see lostCamera()).
-    static bool lostTheCamera(TransferResult transferred);
-    // How a body read that ended so ends the transfer.
-    static TransferResult bodyResult(ReadResult read, const PartFile& part);
-    // A file's outcome as the window hears it (DownloadOutcome codes).
-    struct Outcome
-    {
-        // A store that found a file to compare first.
-        static constexpr int Pending = -1;
-        int result = DownloadOutcome::Failed;
-        int reason = DownloadOutcome::NoReason;
-        qint64 detail = 0;
-        qint64 otherDetail = 0;
-    };
-    // The outcome of a transfer that ended so, with the part file's error.
-    Outcome outcomeOf(TransferResult transferred, const PartFile& part) const;
-    // Stores the complete part under localName in folder, or beside a file
-    // that appeared there meanwhile; Pending when a file of the size came
-    // under localName, which is then to be compared.
-    Outcome store(std::size_t index, QString& localName);
-    // The target in folder index by its manifest and passed names.
-    DownloadTarget chooseIn(std::size_t index, qint64 recordingSize,
-                            DownloadTarget::SizeSource source) const;
-    // A recorded copy in folder index read back against its record; a copy
-    // that differs is passed over (and named in the copy's changed).
-    bool recheck(std::size_t index);
-    // Dates and flushes copy index's complete part and reads it back from
-    // the disk: Downloaded when it holds what came in, else the part is
-    // removed and the outcome says why.
-    Outcome readBackPart(std::size_t index);
-    // The file copy index names is what its folder's manifest records.
-    bool isRecorded(std::size_t index) const;
-    // Marks copy index verified now with its modification time.
-    void markVerified(std::size_t index, const QString& xxh64, bool again);
-    // Reads copy index's part back and then stores it; verified when it
-    // holds what came in. A part that does not is removed.
-    Outcome storeCopy(std::size_t index, bool& verified);
-    // Stores every copy, reads each back and tells how the file ended, with
-    // the folders whose copy is verified.
-    Outcome storeAll(QString& localName, int& verifiedFolders);
-    // The outcome once the backups' fate is known: a main copy without its
-    // backup is not the whole job.
-    Outcome withBackups(Outcome outcome) const;
-    // How copy index stands at the file's end (DownloadOutcome::CopyState).
-    int stateOf(std::size_t index, int verifiedFolders) const;
+    TransferResult receiveBody(HttpReader& reader, const ReplyHead& head);
+    // The sink a stop wakes, or none.
+    void watch(PartSink* sink);
+    // The outcome once the transfer has ended so, every copy stored and
+    // read back where it came complete.
+    FileOutcome finish(TransferResult transferred, QString& localName, int& verifiedFolders);
+    // The copies' reports, before the outcome.
+    void reportCopies(int verifiedFolders);
 
     ProgressThrottle progress;
     QByteArray hostAddress;
     int hostPort = 0;
-    QString folder;
-    // The card file of the transfer in progress.
-    QString cardFile;
-    // The recording's size as the transfer learnt it, or -1, and from where.
-    qint64 size = -1;
-    DownloadTarget::SizeSource sizeSource = DownloadTarget::Information;
+    // The recording of the transfer in progress as far as it is known.
+    RecordingFacts recording;
     std::atomic<bool> cancelled{false};
     std::atomic<bool> lost{false};
-    std::vector<Copy> copies;
-    // Index of lead() in copies, or -1 before a part is chosen.
-    int leadIndex = -1;
-    // Stands for the lead while there is none: never opened.
-    PartFile noPart;
+    Destinations destinations;
+    std::mutex sinkLock;
+    PartSink* activeSink = nullptr;
     // What came in, from the recording's first byte on.
     Xxh64 receivedHash;
     // A resume's body first repeats these bytes of the part's end.

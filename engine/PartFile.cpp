@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QRandomGenerator>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -34,10 +33,6 @@ constexpr qint64 NoLimit = std::numeric_limits<qint64>::max();
 // Block of a part's bytes read back to be hashed.
 constexpr std::size_t HashBlockBytes = 256 * 1024;
 
-std::atomic<qint64> writeLimit{-1};
-std::atomic<qint64> testTotal{-1};
-std::atomic<qint64> testAvailable{-1};
-
 QString randomSuffix()
 {
     QString suffix;
@@ -57,15 +52,9 @@ void closeFd(int& fd)
 
 } // namespace
 
-void PartFile::setWriteLimitForTests(qint64 limit)
+PartFile::PartFile(const TransferOptions& options)
+    : writeLimit(options.writeLimit), disk(options.disk)
 {
-    writeLimit.store(limit);
-}
-
-void PartFile::setFreeSpaceForTests(qint64 totalBytes, qint64 availableBytes)
-{
-    testTotal.store(totalBytes);
-    testAvailable.store(availableBytes);
 }
 
 PartFile::~PartFile()
@@ -280,9 +269,10 @@ void PartFile::keepReserve()
 
 bool PartFile::freeSpace(qint64& total, qint64& available)
 {
-    if (testAvailable.load() >= 0) {
-        total = testTotal.load();
-        available = qMax<qint64>(0, testAvailable.load() - written);
+    if (disk) {
+        const TransferOptions::Disk figures = disk();
+        total = figures.totalBytes;
+        available = qMax<qint64>(0, figures.availableBytes - written);
         return true;
     }
     struct statvfs fs;
@@ -322,9 +312,8 @@ bool PartFile::write(const char* data, qint64 size)
     synced = false;
     while (size > 0) {
         qint64 allowed = size;
-        const qint64 testLimit = writeLimit.load();
-        if (testLimit >= 0) {
-            allowed = qMin(size, testLimit - written);
+        if (writeLimit >= 0) {
+            allowed = qMin(size, writeLimit - written);
             if (allowed <= 0) {
                 lastError = ENOSPC;
                 return false;

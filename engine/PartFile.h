@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TransferOptions.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -67,7 +69,9 @@ public:
         NoRoom    // the folder's free space would fall below the reserve
     };
 
-    PartFile() = default;
+    // A part on the disk that options describe (the machine's own by
+    // default).
+    explicit PartFile(const TransferOptions& options = TransferOptions());
     // A part that was not stored is kept if it can be resumed and holds
     // bytes, else removed.
     ~PartFile();
@@ -131,17 +135,14 @@ public:
 
     // errno of the last step that failed.
     int error() const { return lastError; }
+    // A write that failed before it reached the part, with errno error.
+    void failWith(int error)
+    {
+        lastError = error;
+        refused = Refusal::None;
+    }
     // The part's path while it exists under that name.
     QByteArray partPath() const { return path; }
-
-    // For tests: writes that would take any part past limit bytes fail with
-    // ENOSPC, as on a full disk; a negative limit ends this.
-    static void setWriteLimitForTests(qint64 limit);
-    // For tests: the parts' file system is taken to be totalBytes large with
-    // availableBytes free before a part's first byte, less what the part
-    // holds, as a disk that only the part writes to; a negative
-    // availableBytes ends this.
-    static void setFreeSpaceForTests(qint64 totalBytes, qint64 availableBytes);
 
 private:
     // cardName + tail, or the card name's SHA-1 in its place when the whole
@@ -160,6 +161,9 @@ private:
     void close();
     void closeFolders();
 
+    // TransferOptions' write limit and disk figures.
+    qint64 writeLimit = -1;
+    std::function<TransferOptions::Disk()> disk;
     int fd = -1;
     // The download folder and its parts' folder.
     int folderFd = -1;

@@ -1,6 +1,6 @@
 #include "PartSink.h"
 
-#include "PartFile.h"
+#include "Destination.h"
 #include "ProgressThrottle.h"
 #include "Xxh64.h"
 
@@ -8,10 +8,26 @@
 #include <cstring>
 #include <limits>
 
-void PartSink::addMirror(PartFile& mirror)
+PartSink::PartSink(const std::vector<Destination*>& destinations, ProgressThrottle& progress,
+                   Xxh64& hash, const TransferOptions& options)
+    : progress(progress), hash(hash)
 {
-    mirrors.push_back(&mirror);
-    failed.push_back(false);
+    for (Destination* destination : destinations) {
+        Target target;
+        target.destination = destination;
+        target.part = &destination->part;
+        target.writer =
+            std::make_unique<PartWriter>(destination->part, destination->index, options);
+        targets.push_back(std::move(target));
+    }
+    roomLeft = targets.empty() ? 0 : targets.front().part->room();
+}
+
+PartSink::~PartSink()
+{
+    for (Target& target : targets) {
+        target.writer->join();
+    }
 }
 
 void PartSink::expect(const QByteArray& overlap)
@@ -19,6 +35,66 @@ void PartSink::expect(const QByteArray& overlap)
     expected = overlap;
     matched = 0;
     differs = false;
+}
+
+void PartSink::wake()
+{
+    stopped.store(true);
+    for (Target& target : targets) {
+        target.writer->release();
+    }
+}
+
+void PartSink::finish()
+{
+    send();
+    for (Target& target : targets) {
+        if (!target.failed && !target.writer->drain()) {
+            target.failed = true;
+        }
+    }
+    for (Target& target : targets) {
+        target.writer->join();
+        target.failed = target.failed || target.writer->failed();
+    }
+}
+
+bool PartSink::failed(const Destination& destination) const
+{
+    for (const Target& target : targets) {
+        if (target.destination == &destination) {
+            return target.failed;
+        }
+    }
+    return false;
+}
+
+bool PartSink::leadFailed() const
+{
+    return !targets.empty() && targets.front().failed;
+}
+
+PartFile::Refusal PartSink::refusal() const
+{
+    if (pastSize) {
+        return PartFile::Refusal::PastSize;
+    }
+    return targets.empty() ? PartFile::Refusal::None : targets.front().part->refusal();
+}
+
+bool PartSink::send()
+{
+    if (!filling || filling->empty()) {
+        return !leadFailed();
+    }
+    const PartWriter::Block block = filling;
+    filling.reset();
+    for (Target& target : targets) {
+        if (!target.failed && !target.writer->push(block)) {
+            target.failed = true;
+        }
+    }
+    return !leadFailed();
 }
 
 bool PartSink::take(const char* data, std::size_t count)
@@ -36,25 +112,39 @@ bool PartSink::take(const char* data, std::size_t count)
             return true;
         }
     }
-    if (!part.write(data, qint64(count))) {
+    if (targets.empty() || leadFailed() || stopped.load()) {
         return false;
     }
-    if (hash != nullptr) {
-        hash->update(data, count);
+    if (qint64(count) > roomLeft) {
+        pastSize = true;
+        return false;
     }
-    for (std::size_t i = 0; i < mirrors.size(); ++i) {
-        if (!failed[i] && !mirrors[i]->write(data, qint64(count))) {
-            failed[i] = true;
+    roomLeft -= qint64(count);
+    hash.update(data, count);
+    progress.add(qint64(count));
+    while (count > 0) {
+        if (!filling) {
+            filling = std::make_shared<std::vector<char>>();
+            filling->reserve(PartWriter::BlockBytes);
+            fillingSince = std::chrono::steady_clock::now();
+        }
+        const std::size_t part = std::min(count, PartWriter::BlockBytes - filling->size());
+        filling->insert(filling->end(), data, data + part);
+        data += part;
+        count -= part;
+        if (filling->size() == PartWriter::BlockBytes && !send()) {
+            return false;
         }
     }
-    progress.add(qint64(count));
+    if (filling && std::chrono::steady_clock::now() - fillingSince >= SendAfter) {
+        return send();
+    }
     return true;
 }
 
 std::uint64_t PartSink::room() const
 {
-    const qint64 left = part.room();
-    const std::uint64_t room = left > 0 ? std::uint64_t(left) : 0;
+    const std::uint64_t room = roomLeft > 0 ? std::uint64_t(roomLeft) : 0;
     const std::uint64_t unmatched = std::uint64_t(expected.size() - matched);
     // A part of no size limit has room to spare already.
     return room > std::numeric_limits<std::uint64_t>::max() - unmatched ? room : room + unmatched;

@@ -1,8 +1,10 @@
+#include "BatchEngine.h"
 #include "CardWindow.h"
 #include "MainWindow.h"
 #include "PlentyOfRoom.h"
 #include "ScriptedHttpPeer.h"
 #include "Settings.h"
+#include "TestDisk.h"
 #include "TestEnvironment.h"
 
 #include <QRegularExpression>
@@ -63,6 +65,8 @@ void tst_DownloadOrder::init()
     camera.clear();
     window = new MainWindow;
     PlentyOfRoom::give(window);
+    // Bodies of no known size come near no reserve of the machine's disk.
+    window->findChild<BatchEngine*>()->setTransferOptions(TestDisk::ample());
     QVERIFY2(showLinked(window), "the window must show and take the link report");
 }
 

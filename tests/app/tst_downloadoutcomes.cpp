@@ -1,3 +1,4 @@
+#include "BatchEngine.h"
 #include "BatchWords.h"
 #include "BenchWindow.h"
 #include "CardWindow.h"
@@ -116,6 +117,9 @@ private slots:
     void markFollowsItsCopies();
 
 private:
+    // The window's transfers give up soon on a silent camera; writes past
+    // writeLimit bytes of a part fail as on a full disk (negative: none).
+    void setDisk(qint64 writeLimit = -1);
     void writeCard();
     bool runBatch();
     QString status() const;
@@ -140,7 +144,6 @@ void tst_DownloadOutcomes::initTestCase()
     for (int row = 0; row < CardFiles; ++row) {
         recordings << recordingOf(row, 7000 + row * 41000);
     }
-    DownloadFileThread::setDefaultIdleTimeoutMs(ShortIdleMs);
     initial = Settings::current();
 }
 
@@ -157,11 +160,19 @@ void tst_DownloadOutcomes::init()
     writeCard();
     QDir(dcimFolder()).removeRecursively();
     QVERIFY2(openLinked(), "the window must show and take the link report");
+    setDisk();
+}
+
+void tst_DownloadOutcomes::setDisk(qint64 writeLimit)
+{
+    TransferOptions options;
+    options.idleTimeoutMs = ShortIdleMs;
+    options.writeLimit = writeLimit;
+    window->findChild<BatchEngine*>()->setTransferOptions(options);
 }
 
 void tst_DownloadOutcomes::cleanup()
 {
-    PartFile::setWriteLimitForTests(-1);
     closeWindow();
     Settings::apply(initial);
 }
@@ -351,7 +362,7 @@ void tst_DownloadOutcomes::failureShown()
 void tst_DownloadOutcomes::diskFull()
 {
     browseAndSelect({5});
-    PartFile::setWriteLimitForTests(recordings.at(5).size() / 3);
+    setDisk(recordings.at(5).size() / 3);
     QVERIFY2(runBatch(), "the batch did not end");
     // What the full disk let in stays for a resume, and is said with its size.
     const QString reason = "the disk is full; a part of " +
@@ -364,7 +375,7 @@ void tst_DownloadOutcomes::diskFull()
              qPrintable(tip));
 
     // Room again: the retry moves only what the full disk refused.
-    PartFile::setWriteLimitForTests(-1);
+    setDisk();
     camera.clear();
     QVERIFY2(runBatch(), "the retry did not end");
     QCOMPARE(summary(), QString("Downloaded 1 of 1"));

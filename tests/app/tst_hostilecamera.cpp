@@ -1,3 +1,4 @@
+#include "BatchEngine.h"
 #include "CardWindow.h"
 #include "MainWindow.h"
 #include "ManifestFixture.h"
@@ -5,6 +6,7 @@
 #include "PlentyOfRoom.h"
 #include "ScriptedHttpPeer.h"
 #include "Settings.h"
+#include "TestDisk.h"
 #include "TestEnvironment.h"
 
 #include <QFileInfo>
@@ -204,12 +206,13 @@ void tst_HostileCamera::init()
     camera.clear();
     window = new MainWindow;
     PlentyOfRoom::give(window);
+    // Bodies of no known size come near no reserve of the machine's disk.
+    window->findChild<BatchEngine*>()->setTransferOptions(TestDisk::ample());
     QVERIFY2(showLinked(window), "the window must show and take the link report");
 }
 
 void tst_HostileCamera::cleanup()
 {
-    PartFile::setFreeSpaceForTests(-1, -1);
     delete window;
     window = nullptr;
 }
@@ -430,7 +433,9 @@ void tst_HostileCamera::batch()
     selectAll(window)->setChecked(true);
     camera.clear();
     if (freeSpace >= 0) {
-        PartFile::setFreeSpaceForTests(SmallDiskBytes, freeSpace);
+        TransferOptions small;
+        small.disk = [freeSpace] { return TransferOptions::Disk{SmallDiskBytes, freeSpace}; };
+        window->findChild<BatchEngine*>()->setTransferOptions(small);
     }
     QStringList shown;
     connect(window->statusBar(), &QStatusBar::messageChanged, this,

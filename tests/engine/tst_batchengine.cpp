@@ -14,6 +14,7 @@
 #include "ScriptedBody.h"
 #include "ScriptedHttpPeer.h"
 #include "StallMeter.h"
+#include "TestDisk.h"
 #include "TestEnvironment.h"
 #include "Xxh64.h"
 
@@ -188,11 +189,14 @@ QString copiesOf(const BatchOutcome& outcome)
     return folders.join(" | ");
 }
 
-// Leaves the hook off whatever a test did with it.
-struct FlipsOff
+// A stalled transfer gives up soon; the batch's own limits are set per
+// engine.
+TransferOptions shortIdle()
 {
-    ~FlipsOff() { DownloadFileThread::setReadBackFlipsForTests(0); }
-};
+    TransferOptions options;
+    options.idleTimeoutMs = ShortIdleMs;
+    return options;
+}
 
 // The owner's thread never waits longer than this between two events
 // (twice that under a sanitizer, which slows everything).
@@ -283,9 +287,6 @@ private:
 void tst_BatchEngine::initTestCase()
 {
     QVERIFY2(TestEnvironment::isIsolated(), "tests must run under tests/isolate.sh");
-    // A stalled transfer gives up soon; the batch's own limits are set per
-    // engine.
-    DownloadFileThread::setDefaultIdleTimeoutMs(ShortIdleMs);
 }
 
 void tst_BatchEngine::serve(ScriptedHttpPeer& camera, const QList<int>& notFound,
@@ -392,6 +393,7 @@ void tst_BatchEngine::outcomes()
     serve(camera, notFound);
     BatchEngine engine("127.0.0.1", camera.port(), path);
     engine.setFreeSpace(PlentyOfRoom::look());
+    engine.setTransferOptions(shortIdle());
     QSignalSpy started(&engine, &BatchEngine::fileStarted);
     QSignalSpy done(&engine, &BatchEngine::fileDone);
     QSignalSpy finished(&engine, &BatchEngine::finished);
@@ -429,6 +431,7 @@ void tst_BatchEngine::cancelKeepsThePartAndStartsNothing()
     serve(camera, {}, {0});
     BatchEngine engine("127.0.0.1", camera.port(), folder.path() + "/");
     engine.setFreeSpace(PlentyOfRoom::look());
+    engine.setTransferOptions(shortIdle());
     QSignalSpy progress(&engine, &BatchEngine::fileProgress);
     QSignalSpy finished(&engine, &BatchEngine::finished);
     QVERIFY(engine.start(filesOf({0, 1, 2})));
@@ -459,6 +462,7 @@ void tst_BatchEngine::progressIsSpacedAndWhole()
     serve(camera, {}, {0, 1});
     BatchEngine engine("127.0.0.1", camera.port(), folder.path() + "/");
     engine.setFreeSpace(PlentyOfRoom::look());
+    engine.setTransferOptions(shortIdle());
     QVector<qint64> at;
     QVector<BatchProgress> reports;
     QElapsedTimer clock;
@@ -597,6 +601,7 @@ void tst_BatchEngine::waitsForTheCamera()
     qint64 clockMs = 0;
     BatchEngine engine("127.0.0.1", port, path);
     engine.setFreeSpace(PlentyOfRoom::look());
+    engine.setTransferOptions(shortIdle());
     engine.setClock([&clockMs] { return clockMs; });
     engine.setProbeIntervalMs(ShortProbeMs);
     engine.setProbeAnswerMs(ShortProbeMs);
@@ -696,6 +701,7 @@ void tst_BatchEngine::cancelWhileWaiting()
     }
     BatchEngine engine("127.0.0.1", port, folder.path() + "/");
     engine.setFreeSpace(PlentyOfRoom::look());
+    engine.setTransferOptions(shortIdle());
     engine.setProbeIntervalMs(ShortProbeMs);
     engine.setProbeAnswerMs(ShortProbeMs);
     QSignalSpy waiting(&engine, &BatchEngine::waitingChanged);
@@ -793,10 +799,10 @@ void tst_BatchEngine::copies()
     }
     ScriptedHttpPeer camera;
     serve(camera);
-    FlipsOff flipsOff;
-    DownloadFileThread::setReadBackFlipsForTests(flips, flipFolder);
+    const TestDisk::ReadBackFlips flipped(flips, flipFolder);
     BatchEngine engine("127.0.0.1", camera.port(), folders);
     engine.setFreeSpace(PlentyOfRoom::look());
+    engine.setTransferOptions(flipped.into(shortIdle()));
     QSignalSpy done(&engine, &BatchEngine::fileDone);
     QSignalSpy finished(&engine, &BatchEngine::finished);
     QVERIFY(engine.start(filesOf({1})));
@@ -915,10 +921,10 @@ void tst_BatchEngine::copiesPerFolder()
     const QByteArray before = contentOf(folders.first() + nameOf(batch.first()));
     ScriptedHttpPeer camera;
     serve(camera);
-    FlipsOff flipsOff;
-    DownloadFileThread::setReadBackFlipsForTests(flips, 0);
+    const TestDisk::ReadBackFlips flipped(flips, 0);
     BatchEngine engine("127.0.0.1", camera.port(), folders);
     engine.setFreeSpace(PlentyOfRoom::look());
+    engine.setTransferOptions(flipped.into(shortIdle()));
     QSignalSpy finished(&engine, &BatchEngine::finished);
     QVERIFY(engine.start(filesOf(batch)));
     QVERIFY2(finished.wait(BatchWaitMs), "the batch did not end");
@@ -996,6 +1002,7 @@ void tst_BatchEngine::progressCountsWhatIsFetched()
     serve(camera, {}, {1});
     BatchEngine engine("127.0.0.1", camera.port(), folders);
     engine.setFreeSpace(PlentyOfRoom::look());
+    engine.setTransferOptions(shortIdle());
     QVector<BatchProgress> reports;
     connect(&engine, &BatchEngine::progressed, this,
             [&](const BatchProgress& now) { reports << now; });
@@ -1072,6 +1079,7 @@ void tst_BatchEngine::resumeHashesAsOneTransfer()
                         QByteArray::number(body.size() - from) + "\r\n\r\n" + body.mid(int(from)));
     });
     BatchEngine resumed("127.0.0.1", camera.port(), folders);
+    resumed.setTransferOptions(shortIdle());
     QSignalSpy resumedEnd(&resumed, &BatchEngine::finished);
     QVERIFY(resumed.start(filesOf({1})));
     QVERIFY2(resumedEnd.wait(BatchWaitMs), "the resumed batch did not end");
@@ -1080,6 +1088,7 @@ void tst_BatchEngine::resumeHashesAsOneTransfer()
                         QString::fromLatin1(camera.requests().value(0))));
 
     BatchEngine single("127.0.0.1", camera.port(), whole.path() + "/");
+    single.setTransferOptions(shortIdle());
     QSignalSpy singleEnd(&single, &BatchEngine::finished);
     QVERIFY(single.start(filesOf({1})));
     QVERIFY2(singleEnd.wait(BatchWaitMs), "the single-shot batch did not end");
@@ -1106,6 +1115,7 @@ void tst_BatchEngine::copiesOnOneDiskSaidOnce()
     const QStringList folders{main.path() + "/main/", main.path() + "/not made yet/backup/"};
     BatchEngine engine("127.0.0.1", camera.port(), folders);
     engine.setFreeSpace(PlentyOfRoom::look());
+    engine.setTransferOptions(shortIdle());
     QSignalSpy said(&engine, &BatchEngine::copiesOnOneDisk);
     QSignalSpy finished(&engine, &BatchEngine::finished);
     QVERIFY(engine.start(filesOf({0, 1})));
@@ -1114,6 +1124,7 @@ void tst_BatchEngine::copiesOnOneDiskSaidOnce()
     QVERIFY(engine.copiesShareDisk());
 
     BatchEngine alone("127.0.0.1", camera.port(), main.path() + "/alone/");
+    alone.setTransferOptions(shortIdle());
     QSignalSpy saidAlone(&alone, &BatchEngine::copiesOnOneDisk);
     QSignalSpy aloneEnd(&alone, &BatchEngine::finished);
     QVERIFY(alone.start(filesOf({0})));
@@ -1219,6 +1230,7 @@ void tst_BatchEngine::backupAsFound()
     serve(camera);
     BatchEngine engine("127.0.0.1", camera.port(), found.folders());
     engine.setFreeSpace(PlentyOfRoom::look());
+    engine.setTransferOptions(shortIdle());
     QSignalSpy finished(&engine, &BatchEngine::finished);
     QVERIFY(engine.start(filesOf({1})));
     QVERIFY2(finished.wait(BatchWaitMs), "the batch did not end");
@@ -1363,6 +1375,7 @@ void tst_BatchEngine::manifests()
     serve(camera);
     BatchEngine engine("127.0.0.1", camera.port(), folders);
     engine.setFreeSpace(PlentyOfRoom::look());
+    engine.setTransferOptions(shortIdle());
     QSignalSpy unreadable(&engine, &BatchEngine::manifestUnreadable);
     QSignalSpy notWritten(&engine, &BatchEngine::manifestNotWritten);
     QSignalSpy finished(&engine, &BatchEngine::finished);
@@ -1425,6 +1438,7 @@ void tst_BatchEngine::unreadableHistoryLeftAlone()
     serve(camera);
     BatchEngine engine("127.0.0.1", camera.port(), folder);
     engine.setFreeSpace(PlentyOfRoom::look());
+    engine.setTransferOptions(shortIdle());
     QSignalSpy unreadable(&engine, &BatchEngine::manifestUnreadable);
     QSignalSpy finished(&engine, &BatchEngine::finished);
     QVERIFY(engine.start(filesOf({1, 2})));
@@ -1455,6 +1469,7 @@ void tst_BatchEngine::cancelRecordsWhatWasStored()
     serve(camera, {}, {2});
     BatchEngine engine("127.0.0.1", camera.port(), folder);
     engine.setFreeSpace(PlentyOfRoom::look());
+    engine.setTransferOptions(shortIdle());
     QSignalSpy progress(&engine, &BatchEngine::fileProgress);
     QSignalSpy finished(&engine, &BatchEngine::finished);
     QVERIFY(engine.start(filesOf({1, 2})));
@@ -1486,6 +1501,7 @@ void tst_BatchEngine::secondBatchVerifies()
         camera.clear();
         BatchEngine engine("127.0.0.1", camera.port(), folder);
         engine.setFreeSpace(PlentyOfRoom::look());
+        engine.setTransferOptions(shortIdle());
         QSignalSpy finished(&engine, &BatchEngine::finished);
         QVERIFY(engine.start(files));
         QVERIFY2(finished.wait(BatchWaitMs), "the batch did not end");
@@ -1511,6 +1527,7 @@ void tst_BatchEngine::failedCommitSaid()
     serve(camera);
     BatchEngine engine("127.0.0.1", camera.port(), folder);
     engine.setFreeSpace(PlentyOfRoom::look());
+    engine.setTransferOptions(shortIdle());
     QSignalSpy notWritten(&engine, &BatchEngine::manifestNotWritten);
     QSignalSpy finished(&engine, &BatchEngine::finished);
     QSignalSpy started(&engine, &BatchEngine::fileStarted);
@@ -1574,6 +1591,7 @@ void tst_BatchEngine::finishedOnceRecorded()
     serve(camera);
     BatchEngine engine("127.0.0.1", camera.port(), folders);
     engine.setFreeSpace(slowDisk ? slowDiskLook() : PlentyOfRoom::look());
+    engine.setTransferOptions(shortIdle());
     QStringList atFinish;
     bool lockedThen = false;
     StallMeter meter;
@@ -1662,6 +1680,7 @@ void tst_BatchEngine::preparationRefuses()
     } else {
         engine.setFreeSpace(PlentyOfRoom::look());
     }
+    engine.setTransferOptions(shortIdle());
     QSignalSpy refused(&engine, &BatchEngine::refused);
     QSignalSpy started(&engine, &BatchEngine::fileStarted);
     QSignalSpy finished(&engine, &BatchEngine::finished);
@@ -1717,6 +1736,7 @@ void tst_BatchEngine::stopWhilePreparing()
     serve(camera);
     auto engine = std::make_unique<BatchEngine>("127.0.0.1", camera.port(), main.path() + "/");
     engine->setFreeSpace(slowDiskLook());
+    engine->setTransferOptions(shortIdle());
     QSignalSpy started(engine.get(), &BatchEngine::fileStarted);
     QSignalSpy finished(engine.get(), &BatchEngine::finished);
     QVERIFY(engine->start(filesOf({1, 2})));

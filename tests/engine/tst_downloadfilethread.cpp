@@ -5,6 +5,7 @@
 #include "ScriptedBody.h"
 #include "ScriptedHttpPeer.h"
 #include "Settings.h"
+#include "TestDisk.h"
 #include "TestEnvironment.h"
 
 #include <QDirIterator>
@@ -107,7 +108,9 @@ Outcome tst_DownloadFileThread::download(const QString& name, int idleMs)
     DownloadFileThread thread(TestEnvironment::cameraAddress(), TestEnvironment::cameraPort(),
                               TestEnvironment::downloadFolder());
     thread.fileName = name;
-    thread.idleTimeoutMs = idleMs;
+    // A body of no known size comes near no reserve of the machine's disk.
+    thread.options = TestDisk::ample();
+    thread.options.idleTimeoutMs = idleMs;
     // Queued to this thread, as the window gets them; the reports are in once
     // the posted events are delivered after the thread has ended.
     connect(
@@ -423,6 +426,7 @@ void tst_DownloadFileThread::destroyMidBodyIsPrompt()
         new DownloadFileThread(TestEnvironment::cameraAddress(), TestEnvironment::cameraPort(),
                                TestEnvironment::downloadFolder(), owner);
     thread->fileName = "B.MP4";
+    thread->options = TestDisk::ample();
     qint64 received = 0;
     int finished = 0;
     connect(thread, &DownloadFileThread::updateDownloadFileProgress, this,

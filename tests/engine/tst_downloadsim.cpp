@@ -2,6 +2,7 @@
 #include "DownloadFileThread.h"
 #include "ScriptedBody.h"
 #include "Settings.h"
+#include "TestDisk.h"
 #include "TestEnvironment.h"
 
 #include <QProcess>
@@ -133,7 +134,9 @@ void tst_DownloadSim::faults()
     DownloadFileThread thread(TestEnvironment::cameraAddress(), TestEnvironment::cameraPort(),
                               TestEnvironment::downloadFolder());
     thread.fileName = "20261218_101530.MP4";
-    thread.idleTimeoutMs = SilentIdleMs;
+    // A body of no known size comes near no reserve of the machine's disk.
+    thread.options = TestDisk::ample();
+    thread.options.idleTimeoutMs = SilentIdleMs;
     int finished = 0;
     connect(
         &thread, &DownloadFileThread::downloadFileFinished, this, [&finished] { ++finished; },
@@ -161,6 +164,7 @@ void tst_DownloadSim::faults()
     DownloadFileThread again(TestEnvironment::cameraAddress(), TestEnvironment::cameraPort(),
                              TestEnvironment::downloadFolder());
     again.fileName = "20261218_101530.MP4";
+    again.options = TestDisk::ample();
     again.start();
     QVERIFY2(again.wait(TransferWaitMs), "the transfer after the fault did not end");
     // (After a stored one it finds the recording there and fetches nothing.)

@@ -6,7 +6,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <cerrno>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -42,7 +44,6 @@ class tst_PartFile : public QObject
 private slots:
     void initTestCase();
     void init();
-    void cleanup();
     void resumableKeptAndFound();
     void longNameHashed();
     void removedWhenNothingToResume_data();
@@ -81,12 +82,6 @@ void tst_PartFile::init()
              QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_') + "/";
     QVERIFY(QDir().mkpath(folder));
     parts = folder + PartFile::FolderName + "/";
-}
-
-void tst_PartFile::cleanup()
-{
-    PartFile::setWriteLimitForTests(-1);
-    PartFile::setFreeSpaceForTests(-1, -1);
 }
 
 void tst_PartFile::resumableKeptAndFound()
@@ -286,8 +281,9 @@ void tst_PartFile::storeNeverReplaces()
 
 void tst_PartFile::fullDisk()
 {
-    PartFile::setWriteLimitForTests(5);
-    PartFile part;
+    TransferOptions fullAtFive;
+    fullAtFive.writeLimit = 5;
+    PartFile part(fullAtFive);
     QVERIFY(part.openResumable(folder, "A.MP4", 10));
     QVERIFY2(!part.write("0123456789", 10), "a full disk took the block");
     QCOMPARE(part.error(), ENOSPC);
@@ -347,8 +343,9 @@ void tst_PartFile::reserveKept()
     QFETCH(qint64, total);
     QFETCH(qint64, reserve);
     const qint64 room = 3 * 1024 * 1024 + 100;
-    PartFile::setFreeSpaceForTests(total, reserve + room);
-    PartFile part;
+    TransferOptions disk;
+    disk.disk = [total, reserve, room] { return TransferOptions::Disk{total, reserve + room}; };
+    PartFile part(disk);
     QVERIFY(part.createPrivate(folder, "A.MP4"));
     part.keepReserve();
     const QByteArray block(64 * 1024, 'b');
@@ -370,14 +367,17 @@ void tst_PartFile::reserveKept()
 void tst_PartFile::freeSpaceLookedAtPerMebibyte()
 {
     const qint64 total = 1024LL * 1024 * 1024 * 1024;
-    PartFile::setFreeSpaceForTests(total, total / 2);
-    PartFile part;
+    // The disk's figures as the test sets them, read from the part's thread.
+    auto available = std::make_shared<std::atomic<qint64>>(total / 2);
+    TransferOptions disk;
+    disk.disk = [total, available] { return TransferOptions::Disk{total, available->load()}; };
+    PartFile part(disk);
     QVERIFY(part.createPrivate(folder, "A.MP4"));
     part.keepReserve();
     const QByteArray block(1024, 'b');
     QVERIFY(part.write(block.constData(), block.size()));
     // Full from here on, but the last look allowed a mebibyte.
-    PartFile::setFreeSpaceForTests(total, 0);
+    available->store(0);
     while (part.write(block.constData(), block.size())) {
         QVERIFY2(part.length() <= PartFile::FreeSpaceCheckBytes,
                  "the free space was not looked at");

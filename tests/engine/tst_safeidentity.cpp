@@ -7,6 +7,7 @@
 #include "PlentyOfRoom.h"
 #include "ScriptedBody.h"
 #include "ScriptedHttpPeer.h"
+#include "TestDisk.h"
 #include "TestEnvironment.h"
 #include "Xxh64.h"
 
@@ -98,12 +99,6 @@ qint64 rangeOf(const QByteArray& request)
     const int from = at + field.size();
     return request.mid(from, request.indexOf('-', from) - from).toLongLong();
 }
-
-// Leaves the hook off whatever a test did with it.
-struct FlipsOff
-{
-    ~FlipsOff() { DownloadFileThread::setReadBackFlipsForTests(0); }
-};
 } // namespace
 
 class tst_SafeIdentity : public QObject
@@ -286,10 +281,10 @@ void tst_SafeIdentity::identity()
                         : "a recording with no copy of its own counts as safe");
 
     peer.clear();
-    FlipsOff flipsOff;
-    DownloadFileThread::setReadBackFlipsForTests(flips);
+    const TestDisk::ReadBackFlips flipped(flips);
     BatchEngine engine("127.0.0.1", peer.port(), folder);
     engine.setFreeSpace(PlentyOfRoom::look());
+    engine.setTransferOptions(flipped.into(TransferOptions()));
     QSignalSpy notWritten(&engine, &BatchEngine::manifestNotWritten);
     QVERIFY2(runBatch(engine, name, cameraDate), "the batch did not end");
 
@@ -319,7 +314,7 @@ void tst_SafeIdentity::identity()
         QVERIFY2(!QFileInfo::exists(folder + name) &&
                      !QFileInfo::exists(folder + DownloadTarget::numbered(name, 1)),
                  "a copy that read back changed is under a recording's name");
-        const QStringList changed = DownloadFileThread::readBackFlipsDoneForTests();
+        const QStringList changed = flipped.done();
         QCOMPARE(changed.size(), flips);
         for (const QString& path : changed) {
             QVERIFY2(path.startsWith(folder + PartFile::FolderName + "/"),

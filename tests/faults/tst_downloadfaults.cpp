@@ -3,6 +3,7 @@
 #include "ScriptedBody.h"
 #include "ScriptedHttpPeer.h"
 #include "Settings.h"
+#include "TestDisk.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -144,6 +145,8 @@ int tst_DownloadFaults::download()
     DownloadFileThread thread(TestEnvironment::cameraAddress(), TestEnvironment::cameraPort(),
                               TestEnvironment::downloadFolder());
     thread.fileName = CardName;
+    // A body of no known size comes near no reserve of the machine's disk.
+    thread.options = TestDisk::ample();
     connect(
         &thread, &DownloadFileThread::downloadFileFinished, this, [&finished] { ++finished; },
         Qt::QueuedConnection);
@@ -326,6 +329,7 @@ void tst_DownloadFaults::destroyedWhileBusy()
         new DownloadFileThread(TestEnvironment::cameraAddress(), TestEnvironment::cameraPort(),
                                TestEnvironment::downloadFolder(), owner);
     thread->fileName = CardName;
+    thread->options = TestDisk::ample();
     int finished = 0;
     qint64 received = 0;
     connect(thread, &DownloadFileThread::downloadFileFinished, this, [&finished] { ++finished; });

@@ -3,6 +3,7 @@
 #include "DownloadFileThread.h"
 #include "FuzzCheck.h"
 #include "Settings.h"
+#include "TestDisk.h"
 #include "TestEnvironment.h"
 
 #include <QStandardPaths>
@@ -46,7 +47,9 @@ struct DownloadFuzzCamera
         thread =
             new DownloadFileThread(TestEnvironment::cameraAddress(), TestEnvironment::cameraPort(),
                                    TestEnvironment::downloadFolder());
-        thread->idleTimeoutMs = idleLimitMs;
+        // A body of no known size comes near no reserve of the machine's disk.
+        thread->options = TestDisk::ample();
+        thread->options.idleTimeoutMs = idleLimitMs;
         dcim = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + "/DCIM/";
     }
 };
