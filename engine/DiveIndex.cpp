@@ -199,11 +199,12 @@ DiveIndex DiveIndex::of(const QString& root)
     return index;
 }
 
-QString DiveIndex::safeIn(const QString& name, qint64 size, const QDateTime& recorded,
-                          const QString& except) const
+const DiveIndex::Folder* DiveIndex::find(const QString& name, qint64 size,
+                                         const QDateTime& recorded, const QString& except,
+                                         const ManifestRecord** entry) const
 {
     if (name.isEmpty() || size <= 0 || !recorded.isValid()) {
-        return QString();
+        return nullptr;
     }
     const QString left = except.isEmpty() ? QString() : QDir::cleanPath(except);
     for (const Folder& folder : held) {
@@ -211,11 +212,32 @@ QString DiveIndex::safeIn(const QString& name, qint64 size, const QDateTime& rec
         if (!left.isEmpty() && QDir::cleanPath(path) == left) {
             continue;
         }
-        if (ManifestSafety::verifiedAt(path, *folder.history, name, size, recorded) != nullptr) {
-            return folder.relative.isEmpty() ? top : folder.relative;
+        const ManifestRecord* found =
+            ManifestSafety::verifiedAt(path, *folder.history, name, size, recorded);
+        if (found != nullptr) {
+            *entry = found;
+            return &folder;
         }
     }
-    return QString();
+    return nullptr;
+}
+
+QString DiveIndex::safeIn(const QString& name, qint64 size, const QDateTime& recorded,
+                          const QString& except) const
+{
+    const ManifestRecord* entry = nullptr;
+    const Folder* folder = find(name, size, recorded, except, &entry);
+    if (folder == nullptr) {
+        return QString();
+    }
+    return folder->relative.isEmpty() ? top : folder->relative;
+}
+
+const ManifestRecord* DiveIndex::entryOf(const QString& name, qint64 size,
+                                         const QDateTime& recorded, const QString& except) const
+{
+    const ManifestRecord* entry = nullptr;
+    return find(name, size, recorded, except, &entry) != nullptr ? entry : nullptr;
 }
 
 const ManifestHistory* DiveIndex::historyAt(const QString& relative) const

@@ -45,6 +45,9 @@ public:
     // when none does. except: a folder (its path) not to count.
     QString safeIn(const QString& name, qint64 size, const QDateTime& recorded,
                    const QString& except = QString()) const;
+    // The entry of that copy (valid while this index is), or nullptr.
+    const ManifestRecord* entryOf(const QString& name, qint64 size, const QDateTime& recorded,
+                                  const QString& except = QString()) const;
     const QVector<Unreadable>& unreadable() const { return bad; }
     // The walk stopped at MaxFolders: a folder past it was not looked at.
     bool incomplete() const { return cut; }
@@ -66,6 +69,9 @@ private:
         QString relative;
         std::shared_ptr<const ManifestHistory> history;
     };
+    // The folder that holds the copy, and its entry; nullptr for none.
+    const Folder* find(const QString& name, qint64 size, const QDateTime& recorded,
+                       const QString& except, const ManifestRecord** entry) const;
 
     QString top;
     QVector<Folder> held;

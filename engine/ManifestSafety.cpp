@@ -111,6 +111,12 @@ bool ManifestSafety::copiesShareDisk() const
     return places.size() > 1 && folderCount() < places.size();
 }
 
+const DiveIndex& ManifestSafety::indexOf(int index) const
+{
+    static const DiveIndex none;
+    return index >= 0 && index < places.size() ? places.at(index).index : none;
+}
+
 QString ManifestSafety::safeIn(const QString& name, qint64 size, const QDateTime& recorded) const
 {
     if (places.isEmpty()) {

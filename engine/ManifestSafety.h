@@ -49,8 +49,9 @@ public:
     // Where a safe recording is under the download folder (DiveIndex::safeIn);
     // empty when it is not safe.
     QString safeIn(const QString& name, qint64 size, const QDateTime& recorded) const;
-    // The folders beneath each folder as looked at, in the order given.
-    const DiveIndex& indexOf(int index) const { return places.at(index).index; }
+    // The folders beneath each folder as looked at, in the order given (an
+    // empty index past them).
+    const DiveIndex& indexOf(int index) const;
     // The history read of the folder at index (in the order given).
     const ManifestHistory& historyOf(int index) const { return places.at(index).history; }
     // The same history's recorded copies, as the download asks about them.

@@ -1665,7 +1665,7 @@ class JsonTest(JsonCase):
             path = os.path.join(self.folder, name)
             self.assertEqual(files[name], {
                 "name": name, "localName": name, "size": len(data), "result": "downloaded",
-                "stored": True, "safe": True, "xxh64": xxh64_of(path),
+                "stored": True, "safe": True, "safeIn": None, "xxh64": xxh64_of(path),
                 "folders": [{"folder": self.folder + "/", "verified": True, "copy": "stored",
                              "localName": name, "changed": None}],
                 "reason": None, "reasonText": None, "detail": 0, "otherDetail": 0}, name)
