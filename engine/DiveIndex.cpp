@@ -7,16 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QPair>
-#include <QSet>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,7 +30,7 @@ struct Kept
     std::shared_ptr<const ManifestHistory> history;
 };
 
-QMutex keptLock;
+std::mutex keptLock;
 std::atomic<qint64> readCount{0};
 
 QHash<QString, Kept>& kept()
@@ -108,7 +106,7 @@ std::shared_ptr<const ManifestHistory> historyOf(const QString& key, const Benea
         BeneathFile::folder(folder, QLatin1String(ManifestHistory::FolderName));
     const QByteArray stamp = place.opened() ? stampOf(place) : QByteArray();
     if (!stamp.isEmpty()) {
-        QMutexLocker locked(&keptLock);
+        const std::lock_guard<std::mutex> locked(keptLock);
         const auto found = kept().constFind(key);
         if (found != kept().constEnd() && found->stamp == stamp) {
             return found->history;
@@ -118,7 +116,7 @@ std::shared_ptr<const ManifestHistory> historyOf(const QString& key, const Benea
     auto history = std::make_shared<const ManifestHistory>(ManifestHistory::read(folder));
     ++readCount;
     if (!stamp.isEmpty()) {
-        QMutexLocker locked(&keptLock);
+        const std::lock_guard<std::mutex> locked(keptLock);
         if (kept().size() >= MaxKept) {
             kept().clear();
         }
@@ -262,6 +260,6 @@ qint64 DiveIndex::historiesRead()
 
 void DiveIndex::forget()
 {
-    QMutexLocker locked(&keptLock);
+    const std::lock_guard<std::mutex> locked(keptLock);
     kept().clear();
 }
