@@ -96,6 +96,11 @@ DownloadController::DownloadController(Ui_MainWindow* form, StatusReporter* repo
                 manifestNotes <<
                     [folder, history] { return ManifestWords::batchWithout(folder, history); };
             });
+    connect(engine, &BatchEngine::historyUnreadable, this,
+            [this](const QString& folder, const ManifestHistory& history) {
+                manifestNotes <<
+                    [folder, history] { return ManifestWords::notCounted(folder, history); };
+            });
     connect(engine, &BatchEngine::manifestNotWritten, this,
             [this](const QString& folder, const QString& file, int error) {
                 manifestNotes << [folder, file, error] {

@@ -292,11 +292,37 @@ void BatchEngine::onPrepared(JobThread* thread, const std::shared_ptr<BatchPrepa
     for (const auto& folder : unreadable) {
         emit manifestUnreadable(folder.first, folder.second);
     }
+    // What an earlier offload holds safe is not fetched: it ends here, as
+    // already there, saying where.
+    const QVector<DiveIndex::Unreadable> beneath = job->unreadableBeneath();
+    const QVector<QString> elsewhere = job->safeElsewhere();
+    QVector<BatchOutcome> safeAlready;
+    for (int i = 0; isRunning && i < records.size() && i < elsewhere.size(); ++i) {
+        if (elsewhere.at(i).isEmpty()) {
+            continue;
+        }
+        BatchOutcome& outcome = records[i].outcome;
+        outcome.result = DownloadOutcome::AlreadyDownloaded;
+        outcome.safeIn = elsewhere.at(i);
+        outcome.verifiedFolders = (1 << outcome.folderCount) - 1;
+        for (BatchOutcome::Copy& copy : outcome.copies) {
+            copy.state = DownloadOutcome::Recorded;
+        }
+        records[i].toFetch = false;
+        queue.removeAll(i);
+        safeAlready << outcome;
+    }
+    for (const DiveIndex::Unreadable& folder : beneath) {
+        emit historyUnreadable(folder.folder, folder.history);
+    }
+    for (const BatchOutcome& outcome : safeAlready) {
+        emit fileDone(outcome);
+    }
     // A report above may have cancelled the batch.
     if (!isRunning) {
         return;
     }
-    if (isCancelled) {
+    if (isCancelled || queue.isEmpty()) {
         finish();
         return;
     }

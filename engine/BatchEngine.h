@@ -205,6 +205,10 @@ signals:
     // After prepared(), for each folder whose manifest history cannot be read:
     // the batch goes on without a manifest there (history says why).
     void manifestUnreadable(QString folder, ManifestHistory history);
+    // After prepared(), for each folder beneath the download or a backup
+    // folder (not one of the batch's) whose history cannot be read: nothing
+    // there counts as safe, and what only it holds is fetched.
+    void historyUnreadable(QString folder, ManifestHistory history);
     // At the batch's end, for each folder whose generation could not be
     // written (file relative to the folder, errno): its copies are stored
     // but not recorded.

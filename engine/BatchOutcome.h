@@ -30,6 +30,11 @@ struct BatchOutcome
     int verifiedFolders = 0;
     // How many folders the batch writes to.
     int folderCount = 1;
+    // Not fetched: an earlier offload's folder beneath the download folder
+    // (relative to it, or the download folder itself) holds it verified, as
+    // one beneath each backup folder does (result AlreadyDownloaded). Empty
+    // for the rest.
+    QString safeIn;
 
     // One folder's copy of the file.
     struct Copy

@@ -103,6 +103,47 @@ void BatchPreparation::run(const std::function<bool()>& stopped)
         destination.known = RecordedCopies::of(destination.manifest.history());
     }
     lookForCopies();
+    lookBeneath(stopped);
+}
+
+void BatchPreparation::lookBeneath(const std::function<bool()>& stopped)
+{
+    elsewhere = QVector<QString>(files.size());
+    const QStringList roots = lookAtSetting ? foundFolders.safeIn() : into;
+    if (roots.isEmpty() || roots.first().isEmpty()) {
+        return;
+    }
+    QVector<DiveIndex> indexes;
+    for (const QString& root : roots) {
+        if (stopped()) {
+            return;
+        }
+        indexes << DiveIndex::of(root);
+        for (const DiveIndex::Unreadable& bad : indexes.last().unreadable()) {
+            const QString path = indexes.last().root() + bad.folder;
+            // The batch's own folders say theirs as they are opened.
+            if (!into.contains(path) && !into.contains(path + QLatin1Char('/'))) {
+                badBeneath.push_back({path, bad.history});
+            }
+        }
+    }
+    for (int k = 0; k < files.size(); ++k) {
+        const BatchFile& file = files.at(k);
+        if (!fetch.at(k)) {
+            continue;
+        }
+        // The batch's main folder holding it is the download's to read back.
+        const QString where =
+            indexes.first().safeIn(file.name, file.size, file.recorded, into.first());
+        bool everywhere = !where.isEmpty();
+        for (int i = 1; everywhere && i < indexes.size(); ++i) {
+            everywhere = !indexes.at(i).safeIn(file.name, file.size, file.recorded).isEmpty();
+        }
+        if (everywhere) {
+            elsewhere[k] = where;
+            fetch[k] = false;
+        }
+    }
 }
 
 bool BatchPreparation::eachOnce()

@@ -4,6 +4,7 @@
 #include "BatchFile.h"
 #include "BatchRefusal.h"
 #include "CopyFolders.h"
+#include "DiveIndex.h"
 #include "FolderSpace.h"
 
 #include <QString>
@@ -46,6 +47,15 @@ public:
     // with no folder to go to.
     const QVector<bool>& toFetch() const { return fetch; }
 
+    // Per file: the folder, beneath the download folder, that holds it safe
+    // already (DiveIndex::safeIn), so that it is not fetched; empty for the
+    // rest. Safe means verified beneath every folder the safe rule asks for
+    // (CopyFolders::safeIn), outside the batch's own main folder.
+    const QVector<QString>& safeElsewhere() const { return elsewhere; }
+    // The folders beneath those whose histories cannot be read (full paths):
+    // nothing there counts.
+    const QVector<DiveIndex::Unreadable>& unreadableBeneath() const { return badBeneath; }
+
     // The main folder and a backup are on one device.
     static bool onOneDevice(const QStringList& folders);
 
@@ -55,6 +65,8 @@ private:
     bool lockAll();
     // The folders' records against the files: fetch.
     void lookForCopies();
+    // The folders beneath the roots against the files still to fetch.
+    void lookBeneath(const std::function<bool()>& stopped);
 
     CopyFolders setting;
     bool lookAtSetting;
@@ -68,4 +80,6 @@ private:
     bool oneDevice = false;
     std::vector<BatchDestination> destinations;
     QVector<bool> fetch;
+    QVector<QString> elsewhere;
+    QVector<DiveIndex::Unreadable> badBeneath;
 };

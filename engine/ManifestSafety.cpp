@@ -32,15 +32,27 @@ ManifestSafety::ManifestSafety(const QStringList& folders)
     : devices(CopyFolders::devicesOf(folders))
 {
     for (const QString& path : folders) {
-        const ManifestHistory history = ManifestHistory::read(path);
-        places.append(Folder{withSlash(path), history, RecordedCopies::of(history)});
+        DiveIndex index = DiveIndex::of(path);
+        const ManifestHistory* own = index.historyAt(QString());
+        const ManifestHistory history = own != nullptr ? *own : ManifestHistory();
+        places.append(
+            Folder{withSlash(path), history, RecordedCopies::of(history), std::move(index)});
     }
 }
 
 const ManifestRecord* ManifestSafety::verifiedIn(const Folder& folder, const QString& name,
                                                  qint64 size, const QDateTime& recorded)
 {
-    if (folder.history.state() != ManifestHistory::State::Readable || !recorded.isValid()) {
+    return verifiedAt(folder.path, folder.history, name, size, recorded);
+}
+
+const ManifestRecord* ManifestSafety::verifiedAt(const QString& folderPath,
+                                                 const ManifestHistory& history,
+                                                 const QString& name, qint64 size,
+                                                 const QDateTime& recorded)
+{
+    const QString path = withSlash(folderPath);
+    if (history.state() != ManifestHistory::State::Readable || !recorded.isValid()) {
         return nullptr;
     }
     const qint64 cameraSeconds = DownloadTarget::secondsOf(recorded);
@@ -54,11 +66,10 @@ const ManifestRecord* ManifestSafety::verifiedIn(const Folder& folder, const QSt
         }
         struct stat st;
         // The download stops at the first free name: so does the search.
-        if (::lstat(QFile::encodeName(folder.path + local).constData(), &st) != 0) {
+        if (::lstat(QFile::encodeName(path + local).constData(), &st) != 0) {
             return nullptr;
         }
-        const ManifestRecord* entry =
-            ManifestIgnore::isOwn(local) ? nullptr : folder.history.last(local);
+        const ManifestRecord* entry = ManifestIgnore::isOwn(local) ? nullptr : history.last(local);
         if (entry == nullptr || entry->size != size || !entry->checkable() ||
             !entry->lastModified.isValid()) {
             continue;
@@ -100,20 +111,33 @@ bool ManifestSafety::copiesShareDisk() const
     return places.size() > 1 && folderCount() < places.size();
 }
 
+const DiveIndex& ManifestSafety::indexOf(int index) const
+{
+    static const DiveIndex none;
+    return index >= 0 && index < places.size() ? places.at(index).index : none;
+}
+
+QString ManifestSafety::safeIn(const QString& name, qint64 size, const QDateTime& recorded) const
+{
+    if (places.isEmpty()) {
+        return QString();
+    }
+    // Under every folder: the copy the pilot asked for is in each.
+    for (int i = 1; i < places.size(); ++i) {
+        if (places.at(i).index.safeIn(name, size, recorded).isEmpty()) {
+            return QString();
+        }
+    }
+    return places.first().index.safeIn(name, size, recorded);
+}
+
 ManifestSafety::State ManifestSafety::stateOf(const QString& name, qint64 size,
                                               const QDateTime& recorded) const
 {
     if (places.isEmpty() || name.isEmpty() || size <= 0) {
         return State::NotDownloaded;
     }
-    bool everywhere = true;
-    for (const Folder& folder : places) {
-        if (verifiedIn(folder, name, size, recorded) == nullptr) {
-            everywhere = false;
-            break;
-        }
-    }
-    if (everywhere) {
+    if (!safeIn(name, size, recorded).isEmpty()) {
         return State::Safe;
     }
     const Folder& main = places.first();

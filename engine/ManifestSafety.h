@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CopySafety.h"
+#include "DiveIndex.h"
 #include "ManifestHistory.h"
 #include "RecordedCopies.h"
 
@@ -15,9 +16,11 @@
 // and the camera's date of the recording as its modification time (to the
 // second), whose file on the disk has that size and that modification time.
 // A recording the camera gives no date for is never safe: name and size do
-// not tell it from another. The folders' histories are read once, when the
-// object is made: make a fresh one for each question. A folder whose history
-// cannot be read holds nothing safe.
+// not tell it from another. A copy in a folder beneath one of them (an
+// earlier dive's, with its own history) counts for that folder as well
+// (DiveIndex). The folders' histories are read once, when the object is
+// made: make a fresh one for each question. A folder whose history cannot be
+// read holds nothing safe.
 class ManifestSafety : public CopySafety
 {
 public:
@@ -43,6 +46,12 @@ public:
     bool copiesShareDisk() const override;
 
     State stateOf(const QString& name, qint64 size, const QDateTime& recorded) const;
+    // Where a safe recording is under the download folder (DiveIndex::safeIn);
+    // empty when it is not safe.
+    QString safeIn(const QString& name, qint64 size, const QDateTime& recorded) const;
+    // The folders beneath each folder as looked at, in the order given (an
+    // empty index past them).
+    const DiveIndex& indexOf(int index) const;
     // The history read of the folder at index (in the order given).
     const ManifestHistory& historyOf(int index) const { return places.at(index).history; }
     // The same history's recorded copies, as the download asks about them.
@@ -53,12 +62,18 @@ public:
     const ManifestRecord* verifiedCopy(int index, const QString& name, qint64 size,
                                        const QDateTime& recorded) const;
 
+    // The same rule for one folder (ending in "/") and its history.
+    static const ManifestRecord* verifiedAt(const QString& folder, const ManifestHistory& history,
+                                            const QString& name, qint64 size,
+                                            const QDateTime& recorded);
+
 private:
     struct Folder
     {
         QString path;
         ManifestHistory history;
         RecordedCopies recorded;
+        DiveIndex index;
     };
     static const ManifestRecord* verifiedIn(const Folder& folder, const QString& name, qint64 size,
                                             const QDateTime& recorded);

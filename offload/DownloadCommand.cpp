@@ -103,6 +103,13 @@ void DownloadCommand::startDownload()
                 notRecorded = true;
                 noteNotRecorded(into, QStringLiteral("manifestUnreadable"));
             });
+    // An earlier offload's history that cannot be read: what only it holds
+    // is fetched again.
+    connect(engine, &BatchEngine::historyUnreadable, this,
+            [this](const QString& folder, const ManifestHistory& history) {
+                manifestNotes << ManifestWords::notCounted(folder, history);
+                output.err(manifestNotes.last());
+            });
     connect(engine, &BatchEngine::manifestNotWritten, this,
             [this](const QString& into, const QString& file, int error) {
                 manifestNotes << ManifestWords::notWritten(into, file, error);

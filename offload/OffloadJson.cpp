@@ -314,11 +314,15 @@ QJsonObject outcome(const BatchOutcome& outcome, qint64 size, const QDateTime& r
                     ? QStringLiteral("copiedToBackup")
                     : resultName(outcome.result));
     file.insert("stored", outcome.stored());
+    // Not fetched: the earlier offload's folder that holds it safe.
+    file.insert("safeIn", textOrNull(outcome.safeIn));
     file.insert("safe", outcome.stored() && safety.isSafe(outcome.name, size, recorded));
     // What came in; nothing fetched: the recorded copy the batch found here.
     QString xxh64 = outcome.hash;
     if (xxh64.isEmpty() && outcome.stored()) {
-        const ManifestRecord* entry = safety.verifiedCopy(0, outcome.name, size, recorded);
+        const ManifestRecord* entry = outcome.safeIn.isEmpty()
+                                          ? safety.verifiedCopy(0, outcome.name, size, recorded)
+                                          : safety.indexOf(0).entryOf(outcome.name, size, recorded);
         xxh64 = entry != nullptr ? entry->xxh64 : QString();
     }
     file.insert("xxh64", textOrNull(xxh64));

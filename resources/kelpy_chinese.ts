@@ -360,6 +360,18 @@
         <translation>已下载 %1 个（共 %2 个）</translation>
     </message>
     <message>
+        <source>already safe in %1</source>
+        <translation>已安全保存于 %1</translation>
+    </message>
+    <message>
+        <source>%1 already safe in %2</source>
+        <translation>%1 个已安全保存于 %2</translation>
+    </message>
+    <message>
+        <source>The manifest in %1 cannot be read (%2): nothing there counts as safe.</source>
+        <translation>%1 中的清单无法读取（%2）：其中的文件均不算安全。</translation>
+    </message>
+    <message>
         <source>%1 already downloaded</source>
         <translation>%1 个此前已下载</translation>
     </message>

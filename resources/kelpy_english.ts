@@ -356,6 +356,18 @@
         <translation>Downloaded %1 of %2</translation>
     </message>
     <message>
+        <source>already safe in %1</source>
+        <translation>already safe in %1</translation>
+    </message>
+    <message>
+        <source>%1 already safe in %2</source>
+        <translation>%1 already safe in %2</translation>
+    </message>
+    <message>
+        <source>The manifest in %1 cannot be read (%2): nothing there counts as safe.</source>
+        <translation>The manifest in %1 cannot be read (%2): nothing there counts as safe.</translation>
+    </message>
+    <message>
         <source>%1 already downloaded</source>
         <translation>%1 already downloaded</translation>
     </message>

@@ -15,6 +15,8 @@ constexpr int NamedRenames = 3;
 constexpr int NamedChanges = 3;
 // Recordings not safe that the verdict names.
 constexpr int NamedNotSafe = 3;
+// Earlier offloads' folders the summary names for the recordings they hold.
+constexpr int NamedSafePlaces = 3;
 constexpr qint64 BytesPerKiB = 1024;
 constexpr qint64 MsPerSecond = 1000;
 constexpr qint64 SecondsPerMinute = 60;
@@ -87,6 +89,9 @@ QString summary(const QVector<BatchOutcome>& outcomes, bool cancelled)
     // fetched for the backup alone (the download folder held it).
     int backedUp = 0;
     bool backupAlone = false;
+    // Recordings an earlier offload's folder holds safe, and those folders.
+    int safeElsewhere = 0;
+    QStringList safePlaces;
     QStringList failures;
     QStringList renamed;
     QStringList changed;
@@ -105,7 +110,12 @@ QString summary(const QVector<BatchOutcome>& outcomes, bool cancelled)
             break;
         case DownloadOutcome::AlreadyDownloaded:
             // Fetched for another folder: not already downloaded.
-            if (item.copiedToBackup()) {
+            if (!item.safeIn.isEmpty()) {
+                ++safeElsewhere;
+                if (!safePlaces.contains(item.safeIn)) {
+                    safePlaces << item.safeIn;
+                }
+            } else if (item.copiedToBackup()) {
                 backupAlone = true;
             } else if (item.reason == DownloadOutcome::AlreadyThereChecked || item.fetched()) {
                 ++checked;
@@ -132,6 +142,11 @@ QString summary(const QVector<BatchOutcome>& outcomes, bool cancelled)
     }
     if (checked > 0) {
         parts << tr("%1 already there (checked)").arg(checked);
+    }
+    if (safeElsewhere > 0) {
+        parts << tr("%1 already safe in %2")
+                     .arg(safeElsewhere)
+                     .arg(listed(safePlaces, NamedSafePlaces));
     }
     parts << changed.mid(0, NamedChanges);
     if (changed.size() > NamedChanges) {

@@ -202,6 +202,12 @@ QString batchWithout(const QString& folder, const ManifestHistory& history)
         .arg(folder, problem(folder, history));
 }
 
+QString notCounted(const QString& folder, const ManifestHistory& history)
+{
+    return tr("The manifest in %1 cannot be read (%2): nothing there counts as safe.")
+        .arg(folder, problem(folder, history));
+}
+
 QString notWritten(const QString& folder, const QString& file, int error)
 {
     // clang-format off

@@ -30,6 +30,10 @@ QString unreadable(const QString& folder, const ManifestHistory& history);
 // When a batch starts: "The manifest in FOLDER cannot be read (...): the
 // batch goes on without one there."
 QString batchWithout(const QString& folder, const ManifestHistory& history);
+// When a batch starts, for an earlier offload's folder beneath the download
+// or a backup folder: "The manifest in FOLDER cannot be read (...): nothing
+// there counts as safe."
+QString notCounted(const QString& folder, const ManifestHistory& history);
 // When a batch's generation could not be written (file relative to folder).
 QString notWritten(const QString& folder, const QString& file, int error);
 

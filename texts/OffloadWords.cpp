@@ -38,7 +38,9 @@ QString outcomeLine(const BatchOutcome& outcome)
     case DownloadOutcome::AlreadyDownloaded:
         // Fetched for the backup alone, or to check a file no manifest
         // recorded: not already downloaded.
-        if (outcome.copiedToBackup()) {
+        if (!outcome.safeIn.isEmpty()) {
+            word = tr("already safe in %1").arg(outcome.safeIn);
+        } else if (outcome.copiedToBackup()) {
             word = outcome.reason == DownloadOutcome::AlreadyThereChecked
                        ? tr("copied to the backup folder; the download folder had it (checked)")
                        : tr("copied to the backup folder; the download folder had it");

@@ -35,7 +35,8 @@ struct Row
 // a batch's summary starts with; from 420 on the copies a batch stores in the
 // backup folder alone and the recorded copies it finds changed on the disk;
 // from 440 on the --json option; from 460 on several backup folders (each
-// counted by its disk, the dialog's rows). Numbers may leave gaps: a row is found by
+// counted by its disk, the dialog's rows); from 550 on the recordings an
+// earlier offload's folder holds safe. Numbers may leave gaps: a row is found by
 // its number.
 inline const QVector<Row>& rows()
 {
@@ -424,6 +425,11 @@ inline const QVector<Row>& rows()
         // From 500 on a batch refused before its first file.
         {500, "The folder %1 is given twice among the download's folders: nothing was fetched.",
          "文件夹 %1 在下载的文件夹中出现了两次：未下载任何文件。"},
+        // 550 on: what an earlier offload's folder holds safe.
+        {550, "already safe in %1", "已安全保存于 %1"},
+        {551, "%1 already safe in %2", "%1 个已安全保存于 %2"},
+        {552, "The manifest in %1 cannot be read (%2): nothing there counts as safe.",
+         "%1 中的清单无法读取（%2）：其中的文件均不算安全。"},
     };
     return table;
 }

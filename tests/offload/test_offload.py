@@ -1665,7 +1665,7 @@ class JsonTest(JsonCase):
             path = os.path.join(self.folder, name)
             self.assertEqual(files[name], {
                 "name": name, "localName": name, "size": len(data), "result": "downloaded",
-                "stored": True, "safe": True, "xxh64": xxh64_of(path),
+                "stored": True, "safe": True, "safeIn": None, "xxh64": xxh64_of(path),
                 "folders": [{"folder": self.folder + "/", "verified": True, "copy": "stored",
                              "localName": name, "changed": None}],
                 "reason": None, "reasonText": None, "detail": 0, "otherDetail": 0}, name)
@@ -1680,6 +1680,29 @@ class JsonTest(JsonCase):
         self.assertEqual((again["result"], again["safe"], again["xxh64"]),
                          ("alreadyDownloaded", True,
                           xxh64_of(os.path.join(self.folder, "A0002.MP4"))))
+
+    def test_download_safe_in_an_earlier_folder(self):
+        self.assertEqual(self.run_offload("download", "--all").returncode, 0)
+        # Yesterday's offload, moved into a folder of its own with its history.
+        earlier = os.path.join(self.folder, "2026-12-18_DIVE01")
+        names = os.listdir(self.folder)
+        os.mkdir(earlier)
+        for name in names:
+            os.rename(os.path.join(self.folder, name), os.path.join(earlier, name))
+        result, document = self.run_json("download", "--all")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for name in self.card:
+            data = self.by_name(document)[name]
+            self.assertEqual((data["result"], data["safe"], data["safeIn"], data["xxh64"]),
+                             ("alreadyDownloaded", True, "2026-12-18_DIVE01",
+                              xxh64_of(os.path.join(earlier, name))), name)
+            self.assertIsNone(self.stored(name), "%s fetched again" % name)
+        self.check_figures(document, 3, 0)
+        result = self.run_offload("download", "A0002.MP4")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.splitlines()[0],
+                         "A0002.MP4: already safe in 2026-12-18_DIVE01")
+        self.assertEqual(len(self.fetches(at_least=3)), 3, "a recording was fetched again")
 
     def test_download_not_recorded(self):
         os.makedirs(self.folder)
