@@ -35,7 +35,8 @@ struct Row
 // a batch's summary starts with; from 420 on the copies a batch stores in the
 // backup folder alone and the recorded copies it finds changed on the disk;
 // from 440 on the --json option; from 460 on several backup folders (each
-// counted by its disk, the dialog's rows). Numbers may leave gaps: a row is found by
+// counted by its disk, the dialog's rows); from 610 on the command run after
+// a safe offload. Numbers may leave gaps: a row is found by
 // its number.
 inline const QVector<Row>& rows()
 {
@@ -424,6 +425,26 @@ inline const QVector<Row>& rows()
         // From 500 on a batch refused before its first file.
         {500, "The folder %1 is given twice among the download's folders: nothing was fetched.",
          "文件夹 %1 在下载的文件夹中出现了两次：未下载任何文件。"},
+        // From 610 on the command run after a safe offload.
+        {610, "The command after the offload, %1, ended with status %2.",
+         "下载后命令 %1 已结束，状态为 %2。"},
+        {611, "The command after the offload, %1, was ended by signal %2.",
+         "下载后命令 %1 被信号 %2 终止。"},
+        {612, "The command after the offload, %1, ran past its limit of %2 s and was ended.",
+         "下载后命令 %1 超过了 %2 秒的时限，已被终止。"},
+        {613, "The command after the offload, %1, was stopped.", "下载后命令 %1 已被停止。"},
+        {614, "The command after the offload, %1, could not be started: %2",
+         "下载后命令 %1 无法启动：%2"},
+        {615, "Its last lines of output:", "其最后几行输出："},
+        {616, "The command after the offload, %1, is running.", "下载后命令 %1 正在运行。"},
+        {617, "The command after the offload is not run: not every recording of the card is safe.",
+         "未运行下载后命令：卡内并非每个文件都已安全保存。"},
+        {618, "Command after a safe offload (empty: none):", "安全下载后运行的命令（留空：无）："},
+        {619, "Time limit of that command (minutes):", "该命令的时限（分钟）："},
+        {620,
+         "%1 must be a program and its arguments: every quote closed, and none of | & ; < > ( ) $ "
+         "` outside quotes.",
+         "%1 必须是一个程序及其参数：每个引号都已闭合，引号外不含 | & ; < > ( ) $ `。"},
     };
     return table;
 }
