@@ -366,6 +366,8 @@ void DownloadController::finished()
     // Before endShown(): the look that gives the verdict is asked for there.
     if (!afterWords.isEmpty() && !afterCommand->running()) {
         after = After::Due;
+        dueWords = afterWords;
+        dueLimitMs = afterLimitMs;
     }
     endShown();
 
@@ -518,10 +520,10 @@ void DownloadController::runAfterCommand(const CardCensus& card)
     }
     facts.recordings = card.recordings();
     afterOutcome = AfterCommand::Outcome();
-    afterOutcome.program = afterWords.first();
+    afterOutcome.program = dueWords.first();
     // Before the start: a program that cannot be started may be said at once.
     after = After::Running;
-    if (!afterCommand->start(afterWords, facts, afterLimitMs)) {
+    if (!afterCommand->start(dueWords, facts, dueLimitMs)) {
         after = After::None;
     }
 }

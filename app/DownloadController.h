@@ -139,6 +139,9 @@ private:
     AfterCommand* afterCommand = nullptr;
     QStringList afterWords;
     int afterLimitMs = 0;
+    // As set when the batch ended: the settings may change before its verdict.
+    QStringList dueWords;
+    int dueLimitMs = 0;
     QString report;
     enum class After
     {
