@@ -1,5 +1,6 @@
 #include "DownloadController.h"
 
+#include "AfterCommandWords.h"
 #include "BatchEngine.h"
 #include "BatchWords.h"
 #include "CardTable.h"
@@ -18,6 +19,7 @@
 #include <QColor>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHash>
@@ -110,6 +112,17 @@ DownloadController::DownloadController(Ui_MainWindow* form, StatusReporter* repo
     // The engine keeps its reports four a second apart, and while nothing
     // arrives it still reports: the waiting counts.
     connect(engine, &BatchEngine::progressed, this, &DownloadController::showStatus);
+    // The command's process is read and ended by the window's event loop,
+    // which never waits for it.
+    afterCommand = new AfterCommand(this);
+    connect(afterCommand, &AfterCommand::ended, this, [this](const AfterCommand::Outcome& ended) {
+        // One still running from an earlier batch is not this batch's.
+        if (after == After::Running) {
+            after = After::Ended;
+            afterOutcome = ended;
+        }
+        emit afterCommandEnded(ended);
+    });
 }
 
 // Yes stops the batch as Cancel does and lets the window close: what is
@@ -151,6 +164,17 @@ void DownloadController::setWaitLimitMs(int ms)
     engine->setWaitLimitMs(ms);
 }
 
+void DownloadController::setAfterCommand(const QStringList& words, int limitMs)
+{
+    afterWords = words;
+    afterLimitMs = limitMs;
+}
+
+void DownloadController::setReport(const QString& path)
+{
+    report = path;
+}
+
 void DownloadController::setCamera(const QString& cameraAddress, int cameraPort)
 {
     engine->setCamera(cameraAddress, cameraPort);
@@ -168,6 +192,10 @@ QString DownloadController::detailsText() const
     QStringList lines{summaryText(), QString()};
     for (const BatchOutcome& outcome : engine->outcomes()) {
         lines << OffloadWords::outcomeLine(outcome);
+    }
+    const QStringList afterLines = afterCommandLines();
+    if (!afterLines.isEmpty()) {
+        lines << QString() << afterLines;
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -255,6 +283,7 @@ void DownloadController::start(const QList<int>& rows)
     const bool keyboardHere = ui->pushButtonDownloadFile->hasFocus();
     manifestNotes.clear();
     verdict.reset();
+    after = After::None;
     // Known once the engine has looked.
     batchFolders = CopyFolders();
     emit runningChanged(true);
@@ -339,6 +368,12 @@ void DownloadController::endShown()
 void DownloadController::finished()
 {
     preparingTimer->stop();
+    // Before endShown(): the look that gives the verdict is asked for there.
+    if (!afterWords.isEmpty() && !afterCommand->running()) {
+        after = After::Due;
+        dueWords = afterWords;
+        dueLimitMs = afterLimitMs;
+    }
     endShown();
 
     // When something is not on disk, exactly that stays selected, so the next
@@ -464,10 +499,67 @@ void DownloadController::showVerdict(const CardCensus& card)
         return;
     }
     verdict = card;
+    if (after == After::Due) {
+        runAfterCommand(card);
+    }
     // Another text has taken the summary's place: it stays.
     if (status->summaryUp()) {
         showStatus();
     }
+}
+
+// The card's verdict counts every recording of the card as the last reading
+// listed it (those the rows leave out too) by a look at the folders taken
+// after the batch, the one that Format asks by; the batch's own outcomes must
+// be whole as well.
+void DownloadController::runAfterCommand(const CardCensus& card)
+{
+    if (!card.safe() || !batchWhole()) {
+        after = After::NotRun;
+        return;
+    }
+    AfterCommand::Facts facts;
+    facts.report = report;
+    for (const QString& folder : batchFolders.folders()) {
+        facts.folders << QDir::cleanPath(folder);
+    }
+    facts.recordings = card.recordings();
+    afterOutcome = AfterCommand::Outcome();
+    afterOutcome.program = dueWords.first();
+    // Before the start: a program that cannot be started may be said at once.
+    after = After::Running;
+    if (!afterCommand->start(dueWords, facts, dueLimitMs)) {
+        after = After::None;
+    }
+}
+
+bool DownloadController::batchWhole() const
+{
+    if (engine->cancelled() || !manifestNotes.isEmpty() || FolderWords::alert(batchFolders)) {
+        return false;
+    }
+    for (const BatchOutcome& outcome : engine->outcomes()) {
+        if (!outcome.stored()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QStringList DownloadController::afterCommandLines() const
+{
+    switch (after) {
+    case After::NotRun:
+        return {AfterCommandWords::notRun()};
+    case After::Running:
+        return {AfterCommandWords::running(afterOutcome.program)};
+    case After::Ended:
+        return AfterCommandWords::outcome(afterOutcome);
+    case After::None:
+    case After::Due:
+        break;
+    }
+    return {};
 }
 
 QString DownloadController::verdictText() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AfterCommand.h"
 #include "BatchEngine.h"
 #include "BatchOutcome.h"
 #include "CardCensus.h"
@@ -43,6 +44,12 @@ public:
     // How long a batch waits for a camera that sends nothing, from the next
     // batch on.
     void setWaitLimitMs(int ms);
+    // The command run after a batch that leaves every recording of the card
+    // safe (its program and arguments; empty: none) and its time limit, from
+    // the next batch's end on.
+    void setAfterCommand(const QStringList& words, int limitMs);
+    // The batch's report, told the command after it; empty: none.
+    void setReport(const QString& path);
 
     // The camera and the folders of the next batch.
     void setCamera(const QString& cameraAddress, int cameraPort);
@@ -83,6 +90,8 @@ signals:
     void progressShown();
     // A file of the batch is in the folder.
     void fileStored();
+    // The command after the batch has ended (its lines are in the details).
+    void afterCommandEnded(const AfterCommand::Outcome& outcome);
 
 private:
     void fileDone(const BatchOutcome& outcome);
@@ -99,6 +108,11 @@ private:
     // Marks a row's name red with the reason as its tooltip, or clears it.
     void markRow(const BatchOutcome& item);
     void retranslateRows();
+    // At the first verdict after a batch: the command, when every recording
+    // of the card is safe and the batch itself left nothing out.
+    void runAfterCommand(const CardCensus& card);
+    bool batchWhole() const;
+    QStringList afterCommandLines() const;
 
     Ui_MainWindow* ui;
     StatusReporter* status;
@@ -120,4 +134,23 @@ private:
     CopyFolders batchFolders;
     // The card as the last look after the batch found it; none until it comes.
     std::optional<CardCensus> verdict;
+    // The command after a safe batch, as set, and what became of it after
+    // the last batch.
+    AfterCommand* afterCommand = nullptr;
+    QStringList afterWords;
+    int afterLimitMs = 0;
+    // As set when the batch ended: the settings may change before its verdict.
+    QStringList dueWords;
+    int dueLimitMs = 0;
+    QString report;
+    enum class After
+    {
+        None,    // no command set, or the batch is not over
+        Due,     // waiting for the verdict
+        NotRun,  // something of the card is not safe
+        Running, // started, not ended yet
+        Ended,
+    };
+    After after = After::None;
+    AfterCommand::Outcome afterOutcome;
 };

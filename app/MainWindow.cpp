@@ -60,6 +60,8 @@ MainWindow::MainWindow(QWidget* parent)
     download = new DownloadController(ui, status.get(), settings.cameraAddress, settings.cameraPort,
                                       copyFolders, this);
     download->setWaitLimitMs(waitLimitMsOf(settings));
+    download->setAfterCommand(settings.afterCommandWords(),
+                              settings.afterCommandMinutes * MsPerMinute);
     // The progress takes the whole status bar until the batch ends.
     connect(download, &DownloadController::progressShown, this,
             [this] { folders->setVisible(false); });
@@ -179,6 +181,8 @@ void MainWindow::applyDownloadSettings()
     const CopyFolders copyFolders = foldersOf(settings);
     download->setFolders(copyFolders);
     download->setWaitLimitMs(waitLimitMsOf(settings));
+    download->setAfterCommand(settings.afterCommandWords(),
+                              settings.afterCommandMinutes * MsPerMinute);
     maintenance->setFolders(copyFolders);
     safeMarks->setFolders(copyFolders);
     safeMarks->refresh();

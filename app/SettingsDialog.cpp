@@ -16,9 +16,17 @@ namespace {
 const char* const ProblemStyle = "color:red";
 // The fields, in the order shown.
 const char* const FieldKeys[] = {
-    Settings::CameraAddressKey, Settings::CameraPortKey,    Settings::ControlAddressKey,
-    Settings::ControlPortKey,   Settings::GroundAddressKey, Settings::GroundPortKey,
-    Settings::FolderKey,        Settings::BackupKey,        Settings::WaitMinutesKey,
+    Settings::CameraAddressKey,
+    Settings::CameraPortKey,
+    Settings::ControlAddressKey,
+    Settings::ControlPortKey,
+    Settings::GroundAddressKey,
+    Settings::GroundPortKey,
+    Settings::FolderKey,
+    Settings::BackupKey,
+    Settings::WaitMinutesKey,
+    Settings::AfterCommandKey,
+    Settings::AfterCommandLimitKey,
 };
 
 QString labelText(const QString& key)
@@ -47,6 +55,12 @@ QString labelText(const QString& key)
     if (key == QLatin1String(Settings::BackupKey)) {
         return WindowWords::tr("Backup folder (empty: none):");
     }
+    if (key == QLatin1String(Settings::AfterCommandKey)) {
+        return WindowWords::tr("Command after a safe offload (empty: none):");
+    }
+    if (key == QLatin1String(Settings::AfterCommandLimitKey)) {
+        return WindowWords::tr("Time limit of that command (minutes):");
+    }
     return WindowWords::tr("Wait for a silent camera (minutes):");
 }
 
@@ -67,6 +81,18 @@ QString ruleText(const QString& key, const QString& name)
             .arg(name)
             .arg(Settings::MinWaitMinutes)
             .arg(Settings::MaxWaitMinutes);
+    }
+    if (key == QLatin1String(Settings::AfterCommandLimitKey)) {
+        return WindowWords::tr("%1 must be a whole number from %2 to %3.")
+            .arg(name)
+            .arg(Settings::MinAfterCommandMinutes)
+            .arg(Settings::MaxAfterCommandMinutes);
+    }
+    if (key == QLatin1String(Settings::AfterCommandKey)) {
+        // One literal, as the translation table finds it.
+        // clang-format off
+        return WindowWords::tr("%1 must be a program and its arguments: every quote closed, and none of | & ; < > ( ) $ ` outside quotes.").arg(name);
+        // clang-format on
     }
     return WindowWords::tr("%1 must be a full path, starting with / or ~/.").arg(name);
 }

@@ -1,5 +1,6 @@
 #include "DownloadCommand.h"
 
+#include "AfterCommandWords.h"
 #include "BatchEngine.h"
 #include "BatchWords.h"
 #include "ManifestHistory.h"
@@ -10,6 +11,8 @@
 #include "Settings.h"
 #include "StopSignals.h"
 
+#include <QDir>
+#include <QJsonArray>
 #include <QSet>
 
 namespace {
@@ -132,16 +135,80 @@ void DownloadCommand::batchFinished()
     for (const QString& note : manifestNotes) {
         output.err(note);
     }
+    if (stoppedBy() == 0 && runAfterCommand()) {
+        return;
+    }
+    endBatch();
+}
+
+void DownloadCommand::endBatch()
+{
     if (stoppedBy() != 0) {
         end(StopSignals::exitStatus(stoppedBy()));
         return;
     }
+    bool stored = true;
+    for (const BatchOutcome& outcome : engine->outcomes()) {
+        stored = stored && outcome.stored();
+    }
     // Copies the manifest could not record are not safe: not all stored.
+    // The command after the batch is said, and leaves the status alone.
     end(stored && !notRecorded ? ExitStatus::AllStored : ExitStatus::NotStored);
+}
+
+// As the window counts it: every recording the card as read holds (those
+// the list leaves out too) by the folders' manifests as the batch left
+// them, and the batch itself whole.
+bool DownloadCommand::runAfterCommand()
+{
+    const Settings& current = Settings::current();
+    const QStringList words = current.afterCommandWords();
+    if (words.isEmpty() || settings.copyFolders.isEmpty()) {
+        return false;
+    }
+    safety = std::make_unique<ManifestSafety>(settings.found.safeIn());
+    const CardCensus card = census();
+    bool whole = !engine->cancelled() && !notRecorded;
+    for (const BatchOutcome& outcome : engine->outcomes()) {
+        whole = whole && outcome.stored();
+    }
+    if (!card.safe() || !whole) {
+        after = After::NotRun;
+        output.err(AfterCommandWords::notRun());
+        return false;
+    }
+    AfterCommand::Facts facts;
+    facts.report = report;
+    for (const QString& folder : settings.copyFolders) {
+        facts.folders << QDir::cleanPath(folder);
+    }
+    facts.recordings = card.recordings();
+    afterCommand = new AfterCommand(this);
+    connect(afterCommand, &AfterCommand::ended, this, [this](const AfterCommand::Outcome& ended) {
+        after = After::Ended;
+        afterOutcome = ended;
+        for (const QString& line : AfterCommandWords::outcome(ended)) {
+            output.err(line);
+        }
+        endBatch();
+    });
+    afterOutcome.program = words.first();
+    // Before the start: a program that cannot be started may be said at once.
+    after = After::Running;
+    if (!afterCommand->start(words, facts, current.afterCommandMinutes * MsPerMinute)) {
+        after = After::None;
+        return false;
+    }
+    return true;
 }
 
 bool DownloadCommand::stopOwnWork()
 {
+    // The command after the batch is ended as at its limit, and said.
+    if (afterCommand != nullptr && afterCommand->running()) {
+        afterCommand->stop();
+        return true;
+    }
     if (engine == nullptr || !engine->running()) {
         return false;
     }
@@ -176,6 +243,31 @@ void DownloadCommand::insertFields(QJsonObject& document)
     document.insert("files", filesJson());
     document.insert("cancelled", engine != nullptr && engine->cancelled());
     document.insert("notRecorded", notRecordedJson);
+    document.insert("afterCommand", afterCommandJson());
+}
+
+QJsonValue DownloadCommand::afterCommandJson() const
+{
+    if (after == After::None) {
+        return QJsonValue();
+    }
+    QJsonObject command;
+    command.insert("program", afterOutcome.program);
+    if (after == After::NotRun || after == After::Running) {
+        command.insert("status", after == After::NotRun ? QStringLiteral("notRun")
+                                                        : QStringLiteral("running"));
+        command.insert("exitCode", QJsonValue());
+        command.insert("lastLines", QJsonArray());
+        command.insert("text", after == After::NotRun ? AfterCommandWords::notRun() : QString());
+        return command;
+    }
+    static const char* const Ends[] = {"exited", "crashed", "timedOut", "stopped", "notStarted"};
+    command.insert("status", QLatin1String(Ends[int(afterOutcome.end)]));
+    const bool exited = afterOutcome.end == AfterCommand::End::Exited;
+    command.insert("exitCode", exited ? QJsonValue(afterOutcome.exitCode) : QJsonValue());
+    command.insert("lastLines", QJsonArray::fromStringList(afterOutcome.lastLines));
+    command.insert("text", AfterCommandWords::end(afterOutcome));
+    return command;
 }
 
 QJsonArray DownloadCommand::filesJson() const

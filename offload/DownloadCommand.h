@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AfterCommand.h"
 #include "CardCommand.h"
 
 #include <QJsonArray>
@@ -27,10 +28,17 @@ protected:
 private:
     void startDownload();
     void batchFinished();
+    // The batch's end, after the command that follows a safe batch, if any.
+    void endBatch();
+    // Runs the command when every recording of the card is safe by the
+    // folders as the batch left them; false when none runs.
+    bool runAfterCommand();
     // A folder the batch records none of its copies in; its sentence is the
     // last of manifestNotes.
     void noteNotRecorded(const QString& into, const QString& reason);
     QJsonArray filesJson() const;
+    // null when no command is set.
+    QJsonValue afterCommandJson() const;
 
     BatchEngine* engine = nullptr;
     // The listing index of each batch file.
@@ -42,4 +50,17 @@ private:
     QStringList manifestNotes;
     // The manifests the batch could not record its copies in.
     QJsonArray notRecordedJson;
+    // The command after a safe batch: none set, not run, or its outcome.
+    AfterCommand* afterCommand = nullptr;
+    enum class After
+    {
+        None,
+        NotRun,
+        Running,
+        Ended,
+    };
+    After after = After::None;
+    AfterCommand::Outcome afterOutcome;
+    // The batch's report, told the command; empty: none.
+    QString report;
 };

@@ -1195,6 +1195,50 @@
         <source>Add backup folder</source>
         <translation>添加备份文件夹</translation>
     </message>
+    <message>
+        <source>The command after the offload, %1, ended with status %2.</source>
+        <translation>下载后命令 %1 已结束，状态为 %2。</translation>
+    </message>
+    <message>
+        <source>The command after the offload, %1, was ended by signal %2.</source>
+        <translation>下载后命令 %1 被信号 %2 终止。</translation>
+    </message>
+    <message>
+        <source>The command after the offload, %1, ran past its limit of %2 s and was ended.</source>
+        <translation>下载后命令 %1 超过了 %2 秒的时限，已被终止。</translation>
+    </message>
+    <message>
+        <source>The command after the offload, %1, was stopped.</source>
+        <translation>下载后命令 %1 已被停止。</translation>
+    </message>
+    <message>
+        <source>The command after the offload, %1, could not be started: %2</source>
+        <translation>下载后命令 %1 无法启动：%2</translation>
+    </message>
+    <message>
+        <source>Its last lines of output:</source>
+        <translation>其最后几行输出：</translation>
+    </message>
+    <message>
+        <source>The command after the offload, %1, is running.</source>
+        <translation>下载后命令 %1 正在运行。</translation>
+    </message>
+    <message>
+        <source>The command after the offload is not run: not every recording of the card is safe.</source>
+        <translation>未运行下载后命令：卡内并非每个文件都已安全保存。</translation>
+    </message>
+    <message>
+        <source>Command after a safe offload (empty: none):</source>
+        <translation>安全下载后运行的命令（留空：无）：</translation>
+    </message>
+    <message>
+        <source>Time limit of that command (minutes):</source>
+        <translation>该命令的时限（分钟）：</translation>
+    </message>
+    <message>
+        <source>%1 must be a program and its arguments: every quote closed, and none of | &amp; ; &lt; &gt; ( ) $ ` outside quotes.</source>
+        <translation>%1 必须是一个程序及其参数：每个引号都已闭合，引号外不含 | &amp; ; &lt; &gt; ( ) $ `。</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

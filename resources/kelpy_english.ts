@@ -1191,6 +1191,50 @@
         <source>Add backup folder</source>
         <translation>Add backup folder</translation>
     </message>
+    <message>
+        <source>The command after the offload, %1, ended with status %2.</source>
+        <translation>The command after the offload, %1, ended with status %2.</translation>
+    </message>
+    <message>
+        <source>The command after the offload, %1, was ended by signal %2.</source>
+        <translation>The command after the offload, %1, was ended by signal %2.</translation>
+    </message>
+    <message>
+        <source>The command after the offload, %1, ran past its limit of %2 s and was ended.</source>
+        <translation>The command after the offload, %1, ran past its limit of %2 s and was ended.</translation>
+    </message>
+    <message>
+        <source>The command after the offload, %1, was stopped.</source>
+        <translation>The command after the offload, %1, was stopped.</translation>
+    </message>
+    <message>
+        <source>The command after the offload, %1, could not be started: %2</source>
+        <translation>The command after the offload, %1, could not be started: %2</translation>
+    </message>
+    <message>
+        <source>Its last lines of output:</source>
+        <translation>Its last lines of output:</translation>
+    </message>
+    <message>
+        <source>The command after the offload, %1, is running.</source>
+        <translation>The command after the offload, %1, is running.</translation>
+    </message>
+    <message>
+        <source>The command after the offload is not run: not every recording of the card is safe.</source>
+        <translation>The command after the offload is not run: not every recording of the card is safe.</translation>
+    </message>
+    <message>
+        <source>Command after a safe offload (empty: none):</source>
+        <translation>Command after a safe offload (empty: none):</translation>
+    </message>
+    <message>
+        <source>Time limit of that command (minutes):</source>
+        <translation>Time limit of that command (minutes):</translation>
+    </message>
+    <message>
+        <source>%1 must be a program and its arguments: every quote closed, and none of | &amp; ; &lt; &gt; ( ) $ ` outside quotes.</source>
+        <translation>%1 must be a program and its arguments: every quote closed, and none of | &amp; ; &lt; &gt; ( ) $ ` outside quotes.</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

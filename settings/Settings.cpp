@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include "ShellWords.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QMutex>
@@ -21,6 +23,8 @@ const char* const NotAPort = "not a port in 1..65535";
 const char* const NotAFolder = "not an absolute folder";
 const char* const NotAWait = "not a whole number of minutes in 1..480";
 const char* const NotALanguage = "not en or zh";
+const char* const NotACommand = "not a program and its arguments as a shell splits them";
+const char* const NotALimit = "not a whole number of minutes in 1..480";
 
 // Only dotted IPv4 text is accepted: the link and download code hand the
 // text straight to inet_addr().
@@ -130,6 +134,20 @@ public:
         }
     }
 
+    // A program and its arguments: refused when it does not split.
+    void command(const char* key, QString& value)
+    {
+        if (!values.contains(QLatin1String(key))) {
+            return;
+        }
+        const QString text = values.value(QLatin1String(key)).trimmed();
+        if (ShellWords::splits(text)) {
+            value = text;
+        } else {
+            refuse(key, NotACommand);
+        }
+    }
+
     void language(const char* key, QString& value)
     {
         if (!values.contains(QLatin1String(key))) {
@@ -164,7 +182,7 @@ const char* const AllKeys[] = {
     Settings::CameraAddressKey, Settings::CameraPortKey,    Settings::ControlAddressKey,
     Settings::ControlPortKey,   Settings::GroundAddressKey, Settings::GroundPortKey,
     Settings::FolderKey,        Settings::BackupKey,        Settings::WaitMinutesKey,
-    Settings::LanguageKey,
+    Settings::LanguageKey,      Settings::AfterCommandKey,  Settings::AfterCommandLimitKey,
 };
 
 // The keys whose INI value is a list.
@@ -275,6 +293,13 @@ Settings Settings::readFrom(const QSettings& file)
     return s;
 }
 
+QStringList Settings::afterCommandWords() const
+{
+    QStringList words;
+    ShellWords::split(afterCommand, words);
+    return words;
+}
+
 QString Settings::listText(const QStringList& entries)
 {
     return entries.join(QLatin1Char('\n'));
@@ -309,6 +334,9 @@ Settings Settings::parse(const Values& values, QVector<Refusal>* refused)
     reader.folders(BackupKey, s.backupFolders, s.refusedBackupFolders, s.backupFolderRefused);
     reader.number(WaitMinutesKey, MinWaitMinutes, MaxWaitMinutes, NotAWait, s.waitMinutes);
     reader.language(LanguageKey, s.language);
+    reader.command(AfterCommandKey, s.afterCommand);
+    reader.number(AfterCommandLimitKey, MinAfterCommandMinutes, MaxAfterCommandMinutes, NotALimit,
+                  s.afterCommandMinutes);
     return s;
 }
 
@@ -327,6 +355,8 @@ Settings::Values Settings::values() const
     v.insert(QLatin1String(BackupKey), listText(backupFolders));
     v.insert(QLatin1String(WaitMinutesKey), QString::number(waitMinutes));
     v.insert(QLatin1String(LanguageKey), language);
+    v.insert(QLatin1String(AfterCommandKey), afterCommand);
+    v.insert(QLatin1String(AfterCommandLimitKey), QString::number(afterCommandMinutes));
     return v;
 }
 

@@ -27,6 +27,11 @@ struct Settings
     static constexpr int DefaultWaitMinutes = 10;
     static constexpr int MinWaitMinutes = 1;
     static constexpr int MaxWaitMinutes = 480;
+    // The command run after a batch that leaves every recording of the card
+    // safe: how long it may take before it is ended.
+    static constexpr int DefaultAfterCommandMinutes = 10;
+    static constexpr int MinAfterCommandMinutes = 1;
+    static constexpr int MaxAfterCommandMinutes = 480;
     // The window's languages, as the key window/language holds them.
     static constexpr const char* English = "en";
     static constexpr const char* Chinese = "zh";
@@ -42,6 +47,8 @@ struct Settings
     static constexpr const char* BackupKey = "download/backup";
     static constexpr const char* WaitMinutesKey = "download/wait_minutes";
     static constexpr const char* LanguageKey = "window/language";
+    static constexpr const char* AfterCommandKey = "download/after_command";
+    static constexpr const char* AfterCommandLimitKey = "download/after_command_limit";
 
     QString cameraAddress = DefaultCameraAddress;
     int cameraPort = DefaultCameraPort;
@@ -68,6 +75,13 @@ struct Settings
     bool backupFolderRefused = false;
     int waitMinutes = DefaultWaitMinutes;
     QString language = English;
+    // The program and its arguments run after a safe offload, as written
+    // (download/after_command, split by ShellWords, run without a shell);
+    // empty: none. A text that does not split is refused.
+    QString afterCommand;
+    int afterCommandMinutes = DefaultAfterCommandMinutes;
+    // afterCommand split into its words; empty when none is set.
+    QStringList afterCommandWords() const;
 
     // A value the rules refused: its key, why, and the text as written.
     struct Refusal

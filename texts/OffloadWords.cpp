@@ -148,6 +148,16 @@ QString settingRefused(const QString& file, const QString& key, const QString& v
                    .arg(key)
                    .arg(Settings::MinWaitMinutes)
                    .arg(Settings::MaxWaitMinutes);
+    } else if (key == QLatin1String(Settings::AfterCommandLimitKey)) {
+        rule = tr("%1 must be a whole number from %2 to %3.")
+                   .arg(key)
+                   .arg(Settings::MinAfterCommandMinutes)
+                   .arg(Settings::MaxAfterCommandMinutes);
+    } else if (key == QLatin1String(Settings::AfterCommandKey)) {
+        // One literal, as the translation table finds it.
+        // clang-format off
+        rule = tr("%1 must be a program and its arguments: every quote closed, and none of | & ; < > ( ) $ ` outside quotes.").arg(key);
+        // clang-format on
     } else if (key == QLatin1String(Settings::LanguageKey)) {
         rule = tr("%1 must be en or zh.").arg(key);
     } else {

@@ -37,6 +37,8 @@ struct Row
 // from 440 on the --json option; from 460 on several backup folders (each
 // counted by its disk, the dialog's rows); from 550 on the recordings an
 // earlier offload's folder holds safe. Numbers may leave gaps: a row is found by
+// counted by its disk, the dialog's rows); from 610 on the command run after
+// a safe offload. Numbers may leave gaps: a row is found by
 // its number.
 inline const QVector<Row>& rows()
 {
@@ -430,6 +432,26 @@ inline const QVector<Row>& rows()
         {551, "%1 already safe in %2", "%1 个已安全保存于 %2"},
         {552, "The manifest in %1 cannot be read (%2): nothing there counts as safe.",
          "%1 中的清单无法读取（%2）：其中的文件均不算安全。"},
+        // From 610 on the command run after a safe offload.
+        {610, "The command after the offload, %1, ended with status %2.",
+         "下载后命令 %1 已结束，状态为 %2。"},
+        {611, "The command after the offload, %1, was ended by signal %2.",
+         "下载后命令 %1 被信号 %2 终止。"},
+        {612, "The command after the offload, %1, ran past its limit of %2 s and was ended.",
+         "下载后命令 %1 超过了 %2 秒的时限，已被终止。"},
+        {613, "The command after the offload, %1, was stopped.", "下载后命令 %1 已被停止。"},
+        {614, "The command after the offload, %1, could not be started: %2",
+         "下载后命令 %1 无法启动：%2"},
+        {615, "Its last lines of output:", "其最后几行输出："},
+        {616, "The command after the offload, %1, is running.", "下载后命令 %1 正在运行。"},
+        {617, "The command after the offload is not run: not every recording of the card is safe.",
+         "未运行下载后命令：卡内并非每个文件都已安全保存。"},
+        {618, "Command after a safe offload (empty: none):", "安全下载后运行的命令（留空：无）："},
+        {619, "Time limit of that command (minutes):", "该命令的时限（分钟）："},
+        {620,
+         "%1 must be a program and its arguments: every quote closed, and none of | & ; < > ( ) $ "
+         "` outside quotes.",
+         "%1 必须是一个程序及其参数：每个引号都已闭合，引号外不含 | & ; < > ( ) $ `。"},
     };
     return table;
 }

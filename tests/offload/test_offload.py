@@ -1913,6 +1913,126 @@ class JsonMissingFileTest(JsonCase):
         self.assertNotEqual(said["reasonText"], gone["reasonText"])
 
 
+HOOK = """import json, os, sys
+with open(sys.argv[1], "w") as f:
+    json.dump({"env": dict(os.environ), "argv": sys.argv[2:], "cwd": os.getcwd()}, f)
+print("hook line one")
+print("hook line two")
+sys.exit(int(os.environ.get("HOOK_STATUS", "0")))
+"""
+
+
+class AfterCommandCase(JsonCase):
+    """download/after_command: run after a download that leaves every
+    recording of the card safe, and only then; no card name reaches a shell."""
+
+    def setUp(self):
+        super().setUp()
+        self.hook = os.path.join(self.base, "hook.py")
+        with open(self.hook, "w") as f:
+            f.write(HOOK)
+        self.said = os.path.join(self.base, "said.json")
+        # Single quotes: the settings file keeps double quotes for itself.
+        with open(self.config, "a", encoding="utf-8") as f:
+            f.write("after_command='%s' '%s' '%s' 'two words'\n"
+                    % (sys.executable, self.hook, self.said))
+
+    def hook_said(self):
+        if not os.path.exists(self.said):
+            return None
+        with open(self.said) as f:
+            return json.load(f)
+
+
+class AfterCommandTest(AfterCommandCase):
+
+    def test_runs_after_a_safe_download_with_its_environment(self):
+        result = self.run_offload("download", "--all")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        said = self.hook_said()
+        self.assertIsNotNone(said, "the command did not run: " + result.stderr)
+        self.assertEqual(said["argv"], ["two words"])
+        self.assertEqual({key: said["env"].get(key) for key in
+                          ("KELPY_REPORT", "KELPY_FOLDERS", "KELPY_RECORDINGS", "KELPY_SAFE")},
+                         {"KELPY_REPORT": "", "KELPY_FOLDERS": self.folder,
+                          "KELPY_RECORDINGS": "3", "KELPY_SAFE": "1"})
+        self.assertEqual(result.stderr.splitlines()[-4:], [
+            "The command after the offload, %s, ended with status 0." % sys.executable,
+            "Its last lines of output:", "  hook line one", "  hook line two"])
+
+    def test_json_and_a_failing_command_leaves_the_status(self):
+        result, document = self.run_json("download", "--all",
+                                         env=self.environment(HOOK_STATUS="4"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(document["afterCommand"], {
+            "program": sys.executable, "status": "exited", "exitCode": 4,
+            "lastLines": ["hook line one", "hook line two"],
+            "text": "The command after the offload, %s, ended with status 4." % sys.executable})
+
+    def test_not_run_while_a_recording_is_not_safe(self):
+        result, document = self.run_json("download", "A0001.MP4")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIsNone(self.hook_said(), "the command ran with recordings not safe")
+        not_run = ("The command after the offload is not run: not every recording of the card "
+                   "is safe.")
+        self.assertEqual(document["afterCommand"]["status"], "notRun")
+        self.assertIn(not_run, result.stderr.splitlines())
+        # Once the rest is safe too, it runs.
+        self.assertEqual(self.run_offload("download", "A0002.MP4", "A0003.MP4").returncode, 0)
+        self.assertIsNotNone(self.hook_said())
+
+    def test_a_program_that_cannot_start_is_said(self):
+        with open(self.config, "a", encoding="utf-8") as f:
+            f.write("after_command=%s\n" % os.path.join(self.base, "no-such-hook"))
+        result, document = self.run_json("download", "--all")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(document["afterCommand"]["status"], "notStarted")
+        self.assertTrue(result.stderr.splitlines()[-1].startswith(
+            "The command after the offload, %s, could not be started: "
+            % os.path.join(self.base, "no-such-hook")), result.stderr)
+
+    def test_a_command_that_does_not_split_is_refused(self):
+        with open(self.config, "a", encoding="utf-8") as f:
+            f.write("after_command=upload | mail\n")
+        result = self.run_offload("download", "--all")
+        self.assertEqual(result.returncode, 2, result.stderr)
+        self.assertIn("download/after_command must be a program and its arguments", result.stderr)
+        self.assertEqual(self.fetches(), [])
+
+
+class AfterCommandFailureTest(AfterCommandCase):
+    simulator_args = ("--recording-fault", "A0002.MP4=short-length")
+
+    def test_not_run_after_a_batch_with_a_failure(self):
+        result, document = self.run_json("download", "--all")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIsNone(self.hook_said(), "the command ran after a failure")
+        self.assertEqual(document["afterCommand"]["status"], "notRun")
+
+
+class AfterCommandNamesTest(AfterCommandCase):
+    card = {"$(touch made-by-dollar).MP4": recording(3000, 1),
+            "`touch made-by-backtick`.MP4": recording(4000, 2),
+            "x|touch made-by-pipe&.MP4": recording(5000, 3)}
+
+    def test_card_names_never_reach_a_shell(self):
+        result = subprocess.run([PROGRAM, "--config", self.config, "download", "--all"],
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                timeout=RUN_S, env=self.environment(), cwd=self.base)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        said = self.hook_said()
+        self.assertIsNotNone(said, result.stderr)
+        self.assertEqual(said["cwd"], self.base)
+        for name in self.card:
+            self.assertEqual(self.stored(name), self.card[name])
+        for where in (self.base, self.folder, os.environ["HOME"]):
+            for made in ("made-by-dollar", "made-by-backtick", "made-by-pipe"):
+                self.assertFalse(os.path.exists(os.path.join(where, made)), made + " in " + where)
+        self.assertFalse(any("touch" in value for value in said["env"].values()),
+                         "a card name is in the command's environment")
+        self.assertEqual(said["argv"], ["two words"])
+
+
 class BinaryTest(unittest.TestCase):
 
     def test_links_no_display_library(self):

@@ -425,6 +425,10 @@ void tst_Settings::parseRefusesAsTheReaderDoes_data()
                           << "-1";
     QTest::newRow("language") << "window/language"
                               << "fr";
+    QTest::newRow("after command") << "download/after_command"
+                                   << "upload 'dive";
+    QTest::newRow("after command limit") << "download/after_command_limit"
+                                         << "0";
 }
 
 // The window's settings dialog checks its fields with parse(): it refuses
