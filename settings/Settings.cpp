@@ -21,6 +21,7 @@ const char* const NotAPort = "not a port in 1..65535";
 const char* const NotAFolder = "not an absolute folder";
 const char* const NotAWait = "not a whole number of minutes in 1..480";
 const char* const NotALanguage = "not en or zh";
+const char* const NotASwitch = "not true or false";
 
 // Only dotted IPv4 text is accepted: the link and download code hand the
 // text straight to inet_addr().
@@ -130,6 +131,22 @@ public:
         }
     }
 
+    // "true" or "false", as the INI format writes a bool; 1 and 0 as well.
+    void onOff(const char* key, bool& value)
+    {
+        if (!values.contains(QLatin1String(key))) {
+            return;
+        }
+        const QString text = values.value(QLatin1String(key)).trimmed().toLower();
+        if (text == QLatin1String("true") || text == QLatin1String("1")) {
+            value = true;
+        } else if (text == QLatin1String("false") || text == QLatin1String("0")) {
+            value = false;
+        } else {
+            refuse(key, NotASwitch);
+        }
+    }
+
     void language(const char* key, QString& value)
     {
         if (!values.contains(QLatin1String(key))) {
@@ -164,7 +181,7 @@ const char* const AllKeys[] = {
     Settings::CameraAddressKey, Settings::CameraPortKey,    Settings::ControlAddressKey,
     Settings::ControlPortKey,   Settings::GroundAddressKey, Settings::GroundPortKey,
     Settings::FolderKey,        Settings::BackupKey,        Settings::WaitMinutesKey,
-    Settings::LanguageKey,
+    Settings::LanguageKey,      Settings::AutoKey,
 };
 
 // The keys whose INI value is a list.
@@ -309,6 +326,7 @@ Settings Settings::parse(const Values& values, QVector<Refusal>* refused)
     reader.folders(BackupKey, s.backupFolders, s.refusedBackupFolders, s.backupFolderRefused);
     reader.number(WaitMinutesKey, MinWaitMinutes, MaxWaitMinutes, NotAWait, s.waitMinutes);
     reader.language(LanguageKey, s.language);
+    reader.onOff(AutoKey, s.autoOffload);
     return s;
 }
 
@@ -327,6 +345,8 @@ Settings::Values Settings::values() const
     v.insert(QLatin1String(BackupKey), listText(backupFolders));
     v.insert(QLatin1String(WaitMinutesKey), QString::number(waitMinutes));
     v.insert(QLatin1String(LanguageKey), language);
+    v.insert(QLatin1String(AutoKey),
+             autoOffload ? QStringLiteral("true") : QStringLiteral("false"));
     return v;
 }
 

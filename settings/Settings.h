@@ -42,6 +42,9 @@ struct Settings
     static constexpr const char* BackupKey = "download/backup";
     static constexpr const char* WaitMinutesKey = "download/wait_minutes";
     static constexpr const char* LanguageKey = "window/language";
+    // On: a batch of what is not safe yet starts by itself once the link is
+    // up and the camera answers.
+    static constexpr const char* AutoKey = "download/auto";
 
     QString cameraAddress = DefaultCameraAddress;
     int cameraPort = DefaultCameraPort;
@@ -68,6 +71,8 @@ struct Settings
     bool backupFolderRefused = false;
     int waitMinutes = DefaultWaitMinutes;
     QString language = English;
+    // download/auto: "true" or "false"; off unless set.
+    bool autoOffload = false;
 
     // A value the rules refused: its key, why, and the text as written.
     struct Refusal
