@@ -210,6 +210,8 @@ void tst_AutoOffload::batchOfWhatIsNotSafe()
     QVERIFY2(showLinked(window), "the window must show and take the link report");
     QVERIFY2(waitForSummary(), qPrintable(status(window)));
     QVERIFY2(status(window).startsWith("Safe to format: 4 of 4"), qPrintable(status(window)));
+    // The batch held the two not safe, not the card's four.
+    QCOMPARE(afterVerdict(window), QString("Downloaded 2 of 2"));
     QVERIFY(camera.waitForGets(2));
     QCOMPARE(fetchedNames(), QStringList({nameOf(0), nameOf(2)}));
     // The progress said why it runs, with the count.
