@@ -1984,6 +1984,30 @@ class WatchTest(OffloadCase):
         # Still there, the camera brought no new card: nothing fetched twice.
         self.assertEqual(len(self.fetches()), 3)
 
+    def test_sigterm_cancels_its_batch(self):
+        with open(os.path.join(self.camera.card_dir, "B0009.MP4"), "wb") as f:
+            f.write(recording(SLOW_BYTES, 6))
+        self.camera.command("tether rate " + SLOW_RATE)
+        program = self.start_offload("watch")
+        self.addCleanup(lambda: program.poll() is None and program.kill())
+        self.wait_for_part(SLOW_BYTES // 10)
+        sent = time.monotonic()
+        program.send_signal(signal.SIGTERM)
+        try:
+            out, err = program.communicate(timeout=RUN_S)
+        except subprocess.TimeoutExpired:
+            program.kill()
+            out, err = program.communicate()
+        took = time.monotonic() - sent
+        self.assertEqual(program.returncode, 143, out + err)
+        self.assertLess(took, CANCEL_LIMIT_S, "watch took %.2f s to end" % took)
+        # The batch's lines and its cancelled summary are said; the part stays.
+        self.assertEqual(out.splitlines()[0], "Offloading 4 recordings that are not safe yet")
+        self.assertIn("B0009.MP4: cancelled", out.splitlines())
+        self.assertRegex(out.splitlines()[-1], r"^4 of 4 not safe.*cancelled")
+        self.assertEqual(len(self.parts()), 1, self.parts())
+        self.assertIsNone(self.stored("B0009.MP4"))
+
     def test_sigterm_ends_it_while_no_camera_answers(self):
         self.config = self.write_config(DEAD_PORT, "dead.ini")
         program = self.start_offload("watch", "--once")
