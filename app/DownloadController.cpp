@@ -232,7 +232,12 @@ void DownloadController::retranslate()
 // The window takes the selected rows at the click and hands them over; the
 // batch itself is the engine's (engine/BatchEngine), and this shows what it
 // reports.
-void DownloadController::start(const QList<int>& rows)
+bool DownloadController::cancelled() const
+{
+    return engine->cancelled();
+}
+
+void DownloadController::start(const QList<int>& rows, const std::function<QString()>& leadText)
 {
     if (engine->running()) {
         return;
@@ -277,6 +282,7 @@ void DownloadController::start(const QList<int>& rows)
         return;
     }
     cells = taken;
+    batchLead = leadText;
     // A Download pressed from the keyboard hands the focus to Cancel, the
     // one button that does something while the batch runs; disabled
     // buttons would otherwise pass it on along the row to the table.
@@ -475,10 +481,14 @@ void DownloadController::showStatus()
 QString DownloadController::progressText() const
 {
     BatchProgress now = engine->progress();
-    // A backup that gets no copy leads the line for the whole batch.
-    const QString lead = FolderWords::alert(batchFolders)
-                             ? FolderWords::note(batchFolders) + QString::fromUtf8(LeadSeparator)
-                             : QString();
+    // A backup that gets no copy leads the line for the whole batch, and
+    // so does what started it by itself.
+    QString lead = FolderWords::alert(batchFolders)
+                       ? FolderWords::note(batchFolders) + QString::fromUtf8(LeadSeparator)
+                       : QString();
+    if (batchLead) {
+        lead = batchLead() + QString::fromUtf8(LeadSeparator) + lead;
+    }
     const QString full = lead + BatchWords::progress(now);
     const QFontMetrics metrics = ui->statusBar->fontMetrics();
     const int room = status->room(StatusMarginPx);
@@ -498,9 +508,13 @@ void DownloadController::showVerdict(const CardCensus& card)
     if (engine->running() || engine->outcomes().isEmpty()) {
         return;
     }
+    const bool first = !verdict;
     verdict = card;
     if (after == After::Due) {
         runAfterCommand(card);
+    }
+    if (first) {
+        emit verdictReached(card);
     }
     // Another text has taken the summary's place: it stays.
     if (status->summaryUp()) {

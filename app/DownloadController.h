@@ -55,7 +55,10 @@ public:
     void setCamera(const QString& cameraAddress, int cameraPort);
     void setFolders(const CopyFolders& folders);
     // A batch of the table's rows, highest first as given; each name once.
-    void start(const QList<int>& rows);
+    // leadText, when given, starts the progress line for the whole batch.
+    void start(const QList<int>& rows, const std::function<QString()>& leadText = nullptr);
+    // The running or last batch was cancelled.
+    bool cancelled() const;
     // Stops the transfer in progress and starts no further file.
     void cancel();
     // The engine's reports, shown as they come (the engine spaces the
@@ -78,6 +81,8 @@ public:
     // The Details button, shown beside the summary: the list in a box that
     // can be read whole and copied.
     void showDetails();
+    // The last batch's summary, whole, verdict first.
+    QString summaryText() const;
 
 protected:
     // Closing the window during a batch asks first.
@@ -92,6 +97,8 @@ signals:
     void fileStored();
     // The command after the batch has ended (its lines are in the details).
     void afterCommandEnded(const AfterCommand::Outcome& outcome);
+    // The first look at the copies after a batch: the card's verdict.
+    void verdictReached(const CardCensus& card);
 
 private:
     void fileDone(const BatchOutcome& outcome);
@@ -102,7 +109,6 @@ private:
     void endShown();
     void hideCancelKeepingFocus();
     QString progressText() const;
-    QString summaryText() const;
     // The summary's start, never cut: the verdict, or that it is coming.
     QString verdictText() const;
     // Marks a row's name red with the reason as its tooltip, or clears it.
@@ -153,4 +159,6 @@ private:
     };
     After after = After::None;
     AfterCommand::Outcome afterOutcome;
+    // What leads the running batch's progress line; none for a click's batch.
+    std::function<QString()> batchLead;
 };

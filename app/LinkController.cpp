@@ -218,13 +218,20 @@ void LinkController::cancelLinkProbe()
 void LinkController::finishLinkProbe(bool reachable)
 {
     cancelLinkProbe();
+    const bool was = linkedFlag;
     if (!reachable) {
         linkedFlag = false;
         showLinkState();
+        if (was) {
+            emit linkChanged(false);
+        }
         return;
     }
     linkedFlag = true;
     showLinkState();
+    if (!was) {
+        emit linkChanged(true);
+    }
     status->show([] { return WindowWords::tr("Linked to the vehicle."); });
 
     // After a link loss the first pair is still reconnecting by itself; a
@@ -288,9 +295,13 @@ void LinkController::VersionInfo(char hardType, int hardVer, int softVer, int Pr
 // bar: a lost link names the control host, whose heartbeats it follows.
 void LinkController::updateLinkedFlag(bool flag)
 {
-    const bool changed = flag != linkedFlag || !linkStateShown;
+    const bool flipped = flag != linkedFlag;
+    const bool changed = flipped || !linkStateShown;
     linkedFlag = flag;
     showLinkState();
+    if (flipped) {
+        emit linkChanged(flag);
+    }
     if (!changed) {
         return;
     }

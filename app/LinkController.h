@@ -35,6 +35,10 @@ public:
     // The status field again, in the language now in force.
     void retranslate();
 
+signals:
+    // The link came up (a new link: it was down before) or went down.
+    void linkChanged(bool up);
+
 private:
     void showLinkState();
     void startLinkProbe(QTcpSocket* probe, const QString& address, int port);

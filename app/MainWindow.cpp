@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "AutoOffload.h"
 #include "BrowseController.h"
 #include "CameraClient.h"
 #include "CardCensus.h"
@@ -77,6 +78,11 @@ MainWindow::MainWindow(QWidget* parent)
             verdictTicket = safeMarks->refresh();
         }
     });
+    autoOffload = new AutoOffload(ui->tableWidgetFileInfo, status.get(), link, browse, maintenance,
+                                  download, this);
+    autoOffload->setCamera(settings.cameraAddress, settings.cameraPort);
+    autoOffload->setFolders(copyFolders);
+    autoOffload->setEnabled(settings.autoOffload);
     folders = new FolderPanel(ui->statusBar, status.get(), this);
     folders->setFolders(settings.downloadFolder, settings.backupFolders);
     // The display learns how the folders are found from the marks' looks,
@@ -145,6 +151,8 @@ MainWindow::~MainWindow()
 {
     // The subsystems go first, while the form they show on is still whole:
     // a probe socket still connecting, a transfer in progress.
+    delete autoOffload;
+    autoOffload = nullptr;
     delete link;
     link = nullptr;
     delete download;
@@ -184,6 +192,8 @@ void MainWindow::applyDownloadSettings()
     download->setAfterCommand(settings.afterCommandWords(),
                               settings.afterCommandMinutes * MsPerMinute);
     maintenance->setFolders(copyFolders);
+    autoOffload->setFolders(copyFolders);
+    autoOffload->setEnabled(settings.autoOffload);
     safeMarks->setFolders(copyFolders);
     safeMarks->refresh();
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class AutoOffload;
 class BrowseController;
 class CameraClient;
 class DownloadController;
@@ -125,6 +126,8 @@ private:
     BrowseController* browse = nullptr;
     MaintenanceController* maintenance = nullptr;
     DownloadController* download = nullptr;
+    // The batch that starts by itself once the vehicle links (download/auto).
+    AutoOffload* autoOffload = nullptr;
     FolderPanel* folders = nullptr;
     QAction* settingsAction = nullptr;
     // How safe each row's recording is, on its Name cell.

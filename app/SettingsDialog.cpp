@@ -2,6 +2,7 @@
 
 #include "WindowWords.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -126,6 +127,11 @@ SettingsDialog::SettingsDialog(const Settings& values, QWidget* parent)
         addRow(key, texts.value(QLatin1String(key)),
                QLatin1String(key) == QLatin1String(Settings::FolderKey));
     }
+    autoBox = new QCheckBox(this);
+    autoBox->setObjectName(
+        QString::fromLatin1(Settings::AutoKey).replace(QLatin1Char('/'), QLatin1Char('_')));
+    autoBox->setChecked(start.autoOffload);
+    form->addRow(QString(), autoBox);
     problem = new QLabel(this);
     problem->setObjectName(QStringLiteral("labelSettingsProblem"));
     problem->setStyleSheet(ProblemStyle);
@@ -249,6 +255,7 @@ void SettingsDialog::retranslate()
         row.remove->setText(WindowWords::tr("Remove"));
     }
     addBackupButton->setText(WindowWords::tr("Add backup folder"));
+    autoBox->setText(WindowWords::tr("Offload by itself when the vehicle links"));
     saveButton->setText(WindowWords::tr("Save"));
     cancelButton->setText(WindowWords::tr("Cancel"));
 }
@@ -295,6 +302,8 @@ Settings::Values SettingsDialog::values() const
         texts.insert(it.key(), it.value()->text());
     }
     texts.insert(QLatin1String(Settings::BackupKey), Settings::listText(backupTexts()));
+    texts.insert(QLatin1String(Settings::AutoKey),
+                 autoBox->isChecked() ? QStringLiteral("true") : QStringLiteral("false"));
     return texts;
 }
 

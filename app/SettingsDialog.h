@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+class QCheckBox;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
@@ -15,7 +16,7 @@ class QPushButton;
 
 // The settings a pilot changes in the field: the three hosts' addresses and
 // ports, the download folder, the backup folders (a row each, added and
-// removed here) and the wait limit. Save checks
+// removed here), the wait limit and whether the offload starts by itself. Save checks
 // the fields by the INI reader's own rules (Settings::parse), writes them to
 // the INI file and closes; a refused field is named and nothing is written.
 class SettingsDialog : public QDialog
@@ -71,4 +72,6 @@ private:
     int firstBackupRow = 0;
     QPushButton* addBackupButton = nullptr;
     QFormLayout* form = nullptr;
+    // download/auto: the batch that starts by itself once the vehicle links.
+    QCheckBox* autoBox = nullptr;
 };

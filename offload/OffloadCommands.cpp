@@ -9,6 +9,7 @@
 #include "OffloadHelp.h"
 #include "OffloadOutput.h"
 #include "VerifyCommand.h"
+#include "WatchCommand.h"
 
 #include <QCoreApplication>
 
@@ -44,6 +45,9 @@ QVector<Entry> table()
                              tr("format the card")),
         entry<VerifyCommand>("verify", "verify [DIR] [--json]",
                              tr("check the folder's files against its manifest")),
+        entry<WatchCommand>(
+            "watch", "watch [--once] [--to DIR]",
+            tr("wait for the camera and offload every recording not safe yet, card after card")),
     };
 }
 

@@ -50,6 +50,10 @@ QVector<OffloadOption> OffloadOption::table()
     const QString deleteNamed = QStringLiteral("delete");
     const QString deleteAll = QStringLiteral("delete-all");
     const QString format = QStringLiteral("format");
+    const QString watch = QStringLiteral("watch");
+    // watch runs card after card: no one document to end with.
+    const QStringList oneDocument = {
+        QStringLiteral("list"), download, deleteNamed, deleteAll, format, QStringLiteral("verify")};
     // --to belongs to every command: the folder the safe rule reads is the
     // one the download stored into.
     return {
@@ -58,7 +62,8 @@ QVector<OffloadOption> OffloadOption::table()
         flag(Force, tr("with --yes: also while a recording is not safe yet"), {deleteAll, format}),
         value(Config, "FILE", tr("read the settings from FILE")),
         said(Help, Kind::Help, tr("show this text"), "-h"),
-        flag(Json, tr("one JSON document on stdout in place of the lines")),
+        flag(Json, tr("one JSON document on stdout in place of the lines"), oneDocument),
+        flag(Once, tr("with watch: end after one card"), {watch}),
         value(To, "DIR", tr("the download folder: DIR instead of the settings' one")),
         said(Version, Kind::Version, tr("show the version")),
     };

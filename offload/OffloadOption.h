@@ -45,6 +45,7 @@ constexpr char Config[] = "--config";
 constexpr char Force[] = "--force";
 constexpr char Help[] = "--help";
 constexpr char Json[] = "--json";
+constexpr char Once[] = "--once";
 constexpr char To[] = "--to";
 constexpr char Version[] = "--version";
 constexpr char Yes[] = "--yes";

@@ -1239,6 +1239,46 @@
         <source>%1 must be a program and its arguments: every quote closed, and none of | &amp; ; &lt; &gt; ( ) $ ` outside quotes.</source>
         <translation>%1 必须是一个程序及其参数：每个引号都已闭合，引号外不含 | &amp; ; &lt; &gt; ( ) $ `。</translation>
     </message>
+    <message>
+        <source>Offloading %1 recordings that are not safe yet</source>
+        <translation>正在转存 %1 个尚未安全的录像</translation>
+    </message>
+    <message>
+        <source>Offloading 1 recording that is not safe yet</source>
+        <translation>正在转存 1 个尚未安全的录像</translation>
+    </message>
+    <message>
+        <source>Every recording on the card is safe: nothing to offload.</source>
+        <translation>卡上的每个录像都已安全：无需转存。</translation>
+    </message>
+    <message>
+        <source>Offload by itself when the vehicle links</source>
+        <translation>潜航器连接后自动转存</translation>
+    </message>
+    <message>
+        <source>Offload finished</source>
+        <translation>转存已完成</translation>
+    </message>
+    <message>
+        <source>Offload cancelled</source>
+        <translation>转存已取消</translation>
+    </message>
+    <message>
+        <source>Waiting for the camera at %1…</source>
+        <translation>正在等待 %1 的相机…</translation>
+    </message>
+    <message>
+        <source>Waiting for the next card: the camera going away and coming back.</source>
+        <translation>正在等待下一张卡：相机离开后再次出现。</translation>
+    </message>
+    <message>
+        <source>wait for the camera and offload every recording not safe yet, card after card</source>
+        <translation>等待相机并转存每个尚未安全的录像，一张卡接一张卡</translation>
+    </message>
+    <message>
+        <source>with watch: end after one card</source>
+        <translation>与 watch 一起：处理一张卡后结束</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

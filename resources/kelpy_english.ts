@@ -1235,6 +1235,46 @@
         <source>%1 must be a program and its arguments: every quote closed, and none of | &amp; ; &lt; &gt; ( ) $ ` outside quotes.</source>
         <translation>%1 must be a program and its arguments: every quote closed, and none of | &amp; ; &lt; &gt; ( ) $ ` outside quotes.</translation>
     </message>
+    <message>
+        <source>Offloading %1 recordings that are not safe yet</source>
+        <translation>Offloading %1 recordings that are not safe yet</translation>
+    </message>
+    <message>
+        <source>Offloading 1 recording that is not safe yet</source>
+        <translation>Offloading 1 recording that is not safe yet</translation>
+    </message>
+    <message>
+        <source>Every recording on the card is safe: nothing to offload.</source>
+        <translation>Every recording on the card is safe: nothing to offload.</translation>
+    </message>
+    <message>
+        <source>Offload by itself when the vehicle links</source>
+        <translation>Offload by itself when the vehicle links</translation>
+    </message>
+    <message>
+        <source>Offload finished</source>
+        <translation>Offload finished</translation>
+    </message>
+    <message>
+        <source>Offload cancelled</source>
+        <translation>Offload cancelled</translation>
+    </message>
+    <message>
+        <source>Waiting for the camera at %1…</source>
+        <translation>Waiting for the camera at %1…</translation>
+    </message>
+    <message>
+        <source>Waiting for the next card: the camera going away and coming back.</source>
+        <translation>Waiting for the next card: the camera going away and coming back.</translation>
+    </message>
+    <message>
+        <source>wait for the camera and offload every recording not safe yet, card after card</source>
+        <translation>wait for the camera and offload every recording not safe yet, card after card</translation>
+    </message>
+    <message>
+        <source>with watch: end after one card</source>
+        <translation>with watch: end after one card</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

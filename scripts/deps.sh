@@ -10,6 +10,7 @@ packages=(
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     python3 python3-xlib
     xvfb xauth xdotool x11-utils x11-apps imagemagick
+    dbus-daemon
     desktop-file-utils
     dpkg-dev file lintian appstream man-db
     fonts-dejavu-core fonts-noto-cjk

@@ -25,6 +25,7 @@ const char* const NotAWait = "not a whole number of minutes in 1..480";
 const char* const NotALanguage = "not en or zh";
 const char* const NotACommand = "not a program and its arguments as a shell splits them";
 const char* const NotALimit = "not a whole number of minutes in 1..480";
+const char* const NotASwitch = "not true or false";
 
 // Only dotted IPv4 text is accepted: the link and download code hand the
 // text straight to inet_addr().
@@ -148,6 +149,22 @@ public:
         }
     }
 
+    // "true" or "false", as the INI format writes a bool; 1 and 0 as well.
+    void onOff(const char* key, bool& value)
+    {
+        if (!values.contains(QLatin1String(key))) {
+            return;
+        }
+        const QString text = values.value(QLatin1String(key)).trimmed().toLower();
+        if (text == QLatin1String("true") || text == QLatin1String("1")) {
+            value = true;
+        } else if (text == QLatin1String("false") || text == QLatin1String("0")) {
+            value = false;
+        } else {
+            refuse(key, NotASwitch);
+        }
+    }
+
     void language(const char* key, QString& value)
     {
         if (!values.contains(QLatin1String(key))) {
@@ -183,6 +200,7 @@ const char* const AllKeys[] = {
     Settings::ControlPortKey,   Settings::GroundAddressKey, Settings::GroundPortKey,
     Settings::FolderKey,        Settings::BackupKey,        Settings::WaitMinutesKey,
     Settings::LanguageKey,      Settings::AfterCommandKey,  Settings::AfterCommandLimitKey,
+    Settings::AutoKey,
 };
 
 // The keys whose INI value is a list.
@@ -337,6 +355,7 @@ Settings Settings::parse(const Values& values, QVector<Refusal>* refused)
     reader.command(AfterCommandKey, s.afterCommand);
     reader.number(AfterCommandLimitKey, MinAfterCommandMinutes, MaxAfterCommandMinutes, NotALimit,
                   s.afterCommandMinutes);
+    reader.onOff(AutoKey, s.autoOffload);
     return s;
 }
 
@@ -357,6 +376,8 @@ Settings::Values Settings::values() const
     v.insert(QLatin1String(LanguageKey), language);
     v.insert(QLatin1String(AfterCommandKey), afterCommand);
     v.insert(QLatin1String(AfterCommandLimitKey), QString::number(afterCommandMinutes));
+    v.insert(QLatin1String(AutoKey),
+             autoOffload ? QStringLiteral("true") : QStringLiteral("false"));
     return v;
 }
 

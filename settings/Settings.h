@@ -49,6 +49,9 @@ struct Settings
     static constexpr const char* LanguageKey = "window/language";
     static constexpr const char* AfterCommandKey = "download/after_command";
     static constexpr const char* AfterCommandLimitKey = "download/after_command_limit";
+    // On: a batch of what is not safe yet starts by itself once the link is
+    // up and the camera answers.
+    static constexpr const char* AutoKey = "download/auto";
 
     QString cameraAddress = DefaultCameraAddress;
     int cameraPort = DefaultCameraPort;
@@ -82,6 +85,8 @@ struct Settings
     int afterCommandMinutes = DefaultAfterCommandMinutes;
     // afterCommand split into its words; empty when none is set.
     QStringList afterCommandWords() const;
+    // download/auto: "true" or "false"; off unless set.
+    bool autoOffload = false;
 
     // A value the rules refused: its key, why, and the text as written.
     struct Refusal

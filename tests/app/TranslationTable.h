@@ -452,6 +452,20 @@ inline const QVector<Row>& rows()
          "%1 must be a program and its arguments: every quote closed, and none of | & ; < > ( ) $ "
          "` outside quotes.",
          "%1 必须是一个程序及其参数：每个引号都已闭合，引号外不含 | & ; < > ( ) $ `。"},
+        // From 590 on the offload that starts by itself and kelpy-offload watch.
+        {590, "Offloading %1 recordings that are not safe yet", "正在转存 %1 个尚未安全的录像"},
+        {591, "Offloading 1 recording that is not safe yet", "正在转存 1 个尚未安全的录像"},
+        {592, "Every recording on the card is safe: nothing to offload.",
+         "卡上的每个录像都已安全：无需转存。"},
+        {593, "Offload by itself when the vehicle links", "潜航器连接后自动转存"},
+        {594, "Offload finished", "转存已完成"},
+        {595, "Offload cancelled", "转存已取消"},
+        {596, "Waiting for the camera at %1…", "正在等待 %1 的相机…"},
+        {597, "Waiting for the next card: the camera going away and coming back.",
+         "正在等待下一张卡：相机离开后再次出现。"},
+        {598, "wait for the camera and offload every recording not safe yet, card after card",
+         "等待相机并转存每个尚未安全的录像，一张卡接一张卡"},
+        {599, "with watch: end after one card", "与 watch 一起：处理一张卡后结束"},
     };
     return table;
 }

@@ -7,6 +7,7 @@
 #include "TranslationTable.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFormLayout>
@@ -49,6 +50,7 @@ private slots:
     void folderShownAndOpened();
     void dialogWritesWhatARestartReads();
     void backupFoldersAddedAndRemoved();
+    void autoOffloadBoxWritesTheSetting();
     void refusedAsTheReaderRefuses_data();
     void refusedAsTheReaderRefuses();
     void languageSurvivesARestart();
@@ -280,6 +282,30 @@ void tst_SettingsDialog::dialogWritesWhatARestartReads()
     QVERIFY(dialog);
     QCOMPARE(dialog->values().value(Settings::CameraPortKey), QString("8080"));
     QCOMPARE(dialog->values().value(Settings::BackupKey), home + "/bak");
+}
+
+// The offload that starts by itself is off until its box is ticked; the box
+// writes download/auto, which the next start reads, and unticked writes it
+// off again.
+void tst_SettingsDialog::autoOffloadBoxWritesTheSetting()
+{
+    window = new MainWindow;
+    for (const bool on : {true, false}) {
+        SettingsDialog* dialog = openDialog();
+        QVERIFY(dialog);
+        auto* box = dialog->findChild<QCheckBox*>("download_auto");
+        QVERIFY2(box, "no check box for download/auto");
+        QCOMPARE(box->isChecked(), !on);
+        QCOMPARE(box->text(), QString("Offload by itself when the vehicle links"));
+        box->click();
+        dialog->findChild<QPushButton*>("pushButtonSaveSettings")->click();
+        QTRY_VERIFY2(window->findChild<SettingsDialog*>() == nullptr,
+                     "the dialog stayed after Save");
+        const QSettings file(TestEnvironment::settingsPath(), QSettings::IniFormat);
+        QCOMPARE(file.value(Settings::AutoKey).toString(), on ? QString("true") : QString("false"));
+        QCOMPARE(Settings::read().autoOffload, on);
+        QCOMPARE(Settings::current().autoOffload, on);
+    }
 }
 
 // Backup folders are rows of their own: Add gives an empty one, Remove takes

@@ -2045,3 +2045,142 @@ class BinaryTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class WatchTest(OffloadCase):
+    """watch: the camera waited for, what is not safe yet offloaded by itself,
+    the verdict said, and a stop by signal as a cancel."""
+
+    # Requests that would change the card.
+    CARD_CHANGES = r"deletefile\.cgi|deleteallfiles\.cgi|-format"
+
+    def read_lines_until(self, stream, wanted, timeout=RUN_S):
+        """The lines of stream up to and with the first that wanted matches."""
+        lines = []
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([stream], [], [], max(0.0, deadline - time.monotonic()))
+            if not ready:
+                break
+            line = stream.readline()
+            if not line:
+                break
+            lines.append(line.rstrip("\n"))
+            if wanted(lines[-1]):
+                return lines
+        self.fail("no such line came; got %r" % lines)
+
+    def test_once_offloads_only_what_is_not_safe(self):
+        self.assertEqual(self.run_offload("download", "A0002.MP4").returncode, 0)
+        result = self.run_offload("watch", "--once")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        # The one already safe is not fetched again; the others are, the last
+        # listed first.
+        self.assertEqual(len(self.fetches("A0002.MP4", 1)), 1)
+        order = [re.search(r"100PELAG/(\S+)", line).group(1) for line in self.fetches(at_least=3)]
+        self.assertEqual(order, ["A0002.MP4", "A0003.MP4", "A0001.MP4"])
+        for name, data in self.card.items():
+            self.assertEqual(self.stored(name), data, name)
+        lines = result.stdout.splitlines()
+        self.assertEqual(lines[0], "Offloading 2 recordings that are not safe yet")
+        self.assertEqual(sorted(lines[1:3]), ["A0001.MP4: downloaded", "A0003.MP4: downloaded"])
+        self.assertEqual(lines[3], "Safe to format: 3 of 3 \u00b7 Downloaded 2 of 2")
+        self.assertEqual(len(lines), 4, lines)
+        self.assertIn("Waiting for the camera at 127.0.0.1:%d\u2026" % self.camera.port,
+                      result.stderr.splitlines())
+        # It never changes the card.
+        self.assertEqual(self.camera.requests(self.CARD_CHANGES), [])
+        # A card already safe: nothing fetched, the verdict said, status 0.
+        again = self.run_offload("watch", "--once")
+        self.assertEqual(again.returncode, 0, again.stdout + again.stderr)
+        self.assertEqual(again.stdout.splitlines(), [
+            "Every recording on the card is safe: nothing to offload.",
+            "Safe to format: 3 of 3"])
+        self.assertEqual(len(self.fetches(at_least=3)), 3)
+
+    def test_once_with_a_failed_file_is_1(self):
+        self.camera.command("recording-fault A0002.MP4 short-length")
+        result = self.run_offload("watch", "--once")
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertRegex(result.stdout.splitlines()[-1], r"^1 of 3 not safe")
+
+    def test_json_is_refused(self):
+        result = self.run_offload("watch", "--json")
+        self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
+        self.assertEqual(result.stderr.splitlines()[0], "kelpy-offload: unknown option: --json")
+
+    def test_sigterm_ends_it_while_it_waits_for_the_next_card(self):
+        program = self.start_offload("watch")
+        self.addCleanup(lambda: program.poll() is None and program.kill())
+        # The first card is done, then it waits for the camera to go.
+        self.read_lines_until(program.stderr, lambda line: line.startswith(
+            "Waiting for the next card"))
+        self.assertEqual(len(self.fetches(at_least=3)), 3)
+        program.send_signal(signal.SIGTERM)
+        try:
+            out, err = program.communicate(timeout=RUN_S)
+        except subprocess.TimeoutExpired:
+            program.kill()
+            out, err = program.communicate()
+        self.assertEqual(program.returncode, 143, out + err)
+        self.assertEqual(out.splitlines()[-1], "Safe to format: 3 of 3 \u00b7 Downloaded 3 of 3")
+        # Still there, the camera brought no new card: nothing fetched twice.
+        self.assertEqual(len(self.fetches()), 3)
+
+    def test_sigterm_cancels_its_batch(self):
+        with open(os.path.join(self.camera.card_dir, "B0009.MP4"), "wb") as f:
+            f.write(recording(SLOW_BYTES, 6))
+        self.camera.command("tether rate " + SLOW_RATE)
+        program = self.start_offload("watch")
+        self.addCleanup(lambda: program.poll() is None and program.kill())
+        self.wait_for_part(SLOW_BYTES // 10)
+        sent = time.monotonic()
+        program.send_signal(signal.SIGTERM)
+        try:
+            out, err = program.communicate(timeout=RUN_S)
+        except subprocess.TimeoutExpired:
+            program.kill()
+            out, err = program.communicate()
+        took = time.monotonic() - sent
+        self.assertEqual(program.returncode, 143, out + err)
+        self.assertLess(took, CANCEL_LIMIT_S, "watch took %.2f s to end" % took)
+        # The batch's lines and its cancelled summary are said; the part stays.
+        self.assertEqual(out.splitlines()[0], "Offloading 4 recordings that are not safe yet")
+        self.assertIn("B0009.MP4: cancelled", out.splitlines())
+        self.assertRegex(out.splitlines()[-1], r"^4 of 4 not safe.*cancelled")
+        self.assertEqual(len(self.parts()), 1, self.parts())
+        self.assertIsNone(self.stored("B0009.MP4"))
+
+    def test_sigterm_ends_it_while_no_camera_answers(self):
+        self.config = self.write_config(DEAD_PORT, "dead.ini")
+        program = self.start_offload("watch", "--once")
+        self.addCleanup(lambda: program.poll() is None and program.kill())
+        self.read_lines_until(program.stderr, lambda line: line.startswith(
+            "Waiting for the camera at 127.0.0.1:%d" % DEAD_PORT))
+        program.send_signal(signal.SIGTERM)
+        out, err = program.communicate(timeout=RUN_S)
+        self.assertEqual(program.returncode, 143, out + err)
+        self.assertEqual(out, "")
+
+    def test_next_card_when_the_camera_comes_back(self):
+        program = self.start_offload("watch")
+        self.addCleanup(lambda: program.poll() is None and program.kill())
+        self.read_lines_until(program.stderr, lambda line: line.startswith(
+            "Waiting for the next card"))
+        # The camera goes (it answers nothing), a recording is added, and it
+        # comes back: the new one alone is fetched.
+        self.camera.command("camera-fault silent")
+        self.read_lines_until(program.stderr, lambda line: line.startswith(
+            "Waiting for the camera at"))
+        with open(os.path.join(self.camera.card_dir, "A0004.MP4"), "wb") as f:
+            f.write(recording(4000, 9))
+        self.camera.command("camera-fault none")
+        self.read_lines_until(program.stderr, lambda line: line.startswith(
+            "Waiting for the next card"))
+        self.assertEqual(len(self.fetches("A0004.MP4", 1)), 1)
+        self.assertEqual(len(self.fetches(at_least=4)), 4)
+        program.send_signal(signal.SIGINT)
+        out, err = program.communicate(timeout=RUN_S)
+        self.assertEqual(program.returncode, 130, out + err)
+        self.assertIn("Offloading 1 recording that is not safe yet", out.splitlines())
+        self.assertEqual(self.stored("A0004.MP4"), recording(4000, 9))
