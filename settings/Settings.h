@@ -42,6 +42,12 @@ struct Settings
     static constexpr const char* BackupKey = "download/backup";
     static constexpr const char* WaitMinutesKey = "download/wait_minutes";
     static constexpr const char* LanguageKey = "window/language";
+    // The dive folder: its template, the job codes remembered, and the one
+    // chosen to be used without asking (empty: asked when the template
+    // uses {job}).
+    static constexpr const char* FolderTemplateKey = "download/folder_template";
+    static constexpr const char* JobsKey = "download/jobs";
+    static constexpr const char* JobKey = "download/job";
 
     QString cameraAddress = DefaultCameraAddress;
     int cameraPort = DefaultCameraPort;
@@ -68,6 +74,14 @@ struct Settings
     bool backupFolderRefused = false;
     int waitMinutes = DefaultWaitMinutes;
     QString language = English;
+    // The folder each batch stores into under the download folder (and each
+    // backup folder), as FolderTemplate makes it; empty: the folders
+    // themselves. A refused template is left empty.
+    QString folderTemplate;
+    // The job codes offered before a batch, the last used first; and the
+    // one remembered ("Remember this choice"), used without asking.
+    QStringList jobs;
+    QString job;
 
     // A value the rules refused: its key, why, and the text as written.
     struct Refusal
