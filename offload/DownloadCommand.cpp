@@ -2,6 +2,7 @@
 
 #include "BatchEngine.h"
 #include "BatchWords.h"
+#include "FolderTemplate.h"
 #include "ManifestHistory.h"
 #include "ManifestWords.h"
 #include "OffloadJson.h"
@@ -24,6 +25,16 @@ QString DownloadCommand::operandsError() const
     }
     if (!all && line.operands().isEmpty()) {
         return OffloadWords::nothingToDownload();
+    }
+    return QString();
+}
+
+QString DownloadCommand::settingsError() const
+{
+    // A dive folder named by a job code nobody gave would be misfiled.
+    if (FolderTemplate(Settings::current().folderTemplate).usesJob() &&
+        !line.has(OffloadOptions::Job)) {
+        return OffloadWords::jobNeeded();
     }
     return QString();
 }
@@ -68,6 +79,15 @@ void DownloadCommand::startDownload()
     const Settings& current = Settings::current();
     engine = new BatchEngine(current.cameraAddress, current.cameraPort, settings.copyFolders, this);
     engine->setWaitLimitMs(current.waitMinutes * MsPerMinute);
+    // No link here: {vehicle} is the word for none.
+    const QDateTime now = QDateTime::currentDateTime();
+    engine->setDiveFolder(current.folderTemplate,
+                          {now.date(), now.time(), line.value(OffloadOptions::Job), QString()});
+    connect(engine, &BatchEngine::prepared, this, [this] {
+        if (!engine->diveFolder().isEmpty()) {
+            output.out(BatchWords::diveFolder(engine->diveFolder()));
+        }
+    });
     // The batch's preparation locks the folders and checks their room; a
     // batch that cannot go fetches nothing, as in the window.
     connect(engine, &BatchEngine::refused, this, [this](const BatchEngine::Refusal& why) {
@@ -169,6 +189,11 @@ void DownloadCommand::insertFields(QJsonObject& document)
     document.insert("files", filesJson());
     document.insert("cancelled", engine != nullptr && engine->cancelled());
     document.insert("notRecorded", notRecordedJson);
+    // Relative to each folder; null: the folders themselves.
+    const QString dive = engine != nullptr ? engine->diveFolder() : QString();
+    document.insert("diveFolder", dive.isEmpty() ? QJsonValue() : QJsonValue(dive));
+    const QString job = line.value(OffloadOptions::Job);
+    document.insert("job", job.isEmpty() ? QJsonValue() : QJsonValue(job));
 }
 
 QJsonArray DownloadCommand::filesJson() const

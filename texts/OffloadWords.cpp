@@ -189,6 +189,12 @@ QString allAndNames()
     return tr("--all and names cannot be given together");
 }
 
+QString jobNeeded()
+{
+    return tr("the setting download/folder_template uses {job}: give the job code with --job "
+              "CODE");
+}
+
 QString deleteNeedsNames()
 {
     return tr("delete needs the names of recordings");
