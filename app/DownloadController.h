@@ -5,6 +5,7 @@
 #include "CardCensus.h"
 #include "CopyFolders.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPersistentModelIndex>
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QEvent;
 class QPushButton;
@@ -43,6 +45,13 @@ public:
     // How long a batch waits for a camera that sends nothing, from the next
     // batch on.
     void setWaitLimitMs(int ms);
+
+    // The date and time the dive folder of the next batch is named by: the
+    // clock's, unless handed in (tests).
+    void setWallClock(std::function<QDateTime()> clock) { wallClock = std::move(clock); }
+    // The engine, for what it knows of the running or last batch (its dive
+    // folder and job).
+    const BatchEngine* batch() const { return engine; }
 
     // The camera and the folders of the next batch.
     void setCamera(const QString& cameraAddress, int cameraPort);
@@ -120,4 +129,5 @@ private:
     CopyFolders batchFolders;
     // The card as the last look after the batch found it; none until it comes.
     std::optional<CardCensus> verdict;
+    std::function<QDateTime()> wallClock;
 };

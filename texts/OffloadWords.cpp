@@ -191,8 +191,10 @@ QString allAndNames()
 
 QString jobNeeded()
 {
-    return tr("the setting download/folder_template uses {job}: give the job code with --job "
-              "CODE");
+    // One literal, as the translation table finds it.
+    // clang-format off
+    return tr("the setting download/folder_template uses {job}: give the job code with --job CODE");
+    // clang-format on
 }
 
 QString deleteNeedsNames()
