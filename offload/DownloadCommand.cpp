@@ -180,7 +180,14 @@ void DownloadCommand::documentDue()
     // After a batch the folders' manifests hold what it recorded: the
     // figures and the files' safe marks are read again.
     if (engine != nullptr && !settings.copyFolders.isEmpty()) {
-        safety = std::make_unique<ManifestSafety>(settings.found.safeIn());
+        // The batch's dive folder in each, when it had one.
+        QStringList safeIn = settings.found.safeIn();
+        if (!engine->diveFolder().isEmpty()) {
+            for (QString& folder : safeIn) {
+                folder += engine->diveFolder() + QLatin1Char('/');
+            }
+        }
+        safety = std::make_unique<ManifestSafety>(safeIn);
     }
 }
 
@@ -205,7 +212,7 @@ QJsonArray DownloadCommand::filesJson() const
             const bool known = index >= 0 && described.at(index);
             files.append(OffloadJson::outcome(outcome, known ? cells.at(index).bytes : -1,
                                               known ? cells.at(index).recorded : QDateTime(),
-                                              *safety, settings.copyFolders));
+                                              *safety, engine->folders()));
         }
         return files;
     }
