@@ -5,11 +5,14 @@
 #include "BatchWords.h"
 #include "CardTable.h"
 #include "DownloadOutcome.h"
+#include "FolderTemplate.h"
 #include "FolderWords.h"
+#include "JobDialog.h"
 #include "ManifestHistory.h"
 #include "ManifestWords.h"
 #include "OffloadWords.h"
 #include "SafeMarks.h"
+#include "Settings.h"
 #include "StatusReporter.h"
 #include "WindowWords.h"
 #include "ui_MainWindow.h"
@@ -274,6 +277,21 @@ void DownloadController::start(const QList<int>& rows, const std::function<QStri
         });
         return;
     }
+    // The dive folder's name: its job code asked now, unless remembered;
+    // its number counted by the preparation, which reads the disk.
+    const Settings current = Settings::current();
+    QString job;
+    if (FolderTemplate(current.folderTemplate).usesJob()) {
+        const std::optional<QString> chosen = JobDialog::jobFor(window);
+        if (!chosen) {
+            return;
+        }
+        job = *chosen;
+    }
+    const QDateTime now = wallClock ? wallClock() : QDateTime::currentDateTime();
+    // The hardware type the link reported, if any.
+    engine->setDiveFolder(current.folderTemplate,
+                          {now.date(), now.time(), job, ui->lineEditHardType->text()});
     // The folders as set: the engine looks at them, their room and their
     // locks before its first file (prepared() or refused()), where a slow
     // disk holds no window.
@@ -589,6 +607,11 @@ QString DownloadController::summaryText() const
     const QString folderNote = FolderWords::note(batchFolders);
     if (!folderNote.isEmpty()) {
         summary = folderNote + QString::fromUtf8(LeadSeparator) + summary;
+    }
+    // Where this batch went, when not into the folders themselves.
+    if (!engine->diveFolder().isEmpty()) {
+        summary = BatchWords::diveFolder(engine->diveFolder()) + QString::fromUtf8(LeadSeparator) +
+                  summary;
     }
     // Whether the card may be formatted now first: it is never cut.
     const QString head = verdict ? BatchWords::verdictNamed(*verdict) : verdictText();

@@ -6,6 +6,7 @@
 #include "CardCensus.h"
 #include "CopyFolders.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPersistentModelIndex>
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QEvent;
 class QPushButton;
@@ -50,6 +52,13 @@ public:
     void setAfterCommand(const QStringList& words, int limitMs);
     // The batch's report, told the command after it; empty: none.
     void setReport(const QString& path);
+
+    // The date and time the dive folder of the next batch is named by: the
+    // clock's, unless handed in (tests).
+    void setWallClock(std::function<QDateTime()> clock) { wallClock = std::move(clock); }
+    // The engine, for what it knows of the running or last batch (its dive
+    // folder and job).
+    const BatchEngine* batch() const { return engine; }
 
     // The camera and the folders of the next batch.
     void setCamera(const QString& cameraAddress, int cameraPort);
@@ -161,4 +170,5 @@ private:
     AfterCommand::Outcome afterOutcome;
     // What leads the running batch's progress line; none for a click's batch.
     std::function<QString()> batchLead;
+    std::function<QDateTime()> wallClock;
 };

@@ -1,8 +1,10 @@
 #include "SettingsDialog.h"
 
+#include "FolderTemplate.h"
 #include "WindowWords.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -28,6 +30,8 @@ const char* const FieldKeys[] = {
     Settings::WaitMinutesKey,
     Settings::AfterCommandKey,
     Settings::AfterCommandLimitKey,
+    Settings::FolderTemplateKey,
+    Settings::JobKey,
 };
 
 QString labelText(const QString& key)
@@ -62,7 +66,26 @@ QString labelText(const QString& key)
     if (key == QLatin1String(Settings::AfterCommandLimitKey)) {
         return WindowWords::tr("Time limit of that command (minutes):");
     }
+    if (key == QLatin1String(Settings::FolderTemplateKey)) {
+        return WindowWords::tr("Dive folder template (empty: none):");
+    }
+    if (key == QLatin1String(Settings::JobKey)) {
+        return WindowWords::tr("Job code used without asking (empty: ask):");
+    }
     return WindowWords::tr("Wait for a silent camera (minutes):");
+}
+
+// Why a folder template is refused, in the window's words.
+QString templateRule(const QString& value, const QString& name)
+{
+    const FolderTemplate refused(value);
+    // One literal each, as the translation table finds them.
+    // clang-format off
+    if (refused.problem() == FolderTemplate::Problem::UnknownToken) {
+        return WindowWords::tr("%1 may use only {date}, {time}, {job}, {dive} and {vehicle}: %2 is none of them.").arg(name, refused.problemText());
+    }
+    return WindowWords::tr("%1 must name a folder inside the download folder: no / at the start, no part that is empty, starts with a dot or is named ascmhl, no control character, at most %2 characters.").arg(name).arg(FolderTemplate::MaxTemplateLength);
+    // clang-format on
 }
 
 // Why the reader refuses a key's value, in the window's words.
@@ -126,6 +149,15 @@ SettingsDialog::SettingsDialog(const Settings& values, QWidget* parent)
         }
         addRow(key, texts.value(QLatin1String(key)),
                QLatin1String(key) == QLatin1String(Settings::FolderKey));
+        if (QLatin1String(key) == QLatin1String(Settings::FolderTemplateKey)) {
+            // The name the template gives, as it is typed.
+            preview = new QLabel(this);
+            preview->setObjectName(QStringLiteral("labelFolderTemplatePreview"));
+            preview->setWordWrap(true);
+            form->addRow(QString(), preview);
+            connect(fields.value(QLatin1String(key)), &QLineEdit::textChanged, this,
+                    &SettingsDialog::showPreview);
+        }
     }
     autoBox = new QCheckBox(this);
     autoBox->setObjectName(
@@ -256,8 +288,35 @@ void SettingsDialog::retranslate()
     }
     addBackupButton->setText(WindowWords::tr("Add backup folder"));
     autoBox->setText(WindowWords::tr("Offload by itself when the vehicle links"));
+    showPreview();
     saveButton->setText(WindowWords::tr("Save"));
     cancelButton->setText(WindowWords::tr("Cancel"));
+}
+
+void SettingsDialog::showPreview()
+{
+    const QString text = fields.value(QLatin1String(Settings::FolderTemplateKey))->text();
+    const FolderTemplate given(text);
+    if (given.isEmpty()) {
+        preview->setText(WindowWords::tr("Empty: each download goes into the folders themselves."));
+        return;
+    }
+    if (!given.valid()) {
+        preview->setText(templateRule(text, fieldName(QLatin1String(Settings::FolderTemplateKey))));
+        return;
+    }
+    // Now, the first dive of the day, the job remembered or the last used,
+    // the vehicle that is linked: no disk is read here.
+    const QDateTime now = QDateTime::currentDateTime();
+    QString job = fields.value(QLatin1String(Settings::JobKey))->text().trimmed();
+    if (job.isEmpty() && !start.jobs.isEmpty()) {
+        job = start.jobs.first();
+    }
+    if (job.isEmpty()) {
+        job = QStringLiteral("JOB");
+    }
+    const QString name = given.expand({now.date(), now.time(), job, vehicle}, 1);
+    preview->setText(WindowWords::tr("Gives: %1").arg(name));
 }
 
 QString SettingsDialog::fieldName(const QString& key) const
@@ -319,7 +378,9 @@ bool SettingsDialog::save()
     const Settings parsed = Settings::parse(texts, &refused);
     QStringList lines;
     for (const Settings::Refusal& refusal : refused) {
-        lines << ruleText(refusal.key, fieldName(refusal.key));
+        lines << (refusal.key == QLatin1String(Settings::FolderTemplateKey)
+                      ? templateRule(refusal.value, fieldName(refusal.key))
+                      : ruleText(refusal.key, fieldName(refusal.key)));
     }
     if (lines.isEmpty() && !Settings::write(parsed.values())) {
         lines << WindowWords::tr("The settings could not be written to %1.")

@@ -33,6 +33,12 @@ public:
     // Checks, writes and accepts; false (and the dialog says why) otherwise.
     bool save();
     void retranslate();
+    // The hardware type the link reported, for the template's preview.
+    void setVehicle(const QString& type)
+    {
+        vehicle = type;
+        showPreview();
+    }
 
 private:
     // A row of the form: its label, its field, and for a folder a
@@ -46,6 +52,8 @@ private:
     void removeBackupRow(int index);
     void chooseBackupFolder(int index);
     QStringList backupTexts() const;
+    // The name the folder template gives now, or why it is refused.
+    void showPreview();
     // The field of a refused value.
     void focusOn(const Settings::Refusal& refusal);
 
@@ -63,6 +71,8 @@ private:
     QMap<QString, QLineEdit*> fields;
     QMap<QString, QLabel*> labels;
     QLabel* problem = nullptr;
+    QLabel* preview = nullptr;
+    QString vehicle;
     QPushButton* saveButton = nullptr;
     QPushButton* cancelButton = nullptr;
     QList<QPushButton*> chooseButtons;

@@ -2,6 +2,7 @@
 
 #include "SettingsDialog.h"
 #include "StatusReporter.h"
+#include "ui_MainWindow.h"
 
 // The settings dialog's slots. The dialog is window-modal and does not
 // block: the window's event loop runs on while it is open.
@@ -13,6 +14,7 @@ void MainWindow::openSettings()
     }
     auto* dialog = new SettingsDialog(Settings::current(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setVehicle(ui->lineEditHardType->text());
     connect(dialog, &QDialog::accepted, this, &MainWindow::settingsSaved);
     dialog->open();
 }

@@ -159,6 +159,14 @@ void BatchEngine::setCopyFolders(const CopyFolders& asSet)
     }
 }
 
+void BatchEngine::setDiveFolder(const QString& folderTemplate, const FolderTemplate::Values& values)
+{
+    if (!isRunning) {
+        diveTemplate = folderTemplate;
+        diveValues = values;
+    }
+}
+
 void BatchEngine::setFolder(const QString& folder)
 {
     QStringList now = folders();
@@ -229,6 +237,7 @@ bool BatchEngine::start(const QVector<BatchFile>& batch)
     shareDisk = false;
     found = CopyFolders();
     destinations.clear();
+    dive.clear();
     cursor = 0;
     reported = 0;
     active = -1;
@@ -242,6 +251,7 @@ bool BatchEngine::start(const QVector<BatchFile>& batch)
     // The folders are looked at where a slow or hung disk holds no caller.
     auto job =
         std::make_shared<BatchPreparation>(setting, lookAtSetting, givenFolders, batch, freeSpace);
+    job->setDiveFolder(diveTemplate, diveValues);
     auto* thread = new JobThread([job](const JobThread::Stopped& stopped) { job->run(stopped); });
     preparer = thread;
     connect(thread, &JobThread::jobEnded, this, [this, thread, job] { onPrepared(thread, job); });
@@ -265,6 +275,7 @@ void BatchEngine::onPrepared(JobThread* thread, const std::shared_ptr<BatchPrepa
     }
     found = job->found();
     destinations = job->takeDestinations();
+    dive = job->diveFolder();
     const bool fetchKnown = job->toFetch().size() == records.size();
     for (int i = 0; i < records.size(); ++i) {
         BatchOutcome& outcome = records[i].outcome;

@@ -10,6 +10,7 @@
 #include "BatchWait.h"
 #include "CopyFolders.h"
 #include "FolderSpace.h"
+#include "FolderTemplate.h"
 #include "ManifestHistory.h"
 #include "TransferOptions.h"
 #include "TransferRate.h"
@@ -148,6 +149,17 @@ public:
     void setClock(Clock clock);
     int waitLimit() const { return waitLimitMs; }
 
+    // Each batch from the next on stores into a folder of its own under every
+    // folder, named by this template (download/folder_template) for these
+    // values, resolved by the preparation; empty: into the folders themselves.
+    void setDiveFolder(const QString& folderTemplate, const FolderTemplate::Values& values);
+    // The running or last batch's dive folder, relative to each of its
+    // folders (without "/" at either end), from prepared() on; empty: the
+    // folders themselves. The folders() then end in it.
+    QString diveFolder() const { return dive; }
+    // The job code of the running or last batch's template values.
+    QString job() const { return diveValues.job; }
+
     bool running() const { return isRunning; }
     // start() has returned and no file has started yet: the folders are
     // being looked at.
@@ -276,6 +288,9 @@ private:
     CopyFolders found;
     FolderSpace::Look freeSpace;
     TransferOptions transferOptions;
+    QString diveTemplate;
+    FolderTemplate::Values diveValues;
+    QString dive;
     // The preparation's and the commit's threads, while they work.
     JobThread* preparer = nullptr;
     JobThread* committer = nullptr;

@@ -78,9 +78,11 @@ void BatchPreparation::run(const std::function<bool()>& stopped)
     if (into.isEmpty()) {
         into = QStringList{QString()};
     }
+    // The folders as set are compared: a dive folder may not be there yet.
     if (stopped() || !eachOnce()) {
         return;
     }
+    intoDiveFolders();
     // Room first: a batch the folder's disk cannot hold fetches nothing,
     // rather than filling the disk over the tether and failing at its end.
     why.room = BatchRoom::of(into, files, freeSpace);
@@ -142,6 +144,38 @@ void BatchPreparation::lookBeneath(const std::function<bool()>& stopped)
         if (everywhere) {
             elsewhere[k] = where;
             fetch[k] = false;
+        }
+    }
+}
+
+void BatchPreparation::setDiveFolder(const QString& folderTemplate,
+                                     const FolderTemplate::Values& values)
+{
+    diveTemplate = ownCopy(folderTemplate);
+    diveValues = values;
+    diveValues.job = ownCopy(values.job);
+    diveValues.vehicle = ownCopy(values.vehicle);
+}
+
+void BatchPreparation::intoDiveFolders()
+{
+    const FolderTemplate folderTemplate(diveTemplate);
+    if (folderTemplate.isEmpty() || !folderTemplate.valid()) {
+        return;
+    }
+    // Counted over every folder, so that a dive folder emptied from the
+    // download folder but kept on a backup is not used again.
+    dive = folderTemplate.resolve(into, diveValues);
+    for (int i = 0; i < into.size(); ++i) {
+        const QString root = into.at(i);
+        if (root.isEmpty()) {
+            continue;
+        }
+        into[i] = root + dive + QLatin1Char('/');
+        // The download folder's is made by its lock; a backup folder that is
+        // not there gets none (its drive is away).
+        if (i > 0 && QFileInfo(root).isDir()) {
+            QDir().mkpath(into.at(i));
         }
     }
 }

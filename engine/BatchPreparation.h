@@ -6,6 +6,7 @@
 #include "CopyFolders.h"
 #include "DiveIndex.h"
 #include "FolderSpace.h"
+#include "FolderTemplate.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,11 @@ public:
     BatchPreparation(const CopyFolders& setting, bool lookAtSetting, const QStringList& folders,
                      const QVector<BatchFile>& files, FolderSpace::Look free);
 
+    // Each batch into its own folder under every folder, named by this
+    // template for these values (the dive counter reads the disk, so it is
+    // resolved in run()); an empty template: the folders themselves.
+    void setDiveFolder(const QString& folderTemplate, const FolderTemplate::Values& values);
+
     // Does it all, on the worker; returns early once stopped() is true.
     void run(const std::function<bool()>& stopped);
 
@@ -46,6 +52,9 @@ public:
     // of is not (unless its read-back finds the copy changed); nor is one
     // with no folder to go to.
     const QVector<bool>& toFetch() const { return fetch; }
+    // The dive folder the batch stores into, relative to each folder
+    // (without "/" at either end); empty: the folders themselves.
+    QString diveFolder() const { return dive; }
 
     // Per file: the folder, beneath the download folder, that holds it safe
     // already (DiveIndex::safeIn), so that it is not fetched; empty for the
@@ -60,6 +69,9 @@ public:
     static bool onOneDevice(const QStringList& folders);
 
 private:
+    // Each folder becomes its dive folder; a backup's is made where the
+    // backup folder is there.
+    void intoDiveFolders();
     // A folder given twice refuses the batch.
     bool eachOnce();
     bool lockAll();
@@ -73,8 +85,11 @@ private:
     QStringList into;
     QVector<BatchFile> files;
     FolderSpace::Look freeSpace;
+    QString diveTemplate;
+    FolderTemplate::Values diveValues;
 
     CopyFolders foundFolders;
+    QString dive;
     bool isRefused = false;
     BatchRefusal why;
     bool oneDevice = false;

@@ -3,6 +3,7 @@
 #include "AfterCommandWords.h"
 #include "BatchEngine.h"
 #include "BatchWords.h"
+#include "FolderTemplate.h"
 #include "ManifestHistory.h"
 #include "ManifestWords.h"
 #include "OffloadJson.h"
@@ -27,6 +28,16 @@ QString DownloadCommand::operandsError() const
     }
     if (!all && line.operands().isEmpty()) {
         return OffloadWords::nothingToDownload();
+    }
+    return QString();
+}
+
+QString DownloadCommand::settingsError() const
+{
+    // A dive folder named by a job code nobody gave would be misfiled.
+    if (FolderTemplate(Settings::current().folderTemplate).usesJob() &&
+        !line.has(OffloadOptions::Job)) {
+        return OffloadWords::jobNeeded();
     }
     return QString();
 }
@@ -71,6 +82,15 @@ void DownloadCommand::startDownload()
     const Settings& current = Settings::current();
     engine = new BatchEngine(current.cameraAddress, current.cameraPort, settings.copyFolders, this);
     engine->setWaitLimitMs(current.waitMinutes * MsPerMinute);
+    // No link here: {vehicle} is the word for none.
+    const QDateTime now = QDateTime::currentDateTime();
+    engine->setDiveFolder(current.folderTemplate,
+                          {now.date(), now.time(), line.value(OffloadOptions::Job), QString()});
+    connect(engine, &BatchEngine::prepared, this, [this] {
+        if (!engine->diveFolder().isEmpty()) {
+            output.out(BatchWords::diveFolder(engine->diveFolder()));
+        }
+    });
     // The batch's preparation locks the folders and checks their room; a
     // batch that cannot go fetches nothing, as in the window.
     connect(engine, &BatchEngine::refused, this, [this](const BatchEngine::Refusal& why) {
@@ -234,7 +254,14 @@ void DownloadCommand::documentDue()
     // After a batch the folders' manifests hold what it recorded: the
     // figures and the files' safe marks are read again.
     if (engine != nullptr && !settings.copyFolders.isEmpty()) {
-        safety = std::make_unique<ManifestSafety>(settings.found.safeIn());
+        // The batch's dive folder in each, when it had one.
+        QStringList safeIn = settings.found.safeIn();
+        if (!engine->diveFolder().isEmpty()) {
+            for (QString& folder : safeIn) {
+                folder += engine->diveFolder() + QLatin1Char('/');
+            }
+        }
+        safety = std::make_unique<ManifestSafety>(safeIn);
     }
 }
 
@@ -243,6 +270,11 @@ void DownloadCommand::insertFields(QJsonObject& document)
     document.insert("files", filesJson());
     document.insert("cancelled", engine != nullptr && engine->cancelled());
     document.insert("notRecorded", notRecordedJson);
+    // Relative to each folder; null: the folders themselves.
+    const QString dive = engine != nullptr ? engine->diveFolder() : QString();
+    document.insert("diveFolder", dive.isEmpty() ? QJsonValue() : QJsonValue(dive));
+    const QString job = line.value(OffloadOptions::Job);
+    document.insert("job", job.isEmpty() ? QJsonValue() : QJsonValue(job));
     document.insert("afterCommand", afterCommandJson());
 }
 
@@ -279,7 +311,7 @@ QJsonArray DownloadCommand::filesJson() const
             const bool known = index >= 0 && described.at(index);
             files.append(OffloadJson::outcome(outcome, known ? cells.at(index).bytes : -1,
                                               known ? cells.at(index).recorded : QDateTime(),
-                                              *safety, settings.copyFolders));
+                                              *safety, engine->folders()));
         }
         return files;
     }

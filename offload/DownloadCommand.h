@@ -20,6 +20,7 @@ public:
 
 protected:
     QString operandsError() const override;
+    QString settingsError() const override;
     void cardReady() override;
     bool stopOwnWork() override;
     void documentDue() override;

@@ -25,6 +25,12 @@ bool OffloadCommand::prepare()
         status = ExitStatus::UsageError;
         return false;
     }
+    const QString late = settingsError();
+    if (!late.isEmpty()) {
+        OffloadHelp::usageError(late);
+        status = ExitStatus::UsageError;
+        return false;
+    }
     prepared();
     return true;
 }

@@ -35,6 +35,8 @@ signals:
 protected:
     // Why the operands do not fit the command (a usage error), or empty.
     virtual QString operandsError() const { return QString(); }
+    // Why the command line does not go with the settings read, or empty.
+    virtual QString settingsError() const { return QString(); }
     // The folder given on the command line instead of the setting's, or empty.
     virtual QString folderGiven() const;
     // After the settings are read, before start().

@@ -35,7 +35,8 @@ QVector<Entry> table()
     return {
         entry<ListCommand>("list", "list [--json] [--to DIR]",
                            tr("the card's recordings, and whether each is downloaded")),
-        entry<DownloadCommand>("download", "download [--all | NAME...] [--json] [--to DIR]",
+        entry<DownloadCommand>("download",
+                               "download [--all | NAME...] [--job CODE] [--json] [--to DIR]",
                                tr("fetch recordings into the download folder")),
         entry<DeleteCommand>("delete", "delete NAME... --yes [--json] [--to DIR]",
                              tr("delete these recordings from the card")),

@@ -16,6 +16,8 @@ namespace {
 const char ProgramName[] = "kelpy-offload";
 // Where the usage text's descriptions start.
 constexpr int SynopsisWidth = 50;
+// Between a synopsis longer than that and its description.
+constexpr int MinGap = 2;
 
 // The window's translation context, which both front ends load.
 QString tr(const char* text)
@@ -25,8 +27,9 @@ QString tr(const char* text)
 
 QString usageLine(const QString& synopsis, const QString& description)
 {
-    return QLatin1String("  ") + synopsis.leftJustified(SynopsisWidth) + description +
-           QLatin1Char('\n');
+    return QLatin1String("  ") +
+           synopsis.leftJustified(qMax(SynopsisWidth, int(synopsis.size()) + MinGap)) +
+           description + QLatin1Char('\n');
 }
 } // namespace
 

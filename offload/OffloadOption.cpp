@@ -19,9 +19,10 @@ OffloadOption flag(const char* name, const QString& help, const QStringList& com
     return option;
 }
 
-OffloadOption value(const char* name, const char* argument, const QString& help)
+OffloadOption value(const char* name, const char* argument, const QString& help,
+                    const QStringList& commands = {})
 {
-    OffloadOption option = flag(name, help);
+    OffloadOption option = flag(name, help, commands);
     option.kind = OffloadOption::Kind::Value;
     option.argument = QString::fromLatin1(argument);
     return option;
@@ -62,6 +63,7 @@ QVector<OffloadOption> OffloadOption::table()
         flag(Force, tr("with --yes: also while a recording is not safe yet"), {deleteAll, format}),
         value(Config, "FILE", tr("read the settings from FILE")),
         said(Help, Kind::Help, tr("show this text"), "-h"),
+        value(Job, "CODE", tr("the job code of the dive folder's name ({job})"), {download}),
         flag(Json, tr("one JSON document on stdout in place of the lines"), oneDocument),
         flag(Once, tr("with watch: end after one card"), {watch}),
         value(To, "DIR", tr("the download folder: DIR instead of the settings' one")),

@@ -44,6 +44,7 @@ constexpr char All[] = "--all";
 constexpr char Config[] = "--config";
 constexpr char Force[] = "--force";
 constexpr char Help[] = "--help";
+constexpr char Job[] = "--job";
 constexpr char Json[] = "--json";
 constexpr char Once[] = "--once";
 constexpr char To[] = "--to";

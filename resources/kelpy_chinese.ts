@@ -1279,6 +1279,54 @@
         <source>with watch: end after one card</source>
         <translation>与 watch 一起：处理一张卡后结束</translation>
     </message>
+    <message>
+        <source>the job code of the dive folder's name ({job})</source>
+        <translation>潜水文件夹名称中的任务代码（{job}）</translation>
+    </message>
+    <message>
+        <source>the setting download/folder_template uses {job}: give the job code with --job CODE</source>
+        <translation>设置 download/folder_template 使用了 {job}：请用 --job CODE 给出任务代码</translation>
+    </message>
+    <message>
+        <source>Dive folder: %1</source>
+        <translation>潜水文件夹：%1</translation>
+    </message>
+    <message>
+        <source>Job code</source>
+        <translation>任务代码</translation>
+    </message>
+    <message>
+        <source>The job code of this dive's folder:</source>
+        <translation>本次潜水文件夹的任务代码：</translation>
+    </message>
+    <message>
+        <source>Remember this choice</source>
+        <translation>记住此选择</translation>
+    </message>
+    <message>
+        <source>Dive folder template (empty: none):</source>
+        <translation>潜水文件夹模板（留空：无）：</translation>
+    </message>
+    <message>
+        <source>Job code used without asking (empty: ask):</source>
+        <translation>不再询问时使用的任务代码（留空：询问）：</translation>
+    </message>
+    <message>
+        <source>%1 may use only {date}, {time}, {job}, {dive} and {vehicle}: %2 is none of them.</source>
+        <translation>%1 只能使用 {date}、{time}、{job}、{dive} 和 {vehicle}：%2 不在其中。</translation>
+    </message>
+    <message>
+        <source>%1 must name a folder inside the download folder: no / at the start, no part that is empty, starts with a dot or is named ascmhl, no control character, at most %2 characters.</source>
+        <translation>%1 必须是下载文件夹内的文件夹：不以 / 开头，没有为空、以点开头或名为 ascmhl 的部分，没有控制字符，最多 %2 个字符。</translation>
+    </message>
+    <message>
+        <source>Empty: each download goes into the folders themselves.</source>
+        <translation>留空：每次下载都直接存入文件夹本身。</translation>
+    </message>
+    <message>
+        <source>Gives: %1</source>
+        <translation>结果：%1</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

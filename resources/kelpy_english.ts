@@ -1275,6 +1275,54 @@
         <source>with watch: end after one card</source>
         <translation>with watch: end after one card</translation>
     </message>
+    <message>
+        <source>the job code of the dive folder's name ({job})</source>
+        <translation>the job code of the dive folder's name ({job})</translation>
+    </message>
+    <message>
+        <source>the setting download/folder_template uses {job}: give the job code with --job CODE</source>
+        <translation>the setting download/folder_template uses {job}: give the job code with --job CODE</translation>
+    </message>
+    <message>
+        <source>Dive folder: %1</source>
+        <translation>Dive folder: %1</translation>
+    </message>
+    <message>
+        <source>Job code</source>
+        <translation>Job code</translation>
+    </message>
+    <message>
+        <source>The job code of this dive's folder:</source>
+        <translation>The job code of this dive's folder:</translation>
+    </message>
+    <message>
+        <source>Remember this choice</source>
+        <translation>Remember this choice</translation>
+    </message>
+    <message>
+        <source>Dive folder template (empty: none):</source>
+        <translation>Dive folder template (empty: none):</translation>
+    </message>
+    <message>
+        <source>Job code used without asking (empty: ask):</source>
+        <translation>Job code used without asking (empty: ask):</translation>
+    </message>
+    <message>
+        <source>%1 may use only {date}, {time}, {job}, {dive} and {vehicle}: %2 is none of them.</source>
+        <translation>%1 may use only {date}, {time}, {job}, {dive} and {vehicle}: %2 is none of them.</translation>
+    </message>
+    <message>
+        <source>%1 must name a folder inside the download folder: no / at the start, no part that is empty, starts with a dot or is named ascmhl, no control character, at most %2 characters.</source>
+        <translation>%1 must name a folder inside the download folder: no / at the start, no part that is empty, starts with a dot or is named ascmhl, no control character, at most %2 characters.</translation>
+    </message>
+    <message>
+        <source>Empty: each download goes into the folders themselves.</source>
+        <translation>Empty: each download goes into the folders themselves.</translation>
+    </message>
+    <message>
+        <source>Gives: %1</source>
+        <translation>Gives: %1</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

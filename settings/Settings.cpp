@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "FolderTemplate.h"
 #include "ShellWords.h"
 
 #include <QDebug>
@@ -165,6 +166,42 @@ public:
         }
     }
 
+    void folderTemplate(const char* key, QString& value)
+    {
+        if (!values.contains(QLatin1String(key))) {
+            return;
+        }
+        const FolderTemplate given(values.value(QLatin1String(key)));
+        if (given.valid()) {
+            value = given.text();
+        } else {
+            const QString why = given.problemWhy();
+            if (refused != nullptr) {
+                refused->append({QLatin1String(key), why, values.value(QLatin1String(key))});
+            }
+        }
+    }
+
+    void text(const char* key, QString& value)
+    {
+        if (values.contains(QLatin1String(key))) {
+            value = values.value(QLatin1String(key)).trimmed();
+        }
+    }
+
+    void texts(const char* key, QStringList& value)
+    {
+        if (!values.contains(QLatin1String(key))) {
+            return;
+        }
+        value.clear();
+        for (const QString& entry : Settings::listOf(values.value(QLatin1String(key)))) {
+            if (!value.contains(entry.trimmed())) {
+                value << entry.trimmed();
+            }
+        }
+    }
+
     void language(const char* key, QString& value)
     {
         if (!values.contains(QLatin1String(key))) {
@@ -196,17 +233,18 @@ private:
 };
 
 const char* const AllKeys[] = {
-    Settings::CameraAddressKey, Settings::CameraPortKey,    Settings::ControlAddressKey,
-    Settings::ControlPortKey,   Settings::GroundAddressKey, Settings::GroundPortKey,
-    Settings::FolderKey,        Settings::BackupKey,        Settings::WaitMinutesKey,
-    Settings::LanguageKey,      Settings::AfterCommandKey,  Settings::AfterCommandLimitKey,
-    Settings::AutoKey,
+    Settings::CameraAddressKey, Settings::CameraPortKey,     Settings::ControlAddressKey,
+    Settings::ControlPortKey,   Settings::GroundAddressKey,  Settings::GroundPortKey,
+    Settings::FolderKey,        Settings::BackupKey,         Settings::WaitMinutesKey,
+    Settings::LanguageKey,      Settings::AfterCommandKey,   Settings::AfterCommandLimitKey,
+    Settings::AutoKey,          Settings::FolderTemplateKey, Settings::JobsKey,
+    Settings::JobKey,
 };
 
 // The keys whose INI value is a list.
 bool isList(const QString& key)
 {
-    return key == QLatin1String(Settings::BackupKey);
+    return key == QLatin1String(Settings::BackupKey) || key == QLatin1String(Settings::JobsKey);
 }
 
 // The INI file's value of a key from its text in Values: a list as the INI
@@ -356,6 +394,9 @@ Settings Settings::parse(const Values& values, QVector<Refusal>* refused)
     reader.number(AfterCommandLimitKey, MinAfterCommandMinutes, MaxAfterCommandMinutes, NotALimit,
                   s.afterCommandMinutes);
     reader.onOff(AutoKey, s.autoOffload);
+    reader.folderTemplate(FolderTemplateKey, s.folderTemplate);
+    reader.texts(JobsKey, s.jobs);
+    reader.text(JobKey, s.job);
     return s;
 }
 
@@ -378,6 +419,9 @@ Settings::Values Settings::values() const
     v.insert(QLatin1String(AfterCommandLimitKey), QString::number(afterCommandMinutes));
     v.insert(QLatin1String(AutoKey),
              autoOffload ? QStringLiteral("true") : QStringLiteral("false"));
+    v.insert(QLatin1String(FolderTemplateKey), folderTemplate);
+    v.insert(QLatin1String(JobsKey), listText(jobs));
+    v.insert(QLatin1String(JobKey), job);
     return v;
 }
 

@@ -52,6 +52,12 @@ struct Settings
     // On: a batch of what is not safe yet starts by itself once the link is
     // up and the camera answers.
     static constexpr const char* AutoKey = "download/auto";
+    // The dive folder: its template, the job codes remembered, and the one
+    // chosen to be used without asking (empty: asked when the template
+    // uses {job}).
+    static constexpr const char* FolderTemplateKey = "download/folder_template";
+    static constexpr const char* JobsKey = "download/jobs";
+    static constexpr const char* JobKey = "download/job";
 
     QString cameraAddress = DefaultCameraAddress;
     int cameraPort = DefaultCameraPort;
@@ -87,6 +93,14 @@ struct Settings
     QStringList afterCommandWords() const;
     // download/auto: "true" or "false"; off unless set.
     bool autoOffload = false;
+    // The folder each batch stores into under the download folder (and each
+    // backup folder), as FolderTemplate makes it; empty: the folders
+    // themselves. A refused template is left empty.
+    QString folderTemplate;
+    // The job codes offered before a batch, the last used first; and the
+    // one remembered ("Remember this choice"), used without asking.
+    QStringList jobs;
+    QString job;
 
     // A value the rules refused: its key, why, and the text as written.
     struct Refusal

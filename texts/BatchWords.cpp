@@ -79,6 +79,11 @@ QString waiting(qint64 sinceDataMs)
     return tr("Waiting for the camera… (no data for %1)").arg(duration(sinceDataMs / MsPerSecond));
 }
 
+QString diveFolder(const QString& folder)
+{
+    return tr("Dive folder: %1").arg(folder);
+}
+
 QString summary(const QVector<BatchOutcome>& outcomes, bool cancelled)
 {
     int downloaded = 0;

@@ -26,6 +26,8 @@ QString waiting(qint64 sinceDataMs);
 // With a backup folder, "· 2 copied to the backup folder" when some file was
 // fetched for the backup alone: that count is of every copy stored there now.
 QString summary(const QVector<BatchOutcome>& outcomes, bool cancelled);
+// The folder the batch stored into under each folder (relative to it).
+QString diveFolder(const QString& folder);
 // Whether the card may be formatted now, counted as the Format question
 // counts (CardCensus): "Safe to format: 11 of 11" or "3 of 11 not safe".
 QString verdict(const CardCensus& card);

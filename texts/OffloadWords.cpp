@@ -201,6 +201,14 @@ QString allAndNames()
     return tr("--all and names cannot be given together");
 }
 
+QString jobNeeded()
+{
+    // One literal, as the translation table finds it.
+    // clang-format off
+    return tr("the setting download/folder_template uses {job}: give the job code with --job CODE");
+    // clang-format on
+}
+
 QString deleteNeedsNames()
 {
     return tr("delete needs the names of recordings");

@@ -55,6 +55,8 @@ QString notOnCard(const QString& name);
 QString unexpectedArgument(const QString& argument);
 QString nothingToDownload();
 QString allAndNames();
+// The folder template uses {job} and no --job was given.
+QString jobNeeded();
 QString deleteNeedsNames();
 QString notAbsoluteFolder(const QString& folder);
 

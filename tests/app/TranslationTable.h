@@ -466,6 +466,29 @@ inline const QVector<Row>& rows()
         {598, "wait for the camera and offload every recording not safe yet, card after card",
          "等待相机并转存每个尚未安全的录像，一张卡接一张卡"},
         {599, "with watch: end after one card", "与 watch 一起：处理一张卡后结束"},
+        // From 520 on the folder of each dive: its template, its job code.
+        {520, "the job code of the dive folder's name ({job})",
+         "潜水文件夹名称中的任务代码（{job}）"},
+        {521, "the setting download/folder_template uses {job}: give the job code with --job CODE",
+         "设置 download/folder_template 使用了 {job}：请用 --job CODE 给出任务代码"},
+        {522, "Dive folder: %1", "潜水文件夹：%1"},
+        {523, "Job code", "任务代码"},
+        {524, "The job code of this dive's folder:", "本次潜水文件夹的任务代码："},
+        {525, "Remember this choice", "记住此选择"},
+        {526, "Dive folder template (empty: none):", "潜水文件夹模板（留空：无）："},
+        {527,
+         "Job code used without asking (empty: ask):", "不再询问时使用的任务代码（留空：询问）："},
+        {528, "%1 may use only {date}, {time}, {job}, {dive} and {vehicle}: %2 is none of them.",
+         "%1 只能使用 {date}、{time}、{job}、{dive} 和 {vehicle}：%2 不在其中。"},
+        {529,
+         "%1 must name a folder inside the download folder: no / at the start, no part that is "
+         "empty, starts with a dot or is named ascmhl, no control character, at most %2 "
+         "characters.",
+         "%1 必须是下载文件夹内的文件夹：不以 / 开头，没有为空、以点开头或名为 ascmhl "
+         "的部分，没有控制字符，最多 %2 个字符。"},
+        {530, "Empty: each download goes into the folders themselves.",
+         "留空：每次下载都直接存入文件夹本身。"},
+        {531, "Gives: %1", "结果：%1"},
     };
     return table;
 }

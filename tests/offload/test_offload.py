@@ -2043,6 +2043,63 @@ class BinaryTest(unittest.TestCase):
             self.assertNotRegex(libraries, r"libQt\dC?%s" % name)
 
 
+class DiveFolderTest(JsonCase):
+    """download/folder_template: each download into a folder of its own under
+    the download folder and the backup folder, named with --job."""
+
+    TEMPLATE = "{date}_{job}/DIVE{dive}"
+
+    def setUp(self):
+        super().setUp()
+        self.backup = os.path.join(self.base, "backup")
+        os.makedirs(self.backup)
+        self.config = self.write_config(self.camera.port, "dive.ini", self.backup)
+        with open(self.config, "a", encoding="ascii") as f:
+            f.write("folder_template=%s\n" % self.TEMPLATE)
+
+    def days(self):
+        # Around midnight the download may name either day.
+        return {time.strftime("%Y-%m-%d"), time.strftime("%Y-%m-%d", time.localtime(time.time() + 60))}
+
+    def test_job_needed(self):
+        result = self.run_offload("download", "--all")
+        self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
+        self.assertIn("the setting download/folder_template uses {job}: give the job code with "
+                      "--job CODE", result.stderr)
+        self.assertEqual(self.fetches(), [], "a download without its job code fetched")
+        self.assertFalse(os.path.exists(self.folder), "the download folder was made")
+
+    def test_dive_folders(self):
+        days = self.days()
+        result, document = self.run_json("download", "--all", "--job", "NORTH/7")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        dive = document["diveFolder"]
+        self.assertIn(dive, {day + "_NORTH-7/DIVE01" for day in days}, document)
+        self.assertEqual(document["job"], "NORTH/7")
+        files = self.by_name(document)
+        for name, data in self.card.items():
+            self.assertTrue(files[name]["safe"], files[name])
+            self.assertEqual([f["folder"] for f in files[name]["folders"]],
+                             [os.path.join(root, dive) + "/" for root in (self.folder, self.backup)])
+            for root in (self.folder, self.backup):
+                with open(os.path.join(root, dive, name), "rb") as f:
+                    self.assertEqual(f.read(), data, name)
+        for root in (self.folder, self.backup):
+            self.assertTrue(os.path.isdir(os.path.join(root, dive, "ascmhl")),
+                            root + ": the dive folder has no history of its own")
+            self.assertFalse(os.path.exists(os.path.join(root, "ascmhl")),
+                             root + ": a history outside the dive folder")
+            result = self.run_offload("verify", os.path.join(root, dive))
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        # The second dive of the day, said in the lines.
+        result = self.run_offload("download", "--all", "--job=NORTH/7")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        second = dive[:-2] + "02"
+        self.assertIn("Dive folder: " + second, result.stdout.splitlines(), result.stdout)
+        for name in self.card:
+            self.assertTrue(os.path.isfile(os.path.join(self.backup, second, name)), name)
+
+
 if __name__ == "__main__":
     unittest.main()
 
