@@ -71,6 +71,10 @@ public:
     // The Details button, shown beside the summary: the list in a box that
     // can be read whole and copied.
     void showDetails();
+    // The main folder's report of the last batch ("Open report" beside the
+    // summary), empty when it has none.
+    QString lastReport() const;
+    void openReport();
 
 protected:
     // Closing the window during a batch asks first.
@@ -98,12 +102,16 @@ private:
     QString verdictText() const;
     // Marks a row's name red with the reason as its tooltip, or clears it.
     void markRow(const BatchOutcome& item);
+    // The vehicle's type and versions as the link gave them; empty before it did.
+    QString vehicleText() const;
     void retranslateRows();
 
     Ui_MainWindow* ui;
     StatusReporter* status;
     QWidget* window;
     QPushButton* detailsButton = nullptr;
+    QPushButton* openReportButton = nullptr;
+    QString reportPath;
     BatchEngine* engine = nullptr;
     // The table cell of each file's name at the click; invalid once the row is gone.
     QVector<QPersistentModelIndex> cells;

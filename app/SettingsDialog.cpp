@@ -19,6 +19,7 @@ const char* const FieldKeys[] = {
     Settings::CameraAddressKey, Settings::CameraPortKey,    Settings::ControlAddressKey,
     Settings::ControlPortKey,   Settings::GroundAddressKey, Settings::GroundPortKey,
     Settings::FolderKey,        Settings::BackupKey,        Settings::WaitMinutesKey,
+    Settings::AuthorKey,
 };
 
 QString labelText(const QString& key)
@@ -46,6 +47,9 @@ QString labelText(const QString& key)
     }
     if (key == QLatin1String(Settings::BackupKey)) {
         return WindowWords::tr("Backup folder (empty: none):");
+    }
+    if (key == QLatin1String(Settings::AuthorKey)) {
+        return WindowWords::tr("Pilot's name (empty: none):");
     }
     return WindowWords::tr("Wait for a silent camera (minutes):");
 }

@@ -7,10 +7,15 @@
 #include "OffloadJson.h"
 #include "OffloadOption.h"
 #include "OffloadWords.h"
+#include "ReportWords.h"
 #include "Settings.h"
 #include "StopSignals.h"
 
+#include <QJsonValue>
 #include <QSet>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 constexpr int MsPerMinute = 60 * 1000;
@@ -68,6 +73,12 @@ void DownloadCommand::startDownload()
     const Settings& current = Settings::current();
     engine = new BatchEngine(current.cameraAddress, current.cameraPort, settings.copyFolders, this);
     engine->setWaitLimitMs(current.waitMinutes * MsPerMinute);
+    // No link to the vehicle here: the report says so.
+    BatchReport::Context context;
+    context.author = current.author;
+    context.wholeCard = line.has(OffloadOptions::All);
+    engine->setReportContext(context);
+    engine->setReportWriter(&ReportWords::files);
     // The batch's preparation locks the folders and checks their room; a
     // batch that cannot go fetches nothing, as in the window.
     connect(engine, &BatchEngine::refused, this, [this](const BatchEngine::Refusal& why) {
@@ -125,6 +136,11 @@ void DownloadCommand::batchFinished()
     for (const QString& note : manifestNotes) {
         output.err(note);
     }
+    // For a person at a terminal; a script has the lines as they always
+    // were, and the paths in the --json document.
+    if (engine->report().written() && ::isatty(::fileno(stdout)) == 1) {
+        output.out(OffloadWords::reportAt(engine->report().html));
+    }
     if (stoppedBy() != 0) {
         end(StopSignals::exitStatus(stoppedBy()));
         return;
@@ -169,6 +185,29 @@ void DownloadCommand::insertFields(QJsonObject& document)
     document.insert("files", filesJson());
     document.insert("cancelled", engine != nullptr && engine->cancelled());
     document.insert("notRecorded", notRecordedJson);
+    QJsonArray reports;
+    // Null when the main folder got no report.
+    QJsonValue main;
+    if (engine != nullptr) {
+        const QVector<BatchEngine::ReportPaths> paths = engine->reports();
+        const QStringList folders = engine->folders();
+        for (int i = 0; i < paths.size(); ++i) {
+            if (!paths.at(i).written()) {
+                continue;
+            }
+            QJsonObject report;
+            report.insert("folder", folders.value(i));
+            report.insert("html", paths.at(i).html);
+            report.insert("csv", paths.at(i).csv);
+            reports.append(report);
+            if (i == 0) {
+                report.remove("folder");
+                main = report;
+            }
+        }
+    }
+    document.insert("report", main);
+    document.insert("reports", reports);
 }
 
 QJsonArray DownloadCommand::filesJson() const

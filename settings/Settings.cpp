@@ -164,7 +164,7 @@ const char* const AllKeys[] = {
     Settings::CameraAddressKey, Settings::CameraPortKey,    Settings::ControlAddressKey,
     Settings::ControlPortKey,   Settings::GroundAddressKey, Settings::GroundPortKey,
     Settings::FolderKey,        Settings::BackupKey,        Settings::WaitMinutesKey,
-    Settings::LanguageKey,
+    Settings::LanguageKey,      Settings::AuthorKey,
 };
 
 // The keys whose INI value is a list.
@@ -309,6 +309,9 @@ Settings Settings::parse(const Values& values, QVector<Refusal>* refused)
     reader.folders(BackupKey, s.backupFolders, s.refusedBackupFolders, s.backupFolderRefused);
     reader.number(WaitMinutesKey, MinWaitMinutes, MaxWaitMinutes, NotAWait, s.waitMinutes);
     reader.language(LanguageKey, s.language);
+    if (values.contains(QLatin1String(AuthorKey))) {
+        s.author = values.value(QLatin1String(AuthorKey)).trimmed();
+    }
     return s;
 }
 
@@ -327,6 +330,7 @@ Settings::Values Settings::values() const
     v.insert(QLatin1String(BackupKey), listText(backupFolders));
     v.insert(QLatin1String(WaitMinutesKey), QString::number(waitMinutes));
     v.insert(QLatin1String(LanguageKey), language);
+    v.insert(QLatin1String(AuthorKey), author);
     return v;
 }
 

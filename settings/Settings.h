@@ -41,6 +41,8 @@ struct Settings
     static constexpr const char* FolderKey = "download/folder";
     static constexpr const char* BackupKey = "download/backup";
     static constexpr const char* WaitMinutesKey = "download/wait_minutes";
+    // The pilot's name, the author of each generation (empty: none).
+    static constexpr const char* AuthorKey = "download/author";
     static constexpr const char* LanguageKey = "window/language";
 
     QString cameraAddress = DefaultCameraAddress;
@@ -67,6 +69,8 @@ struct Settings
     QStringList refusedBackupFolders;
     bool backupFolderRefused = false;
     int waitMinutes = DefaultWaitMinutes;
+    // download/author, trimmed; empty: no author.
+    QString author;
     QString language = English;
 
     // A value the rules refused: its key, why, and the text as written.

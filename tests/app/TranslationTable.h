@@ -424,6 +424,33 @@ inline const QVector<Row>& rows()
         // From 500 on a batch refused before its first file.
         {500, "The folder %1 is given twice among the download's folders: nothing was fetched.",
          "文件夹 %1 在下载的文件夹中出现了两次：未下载任何文件。"},
+        // 560 to 589: the offload's report and the pilot's name.
+        {560, "Offload report", "下载报告"},
+        {561, "Safe to format: all %1 recordings %2", "可以格式化：全部 %1 个文件均%2"},
+        {562, "All %1 recordings of this offload are safe: %2. It did not include every recording on the card.", "本次下载的 %1 个文件均已安全保存：%2。本次下载未包含卡内的所有文件。"},
+        {563, "Not safe to format: %1 of %2 recordings are not safe.", "不可格式化：%2 个文件中有 %1 个尚未安全保存。"},
+        {564, "The manifest of %1 records none of its copies.", "%1 的清单未记录其中的任何副本。"},
+        {565, "Vehicle", "设备"},
+        {566, "not linked", "未连接"},
+        {567, "Camera", "相机"},
+        {568, "Dive folder", "潜水文件夹"},
+        {569, "Job", "任务"},
+        {570, "Pilot", "操作员"},
+        {571, "Folders", "文件夹"},
+        {572, "Started", "开始时间"},
+        {573, "Ended", "结束时间"},
+        {574, "Bytes", "字节数"},
+        {575, "%1 (%2 bytes)", "%1（%2 字节）"},
+        {576, "Average speed", "平均速度"},
+        {577, "Recording", "文件"},
+        {578, "Camera date", "相机日期"},
+        {579, "Verified in", "校验位置"},
+        {580, "Outcome", "结果"},
+        {581, "none", "无"},
+        {582, "not safe", "尚未安全保存"},
+        {583, "Report: %1", "报告：%1"},
+        {584, "Open report", "打开报告"},
+        {585, "Pilot's name (empty: none):", "操作员姓名（留空：无）："},
     };
     return table;
 }
