@@ -161,7 +161,8 @@ QByteArray html(const BatchReport& report)
     page += QStringLiteral("<style>%1</style>\n</head>\n<body>\n").arg(QLatin1String(Style));
     page += QStringLiteral("<h1>%1</h1>\n").arg(escaped(title));
     const QStringList lines = verdict(report).split(QLatin1Char('\n'));
-    page += QStringLiteral("<div class=\"verdict %1\">").arg(safe ? "safe" : "unsafe");
+    page +=
+        QStringLiteral("<div class=\"verdict %1\">").arg(QLatin1String(safe ? "safe" : "unsafe"));
     page += escaped(lines.first()) + QStringLiteral("</div>\n");
     for (int i = 1; i < lines.size(); ++i) {
         page += QStringLiteral("<p>%1</p>\n").arg(escaped(lines.at(i)));
