@@ -11,6 +11,7 @@
 #include "ManifestHistory.h"
 #include "ManifestWords.h"
 #include "OffloadWords.h"
+#include "ReportWords.h"
 #include "SafeMarks.h"
 #include "Settings.h"
 #include "StatusReporter.h"
@@ -20,6 +21,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QColor>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -36,6 +38,7 @@
 #include <QTableWidget>
 #include <QTableWidgetItem>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <climits>
@@ -69,8 +72,19 @@ DownloadController::DownloadController(Ui_MainWindow* form, StatusReporter* repo
     detailsButton->hide();
     ui->statusBar->addPermanentWidget(detailsButton);
     connect(detailsButton, &QPushButton::clicked, this, &DownloadController::showDetails);
-    status->summaryChanged = [this](bool up) { detailsButton->setVisible(up); };
+    openReportButton = new QPushButton(WindowWords::tr("Open report"), window);
+    openReportButton->setObjectName(QStringLiteral("pushButtonOpenReport"));
+    openReportButton->hide();
+    ui->statusBar->addPermanentWidget(openReportButton);
+    connect(openReportButton, &QPushButton::clicked, this, &DownloadController::openReport);
+    status->summaryChanged = [this](bool up) {
+        detailsButton->setVisible(up);
+        openReportButton->setVisible(up && !reportPath.isEmpty());
+    };
     engine = new BatchEngine(cameraAddress, cameraPort, folders.folders(), this);
+    // Each batch's report is written with its generations, off this thread,
+    // in the language shown then.
+    engine->setReportWriter(&ReportWords::files);
     // Each batch looks at the folders anew, off the window's thread, checks
     // their room and takes their locks there.
     engine->setCopyFolders(folders);
@@ -226,6 +240,7 @@ void DownloadController::showDetails()
 void DownloadController::retranslate()
 {
     detailsButton->setText(WindowWords::tr("Details"));
+    openReportButton->setText(WindowWords::tr("Open report"));
     if (!ui->lineEditDownloadLabel->text().isEmpty()) {
         ui->lineEditDownloadLabel->setText(WindowWords::tr("Download Progress:"));
     }
@@ -296,9 +311,16 @@ void DownloadController::start(const QList<int>& rows, const std::function<QStri
     // locks before its first file (prepared() or refused()), where a slow
     // disk holds no window.
     engine->setCopyFolders(copyFolders);
+    BatchReport::Context context;
+    context.vehicle = vehicleText();
+    context.author = Settings::current().author;
+    context.wholeCard = files.size() == ui->tableWidgetFileInfo->rowCount();
+    engine->setReportContext(context);
     if (!engine->start(files)) {
         return;
     }
+    reportPath.clear();
+    openReportButton->setToolTip(QString());
     cells = taken;
     batchLead = leadText;
     // A Download pressed from the keyboard hands the focus to Cancel, the
@@ -399,6 +421,8 @@ void DownloadController::finished()
         dueLimitMs = afterLimitMs;
     }
     endShown();
+    reportPath = engine->report().html;
+    openReportButton->setToolTip(reportPath);
 
     // When something is not on disk, exactly that stays selected, so the next
     // click on Download File fetches it: the failed files, the cancelled one
@@ -437,6 +461,38 @@ void DownloadController::finished()
         }
     }
     showStatus();
+}
+
+QString DownloadController::vehicleText() const
+{
+    const QString type = ui->lineEditHardType->text();
+    if (type.isEmpty()) {
+        return QString();
+    }
+    const QList<QPair<QString, QString>> fields = {
+        {WindowWords::tr("HardwareType:"), type},
+        {WindowWords::tr("HardwareVersion:"), ui->lineEditHardVer->text()},
+        {WindowWords::tr("SoftwareVersion:"), ui->lineEditSoftVer->text()},
+        {WindowWords::tr("ProtocolVersion:"), ui->lineEditProtocolVer->text()},
+        {WindowWords::tr("BootloaderVersion:"), ui->lineEditBootVer->text()},
+    };
+    QStringList parts;
+    for (const auto& field : fields) {
+        parts << field.first + QLatin1Char(' ') + field.second;
+    }
+    return parts.join(QLatin1String(LeadSeparator));
+}
+
+QString DownloadController::lastReport() const
+{
+    return reportPath;
+}
+
+void DownloadController::openReport()
+{
+    if (!reportPath.isEmpty()) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(reportPath));
+    }
 }
 
 void DownloadController::cancel()

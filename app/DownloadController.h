@@ -92,6 +92,10 @@ public:
     void showDetails();
     // The last batch's summary, whole, verdict first.
     QString summaryText() const;
+    // The main folder's report of the last batch ("Open report" beside the
+    // summary), empty when it has none.
+    QString lastReport() const;
+    void openReport();
 
 protected:
     // Closing the window during a batch asks first.
@@ -122,6 +126,8 @@ private:
     QString verdictText() const;
     // Marks a row's name red with the reason as its tooltip, or clears it.
     void markRow(const BatchOutcome& item);
+    // The vehicle's type and versions as the link gave them; empty before it did.
+    QString vehicleText() const;
     void retranslateRows();
     // At the first verdict after a batch: the command, when every recording
     // of the card is safe and the batch itself left nothing out.
@@ -133,6 +139,8 @@ private:
     StatusReporter* status;
     QWidget* window;
     QPushButton* detailsButton = nullptr;
+    QPushButton* openReportButton = nullptr;
+    QString reportPath;
     BatchEngine* engine = nullptr;
     // The table cell of each file's name at the click; invalid once the row is gone.
     QVector<QPersistentModelIndex> cells;

@@ -32,6 +32,7 @@ const char* const FieldKeys[] = {
     Settings::AfterCommandLimitKey,
     Settings::FolderTemplateKey,
     Settings::JobKey,
+    Settings::AuthorKey,
 };
 
 QString labelText(const QString& key)
@@ -71,6 +72,9 @@ QString labelText(const QString& key)
     }
     if (key == QLatin1String(Settings::JobKey)) {
         return WindowWords::tr("Job code used without asking (empty: ask):");
+    }
+    if (key == QLatin1String(Settings::AuthorKey)) {
+        return WindowWords::tr("Pilot's name (empty: none):");
     }
     return WindowWords::tr("Wait for a silent camera (minutes):");
 }

@@ -55,14 +55,28 @@ struct BatchEngine::Commit
     QVector<RecordedCopies> known;
     QDateTime now;
     QVector<Failure> failures;
+    BatchReport report;
+    BatchReport::Writer writer;
+    // Per manifest: the report files written beside its generation.
+    QVector<QStringList> attached;
 
     void run()
     {
+        BatchReport::Files words;
+        if (writer) {
+            words = writer(report);
+        }
+        const ManifestFolder::Attach attach = [&words](const QString& base) {
+            return QVector<ManifestFolder::Attachment>{
+                {base + QLatin1String(HtmlReportSuffix), words.html},
+                {base + QLatin1String(CsvReportSuffix), words.csv}};
+        };
         for (int i = 0; i < manifests.size(); ++i) {
-            if (!manifests[i].commit(now)) {
+            if (!manifests[i].commit(now, writer ? attach : ManifestFolder::Attach())) {
                 failures.push_back(
                     {folders.at(i), manifests.at(i).writeFile(), manifests.at(i).writeError()});
             }
+            attached << manifests.at(i).attached();
         }
         manifests.clear();
         read.clear();
@@ -167,6 +181,20 @@ void BatchEngine::setDiveFolder(const QString& folderTemplate, const FolderTempl
     }
 }
 
+void BatchEngine::setReportContext(const BatchReport::Context& context)
+{
+    if (!isRunning) {
+        reportContext = context;
+    }
+}
+
+void BatchEngine::setReportWriter(BatchReport::Writer writer)
+{
+    if (!isRunning) {
+        reportWriter = std::move(writer);
+    }
+}
+
 void BatchEngine::setFolder(const QString& folder)
 {
     QStringList now = folders();
@@ -238,6 +266,9 @@ bool BatchEngine::start(const QVector<BatchFile>& batch)
     found = CopyFolders();
     destinations.clear();
     dive.clear();
+    reportPaths.clear();
+    startedAt = QDateTime::currentDateTime();
+    startedMs = now();
     cursor = 0;
     reported = 0;
     active = -1;
@@ -616,6 +647,9 @@ void BatchEngine::finish()
     stopWaiting();
     auto job = std::make_shared<Commit>();
     job->now = QDateTime::currentDateTime();
+    job->report = reportOf(job->now);
+    job->writer = reportWriter;
+    const QString comment = creatorComment();
     // The folders and their locks stay the batch's until its end; what they
     // read and record goes to the worker.
     for (BatchDestination& destination : destinations) {
@@ -623,6 +657,7 @@ void BatchEngine::finish()
         if (!destination.folder.isEmpty() && manifest.usable() && manifest.pending() > 0) {
             job->folders << destination.folder;
             job->manifests << manifest;
+            job->manifests.last().setCreatorNotes(reportContext.author, comment);
         }
         job->read << std::exchange(destination.manifest, ManifestFolder());
         job->known << std::exchange(destination.known, RecordedCopies());
@@ -639,6 +674,40 @@ void BatchEngine::finish()
     thread->start(QThread::InheritPriority);
 }
 
+BatchReport BatchEngine::reportOf(const QDateTime& ended) const
+{
+    BatchReport report;
+    report.context = reportContext;
+    report.camera = QStringLiteral("%1:%2").arg(address).arg(port);
+    report.folders = folders();
+    for (const BatchDestination& destination : destinations) {
+        report.recording << (!destination.folder.isEmpty() && destination.manifest.usable());
+    }
+    report.started = startedAt;
+    report.ended = ended;
+    report.bytes = progress().done;
+    report.elapsedMs = qMax<qint64>(0, now() - startedMs);
+    report.cancelled = isCancelled;
+    for (const BatchFileRecord& record : records) {
+        report.files << record.file;
+        report.outcomes << record.outcome;
+    }
+    report.shareDisk = shareDisk;
+    return report;
+}
+
+QString BatchEngine::creatorComment() const
+{
+    // Data for any reader of the manifest, in no one language.
+    const QString vehicle =
+        reportContext.vehicle.isEmpty() ? QStringLiteral("not linked") : reportContext.vehicle;
+    QString comment = QStringLiteral("vehicle: %1").arg(vehicle);
+    if (!reportContext.job.isEmpty()) {
+        comment.prepend(QStringLiteral("job: %1; ").arg(reportContext.job));
+    }
+    return comment;
+}
+
 void BatchEngine::onCommitted(JobThread* thread, const std::shared_ptr<Commit>& job)
 {
     if (thread != committer || !thread->jobHasEnded()) {
@@ -646,6 +715,22 @@ void BatchEngine::onCommitted(JobThread* thread, const std::shared_ptr<Commit>& 
     }
     committer = nullptr;
     thread->deleteLater();
+    reportPaths = QVector<ReportPaths>(int(destinations.size()));
+    for (int i = 0; i < job->folders.size(); ++i) {
+        const int at = folders().indexOf(job->folders.at(i));
+        ReportPaths paths;
+        for (const QString& name : job->attached.value(i)) {
+            const QString path = job->folders.at(i) + name;
+            if (name.endsWith(QLatin1String(HtmlReportSuffix))) {
+                paths.html = path;
+            } else if (name.endsWith(QLatin1String(CsvReportSuffix))) {
+                paths.csv = path;
+            }
+        }
+        if (at >= 0) {
+            reportPaths[at] = paths;
+        }
+    }
     for (const Commit::Failure& failure : job->failures) {
         emit manifestNotWritten(failure.folder, failure.file, failure.error);
     }

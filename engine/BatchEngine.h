@@ -6,6 +6,7 @@
 #include "BatchOutcome.h"
 #include "BatchProgress.h"
 #include "BatchRefusal.h"
+#include "BatchReport.h"
 #include "BatchRoom.h"
 #include "BatchWait.h"
 #include "CopyFolders.h"
@@ -15,6 +16,7 @@
 #include "TransferOptions.h"
 #include "TransferRate.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
@@ -186,6 +188,28 @@ public:
     // preparation leaves out those that every folder holds recorded.
     BatchProgress progress() const;
 
+    // The report of each batch from the next on: what the front end knows of
+    // it, and the writer that words it (none: no report). Each folder that
+    // gets a generation gets the report beside it, recorded in it. Ignored
+    // while a batch runs.
+    void setReportContext(const BatchReport::Context& context);
+    void setReportWriter(BatchReport::Writer writer);
+    // The report files of the last batch, from finished() on.
+    struct ReportPaths
+    {
+        // Absolute paths; empty where the folder has none.
+        QString html;
+        QString csv;
+        bool written() const { return !html.isEmpty(); }
+    };
+    // Per folder of the batch (folders()), the main one first.
+    QVector<ReportPaths> reports() const { return reportPaths; }
+    // The main folder's.
+    ReportPaths report() const { return reportPaths.value(0); }
+    // Endings of the report's file names after the generation's name.
+    static constexpr const char* HtmlReportSuffix = "_report.html";
+    static constexpr const char* CsvReportSuffix = "_report.csv";
+
 signals:
     // The preparation is over and the batch goes on: the folders as found
     // (folders(), foundFolders()), their locks held when asked for; the first
@@ -234,6 +258,10 @@ private:
     // Leaves the preparation's thread to end on its own (its locks go with it).
     void abandonPreparation();
     void onCommitted(JobThread* thread, const std::shared_ptr<Commit>& job);
+    // The batch as its report tells it, ended now.
+    BatchReport reportOf(const QDateTime& ended) const;
+    // The generation's comment: the job and the vehicle.
+    QString creatorComment() const;
     // Every file has reported and the manifests are written: the end.
     void end();
     void startNext();
@@ -329,4 +357,10 @@ private:
     CameraProbe* runningProbe = nullptr;
     QTimer* probeTimer = nullptr;
     QTimer* tickTimer = nullptr;
+
+    BatchReport::Context reportContext;
+    BatchReport::Writer reportWriter;
+    QDateTime startedAt;
+    qint64 startedMs = 0;
+    QVector<ReportPaths> reportPaths;
 };

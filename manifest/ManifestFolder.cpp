@@ -5,6 +5,7 @@
 #include "ManifestIgnore.h"
 #include "ManifestXml.h"
 #include "SafeFile.h"
+#include "Xxh64.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +52,34 @@ int errorOf(const ManifestHistory& history)
         break;
     }
     return EBADMSG;
+}
+
+// The text with every character XML cannot hold left out.
+QString representablePart(const QString& text)
+{
+    QString kept;
+    for (int i = 0; i < text.size(); ++i) {
+        const int width = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString one = text.mid(i, width);
+        if (ManifestXml::representable(one)) {
+            kept += one;
+        }
+        i += width - 1;
+    }
+    return kept;
+}
+
+// A modification time as the folder's file has it, or none.
+QDateTime modifiedAt(int folder, const QString& name)
+{
+    struct stat status = {};
+    if (::fstatat(folder, QFile::encodeName(name).constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return QDateTime();
+    }
+    constexpr qint64 MsPerSecond = 1000;
+    constexpr qint64 NsPerMs = 1000 * 1000;
+    return QDateTime::fromMSecsSinceEpoch(qint64(status.st_mtim.tv_sec) * MsPerSecond +
+                                          status.st_mtim.tv_nsec / NsPerMs);
 }
 } // namespace
 
@@ -108,9 +137,22 @@ QString ManifestFolder::generationName(int number, const QString& folder, const 
         .arg(name, moment.toUTC().toString(QStringLiteral("yyyy-MM-dd_HHmmss")));
 }
 
+void ManifestFolder::setCreatorNotes(const QString& authorName, const QString& note)
+{
+    author = representablePart(authorName).trimmed();
+    comment = representablePart(note).trimmed();
+}
+
 bool ManifestFolder::commit(const QDateTime& now)
 {
+    return commit(now, Attach());
+}
+
+bool ManifestFolder::commit(const QDateTime& now, const Attach& attach)
+{
     lastError = 0;
+    lastAttachError = 0;
+    attachedNames.clear();
     lastFile.clear();
     if (!usable()) {
         lastError = EINVAL;
@@ -145,8 +187,9 @@ bool ManifestFolder::commit(const QDateTime& now)
         lastFile = folderName;
         return false;
     }
-    // What a writer killed on the way left: never to be read, so it goes.
-    static const QRegularExpression generationFile(QStringLiteral("^\\d+_.*\\.mhl$"));
+    // What a writer killed on the way left (of a generation, its chain or
+    // its reports): never to be read, so it goes.
+    static const QRegularExpression generationFile(QStringLiteral("^\\d+_.*\\.(mhl|html|csv)$"));
     SafeFile::removeLeftovers(place.fd(), [](const QString& target) {
         return target == QLatin1String(ManifestHistory::ChainName) ||
                generationFile.match(target).hasMatch();
@@ -157,6 +200,11 @@ bool ManifestFolder::commit(const QDateTime& now)
     const auto failed = [&](int error, const QString& file) {
         lastError = error;
         lastFile = file;
+        for (const QString& attachedName : attachedNames) {
+            const QString inPlace = attachedName.mid(folderName.size() + 1);
+            ::unlinkat(place.fd(), QFile::encodeName(inPlace).constData(), 0);
+        }
+        attachedNames.clear();
         if (first) {
             ::unlinkat(top.fd(), ManifestHistory::FolderName, AT_REMOVEDIR);
         }
@@ -168,13 +216,44 @@ bool ManifestFolder::commit(const QDateTime& now)
     creator.created = now;
     creator.hostname = QSysInfo::machineHostName();
     creator.toolVersion = QLatin1String(KELPY_VERSION);
+    creator.author = author;
+    creator.comment = comment;
+    const QString relative = folderName + QLatin1Char('/');
     QVector<ManifestRecord> numbered = entries;
+    if (attach) {
+        static const QString extension = QStringLiteral(".mhl");
+        for (const Attachment& file : attach(name.left(name.size() - extension.size()))) {
+            const QString path = relative + file.name;
+            if (file.name.isEmpty() || file.name.contains(QLatin1Char('/')) ||
+                !ManifestHistory::insideFolder(path) || !ManifestXml::representable(path) ||
+                file.name == QLatin1String(ManifestHistory::ChainName) ||
+                file.name.endsWith(extension)) {
+                lastAttachError = EINVAL;
+                continue;
+            }
+            const int error =
+                SafeFile::write(place.fd(), file.name, file.bytes, SafeFile::Mode::NoReplace);
+            if (error != 0) {
+                lastAttachError = error;
+                continue;
+            }
+            ManifestRecord entry;
+            entry.path = path;
+            entry.size = file.bytes.size();
+            entry.lastModified = modifiedAt(place.fd(), file.name);
+            entry.xxh64 = QString::fromStdString(
+                Xxh64::hex(Xxh64::of(file.bytes.constData(), std::size_t(file.bytes.size()))));
+            entry.action = Action::Original;
+            entry.hashDate = now;
+            numbered << entry;
+            attachedNames << path;
+        }
+    }
     for (ManifestRecord& entry : numbered) {
         entry.generation = number;
     }
     const QByteArray bytes = ManifestXml::generation(
         creator, numbered, ManifestIgnore::carried(current.ignorePatterns()));
-    const QString relative = QLatin1String(ManifestHistory::FolderName) + QLatin1Char('/');
     int error = SafeFile::write(place.fd(), name, bytes, SafeFile::Mode::NoReplace);
     if (error != 0) {
         return failed(error, relative + name);

@@ -5,7 +5,10 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVector>
+
+#include <functional>
 
 // A download folder's manifest as a batch uses it: the history read when the
 // batch starts, the entries of the files it stores or checks, and one new
@@ -15,6 +18,18 @@ class ManifestFolder
 {
 public:
     using Action = ManifestRecord::Action;
+
+    // A file of the program's own written beside the generation, in the
+    // history's folder, at a commit and recorded in that generation (as
+    // "ascmhl/" name: a path the ignore patterns leave out, so that no tool
+    // counts it as new or missing).
+    struct Attachment
+    {
+        QString name;
+        QByteArray bytes;
+    };
+    // Given the generation's file name without ".mhl", the files to go with it.
+    using Attach = std::function<QVector<Attachment>(const QString& generationBase)>;
 
     // folder: the download folder, with or without a trailing "/".
     static ManifestFolder open(const QString& folder);
@@ -42,6 +57,18 @@ public:
     // not read as a manifest, ...) and writeFile() say why, and the folder's
     // files are as they were.
     bool commit(const QDateTime& now = QDateTime::currentDateTime());
+    // The same, with attach's files written first and recorded in the
+    // generation; one that cannot be written is left out (attachError()),
+    // and the generation goes on without it. When the generation fails
+    // they are removed again.
+    bool commit(const QDateTime& now, const Attach& attach);
+    // The paths (relative to the folder) the last commit wrote and recorded
+    // of its attachments.
+    const QStringList& attached() const { return attachedNames; }
+    int attachError() const { return lastAttachError; }
+    // The creator's author and comment of the next generations (text XML
+    // cannot hold is left out of them).
+    void setCreatorNotes(const QString& author, const QString& comment);
     int writeError() const { return lastError; }
     // Relative to the folder.
     QString writeFile() const { return lastFile; }
@@ -58,4 +85,8 @@ private:
     int lastError = 0;
     QString lastFile;
     QString written;
+    QString author;
+    QString comment;
+    QStringList attachedNames;
+    int lastAttachError = 0;
 };

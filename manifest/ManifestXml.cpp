@@ -56,6 +56,13 @@ QByteArray generation(const Creator& creator, const QVector<ManifestRecord>& rec
     xml.writeAttribute(QStringLiteral("version"), creator.toolVersion);
     xml.writeCharacters(QLatin1String(Tool));
     xml.writeEndElement();
+    // The schema's order: tool, author, location, comment.
+    if (!creator.author.isEmpty()) {
+        xml.writeTextElement(QStringLiteral("author"), creator.author);
+    }
+    if (!creator.comment.isEmpty()) {
+        xml.writeTextElement(QStringLiteral("comment"), creator.comment);
+    }
     xml.writeEndElement();
 
     xml.writeStartElement(QStringLiteral("processinfo"));

@@ -19,6 +19,10 @@ struct Creator
     QDateTime created;
     QString hostname;
     QString toolVersion;
+    // Who made the generation (none: no author element).
+    QString author;
+    // A line for people reading it (none: no comment element).
+    QString comment;
 };
 
 // ignore: the patterns the generation carries (none: no ignore element).

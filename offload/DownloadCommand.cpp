@@ -9,12 +9,17 @@
 #include "OffloadJson.h"
 #include "OffloadOption.h"
 #include "OffloadWords.h"
+#include "ReportWords.h"
 #include "Settings.h"
 #include "StopSignals.h"
 
 #include <QDir>
 #include <QJsonArray>
+#include <QJsonValue>
 #include <QSet>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 constexpr int MsPerMinute = 60 * 1000;
@@ -91,6 +96,12 @@ void DownloadCommand::startDownload()
             output.out(BatchWords::diveFolder(engine->diveFolder()));
         }
     });
+    // No link to the vehicle here: the report says so.
+    BatchReport::Context context;
+    context.author = current.author;
+    context.wholeCard = line.has(OffloadOptions::All);
+    engine->setReportContext(context);
+    engine->setReportWriter(&ReportWords::files);
     // The batch's preparation locks the folders and checks their room; a
     // batch that cannot go fetches nothing, as in the window.
     connect(engine, &BatchEngine::refused, this, [this](const BatchEngine::Refusal& why) {
@@ -154,6 +165,11 @@ void DownloadCommand::batchFinished()
     output.out(BatchWords::summary(engine->outcomes(), engine->cancelled()));
     for (const QString& note : manifestNotes) {
         output.err(note);
+    }
+    // For a person at a terminal; a script has the lines as they always
+    // were, and the paths in the --json document.
+    if (engine->report().written() && ::isatty(::fileno(stdout)) == 1) {
+        output.out(OffloadWords::reportAt(engine->report().html));
     }
     if (stoppedBy() == 0 && runAfterCommand()) {
         return;
@@ -275,6 +291,29 @@ void DownloadCommand::insertFields(QJsonObject& document)
     document.insert("diveFolder", dive.isEmpty() ? QJsonValue() : QJsonValue(dive));
     const QString job = line.value(OffloadOptions::Job);
     document.insert("job", job.isEmpty() ? QJsonValue() : QJsonValue(job));
+    QJsonArray reports;
+    // Null when the main folder got no report.
+    QJsonValue main;
+    if (engine != nullptr) {
+        const QVector<BatchEngine::ReportPaths> paths = engine->reports();
+        const QStringList folders = engine->folders();
+        for (int i = 0; i < paths.size(); ++i) {
+            if (!paths.at(i).written()) {
+                continue;
+            }
+            QJsonObject report;
+            report.insert("folder", folders.value(i));
+            report.insert("html", paths.at(i).html);
+            report.insert("csv", paths.at(i).csv);
+            reports.append(report);
+            if (i == 0) {
+                report.remove("folder");
+                main = report;
+            }
+        }
+    }
+    document.insert("report", main);
+    document.insert("reports", reports);
     document.insert("afterCommand", afterCommandJson());
 }
 

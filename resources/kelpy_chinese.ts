@@ -1327,6 +1327,110 @@
         <source>Gives: %1</source>
         <translation>结果：%1</translation>
     </message>
+    <message>
+        <source>Offload report</source>
+        <translation>下载报告</translation>
+    </message>
+    <message>
+        <source>Safe to format: all %1 recordings %2</source>
+        <translation>可以格式化：全部 %1 个文件均%2</translation>
+    </message>
+    <message>
+        <source>All %1 recordings of this offload are safe: %2. It did not include every recording on the card.</source>
+        <translation>本次下载的 %1 个文件均已安全保存：%2。本次下载未包含卡内的所有文件。</translation>
+    </message>
+    <message>
+        <source>Not safe to format: %1 of %2 recordings are not safe.</source>
+        <translation>不可格式化：%2 个文件中有 %1 个尚未安全保存。</translation>
+    </message>
+    <message>
+        <source>The manifest of %1 records none of its copies.</source>
+        <translation>%1 的清单未记录其中的任何副本。</translation>
+    </message>
+    <message>
+        <source>Vehicle</source>
+        <translation>设备</translation>
+    </message>
+    <message>
+        <source>not linked</source>
+        <translation>未连接</translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation>相机</translation>
+    </message>
+    <message>
+        <source>Dive folder</source>
+        <translation>潜水文件夹</translation>
+    </message>
+    <message>
+        <source>Job</source>
+        <translation>任务</translation>
+    </message>
+    <message>
+        <source>Pilot</source>
+        <translation>操作员</translation>
+    </message>
+    <message>
+        <source>Folders</source>
+        <translation>文件夹</translation>
+    </message>
+    <message>
+        <source>Started</source>
+        <translation>开始时间</translation>
+    </message>
+    <message>
+        <source>Ended</source>
+        <translation>结束时间</translation>
+    </message>
+    <message>
+        <source>Bytes</source>
+        <translation>字节数</translation>
+    </message>
+    <message>
+        <source>%1 (%2 bytes)</source>
+        <translation>%1（%2 字节）</translation>
+    </message>
+    <message>
+        <source>Average speed</source>
+        <translation>平均速度</translation>
+    </message>
+    <message>
+        <source>Recording</source>
+        <translation>文件</translation>
+    </message>
+    <message>
+        <source>Camera date</source>
+        <translation>相机日期</translation>
+    </message>
+    <message>
+        <source>Verified in</source>
+        <translation>校验位置</translation>
+    </message>
+    <message>
+        <source>Outcome</source>
+        <translation>结果</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>not safe</source>
+        <translation>尚未安全保存</translation>
+    </message>
+    <message>
+        <source>Report: %1</source>
+        <translation>报告：%1</translation>
+    </message>
+    <message>
+        <source>Open report</source>
+        <translation>打开报告</translation>
+    </message>
+    <message>
+        <source>Pilot's name (empty: none):</source>
+        <translation>操作员姓名（留空：无）：</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

@@ -1323,6 +1323,110 @@
         <source>Gives: %1</source>
         <translation>Gives: %1</translation>
     </message>
+    <message>
+        <source>Offload report</source>
+        <translation>Offload report</translation>
+    </message>
+    <message>
+        <source>Safe to format: all %1 recordings %2</source>
+        <translation>Safe to format: all %1 recordings %2</translation>
+    </message>
+    <message>
+        <source>All %1 recordings of this offload are safe: %2. It did not include every recording on the card.</source>
+        <translation>All %1 recordings of this offload are safe: %2. It did not include every recording on the card.</translation>
+    </message>
+    <message>
+        <source>Not safe to format: %1 of %2 recordings are not safe.</source>
+        <translation>Not safe to format: %1 of %2 recordings are not safe.</translation>
+    </message>
+    <message>
+        <source>The manifest of %1 records none of its copies.</source>
+        <translation>The manifest of %1 records none of its copies.</translation>
+    </message>
+    <message>
+        <source>Vehicle</source>
+        <translation>Vehicle</translation>
+    </message>
+    <message>
+        <source>not linked</source>
+        <translation>not linked</translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation>Camera</translation>
+    </message>
+    <message>
+        <source>Dive folder</source>
+        <translation>Dive folder</translation>
+    </message>
+    <message>
+        <source>Job</source>
+        <translation>Job</translation>
+    </message>
+    <message>
+        <source>Pilot</source>
+        <translation>Pilot</translation>
+    </message>
+    <message>
+        <source>Folders</source>
+        <translation>Folders</translation>
+    </message>
+    <message>
+        <source>Started</source>
+        <translation>Started</translation>
+    </message>
+    <message>
+        <source>Ended</source>
+        <translation>Ended</translation>
+    </message>
+    <message>
+        <source>Bytes</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>%1 (%2 bytes)</source>
+        <translation>%1 (%2 bytes)</translation>
+    </message>
+    <message>
+        <source>Average speed</source>
+        <translation>Average speed</translation>
+    </message>
+    <message>
+        <source>Recording</source>
+        <translation>Recording</translation>
+    </message>
+    <message>
+        <source>Camera date</source>
+        <translation>Camera date</translation>
+    </message>
+    <message>
+        <source>Verified in</source>
+        <translation>Verified in</translation>
+    </message>
+    <message>
+        <source>Outcome</source>
+        <translation>Outcome</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>not safe</source>
+        <translation>not safe</translation>
+    </message>
+    <message>
+        <source>Report: %1</source>
+        <translation>Report: %1</translation>
+    </message>
+    <message>
+        <source>Open report</source>
+        <translation>Open report</translation>
+    </message>
+    <message>
+        <source>Pilot's name (empty: none):</source>
+        <translation>Pilot's name (empty: none):</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

@@ -238,7 +238,7 @@ const char* const AllKeys[] = {
     Settings::FolderKey,        Settings::BackupKey,         Settings::WaitMinutesKey,
     Settings::LanguageKey,      Settings::AfterCommandKey,   Settings::AfterCommandLimitKey,
     Settings::AutoKey,          Settings::FolderTemplateKey, Settings::JobsKey,
-    Settings::JobKey,
+    Settings::JobKey,           Settings::AuthorKey,
 };
 
 // The keys whose INI value is a list.
@@ -397,6 +397,9 @@ Settings Settings::parse(const Values& values, QVector<Refusal>* refused)
     reader.folderTemplate(FolderTemplateKey, s.folderTemplate);
     reader.texts(JobsKey, s.jobs);
     reader.text(JobKey, s.job);
+    if (values.contains(QLatin1String(AuthorKey))) {
+        s.author = values.value(QLatin1String(AuthorKey)).trimmed();
+    }
     return s;
 }
 
@@ -422,6 +425,7 @@ Settings::Values Settings::values() const
     v.insert(QLatin1String(FolderTemplateKey), folderTemplate);
     v.insert(QLatin1String(JobsKey), listText(jobs));
     v.insert(QLatin1String(JobKey), job);
+    v.insert(QLatin1String(AuthorKey), author);
     return v;
 }
 

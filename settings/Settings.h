@@ -46,6 +46,8 @@ struct Settings
     static constexpr const char* FolderKey = "download/folder";
     static constexpr const char* BackupKey = "download/backup";
     static constexpr const char* WaitMinutesKey = "download/wait_minutes";
+    // The pilot's name, the author of each generation (empty: none).
+    static constexpr const char* AuthorKey = "download/author";
     static constexpr const char* LanguageKey = "window/language";
     static constexpr const char* AfterCommandKey = "download/after_command";
     static constexpr const char* AfterCommandLimitKey = "download/after_command_limit";
@@ -83,6 +85,8 @@ struct Settings
     QStringList refusedBackupFolders;
     bool backupFolderRefused = false;
     int waitMinutes = DefaultWaitMinutes;
+    // download/author, trimmed; empty: no author.
+    QString author;
     QString language = English;
     // The program and its arguments run after a safe offload, as written
     // (download/after_command, split by ShellWords, run without a shell);

@@ -24,6 +24,16 @@ namespace OffloadWords {
 
 QString outcomeLine(const BatchOutcome& outcome)
 {
+    return tr("%1: %2").arg(outcome.name, outcomeWord(outcome));
+}
+
+QString reportAt(const QString& path)
+{
+    return tr("Report: %1").arg(path);
+}
+
+QString outcomeWord(const BatchOutcome& outcome)
+{
     QString word;
     switch (outcome.result) {
     case DownloadOutcome::Downloaded:
@@ -64,7 +74,7 @@ QString outcomeLine(const BatchOutcome& outcome)
     for (const QString& changed : BatchWords::changedCopies(outcome)) {
         word += QString::fromUtf8(Separator) + changed;
     }
-    return tr("%1: %2").arg(outcome.name, word);
+    return word;
 }
 
 QStringList warnings(const BatchOutcome& outcome)

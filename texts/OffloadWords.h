@@ -17,6 +17,10 @@ namespace OffloadWords {
 // as F0006-1.MP4 · the copy under F0006.MP4 differs from its record (disk
 // fault?); the good copy is now F0006-1.MP4".
 QString outcomeLine(const BatchOutcome& outcome);
+// The same without the name: "stored as F0006-1.MP4 · ...".
+QString outcomeWord(const BatchOutcome& outcome);
+// After a batch's summary: "Report: /media/usb/dives/0003_..._report.html".
+QString reportAt(const QString& path);
 // What a file's end says on the error output: each recorded copy found
 // changed, "F0006.MP4: the copy under F0006.MP4 differs from ...".
 QStringList warnings(const BatchOutcome& outcome);

@@ -154,6 +154,9 @@ void tst_DownloadOrder::order()
             found.filter(QRegularExpression("^ascmhl/0001_DCIM_.*Z\\.mhl$"));
         QVERIFY2(generations.size() == 1, qPrintable("no single generation: " + found.join(' ')));
         found.removeAll(generations.first());
+        // The batch's report beside it, named after it.
+        const QString base = generations.first().chopped(int(qstrlen(".mhl")));
+        tree << base + "_report.csv" << base + "_report.html";
     }
     tree.sort();
     QCOMPARE(found, tree);

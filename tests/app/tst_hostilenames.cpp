@@ -195,6 +195,10 @@ void tst_HostileNames::downloadStaysInDcim()
         found.filter(QRegularExpression("^Desktop/DCIM/ascmhl/0001_DCIM_.*Z\\.mhl$"));
     QVERIFY2(generations.size() == 1, qPrintable("no single generation: " + found.join(' ')));
     found.removeAll(generations.first());
+    // The batch's report beside it, named after it.
+    const QString base = generations.first().chopped(int(qstrlen(".mhl")));
+    expected << base + "_report.csv" << base + "_report.html";
+    expected.sort();
     QCOMPARE(found, expected);
 }
 

@@ -92,6 +92,7 @@ const QMap<QString, int> RowOf = {
     {"checkBoxSelectAllFiles.text", 13},
     {"pushButtonCancelDownload.text", 81},
     {"pushButtonDownloadDetails.text", 151},
+    {"pushButtonOpenReport.text", 584},
     {"pushButtonOpenFolder.text", TranslationTable::numberOf("Open folder")},
     {"labelDownloadFolder.text", TranslationTable::numberOf("Folder: %1")},
     {"groupBoxFile.title", 14},

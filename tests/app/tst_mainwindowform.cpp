@@ -133,12 +133,13 @@ const Node Tree[] = {
     {"tableWidgetFileInfo", "QTableWidget", "centralWidget", "verticalLayout_2", 4, {}},
 };
 
-// The form's bars, the Details button and the folder display the window puts
+// The form's bars, the Details and Open report buttons and the folder display the window puts
 // in its status bar, and the menu bar's Settings entry.
 const QStringList Furniture = {"menuBar",
                                "mainToolBar",
                                "statusBar",
                                "pushButtonDownloadDetails",
+                               "pushButtonOpenReport",
                                "labelDownloadFolder",
                                "pushButtonOpenFolder",
                                "actionSettings"};

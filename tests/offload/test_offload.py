@@ -1703,6 +1703,64 @@ class JsonTest(JsonCase):
         self.assertEqual(result.stdout.splitlines()[0],
                          "A0002.MP4: already safe in 2026-12-18_DIVE01")
         self.assertEqual(len(self.fetches(at_least=3)), 3, "a recording was fetched again")
+    def test_download_report(self):
+        """The report's paths: in the document, recorded in the generation,
+        and printed for a person at a terminal (not into a pipe)."""
+        with open(self.config, "a", encoding="utf-8") as f:
+            # The file ends in its [download] group.
+            f.write("author=Pilot <one> & co\n")
+        result, document = self.run_json("download", "--all")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        report = document["report"]
+        self.assertEqual(sorted(report), ["csv", "html"])
+        self.assertEqual(document["reports"], [dict(report, folder=self.folder + "/")])
+        ascmhl = os.path.join(self.folder, "ascmhl")
+        generations = sorted(n for n in os.listdir(ascmhl) if n.endswith(".mhl"))
+        base = generations[-1][:-len(".mhl")]
+        self.assertEqual(report["html"], os.path.join(ascmhl, base + "_report.html"))
+        self.assertEqual(report["csv"], os.path.join(ascmhl, base + "_report.csv"))
+        with open(os.path.join(ascmhl, generations[-1]), encoding="utf-8") as f:
+            generation = f.read()
+        for path in (report["html"], report["csv"]):
+            relative = os.path.relpath(path, self.folder)
+            self.assertIn(">%s</path>" % relative, generation)
+            self.assertIn(xxh64_of(path), generation)
+        self.assertIn("<author>Pilot &lt;one&gt; &amp; co</author>", generation)
+        self.assertIn("<comment>vehicle: not linked</comment>", generation)
+        with open(report["html"], encoding="utf-8") as f:
+            page = f.read()
+        self.assertIn("Safe to format: all 3 recordings", page)
+        self.assertIn("Pilot &lt;one&gt; &amp; co", page)
+        for name in self.card:
+            self.assertIn(xxh64_of(os.path.join(self.folder, name)), page)
+        # Into a pipe the lines are as they always were; on a terminal the
+        # path follows the summary.
+        piped = self.run_offload("download", "--all")
+        self.assertNotIn("Report:", piped.stdout + piped.stderr)
+        leader, follower = pty.openpty()
+        program = subprocess.Popen([PROGRAM, "--config", self.config, "download", "--all"],
+                                   stdin=subprocess.DEVNULL, stdout=follower,
+                                   stderr=subprocess.PIPE, env=self.environment())
+        os.close(follower)
+        seen = b""
+        while True:
+            ready, _, _ = select.select([leader], [], [], RUN_S)
+            if not ready:
+                break
+            try:
+                chunk = os.read(leader, 65536)
+            except OSError:
+                break
+            if not chunk:
+                break
+            seen += chunk
+        os.close(leader)
+        program.communicate(timeout=RUN_S)
+        self.assertEqual(program.returncode, 0)
+        last = seen.decode("utf-8").splitlines()[-1]
+        generations = sorted(n for n in os.listdir(ascmhl) if n.endswith(".mhl"))
+        self.assertEqual(last, "Report: " + os.path.join(
+            ascmhl, generations[-1][:-len(".mhl")] + "_report.html"))
 
     def test_download_not_recorded(self):
         os.makedirs(self.folder)
