@@ -187,11 +187,6 @@ void DownloadController::setAfterCommand(const QStringList& words, int limitMs)
     afterLimitMs = limitMs;
 }
 
-void DownloadController::setReport(const QString& path)
-{
-    report = path;
-}
-
 void DownloadController::setCamera(const QString& cameraAddress, int cameraPort)
 {
     engine->setCamera(cameraAddress, cameraPort);
@@ -607,8 +602,9 @@ void DownloadController::runAfterCommand(const CardCensus& card)
         return;
     }
     AfterCommand::Facts facts;
-    facts.report = report;
-    for (const QString& folder : batchFolders.folders()) {
+    facts.report = engine->report().html;
+    // The folders the batch stored into: each dive's own, under a template.
+    for (const QString& folder : engine->folders()) {
         facts.folders << QDir::cleanPath(folder);
     }
     facts.recordings = card.recordings();

@@ -50,8 +50,6 @@ public:
     // safe (its program and arguments; empty: none) and its time limit, from
     // the next batch's end on.
     void setAfterCommand(const QStringList& words, int limitMs);
-    // The batch's report, told the command after it; empty: none.
-    void setReport(const QString& path);
 
     // The date and time the dive folder of the next batch is named by: the
     // clock's, unless handed in (tests).
@@ -165,7 +163,6 @@ private:
     // As set when the batch ended: the settings may change before its verdict.
     QStringList dueWords;
     int dueLimitMs = 0;
-    QString report;
     enum class After
     {
         None,    // no command set, or the batch is not over

@@ -307,6 +307,11 @@ void BatchEngine::onPrepared(JobThread* thread, const std::shared_ptr<BatchPrepa
     found = job->found();
     destinations = job->takeDestinations();
     dive = job->diveFolder();
+    // The report names the dive folder and its job as the preparation made them.
+    reportContext.diveFolder = dive;
+    if (reportContext.job.isEmpty()) {
+        reportContext.job = diveValues.job;
+    }
     const bool fetchKnown = job->toFetch().size() == records.size();
     for (int i = 0; i < records.size(); ++i) {
         BatchOutcome& outcome = records[i].outcome;

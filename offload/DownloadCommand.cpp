@@ -214,8 +214,9 @@ bool DownloadCommand::runAfterCommand()
         return false;
     }
     AfterCommand::Facts facts;
-    facts.report = report;
-    for (const QString& folder : settings.copyFolders) {
+    facts.report = engine->report().html;
+    // The folders the batch stored into: each dive's own, under a template.
+    for (const QString& folder : engine->folders()) {
         facts.folders << QDir::cleanPath(folder);
     }
     facts.recordings = card.recordings();

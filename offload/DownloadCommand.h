@@ -62,6 +62,4 @@ private:
     };
     After after = After::None;
     AfterCommand::Outcome afterOutcome;
-    // The batch's report, told the command; empty: none.
-    QString report;
 };

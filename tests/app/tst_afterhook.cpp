@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 using namespace CardWindow;
@@ -172,7 +173,11 @@ void tst_AfterHook::runsOnlyWhenTheCardIsSafe()
     QCOMPARE(env.value("KELPY_SAFE"), QString("1"));
     QCOMPARE(env.value("KELPY_RECORDINGS"), QString("3"));
     QCOMPARE(env.value("KELPY_FOLDERS"), QDir::cleanPath(dcimFolder()));
-    QVERIFY2(env.contains("KELPY_REPORT"), "no KELPY_REPORT");
+    // The batch's own report, written with its generation before the command.
+    const QString report = env.value("KELPY_REPORT");
+    QVERIFY2(QFileInfo(report).absolutePath() == QDir::cleanPath(dcimFolder() + "ascmhl") &&
+                 report.endsWith("_report.html") && QFileInfo(report).isFile(),
+             qPrintable("KELPY_REPORT is not the batch's report: " + report));
 }
 
 void tst_AfterHook::cardNamesNeverReachAShell()

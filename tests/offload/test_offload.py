@@ -1703,6 +1703,7 @@ class JsonTest(JsonCase):
         self.assertEqual(result.stdout.splitlines()[0],
                          "A0002.MP4: already safe in 2026-12-18_DIVE01")
         self.assertEqual(len(self.fetches(at_least=3)), 3, "a recording was fetched again")
+
     def test_download_report(self):
         """The report's paths: in the document, recorded in the generation,
         and printed for a person at a terminal (not into a pipe)."""
@@ -2011,9 +2012,13 @@ class AfterCommandTest(AfterCommandCase):
         self.assertIsNotNone(said, "the command did not run: " + result.stderr)
         self.assertEqual(said["argv"], ["two words"])
         self.assertEqual({key: said["env"].get(key) for key in
-                          ("KELPY_REPORT", "KELPY_FOLDERS", "KELPY_RECORDINGS", "KELPY_SAFE")},
-                         {"KELPY_REPORT": "", "KELPY_FOLDERS": self.folder,
+                          ("KELPY_FOLDERS", "KELPY_RECORDINGS", "KELPY_SAFE")},
+                         {"KELPY_FOLDERS": self.folder,
                           "KELPY_RECORDINGS": "3", "KELPY_SAFE": "1"})
+        # The batch's own report, written before the command runs.
+        report = said["env"].get("KELPY_REPORT", "")
+        self.assertEqual(os.path.dirname(report), os.path.join(self.folder, "ascmhl"))
+        self.assertTrue(report.endswith("_report.html") and os.path.isfile(report), report)
         self.assertEqual(result.stderr.splitlines()[-4:], [
             "The command after the offload, %s, ended with status 0." % sys.executable,
             "Its last lines of output:", "  hook line one", "  hook line two"])
