@@ -96,6 +96,7 @@ public:
     // its copy only when recorded, and is then read back and compared with
     // the record; one that is not recorded is compared once fetched.
     QVector<RecordedCopies> recorded;
+    // The last reply's header; a legacy name, kept: fuzz_download reads it.
     resp_header header;
     // The socket's idle limit and the disk as the parts see it.
     TransferOptions options;
@@ -135,6 +136,8 @@ signals:
 
 public slots:
     void DownloadFile(QString fileName);
+    // A legacy name, kept: the thread has always offered it (fuzz_respheader
+    // checks what it gives, ResponseHeader::parse).
     resp_header get_resp_header(char* response);
 
 protected:
