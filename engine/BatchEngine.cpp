@@ -23,7 +23,7 @@ constexpr int MaxTries = 2;
 
 // A copy stored or checked by an earlier try of the file outranks what a
 // later try finds: that try sees the batch's own copy as recorded.
-int rankOf(int state)
+int rankOf(DownloadOutcome::CopyState state)
 {
     switch (state) {
     case DownloadOutcome::Stored:
@@ -334,8 +334,6 @@ void BatchEngine::startNext()
     connect(thread, &DownloadFileThread::updateDownloadFileProgress, this,
             &BatchEngine::onProgress);
     connect(thread, &DownloadFileThread::downloadFileFinished, this, &BatchEngine::onTransferOver);
-    connect(thread, &DownloadFileThread::copyVerified, this, &BatchEngine::onCopyVerified);
-    connect(thread, &DownloadFileThread::copyState, this, &BatchEngine::onCopyState);
     connect(thread, &DownloadFileThread::downloadFileOutcome, this, &BatchEngine::onOutcome);
     // A finished thread object goes at once: each holds descriptors, and a
     // long session would otherwise keep one per file it ever fetched. Its last
@@ -380,27 +378,25 @@ void BatchEngine::onTransferOver()
     QThread::usleep(FilePauseUs);
 }
 
-void BatchEngine::onOutcome(const QString& cardName, const QString& localName, int result,
-                            int reason, qint64 detail, qint64 otherDetail, const QString& hash,
-                            int verifiedFolders)
+void BatchEngine::onOutcome(const FileReport& report)
 {
     QObject* thread = sender();
     const int index = indexOf(thread);
     threads.remove(thread);
     BatchFileRecord* record = fileAt(index);
-    if (record == nullptr || record->outcome.name != cardName) {
+    if (record == nullptr || record->outcome.name != report.cardName) {
         return;
+    }
+    for (int i = 0; i < report.copies.size(); ++i) {
+        takeCopy(*record, i, report.copies.at(i), report.bytes);
     }
     if (thread == wait.lostThread) {
         wait.lostThread = nullptr;
         if (!isCancelled) {
             BatchOutcome& lost = wait.lostOutcome;
             lost = record->outcome;
-            lost.result = result;
-            lost.reason = reason;
-            lost.detail = detail;
-            lost.otherDetail = otherDetail;
-            lost.localName = localName;
+            static_cast<DownloadOutcome::Ending&>(lost) = report.outcome;
+            lost.localName = report.localName;
             // The same try goes on once the camera answers.
             --cursor;
             --record->tries;
@@ -409,17 +405,16 @@ void BatchEngine::onOutcome(const QString& cardName, const QString& localName, i
         }
     }
     ++reported;
-    const int verified = record->verifiedBefore | verifiedFolders;
+    const int verified = record->verifiedBefore | report.verifiedFolders;
     BatchOutcome& item = record->outcome;
-    item.reason = reason;
-    item.detail = detail;
-    item.otherDetail = otherDetail;
-    item.localName = localName;
-    item.hash = hash;
+    static_cast<DownloadOutcome::Ending&>(item) = report.outcome;
+    item.localName = report.localName;
+    item.hash = report.hash;
     item.verifiedFolders = verified;
-    if (reason == DownloadOutcome::CopyDiffers && record->tries < MaxTries && !isCancelled) {
-        // The copy that differs is gone; the verified ones stay, and the
-        // next try finds them there and fetches only for the others.
+    if (item.reason == DownloadOutcome::CopyDiffers && record->tries < MaxTries && !isCancelled) {
+        // Not over: the copy that differs is gone; the verified ones stay,
+        // and the next try finds them there and fetches only for the others.
+        item.result = BatchOutcome::Pending;
         record->verifiedBefore = verified;
         queue << index;
         if (active < 0) {
@@ -427,10 +422,9 @@ void BatchEngine::onOutcome(const QString& cardName, const QString& localName, i
         }
         return;
     }
-    item.result = result;
     // The main copy verified in an earlier try of this batch was downloaded
     // now, not before.
-    if (result == DownloadOutcome::AlreadyDownloaded && (record->verifiedBefore & 1) != 0) {
+    if (item.result == DownloadOutcome::AlreadyDownloaded && (record->verifiedBefore & 1) != 0) {
         item.result = DownloadOutcome::Downloaded;
     }
     emit fileDone(item);
@@ -514,47 +508,45 @@ void BatchEngine::cancel()
     scheduleProgress();
 }
 
-void BatchEngine::onCopyVerified(int folderIndex, const QString& localName, qint64 size,
-                                 qint64 modifiedMs, const QString& xxh64, bool again)
+void BatchEngine::takeCopy(BatchFileRecord& record, int folderIndex, const CopyReport& report,
+                           qint64 bytes)
 {
     BatchDestination* destination = destinationAt(folderIndex);
-    if (indexOf(sender()) < 0 || destination == nullptr || destination->folder.isEmpty()) {
+    if (report.verified && destination != nullptr && !destination->folder.isEmpty()) {
+        recordCopy(*destination, report, bytes);
+    }
+    if (folderIndex >= record.outcome.copies.size()) {
         return;
     }
-    // A copy stored by an earlier try of this batch keeps its original entry.
-    if (again && destination->recordedNow.contains(localName)) {
-        return;
-    }
-    const QDateTime modified = QDateTime::fromMSecsSinceEpoch(modifiedMs);
-    const QDateTime now = QDateTime::currentDateTime();
-    const ManifestRecord::Action action =
-        again ? ManifestRecord::Action::Verified : ManifestRecord::Action::Original;
-    if (!destination->manifest.record(localName, size, modified, xxh64, action, now)) {
-        return;
-    }
-    destination->recordedNow.insert(localName);
-    // The entry as the manifest took it: this batch's, found first.
-    destination->known.add(*destination->manifest.recordOf(localName));
-}
-
-void BatchEngine::onCopyState(int folderIndex, int state, const QString& localName,
-                              const QString& changed)
-{
-    BatchFileRecord* record = fileAt(indexOf(sender()));
-    if (record == nullptr || folderIndex < 0 || folderIndex >= record->outcome.copies.size()) {
-        return;
-    }
-    BatchOutcome::Copy& copy = record->outcome.copies[folderIndex];
-    if (rankOf(state) > rankOf(copy.state) || copy.state == DownloadOutcome::NoCopy) {
-        copy.state = state;
-        copy.localName = localName;
+    BatchOutcome::Copy& copy = record.outcome.copies[folderIndex];
+    if (rankOf(report.state) > rankOf(copy.state) || copy.state == DownloadOutcome::NoCopy) {
+        copy.state = report.state;
+        copy.localName = report.localName;
     }
     if (copy.changed.isEmpty()) {
-        copy.changed = changed;
+        copy.changed = report.changed;
     }
-    if (state == DownloadOutcome::Stored || state == DownloadOutcome::Checked) {
-        record->toFetch = true;
+    if (report.state == DownloadOutcome::Stored || report.state == DownloadOutcome::Checked) {
+        record.toFetch = true;
     }
+}
+
+void BatchEngine::recordCopy(BatchDestination& destination, const CopyReport& copy, qint64 bytes)
+{
+    // A copy stored by an earlier try of this batch keeps its original entry.
+    if (copy.again && destination.recordedNow.contains(copy.localName)) {
+        return;
+    }
+    const QDateTime modified = QDateTime::fromMSecsSinceEpoch(copy.modifiedMs);
+    const QDateTime now = QDateTime::currentDateTime();
+    const ManifestRecord::Action action =
+        copy.again ? ManifestRecord::Action::Verified : ManifestRecord::Action::Original;
+    if (!destination.manifest.record(copy.localName, bytes, modified, copy.xxh64, action, now)) {
+        return;
+    }
+    destination.recordedNow.insert(copy.localName);
+    // The entry as the manifest took it: this batch's, found first.
+    destination.known.add(*destination.manifest.recordOf(copy.localName));
 }
 
 void BatchEngine::commitManifestsHere()

@@ -25,6 +25,8 @@
 #include <memory>
 #include <vector>
 
+struct CopyReport;
+struct FileReport;
 class BatchPreparation;
 class CameraProbe;
 class JobThread;
@@ -222,12 +224,12 @@ private:
     void end();
     void startNext();
     void onTransferOver();
-    void onOutcome(const QString& cardName, const QString& localName, int result, int reason,
-                   qint64 detail, qint64 otherDetail, const QString& hash, int verifiedFolders);
+    void onOutcome(const FileReport& report);
     void onProgress(qint64 received, qint64 total);
-    void onCopyVerified(int folderIndex, const QString& localName, qint64 size, qint64 modifiedMs,
-                        const QString& xxh64, bool again);
-    void onCopyState(int folderIndex, int state, const QString& localName, const QString& changed);
+    // Folder folderIndex's copy as the transfer of record's file left it:
+    // its state for the outcome, and a verified copy for the manifest.
+    void takeCopy(BatchFileRecord& record, int folderIndex, const CopyReport& report, qint64 bytes);
+    void recordCopy(BatchDestination& destination, const CopyReport& copy, qint64 bytes);
     // Writes each folder's generation on this thread, telling nobody: for
     // the destructor alone.
     void commitManifestsHere();
