@@ -6,8 +6,13 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 
 #include <memory>
+#include <vector>
+
+struct CopyReport;
 
 // One folder a download batch copies into, as its preparation found it and
 // the batch goes on with it: the folder's lock for the batch's length, its
@@ -22,4 +27,12 @@ struct BatchDestination
     ManifestFolder manifest;
     RecordedCopies known;
     QSet<QString> recordedNow;
+
+    // Records a copy of bytes bytes verified there, unless this batch
+    // recorded it already.
+    void record(const CopyReport& copy, qint64 bytes);
+
+    // The folders, and what each records, in the batch's order.
+    static QStringList foldersOf(const std::vector<BatchDestination>& destinations);
+    static QVector<RecordedCopies> recordedOf(const std::vector<BatchDestination>& destinations);
 };

@@ -1,7 +1,6 @@
 #include "BatchEngine.h"
 
 #include "BatchPreparation.h"
-#include "CameraProbe.h"
 #include "DownloadFileThread.h"
 #include "JobThread.h"
 
@@ -10,31 +9,12 @@
 #include <QPair>
 
 #include <QThread>
-#include <QTimer>
 
-#include <cmath>
 #include <utility>
 
 namespace {
 // Pause of the owner's thread after each file, as between two requests.
 constexpr unsigned long FilePauseUs = 200;
-// Tries of a file whose copy reads back other than what came in.
-constexpr int MaxTries = 2;
-
-// A copy stored or checked by an earlier try of the file outranks what a
-// later try finds: that try sees the batch's own copy as recorded.
-int rankOf(int state)
-{
-    switch (state) {
-    case DownloadOutcome::Stored:
-    case DownloadOutcome::Checked:
-        return 2;
-    case DownloadOutcome::Recorded:
-        return 1;
-    default:
-        return 0;
-    }
-}
 } // namespace
 
 // The generations of a batch's end, written on a worker: each folder's
@@ -101,15 +81,13 @@ BatchEngine::BatchEngine(const QString& cameraAddress, int cameraPort, const QSt
     qRegisterMetaType<BatchProgress>();
     qRegisterMetaType<ManifestHistory>();
     qRegisterMetaType<BatchRefusal>();
-    progressTimer = new QTimer(this);
-    progressTimer->setSingleShot(true);
-    // A coarse timer may fire early, and the limit is four reports a second.
-    progressTimer->setTimerType(Qt::PreciseTimer);
-    connect(progressTimer, &QTimer::timeout, this, &BatchEngine::reportProgress);
-    probeTimer = new QTimer(this);
-    connect(probeTimer, &QTimer::timeout, this, &BatchEngine::probe);
-    tickTimer = new QTimer(this);
-    connect(tickTimer, &QTimer::timeout, this, &BatchEngine::tick);
+    progressReports = new BatchProgressReports([this] { return reportProgress(); }, this);
+    wait = new CameraWait([this] { return now(); }, [this] { return transferring(); }, this);
+    wait->setCamera(address, port);
+    connect(wait, &CameraWait::waitingChanged, this, &BatchEngine::waitingChanged);
+    connect(wait, &CameraWait::stillWaiting, this, &BatchEngine::scheduleProgress);
+    connect(wait, &CameraWait::answered, this, &BatchEngine::goOn);
+    connect(wait, &CameraWait::gaveUp, this, &BatchEngine::giveUp);
 }
 
 void BatchEngine::setClock(Clock steadyClock)
@@ -124,9 +102,7 @@ BatchEngine::~BatchEngine()
     for (auto it = threads.constBegin(); it != threads.constEnd(); ++it) {
         disconnect(it.key(), nullptr, this, nullptr);
     }
-    if (runningProbe != nullptr) {
-        disconnect(runningProbe, nullptr, this, nullptr);
-    }
+    disconnect(wait, nullptr, this, nullptr);
     if (preparer != nullptr) {
         disconnect(preparer, nullptr, this, nullptr);
         preparer->stop();
@@ -153,6 +129,7 @@ void BatchEngine::setCamera(const QString& cameraAddress, int cameraPort)
     if (!isRunning) {
         address = cameraAddress;
         port = cameraPort;
+        wait->setCamera(address, port);
     }
 }
 
@@ -204,24 +181,12 @@ void BatchEngine::setFolder(const QString& folder)
 
 QStringList BatchEngine::folders() const
 {
-    if (destinations.empty()) {
-        return givenFolders;
-    }
-    QStringList names;
-    for (const BatchDestination& destination : destinations) {
-        names << destination.folder;
-    }
-    return names;
+    return destinations.empty() ? givenFolders : BatchDestination::foldersOf(destinations);
 }
 
 QVector<BatchOutcome> BatchEngine::outcomes() const
 {
-    QVector<BatchOutcome> all;
-    all.reserve(records.size());
-    for (const BatchFileRecord& record : records) {
-        all << record.outcome;
-    }
-    return all;
+    return BatchFileRecord::outcomesOf(records);
 }
 
 BatchFileRecord* BatchEngine::fileAt(int index)
@@ -234,15 +199,6 @@ BatchDestination* BatchEngine::destinationAt(int folderIndex)
     return folderIndex >= 0 && std::size_t(folderIndex) < destinations.size()
                ? &destinations[std::size_t(folderIndex)]
                : nullptr;
-}
-
-QVector<RecordedCopies> BatchEngine::recordedCopies() const
-{
-    QVector<RecordedCopies> known;
-    for (const BatchDestination& destination : destinations) {
-        known << destination.known;
-    }
-    return known;
 }
 
 bool BatchEngine::start(const QVector<BatchFile>& batch)
@@ -275,10 +231,8 @@ bool BatchEngine::start(const QVector<BatchFile>& batch)
     isCancelled = false;
     isRunning = true;
     isPreparing = true;
-    wait = BatchWait();
-    lastData = now();
-    rate.restart(lastData);
-    progressShown.invalidate();
+    wait->reset(now());
+    progressReports->begin(wait->lastData());
     // The folders are looked at where a slow or hung disk holds no caller.
     auto job =
         std::make_shared<BatchPreparation>(setting, lookAtSetting, givenFolders, batch, freeSpace);
@@ -322,9 +276,8 @@ void BatchEngine::onPrepared(JobThread* thread, const std::shared_ptr<BatchPrepa
         }
     }
     shareDisk = job->shareDisk();
-    lastData = now();
-    rate.restart(lastData);
-    tickTimer->start(TickMs);
+    wait->begin(now());
+    progressReports->restartSpeed(wait->lastData());
     emit prepared();
     if (shareDisk) {
         emit copiesOnOneDisk();
@@ -388,10 +341,7 @@ void BatchEngine::startNext()
 {
     active = queue.at(cursor);
     ++cursor;
-    if (active != wait.retriedIndex) {
-        wait.answeredRetries = 0;
-        wait.retriedIndex = active;
-    }
+    wait->fileStarts(active);
     BatchFileRecord& record = records[active];
     ++record.tries;
     // A second try counts its speed from its own first report.
@@ -401,14 +351,12 @@ void BatchEngine::startNext()
     thread->fileName = file.name;
     thread->cameraSize = file.size;
     thread->recordedAt = file.recorded;
-    thread->recorded = recordedCopies();
+    thread->recorded = BatchDestination::recordedOf(destinations);
     thread->options = transferOptions;
     threads.insert(thread, active);
     connect(thread, &DownloadFileThread::updateDownloadFileProgress, this,
             &BatchEngine::onProgress);
     connect(thread, &DownloadFileThread::downloadFileFinished, this, &BatchEngine::onTransferOver);
-    connect(thread, &DownloadFileThread::copyVerified, this, &BatchEngine::onCopyVerified);
-    connect(thread, &DownloadFileThread::copyState, this, &BatchEngine::onCopyState);
     connect(thread, &DownloadFileThread::downloadFileOutcome, this, &BatchEngine::onOutcome);
     // A finished thread object goes at once: each holds descriptors, and a
     // long session would otherwise keep one per file it ever fetched. Its last
@@ -440,8 +388,7 @@ void BatchEngine::onTransferOver()
     // The camera went away: nothing more starts until it answers, and this
     // file goes on from where it stopped (its outcome comes next).
     if (!isCancelled && static_cast<DownloadFileThread*>(sender())->lostCamera()) {
-        wait.lostThread = sender();
-        updateWaiting();
+        wait->lostBy(sender());
         return;
     }
     emit transferOver(index);
@@ -453,60 +400,40 @@ void BatchEngine::onTransferOver()
     QThread::usleep(FilePauseUs);
 }
 
-void BatchEngine::onOutcome(const QString& cardName, const QString& localName, int result,
-                            int reason, qint64 detail, qint64 otherDetail, const QString& hash,
-                            int verifiedFolders)
+void BatchEngine::onOutcome(const FileReport& report)
 {
     QObject* thread = sender();
     const int index = indexOf(thread);
     threads.remove(thread);
     BatchFileRecord* record = fileAt(index);
-    if (record == nullptr || record->outcome.name != cardName) {
+    if (record == nullptr || record->outcome.name != report.cardName) {
         return;
     }
-    if (thread == wait.lostThread) {
-        wait.lostThread = nullptr;
-        if (!isCancelled) {
-            BatchOutcome& lost = wait.lostOutcome;
-            lost = record->outcome;
-            lost.result = result;
-            lost.reason = reason;
-            lost.detail = detail;
-            lost.otherDetail = otherDetail;
-            lost.localName = localName;
-            // The same try goes on once the camera answers.
-            --cursor;
-            --record->tries;
-            startWaiting();
-            return;
+    for (int i = 0; i < report.copies.size(); ++i) {
+        const CopyReport& copy = report.copies.at(i);
+        BatchDestination* destination = destinationAt(i);
+        if (copy.verified && destination != nullptr) {
+            destination->record(copy, report.bytes);
         }
+        record->takeCopy(i, copy);
+    }
+    if (wait->takeLost(thread) && !isCancelled) {
+        // The same try goes on once the camera answers.
+        --cursor;
+        --record->tries;
+        startWaiting(record->lostWith(report));
+        return;
     }
     ++reported;
-    const int verified = record->verifiedBefore | verifiedFolders;
-    BatchOutcome& item = record->outcome;
-    item.reason = reason;
-    item.detail = detail;
-    item.otherDetail = otherDetail;
-    item.localName = localName;
-    item.hash = hash;
-    item.verifiedFolders = verified;
-    if (reason == DownloadOutcome::CopyDiffers && record->tries < MaxTries && !isCancelled) {
-        // The copy that differs is gone; the verified ones stay, and the
-        // next try finds them there and fetches only for the others.
-        record->verifiedBefore = verified;
+    if (!record->end(report, !isCancelled)) {
+        // Fetched again after the transfer in progress, if any.
         queue << index;
         if (active < 0) {
             startNext();
         }
         return;
     }
-    item.result = result;
-    // The main copy verified in an earlier try of this batch was downloaded
-    // now, not before.
-    if (result == DownloadOutcome::AlreadyDownloaded && (record->verifiedBefore & 1) != 0) {
-        item.result = DownloadOutcome::Downloaded;
-    }
-    emit fileDone(item);
+    emit fileDone(record->outcome);
     if (active < 0 && (isCancelled || cursor == queue.size()) && reported == cursor) {
         finish();
     } else {
@@ -521,22 +448,14 @@ void BatchEngine::onProgress(qint64 bytes, qint64 total)
     if (record == nullptr) {
         return;
     }
-    // The first report of a file may carry what an earlier try left on disk:
-    // only what moves from then on counts for the speed.
-    if (bytes > record->received) {
-        lastData = now();
-        if (record->reportedOnce) {
-            rate.add(bytes - record->received, lastData);
+    const bool came = bytes > record->received;
+    const qint64 moved = record->progressed(bytes, total);
+    if (came) {
+        wait->dataCame(now());
+        if (moved > 0) {
+            progressReports->moved(moved, wait->lastData());
         }
-        updateWaiting();
-    }
-    record->reportedOnce = true;
-    // A file thought held in every folder that is fetched after all (a copy
-    // read back changed) counts from here on.
-    record->toFetch = true;
-    record->received = bytes;
-    if (total > 0) {
-        record->file.size = total;
+        wait->update();
     }
     emit fileProgress(index, bytes, total);
     scheduleProgress();
@@ -561,10 +480,10 @@ void BatchEngine::cancel()
             static_cast<DownloadFileThread*>(it.key())->cancel();
         }
     }
-    const bool wasWaiting = wait.probing;
-    if (wait.probing) {
+    const bool wasWaiting = wait->probing();
+    if (wasWaiting) {
         // The file waited for keeps its part for a resume, as a cut transfer.
-        stopWaiting();
+        wait->stopProbing();
         BatchOutcome& item = records[queue.at(cursor)].outcome;
         item.result = DownloadOutcome::Cancelled;
         ++cursor;
@@ -587,49 +506,6 @@ void BatchEngine::cancel()
     scheduleProgress();
 }
 
-void BatchEngine::onCopyVerified(int folderIndex, const QString& localName, qint64 size,
-                                 qint64 modifiedMs, const QString& xxh64, bool again)
-{
-    BatchDestination* destination = destinationAt(folderIndex);
-    if (indexOf(sender()) < 0 || destination == nullptr || destination->folder.isEmpty()) {
-        return;
-    }
-    // A copy stored by an earlier try of this batch keeps its original entry.
-    if (again && destination->recordedNow.contains(localName)) {
-        return;
-    }
-    const QDateTime modified = QDateTime::fromMSecsSinceEpoch(modifiedMs);
-    const QDateTime now = QDateTime::currentDateTime();
-    const ManifestRecord::Action action =
-        again ? ManifestRecord::Action::Verified : ManifestRecord::Action::Original;
-    if (!destination->manifest.record(localName, size, modified, xxh64, action, now)) {
-        return;
-    }
-    destination->recordedNow.insert(localName);
-    // The entry as the manifest took it: this batch's, found first.
-    destination->known.add(*destination->manifest.recordOf(localName));
-}
-
-void BatchEngine::onCopyState(int folderIndex, int state, const QString& localName,
-                              const QString& changed)
-{
-    BatchFileRecord* record = fileAt(indexOf(sender()));
-    if (record == nullptr || folderIndex < 0 || folderIndex >= record->outcome.copies.size()) {
-        return;
-    }
-    BatchOutcome::Copy& copy = record->outcome.copies[folderIndex];
-    if (rankOf(state) > rankOf(copy.state) || copy.state == DownloadOutcome::NoCopy) {
-        copy.state = state;
-        copy.localName = localName;
-    }
-    if (copy.changed.isEmpty()) {
-        copy.changed = changed;
-    }
-    if (state == DownloadOutcome::Stored || state == DownloadOutcome::Checked) {
-        record->toFetch = true;
-    }
-}
-
 void BatchEngine::commitManifestsHere()
 {
     const QDateTime now = QDateTime::currentDateTime();
@@ -647,9 +523,8 @@ void BatchEngine::finish()
     if (committer != nullptr) {
         return;
     }
-    progressTimer->stop();
-    tickTimer->stop();
-    stopWaiting();
+    progressReports->stop();
+    wait->finish();
     auto job = std::make_shared<Commit>();
     job->now = QDateTime::currentDateTime();
     job->report = reportOf(job->now);
@@ -748,104 +623,33 @@ void BatchEngine::end()
         destination.lock.reset();
     }
     isRunning = false;
-    updateWaiting();
+    wait->end();
     emit finished();
 }
 
-bool BatchEngine::isWaiting() const
+void BatchEngine::startWaiting(const BatchOutcome& lost)
 {
-    return wait.probing || wait.lostThread != nullptr ||
-           (active >= 0 && !isCancelled && now() - lastData >= stallMs);
-}
-
-void BatchEngine::startWaiting()
-{
-    wait.probing = true;
-    wait.cameraWasAway = false;
-    updateWaiting();
-    // At once: a camera that broke one connection may well take the next.
-    probe();
-    probeTimer->start(probeIntervalMs);
+    wait->startProbing(lost);
     scheduleProgress();
 }
 
-void BatchEngine::stopWaiting()
+void BatchEngine::goOn(bool again)
 {
-    probeTimer->stop();
-    if (runningProbe != nullptr) {
-        disconnect(runningProbe, nullptr, this, nullptr);
-        delete runningProbe;
-        runningProbe = nullptr;
-    }
-    wait.probing = false;
-}
-
-void BatchEngine::updateWaiting()
-{
-    const bool waiting = isRunning && isWaiting();
-    if (waiting == wait.shown) {
-        return;
-    }
-    wait.shown = waiting;
-    qDebug() << (waiting ? "BatchEngine waiting for the camera" : "BatchEngine data again");
-    emit waitingChanged(waiting);
-}
-
-void BatchEngine::probe()
-{
-    if (runningProbe != nullptr) {
-        return;
-    }
-    if (now() - lastData >= waitLimitMs) {
-        giveUp();
-        return;
-    }
-    runningProbe = new CameraProbe(address, port, qMin(probeAnswerMs, probeIntervalMs), this);
-    connect(runningProbe, &CameraProbe::probed, this, &BatchEngine::onProbed);
-    runningProbe->start();
-}
-
-void BatchEngine::onProbed(bool answered)
-{
-    if (sender() != runningProbe) {
-        return;
-    }
-    // Its one report is in; the destructor waits for run() to return.
-    runningProbe->deleteLater();
-    runningProbe = nullptr;
-    if (!wait.probing) {
-        return;
-    }
-    if (!answered) {
-        wait.cameraWasAway = true;
-        if (now() - lastData >= waitLimitMs) {
-            giveUp();
-        }
-        return;
-    }
-    goOn();
-}
-
-void BatchEngine::goOn()
-{
-    // Gone and back counts as no fault of the file's; a camera that answered
-    // at once yet broke the transfer does.
-    if (wait.cameraWasAway) {
-        wait.answeredRetries = 0;
-    } else {
-        ++wait.answeredRetries;
-    }
-    stopWaiting();
-    if (wait.answeredRetries <= MaxAnsweredRetries) {
+    if (again) {
         startNext();
         return;
     }
     // Its transfers break for a reason of their own: it fails, the rest go on.
     BatchOutcome& item = records[queue.at(cursor)].outcome;
-    item = wait.lostOutcome;
+    item = wait->lostOutcome();
     ++cursor;
     ++reported;
     emit fileDone(item);
+    next();
+}
+
+void BatchEngine::next()
+{
     if (cursor < queue.size()) {
         startNext();
     } else if (reported == cursor) {
@@ -857,92 +661,48 @@ void BatchEngine::goOn()
 
 void BatchEngine::giveUp()
 {
-    stopWaiting();
     for (int k = cursor; k < queue.size(); ++k) {
         BatchOutcome& item = records[queue.at(k)].outcome;
         item.result = DownloadOutcome::Failed;
         item.reason = DownloadOutcome::CameraGone;
-        item.detail = waitLimitMs;
+        item.detail = wait->timing.limitMs;
         item.otherDetail = 0;
         ++reported;
         emit fileDone(item);
     }
     cursor = queue.size();
-    if (reported == cursor) {
-        finish();
-    } else {
-        scheduleProgress();
-    }
-}
-
-void BatchEngine::tick()
-{
-    updateWaiting();
-    if (wait.shown) {
-        scheduleProgress();
-    }
+    next();
 }
 
 void BatchEngine::scheduleProgress()
 {
-    if (progressTimer->isActive()) {
-        return;
-    }
-    const qint64 since = progressShown.isValid() ? progressShown.elapsed() : ProgressIntervalMs;
-    if (since >= ProgressIntervalMs) {
-        reportProgress();
-    } else {
-        progressTimer->start(int(ProgressIntervalMs - since));
-    }
+    progressReports->schedule();
 }
 
-void BatchEngine::reportProgress()
+bool BatchEngine::reportProgress()
 {
     if (!isRunning) {
-        return;
+        return false;
     }
     emit progressed(progress());
-    // Counted from when the report went out, however late this ran.
-    progressShown.start();
+    return true;
 }
 
 BatchProgress BatchEngine::progress() const
 {
-    BatchProgress now;
-    now.count = records.size();
     if (records.isEmpty()) {
-        return now;
-    }
-    for (const BatchFileRecord& record : records) {
-        // What every folder holds already is not the batch's to fetch.
-        if (!record.toFetch) {
-            continue;
-        }
-        // The information's 0 is no size: what came in counts then.
-        const qint64 size = record.file.size > 0 ? record.file.size : record.received;
-        now.total += size;
-        now.done += record.outcome.stored() ? size : qMin(record.received, size);
+        return BatchProgress();
     }
     // While it waits, cursor is back on the file waited for.
+    int current = cursor > 0 ? queue.at(cursor - 1) : 0;
     if (active >= 0) {
-        now.current = active;
-    } else if (wait.probing) {
-        now.current = queue.at(cursor);
-    } else {
-        now.current = cursor > 0 ? queue.at(cursor - 1) : 0;
+        current = active;
+    } else if (wait->probing()) {
+        current = queue.at(cursor);
     }
-    now.name = records.at(now.current).outcome.name;
+    BatchProgress now = progressReports->of(records, current, isRunning && wait->waiting(), this->now());
     now.preparing = isPreparing;
     now.cancelling = isCancelled;
-    now.sinceDataMs = qMax<qint64>(0, this->now() - lastData);
-    now.waiting = isRunning && isWaiting();
-    if (now.waiting) {
-        return now;
-    }
-    now.bytesPerSecond = rate.bytesPerSecond(this->now());
-    if (now.bytesPerSecond >= MinUsefulSpeed) {
-        now.secondsLeft =
-            qint64(std::ceil(double(qMax<qint64>(0, now.total - now.done)) / now.bytesPerSecond));
-    }
+    now.sinceDataMs = wait->sinceData();
     return now;
 }

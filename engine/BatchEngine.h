@@ -5,16 +5,16 @@
 #include "BatchFileRecord.h"
 #include "BatchOutcome.h"
 #include "BatchProgress.h"
+#include "BatchProgressReports.h"
 #include "BatchRefusal.h"
 #include "BatchReport.h"
 #include "BatchRoom.h"
-#include "BatchWait.h"
+#include "CameraWait.h"
 #include "CopyFolders.h"
 #include "FolderSpace.h"
 #include "FolderTemplate.h"
 #include "ManifestHistory.h"
 #include "TransferOptions.h"
-#include "TransferRate.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -28,10 +28,10 @@
 #include <memory>
 #include <vector>
 
+struct CopyReport;
+struct FileReport;
 class BatchPreparation;
-class CameraProbe;
 class JobThread;
-class QTimer;
 
 // The download batch: fetches the files it is given, one after another in
 // that order, each by its own DownloadFileThread, into its folders (the main
@@ -66,34 +66,25 @@ class BatchEngine : public QObject
     Q_OBJECT
 
 public:
-    // Progress reports are at least this far apart (four a second).
-    static constexpr int ProgressIntervalMs = 250;
-    // Below this speed the speed and the time left mean nothing: no time
-    // left is given.
-    static constexpr double MinUsefulSpeed = 1024;
-    // How long the batch waits for a camera that sends nothing before it
-    // gives up, counted from its last byte.
-    static constexpr int DefaultWaitLimitMs = 10 * 60 * 1000;
-    // How often a waiting batch asks whether the camera answers.
-    static constexpr int ProbeIntervalMs = 2000;
-    // A probe that has no answer within this long counts as none: less than
-    // the interval, so probes never overlap.
-    static constexpr int ProbeAnswerMs = 1500;
-    // A transfer that brings nothing for this long shows as waiting (the
-    // speed's whole window without a byte).
-    static constexpr int StallMs = int(TransferRate::WindowMs);
-    // A file that loses the camera again and again while the camera answers
-    // each time at once is tried this many times more, then fails: its
-    // transfers break for a reason of their own.
-    static constexpr int MaxAnsweredRetries = 2;
-    // How often a running batch reports while nothing moves, so that the
-    // time without data counts on screen.
-    static constexpr int TickMs = 1000;
+    // Progress reports are at least this far apart (four a second); below
+    // MinUsefulSpeed no time left is given (BatchProgressReports).
+    static constexpr int ProgressIntervalMs = BatchProgressReports::ProgressIntervalMs;
+    static constexpr double MinUsefulSpeed = BatchProgressReports::MinUsefulSpeed;
+    // The camera wait's times (CameraWait): its default limit, the probes'
+    // interval and answer limit, the time without data that shows as
+    // waiting, the tries of a file the camera answers for at once, and how
+    // often a waiting batch reports.
+    static constexpr int DefaultWaitLimitMs = CameraWait::DefaultLimitMs;
+    static constexpr int ProbeIntervalMs = CameraWait::ProbeIntervalMs;
+    static constexpr int ProbeAnswerMs = CameraWait::ProbeAnswerMs;
+    static constexpr int StallMs = CameraWait::StallMs;
+    static constexpr int MaxAnsweredRetries = CameraWait::MaxAnsweredRetries;
+    static constexpr int TickMs = CameraWait::TickMs;
     // How long the destructor waits for a preparation in progress.
     static constexpr int StopWaitMs = 250;
 
     // Milliseconds on a steady clock.
-    using Clock = std::function<qint64()>;
+    using Clock = CameraWait::Clock;
 
     // The camera at address:port (from the settings); files go to folder
     // (ending in "/"; empty: there is none, and every file fails).
@@ -144,12 +135,12 @@ public:
     // time without data that shows as waiting, and the clock all of them are
     // counted on. Set before start(); tests shorten them and bring a clock of
     // their own.
-    void setWaitLimitMs(int ms) { waitLimitMs = ms; }
-    void setProbeIntervalMs(int ms) { probeIntervalMs = ms; }
-    void setProbeAnswerMs(int ms) { probeAnswerMs = ms; }
-    void setStallMs(int ms) { stallMs = ms; }
+    void setWaitLimitMs(int ms) { wait->timing.limitMs = ms; }
+    void setProbeIntervalMs(int ms) { wait->timing.probeIntervalMs = ms; }
+    void setProbeAnswerMs(int ms) { wait->timing.probeAnswerMs = ms; }
+    void setStallMs(int ms) { wait->timing.stallMs = ms; }
     void setClock(Clock clock);
-    int waitLimit() const { return waitLimitMs; }
+    int waitLimit() const { return wait->timing.limitMs; }
 
     // Each batch from the next on stores into a folder of its own under every
     // folder, named by this template (download/folder_template) for these
@@ -266,12 +257,8 @@ private:
     void end();
     void startNext();
     void onTransferOver();
-    void onOutcome(const QString& cardName, const QString& localName, int result, int reason,
-                   qint64 detail, qint64 otherDetail, const QString& hash, int verifiedFolders);
+    void onOutcome(const FileReport& report);
     void onProgress(qint64 received, qint64 total);
-    void onCopyVerified(int folderIndex, const QString& localName, qint64 size, qint64 modifiedMs,
-                        const QString& xxh64, bool again);
-    void onCopyState(int folderIndex, int state, const QString& localName, const QString& changed);
     // Writes each folder's generation on this thread, telling nobody: for
     // the destructor alone.
     void commitManifestsHere();
@@ -280,29 +267,26 @@ private:
     void finish();
     // Reports the progress now, or as soon as the interval allows.
     void scheduleProgress();
-    void reportProgress();
+    // One report, unless the batch is over.
+    bool reportProgress();
     int indexOf(QObject* thread) const;
     // The records of the file at index (of the batch's) and of the folder at
     // folderIndex, each nullptr when there is none.
     BatchFileRecord* fileAt(int index);
     BatchDestination* destinationAt(int folderIndex);
-    // What the destinations record, one per folder, for a transfer to start with.
-    QVector<RecordedCopies> recordedCopies() const;
     qint64 now() const { return clock(); }
-    // A transfer lost the camera: no further file starts until it answers.
-    void startWaiting();
-    void stopWaiting();
-    void probe();
-    void onProbed(bool answered);
-    // The camera answered: the file that lost it goes on, or fails once it
-    // has had its tries.
-    void goOn();
+    // A transfer of the batch is in progress and not cancelled.
+    bool transferring() const { return active >= 0 && !isCancelled; }
+    // The transfer that lost the camera ended so: nothing more starts until
+    // the camera answers.
+    void startWaiting(const BatchOutcome& lost);
+    // The camera answered: the file that lost it goes on (again), or fails.
+    void goOn(bool again);
     // The wait limit passed: every file not stored fails.
     void giveUp();
-    void tick();
-    // Whether the batch shows as waiting now, and telling when that changes.
-    bool isWaiting() const;
-    void updateWaiting();
+    // After a file that ended without a transfer: the next one starts, or
+    // the batch ends once every try has reported.
+    void next();
 
     QString address;
     int port;
@@ -341,22 +325,11 @@ private:
     bool isCancelled = false;
     // Each download thread of the batch and its file.
     QHash<QObject*, int> threads;
-    TransferRate rate;
-    QElapsedTimer progressShown;
-    QTimer* progressTimer = nullptr;
+    BatchProgressReports* progressReports = nullptr;
 
-    int waitLimitMs = DefaultWaitLimitMs;
-    int probeIntervalMs = ProbeIntervalMs;
-    int probeAnswerMs = ProbeAnswerMs;
-    int stallMs = StallMs;
     Clock clock;
     QElapsedTimer steady;
-    // When the camera's last byte came (or the batch started).
-    qint64 lastData = 0;
-    BatchWait wait;
-    CameraProbe* runningProbe = nullptr;
-    QTimer* probeTimer = nullptr;
-    QTimer* tickTimer = nullptr;
+    CameraWait* wait = nullptr;
 
     BatchReport::Context reportContext;
     BatchReport::Writer reportWriter;

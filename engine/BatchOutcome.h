@@ -6,21 +6,18 @@
 #include <QString>
 #include <QVector>
 
-// How one file of a download batch ended, or that it has not yet.
-struct BatchOutcome
+// How one file of a download batch ended (its result, reason and their
+// numbers as the transfer reported them), or that it has not yet.
+struct BatchOutcome : DownloadOutcome::Ending
 {
     // Result before the file has ended.
-    static constexpr int Pending = -1;
+    static constexpr DownloadOutcome::Result Pending = DownloadOutcome::Pending;
 
     // Its place in the batch and its card name.
     int index = -1;
     QString name;
     // The local name it has (a numbered one beside a namesake), once known.
     QString localName;
-    int result = Pending;                   // DownloadOutcome::Result
-    int reason = DownloadOutcome::NoReason; // DownloadOutcome::Reason
-    qint64 detail = 0;                      // the reason's numbers
-    qint64 otherDetail = 0;
     // XXH64 of the bytes the camera sent, 16 lower-case hex digits; empty
     // when nothing was fetched.
     QString hash;
@@ -39,7 +36,7 @@ struct BatchOutcome
     // One folder's copy of the file.
     struct Copy
     {
-        int state = DownloadOutcome::NoCopy; // DownloadOutcome::CopyState
+        DownloadOutcome::CopyState state = DownloadOutcome::NoCopy;
         // The name the copy has in that folder, once known.
         QString localName;
         // A copy the folder's manifest recorded for this recording that reads

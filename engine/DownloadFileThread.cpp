@@ -34,6 +34,7 @@ DownloadFileThread::DownloadFileThread(const QString& cameraAddress, int cameraP
           }
       })
 {
+    qRegisterMetaType<FileReport>();
     hostAddress = cameraAddress.toLatin1();
     hostPort = cameraPort;
     fileUrlPrefix = CameraUrl::urlPrefix(cameraAddress, cameraPort);
@@ -115,15 +116,19 @@ void DownloadFileThread::DownloadFile(QString fileName)
     const QString hash = transferred == TransferResult::Complete
                              ? QString::fromStdString(receivedHash.hex())
                              : QString();
-    if (tell) {
-        reportCopies(verifiedFolders);
-    }
+    FileReport report;
+    report.cardName = fileName;
+    report.localName = localName;
+    report.outcome = outcome;
+    report.hash = hash;
+    report.bytes = recording.size >= 0 ? recording.size : qint64(receivedHash.bytes());
+    report.verifiedFolders = verifiedFolders;
+    report.copies = copyReports(verifiedFolders);
     // Each part that was not stored is kept for a resume or removed now.
     destinations.clear();
     // The thread's last signal: run() returns right after it.
     if (tell) {
-        emit downloadFileOutcome(fileName, localName, outcome.result, outcome.reason,
-                                 outcome.detail, outcome.otherDetail, hash, verifiedFolders);
+        emit downloadFileOutcome(report);
     }
 }
 
@@ -172,21 +177,23 @@ FileOutcome DownloadFileThread::finish(TransferResult transferred, QString& loca
     return outcome;
 }
 
-void DownloadFileThread::reportCopies(int verifiedFolders)
+QVector<CopyReport> DownloadFileThread::copyReports(int verifiedFolders) const
 {
-    const qint64 bytes = recording.size >= 0 ? recording.size : qint64(receivedHash.bytes());
+    QVector<CopyReport> copies;
     for (std::size_t i = 0; i < destinations.size(); ++i) {
-        const Destination& copy = destinations.at(i);
-        if (copy.verified && (verifiedFolders & (1 << i)) != 0) {
-            emit copyVerified(int(i), copy.localName, bytes, copy.modifiedMs, copy.xxh64,
-                              copy.again);
-        }
+        const Destination& destination = destinations.at(i);
+        const bool verifiedNow = (verifiedFolders & (1 << i)) != 0;
+        CopyReport copy;
+        copy.state = destination.copyState(verifiedNow);
+        copy.localName = destination.localName;
+        copy.changed = destination.changed;
+        copy.verified = destination.verified && verifiedNow;
+        copy.again = destination.again;
+        copy.modifiedMs = destination.modifiedMs;
+        copy.xxh64 = destination.xxh64;
+        copies << copy;
     }
-    for (std::size_t i = 0; i < destinations.size(); ++i) {
-        const Destination& copy = destinations.at(i);
-        emit copyState(int(i), copy.copyState((verifiedFolders & (1 << i)) != 0), copy.localName,
-                       copy.changed);
-    }
+    return copies;
 }
 
 TransferResult DownloadFileThread::prepare(qint64 recordingSize, DownloadTarget::SizeSource source,

@@ -3,6 +3,7 @@
 #include "Destinations.h"
 #include "DownloadTarget.h"
 #include "FileOutcome.h"
+#include "FileReport.h"
 #include "PartFile.h"
 #include "ProgressThrottle.h"
 #include "ReadResult.h"
@@ -96,6 +97,7 @@ public:
     // its copy only when recorded, and is then read back and compared with
     // the record; one that is not recorded is compared once fetched.
     QVector<RecordedCopies> recorded;
+    // The last reply's header; a legacy name, kept: fuzz_download reads it.
     resp_header header;
     // The socket's idle limit and the disk as the parts see it.
     TransferOptions options;
@@ -104,37 +106,23 @@ signals:
     // Once the camera's part is over, complete or not (not after a transfer
     // the destructor stopped): the window may start the next file.
     void downloadFileFinished();
-    // How the file ended (DownloadOutcome::Result and Reason; detail: the
-    // HTTP status or errno, or with otherDetail the two sizes that disagree)
-    // and the local name it has in the main folder. Downloaded comes only
-    // once the file and its folder entry are flushed to disk and the file,
-    // read back from the disk, equals what came in. hash: the XXH64 of what
-    // came in (empty when nothing was fetched); verifiedFolders: bit i for
-    // each folder (0: the main one) whose copy read back equal. The thread's
-    // last signal: the object may go from here on.
-    void downloadFileOutcome(QString cardName, QString localName, int result, int reason,
-                             qint64 detail, qint64 otherDetail, QString hash, int verifiedFolders);
+    // How the file ended (its outcome: the result, the reason and its
+    // numbers, the HTTP status or errno, or the two sizes that disagree), the
+    // local name it has in the main folder, and how each folder's copy
+    // stands. Downloaded comes only once the file and its folder entry are
+    // flushed to disk and the file, read back from the disk, equals what
+    // came in. The thread's last signal: the object may go from here on.
+    void downloadFileOutcome(FileReport report);
     // While the body comes in, spaced by ProgressThrottle and never later
     // than ProgressThrottle::ProgressIntervalMs after the bytes arrived; the
     // last report of a body carries its exact count. The counts are of the
     // whole file: a resumed transfer's first report gives the bytes kept from
     // before. totalBytes is 0 when the size is not known in advance.
     void updateDownloadFileProgress(qint64 bytesRead, qint64 totalBytes);
-    // Before the outcome, once for each folder (0: the main one) whose copy
-    // is verified from the disk: stored now and read back, found identical
-    // to what came in (checked), or recorded before and read back equal to
-    // its record (again). modifiedMs: the copy's modification time.
-    void copyVerified(int folderIndex, QString localName, qint64 size, qint64 modifiedMs,
-                      QString xxh64, bool again);
-    // Before the outcome, after copyVerified(), once for each folder (0: the
-    // main one) the transfer looked at: how its copy stands
-    // (DownloadOutcome::CopyState), its local name there, and the name of a
-    // recorded copy there that read back other than its record (empty when
-    // none did).
-    void copyState(int folderIndex, int state, QString localName, QString changed);
-
 public slots:
     void DownloadFile(QString fileName);
+    // A legacy name, kept: the thread has always offered it (fuzz_respheader
+    // checks what it gives, ResponseHeader::parse).
     resp_header get_resp_header(char* response);
 
 protected:
@@ -161,8 +149,8 @@ private:
     // The outcome once the transfer has ended so, every copy stored and
     // read back where it came complete.
     FileOutcome finish(TransferResult transferred, QString& localName, int& verifiedFolders);
-    // The copies' reports, before the outcome.
-    void reportCopies(int verifiedFolders);
+    // How each folder's copy stands, for the outcome.
+    QVector<CopyReport> copyReports(int verifiedFolders) const;
 
     ProgressThrottle progress;
     QByteArray hostAddress;

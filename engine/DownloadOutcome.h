@@ -1,13 +1,16 @@
 #pragma once
 
+#include <QtGlobal>
+
 // How one file of a download batch ended, as the download thread reports it
-// to the window (plain numbers in a queued signal: the result, the reason and
+// to the front ends (values in a queued signal: the result, the reason and
 // up to two details, as 64-bit numbers since a detail may be a size). The
-// window turns the reason into words in the language in force.
+// front ends turn the reason into words in the language in force.
 namespace DownloadOutcome {
 
 enum Result
 {
+    Pending = -1,      // not ended yet: a batch's file before its end, never a transfer's
     Downloaded,        // stored under its local name and flushed to disk
     AlreadyDownloaded, // a local file of the camera's exact size was there: nothing fetched
     Failed,            // see the reason
@@ -59,5 +62,16 @@ inline bool isStored(int result)
 {
     return result == Downloaded || result == AlreadyDownloaded;
 }
+
+// How a file ended: the result, the reason and the reason's numbers (a
+// status, an errno, two sizes). The one outcome from the transfer to the
+// front ends.
+struct Ending
+{
+    Result result = Pending;
+    Reason reason = NoReason;
+    qint64 detail = 0;
+    qint64 otherDetail = 0;
+};
 
 } // namespace DownloadOutcome

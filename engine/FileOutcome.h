@@ -8,14 +8,12 @@
 
 #include <QtGlobal>
 
-// How one file's transfer, or one folder's copy of it, ended: the result, the
-// reason and the reason's numbers (a status, an errno, two sizes).
-struct FileOutcome
+// How one file's transfer, or one folder's copy of it, ended, and how the
+// transfer's own results turn into that.
+struct FileOutcome : DownloadOutcome::Ending
 {
-    DownloadOutcome::Result result = DownloadOutcome::Failed;
-    DownloadOutcome::Reason reason = DownloadOutcome::NoReason;
-    qint64 detail = 0;
-    qint64 otherDetail = 0;
+    // Failed until a step says otherwise.
+    FileOutcome() { result = DownloadOutcome::Failed; }
 
     static FileOutcome of(DownloadOutcome::Result result,
                           DownloadOutcome::Reason reason = DownloadOutcome::NoReason)

@@ -34,11 +34,6 @@ static_assert(int(resp_header::CodingIdentity) == int(ReplyHead::Coding::Identit
                   int(resp_header::CodingChunked) == int(ReplyHead::Coding::Chunked) &&
                   int(resp_header::CodingUnsupported) == int(ReplyHead::Coding::Unsupported),
               "codings in the reader's order");
-static_assert(int(Framing::Sized) == int(ReplyHead::Framing::Sized) &&
-                  int(Framing::ToEnd) == int(ReplyHead::Framing::ToEnd) &&
-                  int(Framing::Chunked) == int(ReplyHead::Framing::Chunked) &&
-                  int(Framing::Unusable) == int(ReplyHead::Framing::Unusable),
-              "framings in the reader's order");
 
 } // namespace
 
@@ -105,12 +100,6 @@ QByteArray contentType(const QByteArray& value)
 bool isSuccess(int status)
 {
     return status >= StatusOkFirst && status <= StatusOkLast;
-}
-
-Framing framing(const resp_header& header)
-{
-    return Framing(HttpReader::framingOf(ReplyHead::Length(header.length_state),
-                                         ReplyHead::Coding(header.coding), ReplyRules::download()));
 }
 
 bool contentRange(const QByteArray& value, qint64& first, qint64& last, qint64& total)

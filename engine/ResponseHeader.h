@@ -14,15 +14,6 @@ namespace ResponseHeader {
 constexpr int StatusOkFirst = 200;
 constexpr int StatusOkLast = 299;
 
-// Where a reply's body ends.
-enum class Framing
-{
-    Sized,   // after Content-Length bytes
-    ToEnd,   // at the end of the stream: no length given
-    Chunked, // at the last chunk
-    Unusable // not to be told: a broken length, or a coding the download cannot undo
-};
-
 // The record of a header the reader read (or of the part of it it read).
 resp_header fromHead(const ReplyHead& head);
 
@@ -51,8 +42,5 @@ bool contentRange(const QByteArray& value, qint64& first, qint64& last, qint64& 
 // bytes: 206, a Content-Range from offset to the recording's end with the
 // recording's size as total, and no Content-Length that says otherwise.
 bool continuesFrom(const resp_header& header, qint64 offset, qint64 size);
-
-// How the body of a reply with this header is framed, by the reader's rule.
-Framing framing(const resp_header& header);
 
 } // namespace ResponseHeader

@@ -5,6 +5,7 @@
 // The parsed header of one download reply. The first three fields come first
 // and in this order; the rest say how the body is framed, which the download
 // needs to know when a transfer is complete.
+// A legacy name, kept: tst_responseheader and the fuzz targets use it.
 struct resp_header
 {
     // How the Content-Length fields of a reply read.

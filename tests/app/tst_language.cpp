@@ -838,14 +838,16 @@ void tst_Language::copiesWords()
     QFETCH(QString, english);
     QFETCH(QString, chinese);
 
-    const auto copy = [](int state, const QString& name, const QString& changed = QString()) {
+    const auto copy = [](DownloadOutcome::CopyState state, const QString& name,
+                         const QString& changed = QString()) {
         BatchOutcome::Copy one;
         one.state = state;
         one.localName = name;
         one.changed = changed;
         return one;
     };
-    const auto file = [](int number, int result, int reason) {
+    const auto file = [](int number, DownloadOutcome::Result result,
+                         DownloadOutcome::Reason reason) {
         BatchOutcome outcome;
         outcome.index = number - 1;
         outcome.name = QString("F%1.MP4").arg(number);
@@ -863,7 +865,8 @@ void tst_Language::copiesWords()
         const QString beside = QString("F%1-1.MP4").arg(number);
         BatchOutcome outcome;
         if (kind.contains("changed")) {
-            const int good = failed ? DownloadOutcome::NoCopy : DownloadOutcome::Stored;
+            const DownloadOutcome::CopyState good =
+                failed ? DownloadOutcome::NoCopy : DownloadOutcome::Stored;
             if (failed) {
                 outcome = file(number, DownloadOutcome::Failed, DownloadOutcome::CopyDiffers);
             } else {

@@ -120,12 +120,11 @@ std::unique_ptr<DownloadFileThread> tst_DestinationWriters::thread(const Transfe
         [&received](qint64 bytes, qint64) { received.store(bytes); }, Qt::DirectConnection);
     connect(
         made.get(), &DownloadFileThread::downloadFileOutcome, this,
-        [&ended](QString, QString local, int result, int reason, qint64, qint64, QString,
-                 int verified) {
-            ended.result = result;
-            ended.reason = reason;
-            ended.localName = local;
-            ended.verified = verified;
+        [&ended](const FileReport& report) {
+            ended.result = report.outcome.result;
+            ended.reason = report.outcome.reason;
+            ended.localName = report.localName;
+            ended.verified = report.verifiedFolders;
         },
         Qt::QueuedConnection);
     return made;

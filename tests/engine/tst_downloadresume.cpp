@@ -118,9 +118,9 @@ tst_DownloadResume::Result tst_DownloadResume::download(qint64 cameraSize)
     thread.cameraSize = cameraSize;
     connect(
         &thread, &DownloadFileThread::downloadFileOutcome, this,
-        [&result](QString, QString local, int outcome, int, int) {
-            result.outcome = outcome;
-            result.localName = local;
+        [&result](const FileReport& report) {
+            result.outcome = report.outcome.result;
+            result.localName = report.localName;
         },
         Qt::QueuedConnection);
     thread.start();

@@ -6,7 +6,9 @@
 
 #include <limits>
 
-Q_DECLARE_METATYPE(ResponseHeader::Framing)
+Q_DECLARE_METATYPE(ReplyHead::Length)
+Q_DECLARE_METATYPE(ReplyHead::Coding)
+Q_DECLARE_METATYPE(ReplyHead::Framing)
 
 namespace {
 constexpr qint64 Max64 = std::numeric_limits<qint64>::max();
@@ -275,37 +277,33 @@ void tst_ResponseHeader::coding()
 
 void tst_ResponseHeader::framing_data()
 {
-    QTest::addColumn<int>("state");
-    QTest::addColumn<int>("coding");
-    QTest::addColumn<ResponseHeader::Framing>("framing");
+    QTest::addColumn<ReplyHead::Length>("length");
+    QTest::addColumn<ReplyHead::Coding>("coding");
+    QTest::addColumn<ReplyHead::Framing>("framing");
 
-    using Framing = ResponseHeader::Framing;
-    const int identity = resp_header::CodingIdentity;
-    const int chunked = resp_header::CodingChunked;
-    const int unsupported = resp_header::CodingUnsupported;
-    QTest::newRow("length") << int(resp_header::LengthValid) << identity << Framing::Sized;
-    QTest::newRow("no length") << int(resp_header::LengthAbsent) << identity << Framing::ToEnd;
-    QTest::newRow("unusable length")
-        << int(resp_header::LengthUnusable) << identity << Framing::Unusable;
+    using Length = ReplyHead::Length;
+    using Coding = ReplyHead::Coding;
+    using Framing = ReplyHead::Framing;
+    QTest::newRow("length") << Length::Valid << Coding::Identity << Framing::Sized;
+    QTest::newRow("no length") << Length::Absent << Coding::Identity << Framing::ToEnd;
+    QTest::newRow("unusable length") << Length::Unusable << Coding::Identity << Framing::Unusable;
     QTest::newRow("conflicting lengths")
-        << int(resp_header::LengthConflict) << identity << Framing::Unusable;
+        << Length::Conflict << Coding::Identity << Framing::Unusable;
     // Chunks say where the body ends, whatever the length fields say.
-    QTest::newRow("chunked over a length")
-        << int(resp_header::LengthValid) << chunked << Framing::Chunked;
+    QTest::newRow("chunked over a length") << Length::Valid << Coding::Chunked << Framing::Chunked;
     QTest::newRow("chunked over conflicting lengths")
-        << int(resp_header::LengthConflict) << chunked << Framing::Chunked;
+        << Length::Conflict << Coding::Chunked << Framing::Chunked;
     QTest::newRow("coding it cannot undo")
-        << int(resp_header::LengthValid) << unsupported << Framing::Unusable;
+        << Length::Valid << Coding::Unsupported << Framing::Unusable;
 }
 
+// The framing the download thread reads a body by: the reader's own, with
+// the download's rules.
 void tst_ResponseHeader::framing()
 {
-    QFETCH(int, state);
-    QFETCH(int, coding);
-    resp_header header;
-    header.length_state = resp_header::LengthState(state);
-    header.coding = resp_header::Coding(coding);
-    QTEST(ResponseHeader::framing(header), "framing");
+    QFETCH(ReplyHead::Length, length);
+    QFETCH(ReplyHead::Coding, coding);
+    QTEST(HttpReader::framingOf(length, coding, Download), "framing");
 }
 
 void tst_ResponseHeader::headerEnd_data()

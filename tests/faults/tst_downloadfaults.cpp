@@ -277,9 +277,9 @@ void tst_DownloadFaults::realFullDisk()
     int why = -1;
     connect(
         &thread, &DownloadFileThread::downloadFileOutcome, this,
-        [&](QString, QString, int r, int w) {
-            result = r;
-            why = w;
+        [&](const FileReport& report) {
+            result = report.outcome.result;
+            why = report.outcome.reason;
         },
         Qt::QueuedConnection);
     thread.start();

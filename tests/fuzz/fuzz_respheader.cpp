@@ -25,7 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QByteArray lower = QByteArray(text.data()).toLower();
         FUZZ_CHECK(lower.contains("content-length"));
     }
-    if (ResponseHeader::framing(h) == ResponseHeader::Framing::Sized) {
+    // The record's states are the reader's, in the same order.
+    const ReplyHead::Framing framing = HttpReader::framingOf(
+        ReplyHead::Length(h.length_state), ReplyHead::Coding(h.coding), ReplyRules::download());
+    if (framing == ReplyHead::Framing::Sized) {
         FUZZ_CHECK(h.length_state == resp_header::LengthValid);
     }
 
