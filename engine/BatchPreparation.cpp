@@ -82,6 +82,9 @@ void BatchPreparation::run(const std::function<bool()>& stopped)
     if (stopped() || !eachOnce()) {
         return;
     }
+    // Copies safe in another dive's folder count under the folders as set,
+    // not under today's dive folders.
+    roots = lookAtSetting ? foundFolders.safeIn() : into;
     intoDiveFolders();
     // Room first: a batch the folder's disk cannot hold fetches nothing,
     // rather than filling the disk over the tether and failing at its end.
@@ -111,7 +114,6 @@ void BatchPreparation::run(const std::function<bool()>& stopped)
 void BatchPreparation::lookBeneath(const std::function<bool()>& stopped)
 {
     elsewhere = QVector<QString>(files.size());
-    const QStringList roots = lookAtSetting ? foundFolders.safeIn() : into;
     if (roots.isEmpty() || roots.first().isEmpty()) {
         return;
     }

@@ -83,6 +83,9 @@ private:
     CopyFolders setting;
     bool lookAtSetting;
     QStringList into;
+    // The folders the copies go to before any dive folder: where the copies
+    // of earlier dives are looked for.
+    QStringList roots;
     QVector<BatchFile> files;
     FolderSpace::Look freeSpace;
     QString diveTemplate;

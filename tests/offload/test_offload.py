@@ -2154,13 +2154,18 @@ class DiveFolderTest(JsonCase):
                              root + ": a history outside the dive folder")
             result = self.run_offload("verify", os.path.join(root, dive))
             self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        # The second dive of the day, said in the lines.
+        # The second dive of the day, said in the lines: what the first dive's
+        # folders hold safe is not fetched again.
+        fetched = len(self.fetches(at_least=len(self.card)))
         result = self.run_offload("download", "--all", "--job=NORTH/7")
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         second = dive[:-2] + "02"
-        self.assertIn("Dive folder: " + second, result.stdout.splitlines(), result.stdout)
+        lines = result.stdout.splitlines()
+        self.assertIn("Dive folder: " + second, lines, result.stdout)
         for name in self.card:
-            self.assertTrue(os.path.isfile(os.path.join(self.backup, second, name)), name)
+            self.assertIn("%s: already safe in %s" % (name, dive), lines, result.stdout)
+            self.assertFalse(os.path.exists(os.path.join(self.backup, second, name)), name)
+        self.assertEqual(len(self.fetches()), fetched, "a recording safe in the first dive was fetched")
 
 
 if __name__ == "__main__":
