@@ -23,6 +23,18 @@ BatchDestination::recordedOf(const std::vector<BatchDestination>& destinations)
     return known;
 }
 
+QVector<QPair<QString, ManifestHistory>>
+BatchDestination::unreadableOf(const std::vector<BatchDestination>& destinations)
+{
+    QVector<QPair<QString, ManifestHistory>> unreadable;
+    for (const BatchDestination& destination : destinations) {
+        if (!destination.folder.isEmpty() && !destination.manifest.usable()) {
+            unreadable.push_back({destination.folder, destination.manifest.history()});
+        }
+    }
+    return unreadable;
+}
+
 void BatchDestination::record(const CopyReport& copy, qint64 bytes)
 {
     if (folder.isEmpty()) {

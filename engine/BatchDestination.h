@@ -4,6 +4,7 @@
 #include "ManifestFolder.h"
 #include "RecordedCopies.h"
 
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -35,4 +36,7 @@ struct BatchDestination
     // The folders, and what each records, in the batch's order.
     static QStringList foldersOf(const std::vector<BatchDestination>& destinations);
     static QVector<RecordedCopies> recordedOf(const std::vector<BatchDestination>& destinations);
+    // The folders whose manifest history cannot be read, each with it.
+    static QVector<QPair<QString, ManifestHistory>>
+    unreadableOf(const std::vector<BatchDestination>& destinations);
 };

@@ -2,11 +2,8 @@
 
 #include "BatchPreparation.h"
 #include "DownloadFileThread.h"
-#include "JobThread.h"
 
 #include <QDateTime>
-#include <QDebug>
-#include <QPair>
 
 #include <QThread>
 
@@ -16,53 +13,6 @@ namespace {
 // Pause of the owner's thread after each file, as between two requests.
 constexpr unsigned long FilePauseUs = 200;
 } // namespace
-
-// The generations of a batch's end, written on a worker: each folder's
-// manifest with its entries, and what could not be written. The histories
-// and the records read at the start go with it and are let go there too:
-// freeing a history near the size bound takes a while of its own.
-struct BatchEngine::Commit
-{
-    struct Failure
-    {
-        QString folder;
-        QString file;
-        int error = 0;
-    };
-    QStringList folders;
-    QVector<ManifestFolder> manifests;
-    QVector<ManifestFolder> read;
-    QVector<RecordedCopies> known;
-    QDateTime now;
-    QVector<Failure> failures;
-    BatchReport report;
-    BatchReport::Writer writer;
-    // Per manifest: the report files written beside its generation.
-    QVector<QStringList> attached;
-
-    void run()
-    {
-        BatchReport::Files words;
-        if (writer) {
-            words = writer(report);
-        }
-        const ManifestFolder::Attach attach = [&words](const QString& base) {
-            return QVector<ManifestFolder::Attachment>{
-                {base + QLatin1String(HtmlReportSuffix), words.html},
-                {base + QLatin1String(CsvReportSuffix), words.csv}};
-        };
-        for (int i = 0; i < manifests.size(); ++i) {
-            if (!manifests[i].commit(now, writer ? attach : ManifestFolder::Attach())) {
-                failures.push_back(
-                    {folders.at(i), manifests.at(i).writeFile(), manifests.at(i).writeError()});
-            }
-            attached << manifests.at(i).attached();
-        }
-        manifests.clear();
-        read.clear();
-        known.clear();
-    }
-};
 
 BatchEngine::BatchEngine(const QString& cameraAddress, int cameraPort, const QString& folder,
                          QObject* parent)
@@ -81,6 +31,11 @@ BatchEngine::BatchEngine(const QString& cameraAddress, int cameraPort, const QSt
     qRegisterMetaType<BatchProgress>();
     qRegisterMetaType<ManifestHistory>();
     qRegisterMetaType<BatchRefusal>();
+    preparer = new BatchPreparer(this);
+    connect(preparer, &BatchPreparer::ready, this, &BatchEngine::onPrepared);
+    commits = new BatchCommit(this);
+    connect(commits, &BatchCommit::manifestNotWritten, this, &BatchEngine::manifestNotWritten);
+    connect(commits, &BatchCommit::committed, this, &BatchEngine::end);
     progressReports = new BatchProgressReports([this] { return reportProgress(); }, this);
     wait = new CameraWait([this] { return now(); }, [this] { return transferring(); }, this);
     wait->setCamera(address, port);
@@ -103,24 +58,13 @@ BatchEngine::~BatchEngine()
         disconnect(it.key(), nullptr, this, nullptr);
     }
     disconnect(wait, nullptr, this, nullptr);
-    if (preparer != nullptr) {
-        disconnect(preparer, nullptr, this, nullptr);
-        preparer->stop();
-        if (preparer->wait(StopWaitMs)) {
-            delete preparer;
-        } else {
-            JobThread::abandon(preparer);
-        }
-        preparer = nullptr;
-    }
+    preparer->stop();
     // What was verified so far stays recorded: generations being written
     // are waited for, and the rest are written now.
-    if (committer != nullptr) {
-        disconnect(committer, nullptr, this, nullptr);
-        delete committer;
-        committer = nullptr;
+    if (commits->writing()) {
+        commits->waitHere();
     } else if (isRunning) {
-        commitManifestsHere();
+        BatchCommit::writeHere(destinations);
     }
 }
 
@@ -138,37 +82,35 @@ void BatchEngine::setFolders(const QStringList& folders)
     if (!isRunning) {
         givenFolders = folders.isEmpty() ? QStringList{QString()} : folders;
         destinations.clear();
-        lookAtSetting = false;
+        preparer->useFixedFolders();
     }
 }
 
 void BatchEngine::setCopyFolders(const CopyFolders& asSet)
 {
     if (!isRunning) {
-        setting = asSet;
-        lookAtSetting = true;
+        preparer->setCopyFolders(asSet);
     }
 }
 
 void BatchEngine::setDiveFolder(const QString& folderTemplate, const FolderTemplate::Values& values)
 {
     if (!isRunning) {
-        diveTemplate = folderTemplate;
-        diveValues = values;
+        preparer->setDiveFolder(folderTemplate, values);
     }
 }
 
 void BatchEngine::setReportContext(const BatchReport::Context& context)
 {
     if (!isRunning) {
-        reportContext = context;
+        commits->setContext(context);
     }
 }
 
 void BatchEngine::setReportWriter(BatchReport::Writer writer)
 {
     if (!isRunning) {
-        reportWriter = std::move(writer);
+        commits->setWriter(std::move(writer));
     }
 }
 
@@ -209,20 +151,14 @@ bool BatchEngine::start(const QVector<BatchFile>& batch)
     records.clear();
     queue.clear();
     for (int i = 0; i < batch.size(); ++i) {
-        BatchFileRecord record;
-        record.file = batch.at(i);
-        record.outcome.index = i;
-        record.outcome.name = batch.at(i).name;
-        record.outcome.folderCount = givenFolders.size();
-        record.outcome.copies.resize(record.outcome.folderCount);
-        records << record;
+        records << BatchFileRecord::of(batch.at(i), i, givenFolders.size());
         queue << i;
     }
     shareDisk = false;
     found = CopyFolders();
     destinations.clear();
     dive.clear();
-    reportPaths.clear();
+    commits->clear();
     startedAt = QDateTime::currentDateTime();
     startedMs = now();
     cursor = 0;
@@ -230,29 +166,15 @@ bool BatchEngine::start(const QVector<BatchFile>& batch)
     active = -1;
     isCancelled = false;
     isRunning = true;
-    isPreparing = true;
     wait->reset(now());
     progressReports->begin(wait->lastData());
     // The folders are looked at where a slow or hung disk holds no caller.
-    auto job =
-        std::make_shared<BatchPreparation>(setting, lookAtSetting, givenFolders, batch, freeSpace);
-    job->setDiveFolder(diveTemplate, diveValues);
-    auto* thread = new JobThread([job](const JobThread::Stopped& stopped) { job->run(stopped); });
-    preparer = thread;
-    connect(thread, &JobThread::jobEnded, this, [this, thread, job] { onPrepared(thread, job); });
-    thread->start(QThread::InheritPriority);
+    preparer->start(givenFolders, batch);
     return true;
 }
 
-void BatchEngine::onPrepared(JobThread* thread, const std::shared_ptr<BatchPreparation>& job)
+void BatchEngine::onPrepared(const std::shared_ptr<BatchPreparation>& job)
 {
-    if (thread != preparer || !thread->jobHasEnded()) {
-        return;
-    }
-    preparer = nullptr;
-    // Its one report is in; the deletion waits for run() to return.
-    thread->deleteLater();
-    isPreparing = false;
     if (job->refused()) {
         isRunning = false;
         emit refused(job->refusal());
@@ -262,15 +184,10 @@ void BatchEngine::onPrepared(JobThread* thread, const std::shared_ptr<BatchPrepa
     destinations = job->takeDestinations();
     dive = job->diveFolder();
     // The report names the dive folder and its job as the preparation made them.
-    reportContext.diveFolder = dive;
-    if (reportContext.job.isEmpty()) {
-        reportContext.job = diveValues.job;
-    }
+    commits->nameDive(dive, preparer->diveValues().job);
     const bool fetchKnown = job->toFetch().size() == records.size();
     for (int i = 0; i < records.size(); ++i) {
-        BatchOutcome& outcome = records[i].outcome;
-        outcome.folderCount = int(destinations.size());
-        outcome.copies = QVector<BatchOutcome::Copy>(outcome.folderCount);
+        records[i].intoFolders(int(destinations.size()));
         if (fetchKnown) {
             records[i].toFetch = job->toFetch().at(i);
         }
@@ -283,12 +200,7 @@ void BatchEngine::onPrepared(JobThread* thread, const std::shared_ptr<BatchPrepa
         emit copiesOnOneDisk();
     }
     // Copies: a report may end the batch and its destinations with it.
-    QVector<QPair<QString, ManifestHistory>> unreadable;
-    for (const BatchDestination& destination : destinations) {
-        if (!destination.folder.isEmpty() && !destination.manifest.usable()) {
-            unreadable.push_back({destination.folder, destination.manifest.history()});
-        }
-    }
+    const auto unreadable = BatchDestination::unreadableOf(destinations);
     for (const auto& folder : unreadable) {
         emit manifestUnreadable(folder.first, folder.second);
     }
@@ -301,16 +213,9 @@ void BatchEngine::onPrepared(JobThread* thread, const std::shared_ptr<BatchPrepa
         if (elsewhere.at(i).isEmpty()) {
             continue;
         }
-        BatchOutcome& outcome = records[i].outcome;
-        outcome.result = DownloadOutcome::AlreadyDownloaded;
-        outcome.safeIn = elsewhere.at(i);
-        outcome.verifiedFolders = (1 << outcome.folderCount) - 1;
-        for (BatchOutcome::Copy& copy : outcome.copies) {
-            copy.state = DownloadOutcome::Recorded;
-        }
-        records[i].toFetch = false;
+        records[i].endSafeIn(elsewhere.at(i));
         queue.removeAll(i);
-        safeAlready << outcome;
+        safeAlready << records[i].outcome;
     }
     for (const DiveIndex::Unreadable& folder : beneath) {
         emit historyUnreadable(folder.folder, folder.history);
@@ -327,14 +232,6 @@ void BatchEngine::onPrepared(JobThread* thread, const std::shared_ptr<BatchPrepa
         return;
     }
     startNext();
-}
-
-void BatchEngine::abandonPreparation()
-{
-    disconnect(preparer, nullptr, this, nullptr);
-    JobThread::abandon(preparer);
-    preparer = nullptr;
-    isPreparing = false;
 }
 
 void BatchEngine::startNext()
@@ -464,14 +361,14 @@ void BatchEngine::onProgress(qint64 bytes, qint64 total)
 void BatchEngine::cancel()
 {
     // Once the generations are being written there is nothing left to stop.
-    if (!isRunning || isCancelled || committer != nullptr) {
+    if (!isRunning || isCancelled || commits->writing()) {
         return;
     }
     isCancelled = true;
-    if (isPreparing) {
+    if (preparer->preparing()) {
         // Nothing started: the batch ends now, whatever the disk still holds
         // the preparation in.
-        abandonPreparation();
+        preparer->abandon();
         finish();
         return;
     }
@@ -506,58 +403,25 @@ void BatchEngine::cancel()
     scheduleProgress();
 }
 
-void BatchEngine::commitManifestsHere()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    for (BatchDestination& destination : destinations) {
-        ManifestFolder& manifest = destination.manifest;
-        if (!destination.folder.isEmpty() && manifest.usable() && manifest.pending() > 0) {
-            manifest.commit(now);
-        }
-        manifest = ManifestFolder();
-    }
-}
-
 void BatchEngine::finish()
 {
-    if (committer != nullptr) {
+    if (commits->writing()) {
         return;
     }
     progressReports->stop();
     wait->finish();
-    auto job = std::make_shared<Commit>();
-    job->now = QDateTime::currentDateTime();
-    job->report = reportOf(job->now);
-    job->writer = reportWriter;
-    const QString comment = creatorComment();
     // The folders and their locks stay the batch's until its end; what they
-    // read and record goes to the worker.
-    for (BatchDestination& destination : destinations) {
-        const ManifestFolder& manifest = destination.manifest;
-        if (!destination.folder.isEmpty() && manifest.usable() && manifest.pending() > 0) {
-            job->folders << destination.folder;
-            job->manifests << manifest;
-            job->manifests.last().setCreatorNotes(reportContext.author, comment);
-        }
-        job->read << std::exchange(destination.manifest, ManifestFolder());
-        job->known << std::exchange(destination.known, RecordedCopies());
-    }
-    if (job->manifests.isEmpty() && job->read.isEmpty()) {
+    // read and record goes to the worker, and the batch is over once the
+    // generations are written.
+    if (!commits->start(destinations, reportOf(QDateTime::currentDateTime()))) {
         end();
-        return;
     }
-    // The generations' writes and flushes wait on the disk: on a worker,
-    // and the batch is over once they are done.
-    auto* thread = new JobThread([job](const JobThread::Stopped&) { job->run(); });
-    committer = thread;
-    connect(thread, &JobThread::jobEnded, this, [this, thread, job] { onCommitted(thread, job); });
-    thread->start(QThread::InheritPriority);
 }
 
 BatchReport BatchEngine::reportOf(const QDateTime& ended) const
 {
     BatchReport report;
-    report.context = reportContext;
+    report.context = commits->context();
     report.camera = QStringLiteral("%1:%2").arg(address).arg(port);
     report.folders = folders();
     for (const BatchDestination& destination : destinations) {
@@ -574,47 +438,6 @@ BatchReport BatchEngine::reportOf(const QDateTime& ended) const
     }
     report.shareDisk = shareDisk;
     return report;
-}
-
-QString BatchEngine::creatorComment() const
-{
-    // Data for any reader of the manifest, in no one language.
-    const QString vehicle =
-        reportContext.vehicle.isEmpty() ? QStringLiteral("not linked") : reportContext.vehicle;
-    QString comment = QStringLiteral("vehicle: %1").arg(vehicle);
-    if (!reportContext.job.isEmpty()) {
-        comment.prepend(QStringLiteral("job: %1; ").arg(reportContext.job));
-    }
-    return comment;
-}
-
-void BatchEngine::onCommitted(JobThread* thread, const std::shared_ptr<Commit>& job)
-{
-    if (thread != committer || !thread->jobHasEnded()) {
-        return;
-    }
-    committer = nullptr;
-    thread->deleteLater();
-    reportPaths = QVector<ReportPaths>(int(destinations.size()));
-    for (int i = 0; i < job->folders.size(); ++i) {
-        const int at = folders().indexOf(job->folders.at(i));
-        ReportPaths paths;
-        for (const QString& name : job->attached.value(i)) {
-            const QString path = job->folders.at(i) + name;
-            if (name.endsWith(QLatin1String(HtmlReportSuffix))) {
-                paths.html = path;
-            } else if (name.endsWith(QLatin1String(CsvReportSuffix))) {
-                paths.csv = path;
-            }
-        }
-        if (at >= 0) {
-            reportPaths[at] = paths;
-        }
-    }
-    for (const Commit::Failure& failure : job->failures) {
-        emit manifestNotWritten(failure.folder, failure.file, failure.error);
-    }
-    end();
 }
 
 void BatchEngine::end()
@@ -700,8 +523,9 @@ BatchProgress BatchEngine::progress() const
     } else if (wait->probing()) {
         current = queue.at(cursor);
     }
-    BatchProgress now = progressReports->of(records, current, isRunning && wait->waiting(), this->now());
-    now.preparing = isPreparing;
+    BatchProgress now =
+        progressReports->of(records, current, isRunning && wait->waiting(), this->now());
+    now.preparing = preparer->preparing();
     now.cancelling = isCancelled;
     now.sinceDataMs = wait->sinceData();
     return now;

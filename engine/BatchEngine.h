@@ -1,9 +1,11 @@
 #pragma once
 
+#include "BatchCommit.h"
 #include "BatchDestination.h"
 #include "BatchFile.h"
 #include "BatchFileRecord.h"
 #include "BatchOutcome.h"
+#include "BatchPreparer.h"
 #include "BatchProgress.h"
 #include "BatchProgressReports.h"
 #include "BatchRefusal.h"
@@ -31,7 +33,6 @@
 struct CopyReport;
 struct FileReport;
 class BatchPreparation;
-class JobThread;
 
 // The download batch: fetches the files it is given, one after another in
 // that order, each by its own DownloadFileThread, into its folders (the main
@@ -81,7 +82,7 @@ public:
     static constexpr int MaxAnsweredRetries = CameraWait::MaxAnsweredRetries;
     static constexpr int TickMs = CameraWait::TickMs;
     // How long the destructor waits for a preparation in progress.
-    static constexpr int StopWaitMs = 250;
+    static constexpr int StopWaitMs = BatchPreparer::StopWaitMs;
 
     // Milliseconds on a steady clock.
     using Clock = CameraWait::Clock;
@@ -119,7 +120,7 @@ public:
     // Where the preparation learns each folder's free bytes, from the next
     // batch on: FolderSpace::available() unless handed another (a disk of a
     // known size, a slow one). Called on the preparation's thread.
-    void setFreeSpace(FolderSpace::Look look) { freeSpace = std::move(look); }
+    void setFreeSpace(FolderSpace::Look look) { preparer->setFreeSpace(std::move(look)); }
     // What each file's transfer is given from the next file on: its idle
     // limit and the disk as its parts see it.
     void setTransferOptions(const TransferOptions& options) { transferOptions = options; }
@@ -151,12 +152,12 @@ public:
     // folders themselves. The folders() then end in it.
     QString diveFolder() const { return dive; }
     // The job code of the running or last batch's template values.
-    QString job() const { return diveValues.job; }
+    QString job() const { return preparer->diveValues().job; }
 
     bool running() const { return isRunning; }
     // start() has returned and no file has started yet: the folders are
     // being looked at.
-    bool preparing() const { return isPreparing; }
+    bool preparing() const { return preparer->preparing(); }
     bool cancelled() const { return isCancelled; }
     QString folder() const { return folders().first(); }
     // The batch's folders from prepared() on, until then (and without a
@@ -185,21 +186,15 @@ public:
     // while a batch runs.
     void setReportContext(const BatchReport::Context& context);
     void setReportWriter(BatchReport::Writer writer);
-    // The report files of the last batch, from finished() on.
-    struct ReportPaths
-    {
-        // Absolute paths; empty where the folder has none.
-        QString html;
-        QString csv;
-        bool written() const { return !html.isEmpty(); }
-    };
+    // The report files of the last batch, from finished() on (BatchCommit).
+    using ReportPaths = BatchCommit::ReportPaths;
     // Per folder of the batch (folders()), the main one first.
-    QVector<ReportPaths> reports() const { return reportPaths; }
+    QVector<ReportPaths> reports() const { return commits->reports(); }
     // The main folder's.
-    ReportPaths report() const { return reportPaths.value(0); }
+    ReportPaths report() const { return commits->reports().value(0); }
     // Endings of the report's file names after the generation's name.
-    static constexpr const char* HtmlReportSuffix = "_report.html";
-    static constexpr const char* CsvReportSuffix = "_report.csv";
+    static constexpr const char* HtmlReportSuffix = BatchCommit::HtmlReportSuffix;
+    static constexpr const char* CsvReportSuffix = BatchCommit::CsvReportSuffix;
 
 signals:
     // The preparation is over and the batch goes on: the folders as found
@@ -242,26 +237,16 @@ signals:
     void manifestNotWritten(QString folder, QString file, int error);
 
 private:
-    struct Commit;
-
     // The preparation's answer: the go or the refusal.
-    void onPrepared(JobThread* thread, const std::shared_ptr<BatchPreparation>& job);
-    // Leaves the preparation's thread to end on its own (its locks go with it).
-    void abandonPreparation();
-    void onCommitted(JobThread* thread, const std::shared_ptr<Commit>& job);
+    void onPrepared(const std::shared_ptr<BatchPreparation>& job);
     // The batch as its report tells it, ended now.
     BatchReport reportOf(const QDateTime& ended) const;
-    // The generation's comment: the job and the vehicle.
-    QString creatorComment() const;
     // Every file has reported and the manifests are written: the end.
     void end();
     void startNext();
     void onTransferOver();
     void onOutcome(const FileReport& report);
     void onProgress(qint64 received, qint64 total);
-    // Writes each folder's generation on this thread, telling nobody: for
-    // the destructor alone.
-    void commitManifestsHere();
     // Every file has reported: the generations are written on a worker,
     // then the batch ends.
     void finish();
@@ -293,20 +278,11 @@ private:
     // The folders as set, for the next batch.
     QStringList givenFolders;
     bool shareDisk = false;
-    // The setting the next preparation looks at, when lookAtSetting, and
-    // what the last one found.
-    CopyFolders setting;
-    bool lookAtSetting = false;
+    // What the next preparation looks at, and what the last one found.
+    BatchPreparer* preparer = nullptr;
     CopyFolders found;
-    FolderSpace::Look freeSpace;
     TransferOptions transferOptions;
-    QString diveTemplate;
-    FolderTemplate::Values diveValues;
     QString dive;
-    // The preparation's and the commit's threads, while they work.
-    JobThread* preparer = nullptr;
-    JobThread* committer = nullptr;
-    bool isPreparing = false;
 
     // The files of the batch and the folders it copies into, from the
     // preparation on (their locks held until the end).
@@ -331,9 +307,8 @@ private:
     QElapsedTimer steady;
     CameraWait* wait = nullptr;
 
-    BatchReport::Context reportContext;
-    BatchReport::Writer reportWriter;
+    // The generations and the report at the batch's end.
+    BatchCommit* commits = nullptr;
     QDateTime startedAt;
     qint64 startedMs = 0;
-    QVector<ReportPaths> reportPaths;
 };

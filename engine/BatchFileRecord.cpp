@@ -19,6 +19,33 @@ int rankOf(DownloadOutcome::CopyState state)
 }
 } // namespace
 
+BatchFileRecord BatchFileRecord::of(const BatchFile& file, int index, int folderCount)
+{
+    BatchFileRecord record;
+    record.file = file;
+    record.outcome.index = index;
+    record.outcome.name = file.name;
+    record.intoFolders(folderCount);
+    return record;
+}
+
+void BatchFileRecord::intoFolders(int folderCount)
+{
+    outcome.folderCount = folderCount;
+    outcome.copies = QVector<BatchOutcome::Copy>(folderCount);
+}
+
+void BatchFileRecord::endSafeIn(const QString& folder)
+{
+    outcome.result = DownloadOutcome::AlreadyDownloaded;
+    outcome.safeIn = folder;
+    outcome.verifiedFolders = (1 << outcome.folderCount) - 1;
+    for (BatchOutcome::Copy& copy : outcome.copies) {
+        copy.state = DownloadOutcome::Recorded;
+    }
+    toFetch = false;
+}
+
 QVector<BatchOutcome> BatchFileRecord::outcomesOf(const QVector<BatchFileRecord>& records)
 {
     QVector<BatchOutcome> all;

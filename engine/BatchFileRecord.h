@@ -33,6 +33,13 @@ struct BatchFileRecord
     // The folders (bit i: folder i) whose copies earlier tries verified.
     int verifiedBefore = 0;
 
+    // The file at index of a batch into folderCount folders, not begun.
+    static BatchFileRecord of(const BatchFile& file, int index, int folderCount);
+    // The batch goes into folderCount folders: no copy is known yet.
+    void intoFolders(int folderCount);
+    // Held safe already in folder by an earlier offload: it ends without a
+    // transfer, as already there in every folder.
+    void endSafeIn(const QString& folder);
     // Folder folderIndex's copy as a try left it: a copy an earlier try
     // stored or checked outranks what a later try finds there.
     void takeCopy(int folderIndex, const CopyReport& report);
