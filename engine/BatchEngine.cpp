@@ -254,7 +254,8 @@ void BatchEngine::startNext()
     connect(thread, &DownloadFileThread::updateDownloadFileProgress, this,
             &BatchEngine::onProgress);
     connect(thread, &DownloadFileThread::downloadFileFinished, this, &BatchEngine::onTransferOver);
-    connect(thread, &DownloadFileThread::downloadFileOutcome, this, &BatchEngine::onOutcome);
+    connect(thread, &DownloadFileThread::downloadFileOutcome, this,
+            [this, thread] { onOutcome(thread, thread->takeReport()); });
     // A finished thread object goes at once: each holds descriptors, and a
     // long session would otherwise keep one per file it ever fetched. Its last
     // signal is the outcome, which a stored file sends once it is flushed to
@@ -297,9 +298,8 @@ void BatchEngine::onTransferOver()
     QThread::usleep(FilePauseUs);
 }
 
-void BatchEngine::onOutcome(const FileReport& report)
+void BatchEngine::onOutcome(QObject* thread, const FileReport& report)
 {
-    QObject* thread = sender();
     const int index = indexOf(thread);
     threads.remove(thread);
     BatchFileRecord* record = fileAt(index);

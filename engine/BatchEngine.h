@@ -245,7 +245,7 @@ private:
     void end();
     void startNext();
     void onTransferOver();
-    void onOutcome(const FileReport& report);
+    void onOutcome(QObject* thread, const FileReport& report);
     void onProgress(qint64 received, qint64 total);
     // Every file has reported: the generations are written on a worker,
     // then the batch ends.

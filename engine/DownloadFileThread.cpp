@@ -34,7 +34,6 @@ DownloadFileThread::DownloadFileThread(const QString& cameraAddress, int cameraP
           }
       })
 {
-    qRegisterMetaType<FileReport>();
     hostAddress = cameraAddress.toLatin1();
     hostPort = cameraPort;
     fileUrlPrefix = CameraUrl::urlPrefix(cameraAddress, cameraPort);
@@ -128,8 +127,18 @@ void DownloadFileThread::DownloadFile(QString fileName)
     destinations.clear();
     // The thread's last signal: run() returns right after it.
     if (tell) {
-        emit downloadFileOutcome(report);
+        {
+            const std::lock_guard<std::mutex> hold(reportLock);
+            lastReport = report;
+        }
+        emit downloadFileOutcome();
     }
+}
+
+FileReport DownloadFileThread::takeReport()
+{
+    const std::lock_guard<std::mutex> hold(reportLock);
+    return lastReport;
 }
 
 FileOutcome DownloadFileThread::finish(TransferResult transferred, QString& localName,

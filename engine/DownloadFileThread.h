@@ -102,6 +102,11 @@ public:
     // The socket's idle limit and the disk as the parts see it.
     TransferOptions options;
 
+    // The file's report, once downloadFileOutcome() has come. It is handed
+    // over under a lock rather than as the signal's argument: a thread
+    // checker sees that ordering, not the one of the event queue.
+    FileReport takeReport();
+
 signals:
     // Once the camera's part is over, complete or not (not after a transfer
     // the destructor stopped): the window may start the next file.
@@ -111,8 +116,9 @@ signals:
     // local name it has in the main folder, and how each folder's copy
     // stands. Downloaded comes only once the file and its folder entry are
     // flushed to disk and the file, read back from the disk, equals what
-    // came in. The thread's last signal: the object may go from here on.
-    void downloadFileOutcome(FileReport report);
+    // came in. The report waits in takeReport(). The thread's last signal:
+    // the object may go once the report is taken.
+    void downloadFileOutcome();
     // While the body comes in, spaced by ProgressThrottle and never later
     // than ProgressThrottle::ProgressIntervalMs after the bytes arrived; the
     // last report of a body carries its exact count. The counts are of the
@@ -161,6 +167,8 @@ private:
     std::atomic<bool> lost{false};
     Destinations destinations;
     std::mutex sinkLock;
+    std::mutex reportLock;
+    FileReport lastReport;
     PartSink* activeSink = nullptr;
     // What came in, from the recording's first byte on.
     Xxh64 receivedHash;

@@ -3,7 +3,6 @@
 #include "DownloadOutcome.h"
 #include "FileOutcome.h"
 
-#include <QMetaType>
 #include <QString>
 #include <QVector>
 
@@ -41,5 +40,3 @@ struct FileReport
     int verifiedFolders = 0;
     QVector<CopyReport> copies;
 };
-
-Q_DECLARE_METATYPE(FileReport)

@@ -120,7 +120,8 @@ std::unique_ptr<DownloadFileThread> tst_DestinationWriters::thread(const Transfe
         [&received](qint64 bytes, qint64) { received.store(bytes); }, Qt::DirectConnection);
     connect(
         made.get(), &DownloadFileThread::downloadFileOutcome, this,
-        [&ended](const FileReport& report) {
+        [&ended, thread = made.get()] {
+            const FileReport report = thread->takeReport();
             ended.result = report.outcome.result;
             ended.reason = report.outcome.reason;
             ended.localName = report.localName;

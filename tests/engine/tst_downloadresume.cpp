@@ -118,7 +118,8 @@ tst_DownloadResume::Result tst_DownloadResume::download(qint64 cameraSize)
     thread.cameraSize = cameraSize;
     connect(
         &thread, &DownloadFileThread::downloadFileOutcome, this,
-        [&result](const FileReport& report) {
+        [&result, &thread] {
+            const FileReport report = thread.takeReport();
             result.outcome = report.outcome.result;
             result.localName = report.localName;
         },

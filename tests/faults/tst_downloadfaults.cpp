@@ -277,7 +277,8 @@ void tst_DownloadFaults::realFullDisk()
     int why = -1;
     connect(
         &thread, &DownloadFileThread::downloadFileOutcome, this,
-        [&](const FileReport& report) {
+        [&] {
+            const FileReport report = thread.takeReport();
             result = report.outcome.result;
             why = report.outcome.reason;
         },
