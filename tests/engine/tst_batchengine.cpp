@@ -251,6 +251,7 @@ private slots:
     void waitsForTheCamera_data();
     void waitsForTheCamera();
     void cancelWhileWaiting();
+    void givesUpOnce();
     void copies_data();
     void copies();
     void copiesPerFolder_data();
@@ -713,6 +714,42 @@ void tst_BatchEngine::cancelWhileWaiting()
     QCOMPARE(described(engine.outcomes().at(0)), QString("cancelled"));
     QCOMPARE(described(engine.outcomes().at(1)), QString("pending"));
     QVERIFY2(!engine.progress().waiting, "the ended batch still says it waits");
+}
+
+// A camera lost when the wait limit passes before the first probe has its
+// answer: that probe gives up, and that is the batch's one end; no probe
+// after it ends the batch again.
+void tst_BatchEngine::givesUpOnce()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    int port = 0;
+    {
+        ScriptedHttpPeer gone;
+        port = gone.port();
+    }
+    qint64 clockMs = 0;
+    BatchEngine engine("127.0.0.1", port, folder.path() + "/");
+    engine.setFreeSpace(PlentyOfRoom::look());
+    engine.setTransferOptions(shortIdle());
+    engine.setClock([&clockMs] { return clockMs; });
+    engine.setProbeIntervalMs(ShortProbeMs);
+    engine.setProbeAnswerMs(ShortProbeMs);
+    QSignalSpy finished(&engine, &BatchEngine::finished);
+    // As the wait begins, before its first probe has its answer, the limit
+    // has passed since the last byte.
+    connect(&engine, &BatchEngine::waitingChanged, this, [&clockMs](bool waiting) {
+        if (waiting) {
+            clockMs += BatchEngine::DefaultWaitLimitMs + 1;
+        }
+    });
+    QVERIFY(engine.start(filesOf({0, 1})));
+    QVERIFY2(finished.wait(BatchWaitMs), "the batch did not end");
+    QVERIFY2(!finished.wait(5 * ShortProbeMs), "the batch ended a second time");
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(described(engine.outcomes().at(0)), QString("gone"));
+    QCOMPARE(described(engine.outcomes().at(1)), QString("gone"));
+    QVERIFY(!engine.running());
 }
 
 void tst_BatchEngine::copies_data()
