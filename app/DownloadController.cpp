@@ -12,6 +12,7 @@
 #include "ManifestWords.h"
 #include "OffloadWords.h"
 #include "ProgressLine.h"
+#include "QuitQuestion.h"
 #include "ReportButton.h"
 #include "ReportWords.h"
 #include "Settings.h"
@@ -19,10 +20,8 @@
 #include "WindowWords.h"
 #include "ui_MainWindow.h"
 
-#include <QCloseEvent>
 #include <QDir>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -46,7 +45,9 @@ DownloadController::DownloadController(Ui_MainWindow* form, StatusReporter* repo
     : QObject(owner), ui(form), status(reporter), window(owner), rows(form->tableWidgetFileInfo),
       copyFolders(folders)
 {
-    window->installEventFilter(this);
+    // Closing the window during a batch asks first.
+    new QuitQuestion(
+        window, [this] { return engine->running(); }, [this] { cancel(); }, this);
     detailsButton = new DetailsButton([this] { return detailsText(); }, window);
     ui->statusBar->addPermanentWidget(detailsButton);
     reportButton = new ReportButton(window);
@@ -105,30 +106,6 @@ DownloadController::DownloadController(Ui_MainWindow* form, StatusReporter* repo
     connect(engine, &BatchEngine::progressed, this, &DownloadController::showStatus);
     afterCommand = new AfterBatchCommand(this);
     connect(afterCommand, &AfterBatchCommand::ended, this, &DownloadController::afterCommandEnded);
-}
-
-// Yes stops the batch as Cancel does and lets the window close: what is
-// stored stays, and the cut file's part is there for the next batch. No, the
-// default, keeps the window and the batch.
-bool DownloadController::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched != window || event->type() != QEvent::Close || !engine->running()) {
-        return false;
-    }
-    // One literal, as the translation table finds it.
-    // clang-format off
-    const QString question = WindowWords::tr("A download is running. Stop it and quit? What is downloaded stays, and the rest resumes next time.");
-    // clang-format on
-    QMessageBox box(QMessageBox::Question, WindowWords::tr("Quit"), question,
-                    QMessageBox::Yes | QMessageBox::No, window);
-    box.setDefaultButton(QMessageBox::No);
-    box.setEscapeButton(QMessageBox::No);
-    if (box.exec() != QMessageBox::Yes) {
-        event->ignore();
-        return true;
-    }
-    cancel();
-    return false;
 }
 
 bool DownloadController::running() const

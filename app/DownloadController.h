@@ -20,7 +20,6 @@
 
 class AfterBatchCommand;
 class DetailsButton;
-class QEvent;
 class QWidget;
 class QTimer;
 class ReportButton;
@@ -96,10 +95,6 @@ public:
     // summary), empty when it has none.
     QString lastReport() const;
     void openReport();
-
-protected:
-    // Closing the window during a batch asks first.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     void runningChanged(bool running);
