@@ -1,9 +1,9 @@
 #include "DownloadController.h"
 
-#include "AfterCommandWords.h"
+#include "AfterBatchCommand.h"
 #include "BatchEngine.h"
 #include "BatchWords.h"
-#include "CardTable.h"
+#include "DetailsButton.h"
 #include "DownloadOutcome.h"
 #include "FolderTemplate.h"
 #include "FolderWords.h"
@@ -11,49 +11,27 @@
 #include "ManifestHistory.h"
 #include "ManifestWords.h"
 #include "OffloadWords.h"
+#include "ProgressLine.h"
+#include "QuitQuestion.h"
+#include "ReportButton.h"
 #include "ReportWords.h"
-#include "SafeMarks.h"
 #include "Settings.h"
 #include "StatusReporter.h"
 #include "WindowWords.h"
 #include "ui_MainWindow.h"
 
-#include <QClipboard>
-#include <QCloseEvent>
-#include <QColor>
-#include <QDesktopServices>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
-#include <QFontMetrics>
-#include <QGuiApplication>
-#include <QHash>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSet>
 #include <QStatusBar>
-#include <QTableWidget>
-#include <QTableWidgetItem>
 #include <QTimer>
-#include <QUrl>
-#include <QVBoxLayout>
 
 #include <climits>
 
-using CardTable::NameColumn;
-
 namespace {
-const char FailedColour[] = "red";
-// The details box's first size.
-constexpr int DetailsWidthPx = 560;
-constexpr int DetailsHeightPx = 320;
 // What the status bar keeps free beside its text (its margins, the size grip).
 constexpr int StatusMarginPx = 32;
-// The least of a long name the progress text keeps, elided in the middle.
-constexpr int MinNamePx = 60;
 // A preparation that takes longer than this says "Preparing…"; a quick one
 // shows nothing in between.
 constexpr int PreparingShownAfterMs = 300;
@@ -64,22 +42,19 @@ const char LeadSeparator[] = " \u00b7 ";
 DownloadController::DownloadController(Ui_MainWindow* form, StatusReporter* reporter,
                                        const QString& cameraAddress, int cameraPort,
                                        const CopyFolders& folders, QWidget* owner)
-    : QObject(owner), ui(form), status(reporter), window(owner), copyFolders(folders)
+    : QObject(owner), ui(form), status(reporter), window(owner), rows(form->tableWidgetFileInfo),
+      copyFolders(folders)
 {
-    window->installEventFilter(this);
-    detailsButton = new QPushButton(WindowWords::tr("Details"), window);
-    detailsButton->setObjectName(QStringLiteral("pushButtonDownloadDetails"));
-    detailsButton->hide();
+    // Closing the window during a batch asks first.
+    new QuitQuestion(
+        window, [this] { return engine->running(); }, [this] { cancel(); }, this);
+    detailsButton = new DetailsButton([this] { return detailsText(); }, window);
     ui->statusBar->addPermanentWidget(detailsButton);
-    connect(detailsButton, &QPushButton::clicked, this, &DownloadController::showDetails);
-    openReportButton = new QPushButton(WindowWords::tr("Open report"), window);
-    openReportButton->setObjectName(QStringLiteral("pushButtonOpenReport"));
-    openReportButton->hide();
-    ui->statusBar->addPermanentWidget(openReportButton);
-    connect(openReportButton, &QPushButton::clicked, this, &DownloadController::openReport);
+    reportButton = new ReportButton(window);
+    ui->statusBar->addPermanentWidget(reportButton);
     status->summaryChanged = [this](bool up) {
         detailsButton->setVisible(up);
-        openReportButton->setVisible(up && !reportPath.isEmpty());
+        reportButton->showWithSummary(up);
     };
     engine = new BatchEngine(cameraAddress, cameraPort, folders.folders(), this);
     // Each batch's report is written with its generations, off this thread,
@@ -129,41 +104,8 @@ DownloadController::DownloadController(Ui_MainWindow* form, StatusReporter* repo
     // The engine keeps its reports four a second apart, and while nothing
     // arrives it still reports: the waiting counts.
     connect(engine, &BatchEngine::progressed, this, &DownloadController::showStatus);
-    // The command's process is read and ended by the window's event loop,
-    // which never waits for it.
-    afterCommand = new AfterCommand(this);
-    connect(afterCommand, &AfterCommand::ended, this, [this](const AfterCommand::Outcome& ended) {
-        // One still running from an earlier batch is not this batch's.
-        if (after == After::Running) {
-            after = After::Ended;
-            afterOutcome = ended;
-        }
-        emit afterCommandEnded(ended);
-    });
-}
-
-// Yes stops the batch as Cancel does and lets the window close: what is
-// stored stays, and the cut file's part is there for the next batch. No, the
-// default, keeps the window and the batch.
-bool DownloadController::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched != window || event->type() != QEvent::Close || !engine->running()) {
-        return false;
-    }
-    // One literal, as the translation table finds it.
-    // clang-format off
-    const QString question = WindowWords::tr("A download is running. Stop it and quit? What is downloaded stays, and the rest resumes next time.");
-    // clang-format on
-    QMessageBox box(QMessageBox::Question, WindowWords::tr("Quit"), question,
-                    QMessageBox::Yes | QMessageBox::No, window);
-    box.setDefaultButton(QMessageBox::No);
-    box.setEscapeButton(QMessageBox::No);
-    if (box.exec() != QMessageBox::Yes) {
-        event->ignore();
-        return true;
-    }
-    cancel();
-    return false;
+    afterCommand = new AfterBatchCommand(this);
+    connect(afterCommand, &AfterBatchCommand::ended, this, &DownloadController::afterCommandEnded);
 }
 
 bool DownloadController::running() const
@@ -183,8 +125,7 @@ void DownloadController::setWaitLimitMs(int ms)
 
 void DownloadController::setAfterCommand(const QStringList& words, int limitMs)
 {
-    afterWords = words;
-    afterLimitMs = limitMs;
+    afterCommand->set(words, limitMs);
 }
 
 void DownloadController::setCamera(const QString& cameraAddress, int cameraPort)
@@ -205,7 +146,7 @@ QString DownloadController::detailsText() const
     for (const BatchOutcome& outcome : engine->outcomes()) {
         lines << OffloadWords::outcomeLine(outcome);
     }
-    const QStringList afterLines = afterCommandLines();
+    const QStringList afterLines = afterCommand->lines();
     if (!afterLines.isEmpty()) {
         lines << QString() << afterLines;
     }
@@ -214,32 +155,17 @@ QString DownloadController::detailsText() const
 
 void DownloadController::showDetails()
 {
-    QDialog box(window);
-    box.setObjectName(QStringLiteral("downloadDetails"));
-    box.setWindowTitle(WindowWords::tr("Details"));
-    auto* layout = new QVBoxLayout(&box);
-    auto* list = new QPlainTextEdit(detailsText(), &box);
-    list->setReadOnly(true);
-    list->setLineWrapMode(QPlainTextEdit::NoWrap);
-    layout->addWidget(list);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &box);
-    QPushButton* copy = buttons->addButton(WindowWords::tr("Copy"), QDialogButtonBox::ActionRole);
-    connect(copy, &QPushButton::clicked, &box,
-            [list] { QGuiApplication::clipboard()->setText(list->toPlainText()); });
-    connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
-    layout->addWidget(buttons);
-    box.resize(DetailsWidthPx, DetailsHeightPx);
-    box.exec();
+    detailsButton->showDetails();
 }
 
 void DownloadController::retranslate()
 {
-    detailsButton->setText(WindowWords::tr("Details"));
-    openReportButton->setText(WindowWords::tr("Open report"));
+    detailsButton->retranslate();
+    reportButton->retranslate();
     if (!ui->lineEditDownloadLabel->text().isEmpty()) {
         ui->lineEditDownloadLabel->setText(WindowWords::tr("Download Progress:"));
     }
-    retranslateRows();
+    rows.retranslate();
 }
 
 // The window takes the selected rows at the click and hands them over; the
@@ -250,37 +176,13 @@ bool DownloadController::cancelled() const
     return engine->cancelled();
 }
 
-void DownloadController::start(const QList<int>& rows, const std::function<QString()>& leadText)
+void DownloadController::start(const QList<int>& selected, const std::function<QString()>& leadText)
 {
     if (engine->running()) {
         return;
     }
-    QVector<BatchFile> files;
-    QVector<QPersistentModelIndex> taken;
-    QSet<QString> names;
-    for (const int selected : rows) {
-        const QTableWidgetItem* cell = ui->tableWidgetFileInfo->item(selected, NameColumn);
-        // Each recording once: two transfers of one name would share its part file.
-        if (cell == nullptr || names.contains(cell->text())) {
-            continue;
-        }
-        names.insert(cell->text());
-        BatchFile file;
-        file.name = cell->text();
-        const int row = cell->row();
-        const QTableWidgetItem* sizeCell =
-            ui->tableWidgetFileInfo->item(row, CardTable::SizeColumn);
-        const QVariant size =
-            sizeCell != nullptr ? sizeCell->data(CardTable::SizeRole) : QVariant();
-        file.size = size.isValid() ? size.toLongLong() : -1;
-        const QTableWidgetItem* dateCell =
-            ui->tableWidgetFileInfo->item(row, CardTable::DateColumn);
-        if (dateCell != nullptr) {
-            file.recorded = dateCell->data(CardTable::RecordedRole).toDateTime();
-        }
-        files << file;
-        taken << QPersistentModelIndex(ui->tableWidgetFileInfo->model()->index(row, NameColumn));
-    }
+    const BatchRows::Taken taken = rows.take(selected);
+    const QVector<BatchFile>& files = taken.files;
     if (files.isEmpty()) {
         status->show([] {
             return WindowWords::tr("No recording selected: select the rows to download first.");
@@ -314,9 +216,8 @@ void DownloadController::start(const QList<int>& rows, const std::function<QStri
     if (!engine->start(files)) {
         return;
     }
-    reportPath.clear();
-    openReportButton->setToolTip(QString());
-    cells = taken;
+    reportButton->setReport(QString());
+    rows.begin(taken);
     batchLead = leadText;
     // A Download pressed from the keyboard hands the focus to Cancel, the
     // one button that does something while the batch runs; disabled
@@ -324,7 +225,7 @@ void DownloadController::start(const QList<int>& rows, const std::function<QStri
     const bool keyboardHere = ui->pushButtonDownloadFile->hasFocus();
     manifestNotes.clear();
     verdict.reset();
-    after = After::None;
+    afterCommand->batchStarted();
     // Known once the engine has looked.
     batchFolders = CopyFolders();
     emit runningChanged(true);
@@ -386,7 +287,7 @@ void DownloadController::transferOver()
 
 void DownloadController::fileDone(const BatchOutcome& outcome)
 {
-    markRow(outcome);
+    rows.mark(outcome);
     if (DownloadOutcome::isStored(outcome.result)) {
         emit fileStored();
     }
@@ -410,51 +311,12 @@ void DownloadController::finished()
 {
     preparingTimer->stop();
     // Before endShown(): the look that gives the verdict is asked for there.
-    if (!afterWords.isEmpty() && !afterCommand->running()) {
-        after = After::Due;
-        dueWords = afterWords;
-        dueLimitMs = afterLimitMs;
-    }
+    afterCommand->batchEnded();
     endShown();
-    reportPath = engine->report().html;
-    openReportButton->setToolTip(reportPath);
-
+    reportButton->setReport(engine->report().html);
     // When something is not on disk, exactly that stays selected, so the next
-    // click on Download File fetches it: the failed files, the cancelled one
-    // and the ones never started. A batch that stored everything leaves the
-    // selection as it was, for the Delete File that follows.
-    const QVector<BatchOutcome>& outcomes = engine->outcomes();
-    QList<int> left;
-    for (int i = 0; i < outcomes.size(); ++i) {
-        if (!outcomes.at(i).stored()) {
-            left << i;
-        }
-    }
-    if (!left.isEmpty()) {
-        QHash<QString, int> rows;
-        QTableWidget* table = ui->tableWidgetFileInfo;
-        for (int row = 0; row < table->rowCount(); ++row) {
-            const QTableWidgetItem* cell = table->item(row, NameColumn);
-            if (cell != nullptr && !rows.contains(cell->text())) {
-                rows.insert(cell->text(), row);
-            }
-        }
-        table->clearSelection();
-        for (const int i : left) {
-            const int row = rows.value(outcomes.at(i).name, -1);
-            if (row < 0) {
-                continue;
-            }
-            // A browse during the batch made the rows anew: mark the new one.
-            if (!cells.at(i).isValid()) {
-                cells[i] = QPersistentModelIndex(table->model()->index(row, NameColumn));
-                markRow(outcomes.at(i));
-            }
-            table->selectionModel()->select(table->model()->index(row, NameColumn),
-                                            QItemSelectionModel::Select |
-                                                QItemSelectionModel::Rows);
-        }
-    }
+    // click on Download File fetches it.
+    rows.selectLeft(engine->outcomes());
     showStatus();
 }
 
@@ -480,14 +342,12 @@ QString DownloadController::vehicleText() const
 
 QString DownloadController::lastReport() const
 {
-    return reportPath;
+    return reportButton->report();
 }
 
 void DownloadController::openReport()
 {
-    if (!reportPath.isEmpty()) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(reportPath));
-    }
+    reportButton->open();
 }
 
 void DownloadController::cancel()
@@ -545,11 +405,8 @@ void DownloadController::showStatus()
     }
 }
 
-// A long name is elided in the middle, so that the counts, the bytes, the
-// speed and the time left always show.
 QString DownloadController::progressText() const
 {
-    BatchProgress now = engine->progress();
     // A backup that gets no copy leads the line for the whole batch, and
     // so does what started it by itself.
     QString lead = FolderWords::alert(batchFolders)
@@ -558,18 +415,8 @@ QString DownloadController::progressText() const
     if (batchLead) {
         lead = batchLead() + QString::fromUtf8(LeadSeparator) + lead;
     }
-    const QString full = lead + BatchWords::progress(now);
-    const QFontMetrics metrics = ui->statusBar->fontMetrics();
-    const int room = status->room(StatusMarginPx);
-    if (metrics.horizontalAdvance(full) <= room) {
-        return full;
-    }
-    const QString name = now.name;
-    now.name.clear();
-    const int nameRoom =
-        qMax(MinNamePx, room - metrics.horizontalAdvance(lead + BatchWords::progress(now)));
-    now.name = metrics.elidedText(name, Qt::ElideMiddle, nameRoom);
-    return lead + BatchWords::progress(now);
+    return ProgressLine::fitted(lead, engine->progress(), ui->statusBar->fontMetrics(),
+                                status->room(StatusMarginPx));
 }
 
 void DownloadController::showVerdict(const CardCensus& card)
@@ -579,7 +426,7 @@ void DownloadController::showVerdict(const CardCensus& card)
     }
     const bool first = !verdict;
     verdict = card;
-    if (after == After::Due) {
+    if (afterCommand->due()) {
         runAfterCommand(card);
     }
     if (first) {
@@ -597,10 +444,6 @@ void DownloadController::showVerdict(const CardCensus& card)
 // be whole as well.
 void DownloadController::runAfterCommand(const CardCensus& card)
 {
-    if (!card.safe() || !batchWhole()) {
-        after = After::NotRun;
-        return;
-    }
     AfterCommand::Facts facts;
     facts.report = engine->report().html;
     // The folders the batch stored into: each dive's own, under a template.
@@ -608,13 +451,7 @@ void DownloadController::runAfterCommand(const CardCensus& card)
         facts.folders << QDir::cleanPath(folder);
     }
     facts.recordings = card.recordings();
-    afterOutcome = AfterCommand::Outcome();
-    afterOutcome.program = dueWords.first();
-    // Before the start: a program that cannot be started may be said at once.
-    after = After::Running;
-    if (!afterCommand->start(dueWords, facts, dueLimitMs)) {
-        after = After::None;
-    }
+    afterCommand->verdictReached(card.safe() && batchWhole(), facts);
 }
 
 bool DownloadController::batchWhole() const
@@ -628,22 +465,6 @@ bool DownloadController::batchWhole() const
         }
     }
     return true;
-}
-
-QStringList DownloadController::afterCommandLines() const
-{
-    switch (after) {
-    case After::NotRun:
-        return {AfterCommandWords::notRun()};
-    case After::Running:
-        return {AfterCommandWords::running(afterOutcome.program)};
-    case After::Ended:
-        return AfterCommandWords::outcome(afterOutcome);
-    case After::None:
-    case After::Due:
-        break;
-    }
-    return {};
 }
 
 QString DownloadController::verdictText() const
@@ -672,40 +493,4 @@ QString DownloadController::summaryText() const
         summary += QLatin1Char(' ') + note();
     }
     return summary;
-}
-
-void DownloadController::markRow(const BatchOutcome& item)
-{
-    if (item.index < 0 || item.index >= cells.size() || !cells.at(item.index).isValid()) {
-        return;
-    }
-    QTableWidgetItem* cell = ui->tableWidgetFileInfo->item(cells.at(item.index).row(), NameColumn);
-    if (cell == nullptr || cell->text() != item.name) {
-        return;
-    }
-    if (item.result == DownloadOutcome::Failed) {
-        cell->setData(Qt::ForegroundRole, QColor(FailedColour));
-        cell->setData(CardTable::FailReasonRole, item.reason);
-        cell->setData(CardTable::FailDetailRole, item.detail);
-        cell->setData(CardTable::FailOtherDetailRole, item.otherDetail);
-        cell->setToolTip(SafeMarks::tipOf(cell));
-    } else if (DownloadOutcome::isStored(item.result)) {
-        cell->setData(Qt::ForegroundRole, QVariant());
-        cell->setData(CardTable::FailReasonRole, QVariant());
-        cell->setData(CardTable::FailDetailRole, QVariant());
-        cell->setData(CardTable::FailOtherDetailRole, QVariant());
-        cell->setToolTip(SafeMarks::tipOf(cell));
-    }
-}
-
-void DownloadController::retranslateRows()
-{
-    QTableWidget* table = ui->tableWidgetFileInfo;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        QTableWidgetItem* cell = table->item(row, NameColumn);
-        if (cell == nullptr || !cell->data(CardTable::FailReasonRole).isValid()) {
-            continue;
-        }
-        cell->setToolTip(SafeMarks::tipOf(cell));
-    }
 }

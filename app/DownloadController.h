@@ -3,13 +3,13 @@
 #include "AfterCommand.h"
 #include "BatchEngine.h"
 #include "BatchOutcome.h"
+#include "BatchRows.h"
 #include "CardCensus.h"
 #include "CopyFolders.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QObject>
-#include <QPersistentModelIndex>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -18,10 +18,11 @@
 #include <optional>
 #include <utility>
 
-class QEvent;
-class QPushButton;
+class AfterBatchCommand;
+class DetailsButton;
 class QWidget;
 class QTimer;
+class ReportButton;
 class StatusReporter;
 class Ui_MainWindow;
 
@@ -95,10 +96,6 @@ public:
     QString lastReport() const;
     void openReport();
 
-protected:
-    // Closing the window during a batch asks first.
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 signals:
     void runningChanged(bool running);
     // A file's progress is up: it takes the whole status bar until the
@@ -122,26 +119,20 @@ private:
     QString progressText() const;
     // The summary's start, never cut: the verdict, or that it is coming.
     QString verdictText() const;
-    // Marks a row's name red with the reason as its tooltip, or clears it.
-    void markRow(const BatchOutcome& item);
     // The vehicle's type and versions as the link gave them; empty before it did.
     QString vehicleText() const;
-    void retranslateRows();
     // At the first verdict after a batch: the command, when every recording
     // of the card is safe and the batch itself left nothing out.
     void runAfterCommand(const CardCensus& card);
     bool batchWhole() const;
-    QStringList afterCommandLines() const;
 
     Ui_MainWindow* ui;
     StatusReporter* status;
     QWidget* window;
-    QPushButton* detailsButton = nullptr;
-    QPushButton* openReportButton = nullptr;
-    QString reportPath;
+    DetailsButton* detailsButton = nullptr;
+    ReportButton* reportButton = nullptr;
     BatchEngine* engine = nullptr;
-    // The table cell of each file's name at the click; invalid once the row is gone.
-    QVector<QPersistentModelIndex> cells;
+    BatchRows rows;
     // The keyboard focus left a hidden Cancel for Browse: it goes back to
     // Download when the batch ends.
     bool focusParked = false;
@@ -155,24 +146,9 @@ private:
     CopyFolders batchFolders;
     // The card as the last look after the batch found it; none until it comes.
     std::optional<CardCensus> verdict;
-    // The command after a safe batch, as set, and what became of it after
-    // the last batch.
-    AfterCommand* afterCommand = nullptr;
-    QStringList afterWords;
-    int afterLimitMs = 0;
-    // As set when the batch ended: the settings may change before its verdict.
-    QStringList dueWords;
-    int dueLimitMs = 0;
-    enum class After
-    {
-        None,    // no command set, or the batch is not over
-        Due,     // waiting for the verdict
-        NotRun,  // something of the card is not safe
-        Running, // started, not ended yet
-        Ended,
-    };
-    After after = After::None;
-    AfterCommand::Outcome afterOutcome;
+    // The command after a safe batch, and what became of it after the last
+    // batch.
+    AfterBatchCommand* afterCommand = nullptr;
     // What leads the running batch's progress line; none for a click's batch.
     std::function<QString()> batchLead;
     std::function<QDateTime()> wallClock;
