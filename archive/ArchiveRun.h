@@ -8,7 +8,6 @@
 #include <functional>
 
 class ManifestHistory;
-class RemoteListing;
 
 // One archive run: every dive folder under a local folder (the folder itself
 // and each one beneath it with a history of its own), pushed to the same
@@ -35,7 +34,7 @@ public:
 
 private:
     struct Local;
-    // One dive folder; false when it could not be archived as a whole.
+    // One dive folder: its files' outcomes, or its problem, into outcome.
     void archiveFolder(const QString& relative, const ManifestHistory& history,
                        ArchiveOutcome& outcome, const Said& said);
     // Sends one file and checks it; the outcome in file.
