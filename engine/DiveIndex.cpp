@@ -238,6 +238,15 @@ const ManifestRecord* DiveIndex::entryOf(const QString& name, qint64 size,
     return find(name, size, recorded, except, &entry) != nullptr ? entry : nullptr;
 }
 
+QStringList DiveIndex::folders() const
+{
+    QStringList relative;
+    for (const Folder& folder : held) {
+        relative << folder.relative;
+    }
+    return relative;
+}
+
 const ManifestHistory* DiveIndex::historyAt(const QString& relative) const
 {
     for (const Folder& folder : held) {

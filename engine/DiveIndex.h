@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <memory>
@@ -56,6 +57,9 @@ public:
     // The history of a folder (relative, "" for the root) as this look has
     // it, or nullptr when it holds none.
     const ManifestHistory* historyAt(const QString& relative) const;
+    // Every folder with a readable history, relative ("" for the root), the
+    // nearest to the root first.
+    QStringList folders() const;
 
     // Histories read from the disk by every look so far, in the process:
     // an unchanged tree costs none.

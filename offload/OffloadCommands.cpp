@@ -1,5 +1,7 @@
 #include "OffloadCommands.h"
 
+#include "ArchiveCommand.h"
+#include "ArchiveWords.h"
 #include "DeleteAllCommand.h"
 #include "DeleteCommand.h"
 #include "DownloadCommand.h"
@@ -46,6 +48,7 @@ QVector<Entry> table()
                              tr("format the card")),
         entry<VerifyCommand>("verify", "verify [DIR] [--json]",
                              tr("check the folder's files against its manifest")),
+        entry<ArchiveCommand>("archive", "archive [DIR] [--json]", ArchiveWords::description()),
         entry<WatchCommand>(
             "watch", "watch [--once] [--to DIR]",
             tr("wait for the camera and offload every recording not safe yet, card after card")),

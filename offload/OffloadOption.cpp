@@ -53,8 +53,13 @@ QVector<OffloadOption> OffloadOption::table()
     const QString format = QStringLiteral("format");
     const QString watch = QStringLiteral("watch");
     // watch runs card after card: no one document to end with.
-    const QStringList oneDocument = {
-        QStringLiteral("list"), download, deleteNamed, deleteAll, format, QStringLiteral("verify")};
+    const QStringList oneDocument = {QStringLiteral("list"),
+                                     download,
+                                     deleteNamed,
+                                     deleteAll,
+                                     format,
+                                     QStringLiteral("verify"),
+                                     QStringLiteral("archive")};
     // --to belongs to every command: the folder the safe rule reads is the
     // one the download stored into.
     return {

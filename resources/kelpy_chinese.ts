@@ -1431,6 +1431,86 @@
         <source>Pilot's name (empty: none):</source>
         <translation>操作员姓名（留空：无）：</translation>
     </message>
+    <message>
+        <source>%1: archived and checked (sent again: the first copy did not match)</source>
+        <translation>%1：已归档并已校验（第一份副本不一致，已重新发送）</translation>
+    </message>
+    <message>
+        <source>%1: archived and checked</source>
+        <translation>%1：已归档并已校验</translation>
+    </message>
+    <message>
+        <source>%1: already archived</source>
+        <translation>%1：此前已归档</translation>
+    </message>
+    <message>
+        <source>%1: already on the remote, checked</source>
+        <translation>%1：远端已有此文件，已校验</translation>
+    </message>
+    <message>
+        <source>%1: refused: another file under this name is on the remote; it was left as it is</source>
+        <translation>%1：已拒绝：远端已有同名的另一个文件，未作任何改动</translation>
+    </message>
+    <message>
+        <source>%1: failed: the remote&apos;s copy does not match (sent twice)</source>
+        <translation>%1：失败：远端副本不一致（已发送两次）</translation>
+    </message>
+    <message>
+        <source>%1: failed: could not be sent: %2</source>
+        <translation>%1：失败：无法发送：%2</translation>
+    </message>
+    <message>
+        <source>%1: not sent: the local copy no longer matches its manifest</source>
+        <translation>%1：未发送：本地副本与其清单不再一致</translation>
+    </message>
+    <message>
+        <source>%1: not sent: the local copy cannot be read: %2</source>
+        <translation>%1：未发送：无法读取本地副本：%2</translation>
+    </message>
+    <message>
+        <source>%1: failed: checked, but the remote&apos;s history could not be written: %2</source>
+        <translation>%1：失败：已校验，但无法写入远端的历史记录：%2</translation>
+    </message>
+    <message>
+        <source>%1: failed: the remote&apos;s copy could not be checked: %2</source>
+        <translation>%1：失败：无法校验远端副本：%2</translation>
+    </message>
+    <message>
+        <source>rclone is not installed: nothing can be archived</source>
+        <translation>未安装 rclone：无法归档</translation>
+    </message>
+    <message>
+        <source>The manifest of %1 cannot be read: nothing of it is archived.</source>
+        <translation>无法读取 %1 的清单：其中的文件均未归档。</translation>
+    </message>
+    <message>
+        <source>The remote folder %1 cannot be listed: %2</source>
+        <translation>无法列出远端文件夹 %1：%2</translation>
+    </message>
+    <message>
+        <source>The history of the remote folder %1 cannot be read: %2</source>
+        <translation>无法读取远端文件夹 %1 的历史记录：%2</translation>
+    </message>
+    <message>
+        <source>The history of the remote folder %1 could not be written: %2</source>
+        <translation>无法写入远端文件夹 %1 的历史记录：%2</translation>
+    </message>
+    <message>
+        <source>Archived and checked: %1 of %2</source>
+        <translation>已归档并校验：%1 / %2</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder: nothing is archived.</source>
+        <translation>%1 不是文件夹：未归档任何文件。</translation>
+    </message>
+    <message>
+        <source>the setting archive/remote is empty: there is nowhere to archive to</source>
+        <translation>设置 archive/remote 为空：没有归档目标</translation>
+    </message>
+    <message>
+        <source>push the verified dive folders to the archive and check them there</source>
+        <translation>将已校验的潜水文件夹推送到归档处并在那里校验</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

@@ -1427,6 +1427,86 @@
         <source>Pilot's name (empty: none):</source>
         <translation>Pilot's name (empty: none):</translation>
     </message>
+    <message>
+        <source>%1: archived and checked (sent again: the first copy did not match)</source>
+        <translation>%1: archived and checked (sent again: the first copy did not match)</translation>
+    </message>
+    <message>
+        <source>%1: archived and checked</source>
+        <translation>%1: archived and checked</translation>
+    </message>
+    <message>
+        <source>%1: already archived</source>
+        <translation>%1: already archived</translation>
+    </message>
+    <message>
+        <source>%1: already on the remote, checked</source>
+        <translation>%1: already on the remote, checked</translation>
+    </message>
+    <message>
+        <source>%1: refused: another file under this name is on the remote; it was left as it is</source>
+        <translation>%1: refused: another file under this name is on the remote; it was left as it is</translation>
+    </message>
+    <message>
+        <source>%1: failed: the remote&apos;s copy does not match (sent twice)</source>
+        <translation>%1: failed: the remote&apos;s copy does not match (sent twice)</translation>
+    </message>
+    <message>
+        <source>%1: failed: could not be sent: %2</source>
+        <translation>%1: failed: could not be sent: %2</translation>
+    </message>
+    <message>
+        <source>%1: not sent: the local copy no longer matches its manifest</source>
+        <translation>%1: not sent: the local copy no longer matches its manifest</translation>
+    </message>
+    <message>
+        <source>%1: not sent: the local copy cannot be read: %2</source>
+        <translation>%1: not sent: the local copy cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>%1: failed: checked, but the remote&apos;s history could not be written: %2</source>
+        <translation>%1: failed: checked, but the remote&apos;s history could not be written: %2</translation>
+    </message>
+    <message>
+        <source>%1: failed: the remote&apos;s copy could not be checked: %2</source>
+        <translation>%1: failed: the remote&apos;s copy could not be checked: %2</translation>
+    </message>
+    <message>
+        <source>rclone is not installed: nothing can be archived</source>
+        <translation>rclone is not installed: nothing can be archived</translation>
+    </message>
+    <message>
+        <source>The manifest of %1 cannot be read: nothing of it is archived.</source>
+        <translation>The manifest of %1 cannot be read: nothing of it is archived.</translation>
+    </message>
+    <message>
+        <source>The remote folder %1 cannot be listed: %2</source>
+        <translation>The remote folder %1 cannot be listed: %2</translation>
+    </message>
+    <message>
+        <source>The history of the remote folder %1 cannot be read: %2</source>
+        <translation>The history of the remote folder %1 cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>The history of the remote folder %1 could not be written: %2</source>
+        <translation>The history of the remote folder %1 could not be written: %2</translation>
+    </message>
+    <message>
+        <source>Archived and checked: %1 of %2</source>
+        <translation>Archived and checked: %1 of %2</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder: nothing is archived.</source>
+        <translation>%1 is not a folder: nothing is archived.</translation>
+    </message>
+    <message>
+        <source>the setting archive/remote is empty: there is nowhere to archive to</source>
+        <translation>the setting archive/remote is empty: there is nowhere to archive to</translation>
+    </message>
+    <message>
+        <source>push the verified dive folders to the archive and check them there</source>
+        <translation>push the verified dive folders to the archive and check them there</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

@@ -17,6 +17,7 @@ packages=(
     libxxhash-dev xxhash libxml2-utils
     python3-click python3-lxml python3-xxhash python3-pathspec python3-dateutil
     python3-packaging python3-requests
+    rclone
 )
 
 missing=()

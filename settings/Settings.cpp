@@ -233,12 +233,26 @@ private:
 };
 
 const char* const AllKeys[] = {
-    Settings::CameraAddressKey, Settings::CameraPortKey,     Settings::ControlAddressKey,
-    Settings::ControlPortKey,   Settings::GroundAddressKey,  Settings::GroundPortKey,
-    Settings::FolderKey,        Settings::BackupKey,         Settings::WaitMinutesKey,
-    Settings::LanguageKey,      Settings::AfterCommandKey,   Settings::AfterCommandLimitKey,
-    Settings::AutoKey,          Settings::FolderTemplateKey, Settings::JobsKey,
-    Settings::JobKey,           Settings::AuthorKey,
+    Settings::CameraAddressKey,
+    Settings::CameraPortKey,
+    Settings::ControlAddressKey,
+    Settings::ControlPortKey,
+    Settings::GroundAddressKey,
+    Settings::GroundPortKey,
+    Settings::FolderKey,
+    Settings::BackupKey,
+    Settings::WaitMinutesKey,
+    Settings::LanguageKey,
+    Settings::AfterCommandKey,
+    Settings::AfterCommandLimitKey,
+    Settings::AutoKey,
+    Settings::FolderTemplateKey,
+    Settings::JobsKey,
+    Settings::JobKey,
+    Settings::AuthorKey,
+    Settings::ArchiveRemoteKey,
+    Settings::ArchiveRcloneConfigKey,
+    Settings::ArchiveBwlimitKey,
 };
 
 // The keys whose INI value is a list.
@@ -397,6 +411,12 @@ Settings Settings::parse(const Values& values, QVector<Refusal>* refused)
     reader.folderTemplate(FolderTemplateKey, s.folderTemplate);
     reader.texts(JobsKey, s.jobs);
     reader.text(JobKey, s.job);
+    reader.text(ArchiveRemoteKey, s.archiveRemote);
+    reader.text(ArchiveRcloneConfigKey, s.archiveRcloneConfig);
+    if (s.archiveRcloneConfig.startsWith(QLatin1String("~/"))) {
+        s.archiveRcloneConfig = QDir::homePath() + s.archiveRcloneConfig.mid(1);
+    }
+    reader.text(ArchiveBwlimitKey, s.archiveBwlimit);
     if (values.contains(QLatin1String(AuthorKey))) {
         s.author = values.value(QLatin1String(AuthorKey)).trimmed();
     }
@@ -426,6 +446,9 @@ Settings::Values Settings::values() const
     v.insert(QLatin1String(JobsKey), listText(jobs));
     v.insert(QLatin1String(JobKey), job);
     v.insert(QLatin1String(AuthorKey), author);
+    v.insert(QLatin1String(ArchiveRemoteKey), archiveRemote);
+    v.insert(QLatin1String(ArchiveRcloneConfigKey), archiveRcloneConfig);
+    v.insert(QLatin1String(ArchiveBwlimitKey), archiveBwlimit);
     return v;
 }
 

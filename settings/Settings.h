@@ -60,6 +60,12 @@ struct Settings
     static constexpr const char* FolderTemplateKey = "download/folder_template";
     static constexpr const char* JobsKey = "download/jobs";
     static constexpr const char* JobKey = "download/job";
+    // The team's storage: an rclone remote and path each dive folder is
+    // archived under (empty: none), the rclone config file (empty: rclone's
+    // own default) and the rate limit passed to rclone (empty: none).
+    static constexpr const char* ArchiveRemoteKey = "archive/remote";
+    static constexpr const char* ArchiveRcloneConfigKey = "archive/rclone_config";
+    static constexpr const char* ArchiveBwlimitKey = "archive/bwlimit";
 
     QString cameraAddress = DefaultCameraAddress;
     int cameraPort = DefaultCameraPort;
@@ -105,6 +111,11 @@ struct Settings
     // one remembered ("Remember this choice"), used without asking.
     QStringList jobs;
     QString job;
+    // archive/remote, archive/rclone_config ("~/" taken as the home folder)
+    // and archive/bwlimit, trimmed.
+    QString archiveRemote;
+    QString archiveRcloneConfig;
+    QString archiveBwlimit;
 
     // A value the rules refused: its key, why, and the text as written.
     struct Refusal
