@@ -18,6 +18,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# kelpy-offload archive runs rclone as a child process; shlibdeps cannot see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS rclone)
 # Open folder hands the folder to the desktop's file manager through xdg-open.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 # The control files as dpkg-deb makes them: 0644, scripts 0755.

@@ -160,6 +160,13 @@ class PackageTest(unittest.TestCase):
                     self.assertIn(owner, declared, "%s needs %s from %s, which Depends does "
                                   "not name: %s" % (program, library, owner, depends))
 
+    def test_depends_names_the_programs_it_runs(self):
+        # kelpy-offload archive runs rclone: no library link shows it.
+        depends = self.field("Depends")
+        declared = {alternative.split()[0] for item in depends.split(",")
+                    for alternative in item.split("|")}
+        self.assertIn("rclone", declared, depends)
+
     def owner(self, path):
         """The Debian package that holds a library, under either of the names
         that a merged /usr gives it."""
