@@ -23,7 +23,7 @@ class PartWriter
 public:
     // Blocks a queue holds at most, and the size of a full block.
     static constexpr std::size_t QueueBlocks = 4;
-    static constexpr std::size_t BlockBytes = 1024 * 1024;
+    static constexpr std::size_t BlockBytes = 512 * 1024;
 
     using Block = std::shared_ptr<const std::vector<char>>;
 
