@@ -1,5 +1,7 @@
 #include "Destinations.h"
 
+#include "FileReport.h"
+
 #include "CopyStore.h"
 
 #include <QDebug>
@@ -175,4 +177,23 @@ TransferResult Destinations::prepare(const RecordingFacts& recording)
     // bytes each of them holds. (Any other choice would need a second
     // request for the others.)
     return truncate(shortest()) ? TransferResult::Complete : TransferResult::WriteFailed;
+}
+
+QVector<CopyReport> Destinations::reports(int verifiedFolders) const
+{
+    QVector<CopyReport> copies;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Destination& destination = *list[i];
+        const bool verifiedNow = (verifiedFolders & (1 << i)) != 0;
+        CopyReport copy;
+        copy.state = destination.copyState(verifiedNow);
+        copy.localName = destination.localName;
+        copy.changed = destination.changed;
+        copy.verified = destination.verified && verifiedNow;
+        copy.again = destination.again;
+        copy.modifiedMs = destination.modifiedMs;
+        copy.xxh64 = destination.xxh64;
+        copies << copy;
+    }
+    return copies;
 }

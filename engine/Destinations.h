@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+struct CopyReport;
+
 // The destinations of one transfer, the main folder's first, and the one
 // whose part the transfer's logic follows (the lead: the first that takes
 // the body). A step on every part that takes the body drops a backup's part
@@ -32,6 +34,9 @@ public:
     TransferResult prepare(const RecordingFacts& recording);
 
     std::size_t size() const { return list.size(); }
+    // How each copy stands at the file's end (bit i of verifiedFolders: copy
+    // i read back equal now).
+    QVector<CopyReport> reports(int verifiedFolders) const;
     Destination& at(std::size_t index) { return *list[index]; }
     const Destination& at(std::size_t index) const { return *list[index]; }
     Destination& main() { return *list.front(); }

@@ -122,7 +122,7 @@ void DownloadFileThread::DownloadFile(QString fileName)
     report.hash = hash;
     report.bytes = recording.size >= 0 ? recording.size : qint64(receivedHash.bytes());
     report.verifiedFolders = verifiedFolders;
-    report.copies = copyReports(verifiedFolders);
+    report.copies = destinations.reports(verifiedFolders);
     // Each part that was not stored is kept for a resume or removed now.
     destinations.clear();
     // The thread's last signal: run() returns right after it.
@@ -184,25 +184,6 @@ FileOutcome DownloadFileThread::finish(TransferResult transferred, QString& loca
         }
     }
     return outcome;
-}
-
-QVector<CopyReport> DownloadFileThread::copyReports(int verifiedFolders) const
-{
-    QVector<CopyReport> copies;
-    for (std::size_t i = 0; i < destinations.size(); ++i) {
-        const Destination& destination = destinations.at(i);
-        const bool verifiedNow = (verifiedFolders & (1 << i)) != 0;
-        CopyReport copy;
-        copy.state = destination.copyState(verifiedNow);
-        copy.localName = destination.localName;
-        copy.changed = destination.changed;
-        copy.verified = destination.verified && verifiedNow;
-        copy.again = destination.again;
-        copy.modifiedMs = destination.modifiedMs;
-        copy.xxh64 = destination.xxh64;
-        copies << copy;
-    }
-    return copies;
 }
 
 TransferResult DownloadFileThread::prepare(qint64 recordingSize, DownloadTarget::SizeSource source,

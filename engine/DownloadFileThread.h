@@ -155,8 +155,6 @@ private:
     // The outcome once the transfer has ended so, every copy stored and
     // read back where it came complete.
     FileOutcome finish(TransferResult transferred, QString& localName, int& verifiedFolders);
-    // How each folder's copy stands, for the outcome.
-    QVector<CopyReport> copyReports(int verifiedFolders) const;
 
     ProgressThrottle progress;
     QByteArray hostAddress;
