@@ -2154,6 +2154,10 @@ class DiveFolderTest(JsonCase):
                              root + ": a history outside the dive folder")
             result = self.run_offload("verify", os.path.join(root, dive))
             self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        # The card-wide questions count the copies in the dive folders.
+        result, document = self.run_json("list")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.check_figures(document, len(self.card), 0)
         # The second dive of the day, said in the lines: what the first dive's
         # folders hold safe is not fetched again.
         fetched = len(self.fetches(at_least=len(self.card)))
