@@ -45,18 +45,7 @@ void CardCommand::start()
         startUnread();
         return;
     }
-    connect(client, &CameraClient::listed, this, [this](const CameraClient::Listing& names) {
-        listing = names;
-        cells = QVector<CardReply::FileInfoCells>(names.names.size());
-        described = QVector<bool>(names.names.size(), false);
-    });
-    connect(client, &CameraClient::infoRead, this,
-            [this](int index, const CardReply::FileInfoCells& info) {
-                if (index >= 0 && index < cells.size()) {
-                    cells[index] = info;
-                    described[index] = true;
-                }
-            });
+    reading.follow(client, this);
     connect(client, &CameraClient::cardRead, this, &CardCommand::cardRead);
     client->readCard();
 }
@@ -75,7 +64,7 @@ void CardCommand::cardRead(const CameraFault& fault)
     }
     cardWasRead = true;
     // What the rows leave out, and why.
-    const QString left = CardWords::leftOut(CardCensus(listing));
+    const QString left = CardWords::leftOut(CardCensus(reading.listing));
     if (!left.isEmpty() && saysLeftOut()) {
         output.err(left);
     }
@@ -129,7 +118,7 @@ bool CardCommand::indicesOf(const QStringList& wanted, QList<int>& indices)
 int CardCommand::indexOf(const QString& name) const
 {
     // The last listed of a name shown twice: the row a download starts with.
-    for (int i = listing.names.size() - 1; i >= 0; --i) {
+    for (int i = reading.listing.names.size() - 1; i >= 0; --i) {
         if (nameAt(i) == name) {
             return i;
         }
@@ -140,40 +129,21 @@ int CardCommand::indexOf(const QString& name) const
 bool CardCommand::downloaded(int index) const
 {
     // A size the camera did not give cannot be matched: not downloaded.
-    return described.at(index) && cells.at(index).bytes >= 0 &&
+    return reading.described.at(index) && reading.cells.at(index).bytes >= 0 &&
            DownloadFolder::holds(settings.folder, recordedHere, nameAt(index),
-                                 cells.at(index).bytes, cells.at(index).recorded);
-}
-
-QList<CopySafety::Recording> CardCommand::recordingsOf(const QList<int>& indices) const
-{
-    QList<CopySafety::Recording> recordings;
-    for (const int index : indices) {
-        CopySafety::Recording recording;
-        recording.name = nameAt(index);
-        // A size the camera did not give stays -1: never safe.
-        if (described.at(index)) {
-            recording.size = cells.at(index).bytes;
-            recording.recorded = cells.at(index).recorded;
-        }
-        recordings << recording;
-    }
-    return recordings;
+                                 reading.cells.at(index).bytes, reading.cells.at(index).recorded);
 }
 
 CardCensus CardCommand::census() const
 {
-    QList<int> every;
-    for (int i = 0; i < listing.names.size(); ++i) {
-        every << i;
-    }
-    return CardCensus(listing, recordingsOf(every), *safety);
+    return CardCensus(reading.listing, reading.recordings(), *safety);
 }
 
 QJsonObject CardCommand::changedJson(int index, bool deleted) const
 {
-    QJsonObject file = OffloadJson::recording(nameAt(index), cells.at(index), described.at(index),
-                                              downloaded(index), *safety, settings.copyFolders);
+    QJsonObject file =
+        OffloadJson::recording(nameAt(index), reading.cells.at(index), reading.described.at(index),
+                               downloaded(index), *safety, settings.copyFolders);
     // The XXH64 of its verified copy in the first folder that holds one.
     const QJsonArray copies = file.value("folders").toArray();
     file.insert("xxh64",

@@ -2,6 +2,7 @@
 
 #include "CameraClient.h"
 #include "CardCensus.h"
+#include "CardReading.h"
 #include "CardReply.h"
 #include "CopySafety.h"
 #include "ManifestSafety.h"
@@ -52,10 +53,13 @@ protected:
     bool indicesOf(const QStringList& wanted, QList<int>& indices);
     // The listing index of a name (the last listed of a name shown twice), or -1.
     int indexOf(const QString& name) const;
-    QString nameAt(int index) const { return QString::fromUtf8(listing.names.at(index)); }
+    QString nameAt(int index) const { return reading.nameAt(index); }
     bool downloaded(int index) const;
     // The listed recordings at these indices, with the camera's sizes.
-    QList<CopySafety::Recording> recordingsOf(const QList<int>& indices) const;
+    QList<CopySafety::Recording> recordingsOf(const QList<int>& indices) const
+    {
+        return reading.recordingsOf(indices);
+    }
     // The whole card: the listed names, and what the camera counts or lists
     // beyond them.
     CardCensus census() const;
@@ -74,9 +78,7 @@ protected:
     CameraClient* client = nullptr;
 
     // What the card read gave.
-    CameraClient::Listing listing;
-    QVector<CardReply::FileInfoCells> cells;
-    QVector<bool> described;
+    CardReading reading;
     bool cardWasRead = false;
 
 private:

@@ -67,7 +67,7 @@ void CardWideCommand::insertFields(QJsonObject& document)
     document.insert("question", OffloadJson::textOrNull(question));
     QJsonArray files;
     if (cardWasRead) {
-        for (int i = 0; i < listing.names.size(); ++i) {
+        for (int i = 0; i < reading.listing.names.size(); ++i) {
             files.append(changedJson(i, cardChanged));
         }
     }

@@ -31,7 +31,7 @@ void DeleteCommand::cardReady()
     }
     QList<QByteArray> bytes;
     for (const int index : indices) {
-        bytes << listing.names.at(index);
+        bytes << reading.listing.names.at(index);
         deleteNames << nameAt(index);
     }
     connect(client, &CameraClient::deleted, this, [this](int index) { deletedAt.insert(index); });

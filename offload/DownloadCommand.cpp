@@ -2,6 +2,7 @@
 
 #include "AfterCommandWords.h"
 #include "BatchEngine.h"
+#include "BatchLines.h"
 #include "BatchWords.h"
 #include "FolderTemplate.h"
 #include "ManifestHistory.h"
@@ -58,7 +59,7 @@ void DownloadCommand::startDownload()
     if (line.has(OffloadOptions::All)) {
         // Select All: every row, the last listed first, each name once.
         QSet<QString> taken;
-        for (int i = listing.names.size() - 1; i >= 0; --i) {
+        for (int i = reading.listing.names.size() - 1; i >= 0; --i) {
             const QString name = nameAt(i);
             if (!taken.contains(name)) {
                 taken.insert(name);
@@ -73,9 +74,9 @@ void DownloadCommand::startDownload()
     for (const int index : indices) {
         BatchFile file;
         file.name = nameAt(index);
-        if (described.at(index)) {
-            file.size = cells.at(index).bytes;
-            file.recorded = cells.at(index).recorded;
+        if (reading.described.at(index)) {
+            file.size = reading.cells.at(index).bytes;
+            file.recorded = reading.cells.at(index).recorded;
         }
         files << file;
     }
@@ -105,28 +106,12 @@ void DownloadCommand::startDownload()
     // The batch's preparation locks the folders and checks their room; a
     // batch that cannot go fetches nothing, as in the window.
     connect(engine, &BatchEngine::refused, this, [this](const BatchEngine::Refusal& why) {
-        QString reason = QStringLiteral("folderBusy");
-        QString text = OffloadWords::folderBusy(OffloadSettings::shown(why.folder));
-        if (why.reason == BatchRefusal::NoRoom) {
-            reason = QStringLiteral("noRoom");
-            text = BatchWords::noRoom(why.room.needed, why.room.available,
-                                      OffloadSettings::shown(why.room.folder));
-        } else if (why.reason == BatchRefusal::SameFolder) {
-            reason = QStringLiteral("sameFolder");
-            text = BatchWords::sameFolderTwice(OffloadSettings::shown(why.folder));
-        }
-        setFailure(reason, text);
-        output.err(text);
+        const BatchLines::Refused refusal = BatchLines::refused(why);
+        setFailure(refusal.reason, refusal.text);
+        output.err(refusal.text);
         end(ExitStatus::NotStored);
     });
-    connect(engine, &BatchEngine::progressed, this,
-            [this](const BatchProgress& now) { output.progress(BatchWords::progress(now)); });
-    connect(engine, &BatchEngine::fileDone, this, [this](const BatchOutcome& outcome) {
-        output.out(OffloadWords::outcomeLine(outcome));
-        for (const QString& warning : OffloadWords::warnings(outcome)) {
-            output.err(warning);
-        }
-    });
+    BatchLines::follow(engine, output, this);
     connect(engine, &BatchEngine::finished, this, &DownloadCommand::batchFinished);
     // A folder whose manifest cannot be read records none of its copies:
     // said now, and with the summary as the window says it.
@@ -348,10 +333,11 @@ QJsonArray DownloadCommand::filesJson() const
     if (engine != nullptr) {
         for (const BatchOutcome& outcome : engine->outcomes()) {
             const int index = batchIndices.value(outcome.index, -1);
-            const bool known = index >= 0 && described.at(index);
-            files.append(OffloadJson::outcome(outcome, known ? cells.at(index).bytes : -1,
-                                              known ? cells.at(index).recorded : QDateTime(),
-                                              *safety, engine->folders()));
+            const bool known = index >= 0 && reading.described.at(index);
+            files.append(
+                OffloadJson::outcome(outcome, known ? reading.cells.at(index).bytes : -1,
+                                     known ? reading.cells.at(index).recorded : QDateTime(),
+                                     *safety, engine->folders()));
         }
         return files;
     }
@@ -363,13 +349,13 @@ QJsonArray DownloadCommand::filesJson() const
         }
         taken.insert(name);
         const int index = indexOf(name);
-        const bool known = index >= 0 && described.at(index);
+        const bool known = index >= 0 && reading.described.at(index);
         BatchOutcome outcome;
         outcome.name = name;
         outcome.folderCount = int(settings.copyFolders.size());
-        QJsonObject file = OffloadJson::outcome(outcome, known ? cells.at(index).bytes : -1,
-                                                known ? cells.at(index).recorded : QDateTime(),
-                                                *safety, settings.copyFolders);
+        QJsonObject file = OffloadJson::outcome(
+            outcome, known ? reading.cells.at(index).bytes : -1,
+            known ? reading.cells.at(index).recorded : QDateTime(), *safety, settings.copyFolders);
         if (index < 0) {
             file.insert("result", QStringLiteral("notOnCard"));
         }

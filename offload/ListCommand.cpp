@@ -30,11 +30,11 @@ void ListCommand::printList()
 {
     QVector<QStringList> rows;
     rows << OffloadWords::listHeads();
-    for (int i = 0; i < listing.names.size(); ++i) {
-        const CardReply::FileInfoCells& info = cells.at(i);
-        rows << QStringList{nameAt(i), described.at(i) ? info.date : QString(),
-                            described.at(i) ? info.size : QString(),
-                            described.at(i) ? info.duration : QString(),
+    for (int i = 0; i < reading.listing.names.size(); ++i) {
+        const CardReply::FileInfoCells& info = reading.cells.at(i);
+        rows << QStringList{nameAt(i), reading.described.at(i) ? info.date : QString(),
+                            reading.described.at(i) ? info.size : QString(),
+                            reading.described.at(i) ? info.duration : QString(),
                             downloaded(i) ? OffloadWords::yes() : OffloadWords::no()};
     }
     // By the terminal's columns: a Chinese head takes two per character.
@@ -58,9 +58,10 @@ void ListCommand::insertFields(QJsonObject& document)
 {
     QJsonArray recordings;
     if (cardWasRead) {
-        for (int i = 0; i < listing.names.size(); ++i) {
-            recordings.append(OffloadJson::recording(nameAt(i), cells.at(i), described.at(i),
-                                                     downloaded(i), *safety, settings.copyFolders));
+        for (int i = 0; i < reading.listing.names.size(); ++i) {
+            recordings.append(OffloadJson::recording(nameAt(i), reading.cells.at(i),
+                                                     reading.described.at(i), downloaded(i),
+                                                     *safety, settings.copyFolders));
         }
     }
     document.insert("recordings", recordings);

@@ -2,6 +2,7 @@
 
 #include "AutoOffloadWords.h"
 #include "BatchEngine.h"
+#include "BatchLines.h"
 #include "BatchWords.h"
 #include "CameraProbe.h"
 #include "CardCensus.h"
@@ -37,18 +38,7 @@ void WatchCommand::start()
     client = new CameraClient(current.cameraAddress, current.cameraPort, this);
     stops = new StopSignals(this);
     connect(stops, &StopSignals::stopAsked, this, &WatchCommand::stopAsked);
-    connect(client, &CameraClient::listed, this, [this](const CameraClient::Listing& names) {
-        listing = names;
-        cells = QVector<CardReply::FileInfoCells>(names.names.size());
-        described = QVector<bool>(names.names.size(), false);
-    });
-    connect(client, &CameraClient::infoRead, this,
-            [this](int index, const CardReply::FileInfoCells& info) {
-                if (index >= 0 && index < cells.size()) {
-                    cells[index] = info;
-                    described[index] = true;
-                }
-            });
+    reading.follow(client, this);
     connect(client, &CameraClient::cardRead, this, &WatchCommand::cardRead);
     probeTimer = new QTimer(this);
     probeTimer->setInterval(BatchEngine::ProbeIntervalMs);
@@ -109,27 +99,11 @@ void WatchCommand::cardRead(const CameraFault& fault)
         phase = Phase::Arriving;
         return;
     }
-    const QString left = CardWords::leftOut(CardCensus(listing));
+    const QString left = CardWords::leftOut(CardCensus(reading.listing));
     if (!left.isEmpty()) {
         output.err(left);
     }
     startBatch();
-}
-
-QList<CopySafety::Recording> WatchCommand::recordingsOf(const QList<int>& indices) const
-{
-    QList<CopySafety::Recording> recordings;
-    for (const int index : indices) {
-        CopySafety::Recording recording;
-        recording.name = nameAt(index);
-        // A size the camera did not give stays -1: never safe.
-        if (described.at(index)) {
-            recording.size = cells.at(index).bytes;
-            recording.recorded = cells.at(index).recorded;
-        }
-        recordings << recording;
-    }
-    return recordings;
 }
 
 void WatchCommand::startBatch()
@@ -139,13 +113,13 @@ void WatchCommand::startBatch()
     QVector<BatchFile> files;
     QSet<QString> taken;
     // The last listed first, each name once, as Select All hands them over.
-    for (int i = listing.names.size() - 1; i >= 0; --i) {
-        const QString name = nameAt(i);
+    for (int i = reading.size() - 1; i >= 0; --i) {
+        const QString name = reading.nameAt(i);
         if (taken.contains(name)) {
             continue;
         }
         taken.insert(name);
-        const CopySafety::Recording recording = recordingsOf({i}).first();
+        const CopySafety::Recording recording = reading.recordingsOf({i}).first();
         if (safety.isSafe(recording.name, recording.size, recording.recorded)) {
             continue;
         }
@@ -157,11 +131,7 @@ void WatchCommand::startBatch()
     }
     if (files.isEmpty()) {
         output.out(AutoOffloadWords::nothingToOffload());
-        QList<int> every;
-        for (int i = 0; i < listing.names.size(); ++i) {
-            every << i;
-        }
-        const CardCensus card(listing, recordingsOf(every), safety);
+        const CardCensus card(reading.listing, reading.recordings(), safety);
         output.out(BatchWords::verdictNamed(card));
         cardDone(card.safe() ? ExitStatus::AllStored : ExitStatus::NotStored);
         return;
@@ -174,28 +144,14 @@ void WatchCommand::startBatch()
     engine = new BatchEngine(current.cameraAddress, current.cameraPort, settings.copyFolders, this);
     engine->setWaitLimitMs(current.waitMinutes * MsPerMinute);
     connect(engine, &BatchEngine::refused, this, [this](const BatchEngine::Refusal& why) {
-        QString text = OffloadWords::folderBusy(OffloadSettings::shown(why.folder));
-        if (why.reason == BatchRefusal::NoRoom) {
-            text = BatchWords::noRoom(why.room.needed, why.room.available,
-                                      OffloadSettings::shown(why.room.folder));
-        } else if (why.reason == BatchRefusal::SameFolder) {
-            text = BatchWords::sameFolderTwice(OffloadSettings::shown(why.folder));
-        }
-        output.err(text);
+        output.err(BatchLines::refused(why).text);
         if (stopNumber != 0) {
             end(StopSignals::exitStatus(stopNumber));
             return;
         }
         cardDone(ExitStatus::NotStored);
     });
-    connect(engine, &BatchEngine::progressed, this,
-            [this](const BatchProgress& now) { output.progress(BatchWords::progress(now)); });
-    connect(engine, &BatchEngine::fileDone, this, [this](const BatchOutcome& outcome) {
-        output.out(OffloadWords::outcomeLine(outcome));
-        for (const QString& warning : OffloadWords::warnings(outcome)) {
-            output.err(warning);
-        }
-    });
+    BatchLines::follow(engine, output, this);
     connect(engine, &BatchEngine::finished, this, &WatchCommand::batchFinished);
     connect(engine, &BatchEngine::manifestUnreadable, this,
             [this](const QString& into, const ManifestHistory& history) {
@@ -222,11 +178,7 @@ void WatchCommand::batchFinished()
     }
     // The verdict counts by the folders as the batch left them.
     const ManifestSafety safety(settings.found.safeIn());
-    QList<int> every;
-    for (int i = 0; i < listing.names.size(); ++i) {
-        every << i;
-    }
-    const CardCensus card(listing, recordingsOf(every), safety);
+    const CardCensus card(reading.listing, reading.recordings(), safety);
     output.out(BatchWords::verdictNamed(card) + QStringLiteral(" \u00b7 ") +
                BatchWords::summary(engine->outcomes(), engine->cancelled()));
     for (const QString& note : manifestNotes) {

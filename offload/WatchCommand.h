@@ -1,8 +1,7 @@
 #pragma once
 
 #include "CameraClient.h"
-#include "CardReply.h"
-#include "CopySafety.h"
+#include "CardReading.h"
 #include "OffloadCommand.h"
 
 #include <QList>
@@ -50,8 +49,6 @@ private:
     void cardDone(int status);
     void stopAsked(int number);
     void sayWaiting();
-    QString nameAt(int index) const { return QString::fromUtf8(listing.names.at(index)); }
-    QList<CopySafety::Recording> recordingsOf(const QList<int>& indices) const;
 
     CameraClient* client = nullptr;
     StopSignals* stops = nullptr;
@@ -61,9 +58,7 @@ private:
     Phase phase = Phase::Arriving;
     int stopNumber = 0;
     // What the card's reading gave.
-    CameraClient::Listing listing;
-    QVector<CardReply::FileInfoCells> cells;
-    QVector<bool> described;
+    CardReading reading;
     QStringList manifestNotes;
     bool notRecorded = false;
 };
