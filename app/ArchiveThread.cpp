@@ -3,6 +3,8 @@
 #include "ArchiveRun.h"
 #include "Rclone.h"
 
+#include <utility>
+
 namespace {
 // Shares nothing with the texts of the window's thread.
 QString ownCopy(const QString& text)
