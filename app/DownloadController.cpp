@@ -1,6 +1,7 @@
 #include "DownloadController.h"
 
 #include "AfterBatchCommand.h"
+#include "BackgroundArchive.h"
 #include "BatchEngine.h"
 #include "BatchWords.h"
 #include "DetailsButton.h"
@@ -106,6 +107,7 @@ DownloadController::DownloadController(Ui_MainWindow* form, StatusReporter* repo
     connect(engine, &BatchEngine::progressed, this, &DownloadController::showStatus);
     afterCommand = new AfterBatchCommand(this);
     connect(afterCommand, &AfterBatchCommand::ended, this, &DownloadController::afterCommandEnded);
+    archive = new BackgroundArchive(ui->statusBar, this);
 }
 
 bool DownloadController::running() const
@@ -150,6 +152,10 @@ QString DownloadController::detailsText() const
     if (!afterLines.isEmpty()) {
         lines << QString() << afterLines;
     }
+    const QStringList archiveLines = archive->lines();
+    if (!archiveLines.isEmpty()) {
+        lines << QString() << archiveLines;
+    }
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -162,6 +168,7 @@ void DownloadController::retranslate()
 {
     detailsButton->retranslate();
     reportButton->retranslate();
+    archive->retranslate();
     if (!ui->lineEditDownloadLabel->text().isEmpty()) {
         ui->lineEditDownloadLabel->setText(WindowWords::tr("Download Progress:"));
     }
@@ -318,6 +325,13 @@ void DownloadController::finished()
     // click on Download File fetches it.
     rows.selectLeft(engine->outcomes());
     showStatus();
+    // The verified copies of the main folder, when the batch has new ones.
+    for (const BatchOutcome& outcome : engine->outcomes()) {
+        if (DownloadOutcome::isStored(outcome.result)) {
+            archive->batchStored(copyFolders.downloadFolder());
+            break;
+        }
+    }
 }
 
 QString DownloadController::vehicleText() const

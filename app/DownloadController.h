@@ -19,6 +19,7 @@
 #include <utility>
 
 class AfterBatchCommand;
+class BackgroundArchive;
 class DetailsButton;
 class QWidget;
 class QTimer;
@@ -58,6 +59,8 @@ public:
     // The engine, for what it knows of the running or last batch (its dive
     // folder and job).
     const BatchEngine* batch() const { return engine; }
+    // The archive after each batch.
+    BackgroundArchive* archiving() const { return archive; }
 
     // The camera and the folders of the next batch.
     void setCamera(const QString& cameraAddress, int cameraPort);
@@ -133,6 +136,8 @@ private:
     ReportButton* reportButton = nullptr;
     BatchEngine* engine = nullptr;
     BatchRows rows;
+    // The batch's main folder sent to the archive after it.
+    BackgroundArchive* archive = nullptr;
     // The keyboard focus left a hidden Cancel for Browse: it goes back to
     // Download when the batch ends.
     bool focusParked = false;

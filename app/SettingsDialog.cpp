@@ -33,6 +33,9 @@ const char* const FieldKeys[] = {
     Settings::FolderTemplateKey,
     Settings::JobKey,
     Settings::AuthorKey,
+    Settings::ArchiveRemoteKey,
+    Settings::ArchiveRcloneConfigKey,
+    Settings::ArchiveBwlimitKey,
 };
 
 QString labelText(const QString& key)
@@ -75,6 +78,15 @@ QString labelText(const QString& key)
     }
     if (key == QLatin1String(Settings::AuthorKey)) {
         return WindowWords::tr("Pilot's name (empty: none):");
+    }
+    if (key == QLatin1String(Settings::ArchiveRemoteKey)) {
+        return WindowWords::tr("Archive to, an rclone remote and path (empty: none):");
+    }
+    if (key == QLatin1String(Settings::ArchiveRcloneConfigKey)) {
+        return WindowWords::tr("rclone config file (empty: rclone's own):");
+    }
+    if (key == QLatin1String(Settings::ArchiveBwlimitKey)) {
+        return WindowWords::tr("Archive rate limit, as rclone's --bwlimit (empty: none):");
     }
     return WindowWords::tr("Wait for a silent camera (minutes):");
 }

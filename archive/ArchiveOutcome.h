@@ -29,10 +29,12 @@ struct ArchiveOutcome
     QVector<FolderProblem> problems;
     // The dive folders looked at, relative ("" for the archived folder).
     QStringList folders;
+    // Ended by its stop callback before it was through.
+    bool stopped = false;
 
     bool ok() const
     {
-        if (!problems.isEmpty()) {
+        if (stopped || !problems.isEmpty()) {
             return false;
         }
         for (const ArchiveFile& file : files) {

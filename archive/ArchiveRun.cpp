@@ -59,8 +59,23 @@ ArchiveRun::ArchiveRun(const QString& root, const QString& remote, const Rclone&
 {
 }
 
+void ArchiveRun::setStopped(const Rclone::Stopped& stopped)
+{
+    rclone.setStopped(stopped);
+}
+
+void ArchiveRun::fileOver(const ArchiveFile& file)
+{
+    progress.done += qMax<qint64>(0, file.size);
+    progress.file.clear();
+    if (report) {
+        report(progress);
+    }
+}
+
 ArchiveOutcome ArchiveRun::run(const Said& said)
 {
+    progress = Progress();
     ArchiveOutcome outcome;
     if (Rclone::program().isEmpty()) {
         outcome.problems.append({QString(), ArchiveOutcome::FolderProblem::Kind::NoRclone, {}});
@@ -79,9 +94,13 @@ ArchiveOutcome ArchiveRun::run(const Said& said)
             {bad.folder, ArchiveOutcome::FolderProblem::Kind::LocalUnreadable, {}});
     }
     for (const QString& relative : index.folders()) {
+        if (rclone.stopAsked()) {
+            break;
+        }
         outcome.folders << relative;
         archiveFolder(relative, *index.historyAt(relative), outcome, said);
     }
+    outcome.stopped = rclone.stopAsked();
     return outcome;
 }
 
@@ -138,22 +157,25 @@ void ArchiveRun::archiveFolder(const QString& relative, const ManifestHistory& h
     // history does not hold yet.
     QVector<ManifestRecord> verified;
     QVector<ManifestRecord> originals;
+    // The files the remote's history holds as checked are said first; the
+    // others' bytes go into the total to send.
+    QStringList left;
     for (const QString& path : history.paths()) {
         const ManifestRecord* entry = history.last(path);
         if (path.startsWith(historyPrefix()) || entry == nullptr || entry->xxh64.isEmpty() ||
             entry->action == ManifestRecord::Action::Failed || entry->size < 0) {
             continue;
         }
-        ArchiveFile file;
-        file.folder = relative;
-        file.path = path;
-        file.size = entry->size;
-        file.xxh64 = entry->xxh64;
         const RemoteListing::Entry* there = listing.find(path);
         const ManifestRecord* recorded = remoteHistory.history().last(path);
         if (there != nullptr && there->size == entry->size && recorded != nullptr &&
             recorded->action == ManifestRecord::Action::Verified &&
             recorded->xxh64 == entry->xxh64 && recorded->size == entry->size) {
+            ArchiveFile file;
+            file.folder = relative;
+            file.path = path;
+            file.size = entry->size;
+            file.xxh64 = entry->xxh64;
             file.result = ArchiveFile::Result::AlreadyChecked;
             outcome.files << file;
             if (said) {
@@ -161,6 +183,26 @@ void ArchiveRun::archiveFolder(const QString& relative, const ManifestHistory& h
             }
             continue;
         }
+        left << path;
+        progress.total += entry->size;
+    }
+    if (report && !left.isEmpty()) {
+        report(progress);
+    }
+    for (const QString& path : left) {
+        if (rclone.stopAsked()) {
+            // Sent and checked or not, nothing more is recorded: the next
+            // run finds what is there.
+            return;
+        }
+        const ManifestRecord* entry = history.last(path);
+        ArchiveFile file;
+        file.folder = relative;
+        file.path = path;
+        file.size = entry->size;
+        file.xxh64 = entry->xxh64;
+        const RemoteListing::Entry* there = listing.find(path);
+        const ManifestRecord* recorded = remoteHistory.history().last(path);
         const QString localPath = localFolder + QLatin1Char('/') + path;
         const QString remotePath = Rclone::join(target, path);
         // Only the verified bytes go: the local file is read and checked first.
@@ -212,6 +254,9 @@ void ArchiveRun::archiveFolder(const QString& relative, const ManifestHistory& h
                 send(localPath, remotePath, local, file);
             }
         }
+        if (rclone.stopAsked()) {
+            return;
+        }
         if (file.done()) {
             checked << file;
             verified << *entry;
@@ -224,6 +269,7 @@ void ArchiveRun::archiveFolder(const QString& relative, const ManifestHistory& h
                 said(file);
             }
         }
+        fileOver(file);
     }
     if (checked.isEmpty()) {
         return;
@@ -296,14 +342,32 @@ void ArchiveRun::archiveFolder(const QString& relative, const ManifestHistory& h
 }
 
 void ArchiveRun::send(const QString& localPath, const QString& target, const Local& local,
-                      ArchiveFile& file) const
+                      ArchiveFile& file)
 {
+    const qint64 before = progress.done;
+    progress.file = file.fullPath();
+    const Rclone::Moved moved = [this, before](qint64 bytes) {
+        progress.done = before + bytes;
+        if (report) {
+            report(progress);
+        }
+    };
     // A copy that does not check is sent once more.
     constexpr int Sends = 2;
     for (int attempt = 0; attempt < Sends; ++attempt) {
         file.sentAgain = attempt > 0;
         const Rclone::Result sent =
-            rclone.run(QStringLiteral("copyto"), uploadFlags(), {localPath, target});
+            rclone.run(QStringLiteral("copyto"), uploadFlags(), {localPath, target}, {}, moved);
+        progress.done = before;
+        if (sent.stopped) {
+            // Stopped while this run's copy was being written under a name
+            // that was free: what it left is its own, and taken away, so
+            // that the next run does not find a cut file under the name.
+            Rclone cleanup = rclone;
+            cleanup.setStopped({});
+            cleanup.run(QStringLiteral("deletefile"), {}, {target});
+            return;
+        }
         if (!sent.ok()) {
             file.result = ArchiveFile::Result::Failed;
             file.reason = ArchiveFile::Reason::UploadFailed;

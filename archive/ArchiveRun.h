@@ -27,8 +27,24 @@ class ArchiveRun
 public:
     // Each file's outcome, as soon as it is known.
     using Said = std::function<void(const ArchiveFile& file)>;
+    // The bytes of the files to send that are done (sent, found there, or
+    // given up) and their total so far (it grows as each folder is listed),
+    // and the file being sent, relative to the archived folder.
+    struct Progress
+    {
+        qint64 done = 0;
+        qint64 total = 0;
+        QString file;
+    };
+    using Progressed = std::function<void(const Progress& progress)>;
 
     ArchiveRun(const QString& root, const QString& remote, const Rclone& rclone);
+
+    // Asked between the steps and while rclone runs (from the running
+    // thread): true ends the run at the next step, rclone's child with it;
+    // what was not recorded there by then is left for the next run.
+    void setStopped(const Rclone::Stopped& stopped);
+    void setProgressed(const Progressed& progressed) { report = progressed; }
 
     ArchiveOutcome run(const Said& said = Said());
 
@@ -39,7 +55,9 @@ private:
                        ArchiveOutcome& outcome, const Said& said);
     // Sends one file and checks it; the outcome in file.
     void send(const QString& localPath, const QString& target, const Local& local,
-              ArchiveFile& file) const;
+              ArchiveFile& file);
+    // The file's bytes count as done.
+    void fileOver(const ArchiveFile& file);
     // The remote's copy at target against the local hashes.
     enum class Match
     {
@@ -53,4 +71,6 @@ private:
     QString remote;
     Rclone rclone;
     bool remoteMd5 = false;
+    Progressed report;
+    Progress progress;
 };

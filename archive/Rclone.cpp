@@ -16,14 +16,31 @@ const QStringList& moving()
 
 // How many of the log's last lines say why, when none is at error level.
 constexpr int LastLines = 3;
-// A read of standard output waits this long before looking again.
-constexpr int ReadWaitMs = 1000;
+// A read of standard output waits this long before looking again (and at
+// the stop callback).
+constexpr int ReadWaitMs = 100;
+// How often a copy with a progress callback logs its figures.
+const char* const StatsInterval = "--stats=250ms";
+
+// The bytes moved, from a line of the log that carries the figures; -1 when
+// the line has none.
+qint64 movedBytes(const QJsonObject& entry)
+{
+    const QJsonValue stats = entry.value(QLatin1String("stats"));
+    if (!stats.isObject()) {
+        return -1;
+    }
+    return qint64(stats.toObject().value(QLatin1String("bytes")).toDouble(-1));
+}
 } // namespace
 
 QString Rclone::Result::why() const
 {
     if (!started) {
         return QStringLiteral("rclone could not be started");
+    }
+    if (stopped) {
+        return QStringLiteral("rclone was stopped");
     }
     if (!errors.isEmpty()) {
         return errors.last();
@@ -42,11 +59,15 @@ QString Rclone::program()
 }
 
 Rclone::Result Rclone::run(const QString& command, const QStringList& flags,
-                           const QStringList& operands, const Sink& sink) const
+                           const QStringList& operands, const Sink& sink, const Moved& moved) const
 {
     Result result;
     const QString path = program();
     if (path.isEmpty()) {
+        return result;
+    }
+    if (stopAsked()) {
+        result.stopped = true;
         return result;
     }
     QStringList arguments{command};
@@ -56,8 +77,14 @@ Rclone::Result Rclone::run(const QString& command, const QStringList& flags,
     if (!bwlimit.isEmpty() && moving().contains(command)) {
         arguments << QStringLiteral("--bwlimit=") + bwlimit;
     }
-    arguments << QStringLiteral("--use-json-log") << QStringLiteral("--stats=0") << flags
-              << QStringLiteral("--") << operands;
+    arguments << QStringLiteral("--use-json-log");
+    if (moved) {
+        // The figures at the log's default level, so that they are written.
+        arguments << QLatin1String(StatsInterval) << QStringLiteral("--stats-log-level=NOTICE");
+    } else {
+        arguments << QStringLiteral("--stats=0");
+    }
+    arguments << flags << QStringLiteral("--") << operands;
 
     QProcess child;
     child.start(path, arguments);
@@ -66,8 +93,33 @@ Rclone::Result Rclone::run(const QString& command, const QStringList& flags,
     }
     result.started = true;
     child.closeWriteChannel();
+    QByteArray log;
+    int logRead = 0;
+    const auto readLog = [&] {
+        log += child.readAllStandardError();
+        if (!moved) {
+            return;
+        }
+        for (int end = log.indexOf('\n', logRead); end >= 0; end = log.indexOf('\n', logRead)) {
+            const qint64 bytes =
+                movedBytes(QJsonDocument::fromJson(log.mid(logRead, end - logRead)).object());
+            logRead = end + 1;
+            if (bytes >= 0) {
+                moved(bytes);
+            }
+        }
+    };
     while (child.state() != QProcess::NotRunning) {
+        if (stopAsked()) {
+            result.stopped = true;
+            child.terminate();
+            if (!child.waitForFinished(TerminateGraceMs)) {
+                child.kill();
+            }
+            break;
+        }
         child.waitForReadyRead(ReadWaitMs);
+        readLog();
         const QByteArray bytes = child.readAllStandardOutput();
         if (bytes.isEmpty()) {
             continue;
@@ -87,15 +139,19 @@ Rclone::Result Rclone::run(const QString& command, const QStringList& flags,
             result.out += rest;
         }
     }
-    result.exited = child.exitStatus() == QProcess::NormalExit;
+    result.exited = child.exitStatus() == QProcess::NormalExit && !result.stopped;
     result.exitCode = child.exitCode();
+    readLog();
 
     QStringList plain;
-    for (const QByteArray& line : child.readAllStandardError().split('\n')) {
+    for (const QByteArray& line : log.split('\n')) {
         if (line.trimmed().isEmpty()) {
             continue;
         }
         const QJsonObject entry = QJsonDocument::fromJson(line).object();
+        if (movedBytes(entry) >= 0) {
+            continue;
+        }
         if (entry.isEmpty()) {
             // Before the log is set up, rclone writes plain lines.
             plain << QString::fromUtf8(line).trimmed();

@@ -26,6 +26,8 @@ public:
         int exitCode = -1;
         // Standard output, unless a sink took it.
         QByteArray out;
+        // Ended early because the stop callback asked for it.
+        bool stopped = false;
         // The log's messages at error level, else its last lines.
         QStringList errors;
         // Every message of the log, in order.
@@ -41,6 +43,14 @@ public:
     };
     // Standard output as it comes, for a file read back.
     using Sink = std::function<void(const QByteArray& bytes)>;
+    // The bytes a copy has moved so far, as its log reports them.
+    using Moved = std::function<void(qint64 bytes)>;
+    // Asked while a child runs: true ends it (terminated, then killed after
+    // TerminateGraceMs) and every later run before it starts.
+    using Stopped = std::function<bool()>;
+
+    // How long a terminated child has to end before it is killed.
+    static constexpr int TerminateGraceMs = 3000;
 
     // config: the file passed as --config (empty: none); bwlimit: passed as
     // --bwlimit to the commands that move bytes (empty: none).
@@ -51,8 +61,12 @@ public:
 
     // command with its flags, then the operands after "--", so that a name
     // that starts with "-" is never taken for a flag.
+    // moved, when given, gets the copy's progress a few times a second.
     Result run(const QString& command, const QStringList& flags, const QStringList& operands,
-               const Sink& sink = Sink()) const;
+               const Sink& sink = Sink(), const Moved& moved = Moved()) const;
+
+    void setStopped(const Stopped& asked) { stopped = asked; }
+    bool stopAsked() const { return stopped && stopped(); }
 
     // A path below a remote's: "team:" + "a/b" is "team:a/b", "team:dives" +
     // "a" is "team:dives/a", and an empty relative path is the remote's.
@@ -61,4 +75,5 @@ public:
 private:
     QString config;
     QString bwlimit;
+    Stopped stopped;
 };

@@ -7,6 +7,9 @@
 #include "OffloadWords.h"
 #include "Rclone.h"
 #include "Settings.h"
+#include "StopSignals.h"
+
+#include <csignal>
 
 #include <QDir>
 #include <QFileInfo>
@@ -118,6 +121,10 @@ void ArchiveCommand::start()
     }
     const Rclone rclone(set.archiveRcloneConfig, set.archiveBwlimit);
     ArchiveRun run(folder, remote, rclone);
+    // The run holds this thread: the signal is looked at between its steps
+    // and while rclone runs, which then ends rclone's child.
+    StopSignals stops;
+    run.setStopped([] { return StopSignals::caught() != 0; });
     const ArchiveOutcome outcome = run.run([this](const ArchiveFile& file) {
         const QString text = ArchiveWords::fileLine(file);
         if (file.done()) {
@@ -147,6 +154,14 @@ void ArchiveCommand::start()
         problemsJson.append(entry);
     }
     output.out(ArchiveWords::summary(outcome));
+    if (outcome.stopped) {
+        const int number = StopSignals::caught();
+        setFailure(QStringLiteral("stopped"), QString());
+        failure.insert("signal",
+                       number == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM"));
+        end(StopSignals::exitStatus(number));
+        return;
+    }
     end(outcome.ok() ? ExitStatus::AllStored : ExitStatus::NotStored);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -15,10 +16,14 @@ struct sigaction previousTerm;
 constexpr int DrainBytes = 64;
 // A shell's status for a command a signal ended: this plus the number.
 constexpr int SignalStatusBase = 128;
+// Lock-free, so that the handler may set it.
+std::atomic<int> firstCaught{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set in a signal handler");
 } // namespace
 
 StopSignals::StopSignals(QObject* parent) : QObject(parent)
 {
+    firstCaught.store(0);
     if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
         pipeEnds[0] = pipeEnds[1] = -1;
         return;
@@ -46,6 +51,11 @@ StopSignals::~StopSignals()
     pipeEnds[0] = pipeEnds[1] = -1;
 }
 
+int StopSignals::caught()
+{
+    return firstCaught.load();
+}
+
 int StopSignals::exitStatus(int number)
 {
     return SignalStatusBase + number;
@@ -54,6 +64,8 @@ int StopSignals::exitStatus(int number)
 void StopSignals::handle(int number)
 {
     const int saved = errno;
+    int none = 0;
+    firstCaught.compare_exchange_strong(none, number);
     // Both numbers fit a byte.
     const char byte = char(number);
     (void)!::write(pipeEnds[1], &byte, 1);

@@ -18,6 +18,10 @@ public:
     // The exit status of a program that a signal of this number stopped, as
     // a shell gives it: 130 for SIGINT, 143 for SIGTERM.
     static int exitStatus(int number);
+    // The first signal caught since the object was made (0: none), for work
+    // that holds the thread and cannot wait for stopAsked(): safe to read
+    // from any thread.
+    static int caught();
 
 signals:
     // number: SIGINT or SIGTERM, the first that came since the last report.

@@ -1511,6 +1511,46 @@
         <source>push the verified dive folders to the archive and check them there</source>
         <translation>将已校验的潜水文件夹推送到归档处并在那里校验</translation>
     </message>
+    <message>
+        <source>Cancelling the archive…</source>
+        <translation>正在取消归档…</translation>
+    </message>
+    <message>
+        <source>Archive: looking at %1…</source>
+        <translation>归档：正在查看 %1…</translation>
+    </message>
+    <message>
+        <source>Archive: %1 of %2, %3/s, %4 left</source>
+        <translation>归档：%1 / %2，%3/s，剩余 %4</translation>
+    </message>
+    <message>
+        <source>Archive: %1 of %2</source>
+        <translation>归档：%1 / %2</translation>
+    </message>
+    <message>
+        <source>Archive to %1:</source>
+        <translation>归档到 %1：</translation>
+    </message>
+    <message>
+        <source>The archive was cancelled: the next run sends what is not checked there yet.</source>
+        <translation>归档已取消：下次运行将发送远端尚未校验的文件。</translation>
+    </message>
+    <message>
+        <source>Cancel archive</source>
+        <translation>取消归档</translation>
+    </message>
+    <message>
+        <source>Archive to, an rclone remote and path (empty: none):</source>
+        <translation>归档到（rclone 远端及路径，留空：不归档）：</translation>
+    </message>
+    <message>
+        <source>rclone config file (empty: rclone&apos;s own):</source>
+        <translation>rclone 配置文件（留空：rclone 自己的）：</translation>
+    </message>
+    <message>
+        <source>Archive rate limit, as rclone&apos;s --bwlimit (empty: none):</source>
+        <translation>归档速率上限，同 rclone 的 --bwlimit（留空：不限）：</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

@@ -1507,6 +1507,46 @@
         <source>push the verified dive folders to the archive and check them there</source>
         <translation>push the verified dive folders to the archive and check them there</translation>
     </message>
+    <message>
+        <source>Cancelling the archive…</source>
+        <translation>Cancelling the archive…</translation>
+    </message>
+    <message>
+        <source>Archive: looking at %1…</source>
+        <translation>Archive: looking at %1…</translation>
+    </message>
+    <message>
+        <source>Archive: %1 of %2, %3/s, %4 left</source>
+        <translation>Archive: %1 of %2, %3/s, %4 left</translation>
+    </message>
+    <message>
+        <source>Archive: %1 of %2</source>
+        <translation>Archive: %1 of %2</translation>
+    </message>
+    <message>
+        <source>Archive to %1:</source>
+        <translation>Archive to %1:</translation>
+    </message>
+    <message>
+        <source>The archive was cancelled: the next run sends what is not checked there yet.</source>
+        <translation>The archive was cancelled: the next run sends what is not checked there yet.</translation>
+    </message>
+    <message>
+        <source>Cancel archive</source>
+        <translation>Cancel archive</translation>
+    </message>
+    <message>
+        <source>Archive to, an rclone remote and path (empty: none):</source>
+        <translation>Archive to, an rclone remote and path (empty: none):</translation>
+    </message>
+    <message>
+        <source>rclone config file (empty: rclone&apos;s own):</source>
+        <translation>rclone config file (empty: rclone&apos;s own):</translation>
+    </message>
+    <message>
+        <source>Archive rate limit, as rclone&apos;s --bwlimit (empty: none):</source>
+        <translation>Archive rate limit, as rclone&apos;s --bwlimit (empty: none):</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

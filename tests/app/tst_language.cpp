@@ -93,6 +93,7 @@ const QMap<QString, int> RowOf = {
     {"pushButtonCancelDownload.text", 81},
     {"pushButtonDownloadDetails.text", 151},
     {"pushButtonOpenReport.text", 584},
+    {"pushButtonCancelArchive.text", 676},
     {"pushButtonOpenFolder.text", TranslationTable::numberOf("Open folder")},
     {"labelDownloadFolder.text", TranslationTable::numberOf("Folder: %1")},
     {"groupBoxFile.title", 14},
@@ -271,6 +272,8 @@ tst_Language::Texts tst_Language::english()
     texts["lineEditSoftVer.text"] = "";
     texts["lineEditProtocolVer.text"] = "";
     texts["lineEditBootVer.text"] = "";
+    // The archive's progress, empty while no archive runs.
+    texts["labelArchiveProgress.text"] = "";
     texts["lineEditDownloadProgress.text"] = "1/3";
     for (int row = 0; row < 2; ++row) {
         for (int column = 0; column < 4; ++column) {

@@ -142,6 +142,8 @@ const QStringList Furniture = {"menuBar",
                                "pushButtonOpenReport",
                                "labelDownloadFolder",
                                "pushButtonOpenFolder",
+                               "labelArchiveProgress",
+                               "pushButtonCancelArchive",
                                "actionSettings"};
 
 QObject* named(QObject* root, const QString& name)

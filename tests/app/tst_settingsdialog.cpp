@@ -51,6 +51,7 @@ private slots:
     void dialogWritesWhatARestartReads();
     void backupFoldersAddedAndRemoved();
     void autoOffloadBoxWritesTheSetting();
+    void archiveRowsWriteTheirSettings();
     void refusedAsTheReaderRefuses_data();
     void refusedAsTheReaderRefuses();
     void languageSurvivesARestart();
@@ -282,6 +283,25 @@ void tst_SettingsDialog::dialogWritesWhatARestartReads()
     QVERIFY(dialog);
     QCOMPARE(dialog->values().value(Settings::CameraPortKey), QString("8080"));
     QCOMPARE(dialog->values().value(Settings::BackupKey), home + "/bak");
+}
+
+// The archive's three rows write their keys; "~/" in the config file is the
+// home folder, as the reader takes it.
+void tst_SettingsDialog::archiveRowsWriteTheirSettings()
+{
+    window = new MainWindow;
+    SettingsDialog* dialog = openDialog();
+    QVERIFY2(dialog, "the menu bar's Settings entry opened no dialog");
+    setField(dialog, Settings::ArchiveRemoteKey, "team:dives/2027");
+    setField(dialog, Settings::ArchiveRcloneConfigKey, "~/rclone.conf");
+    setField(dialog, Settings::ArchiveBwlimitKey, "4M");
+    dialog->findChild<QPushButton*>("pushButtonSaveSettings")->click();
+    QTRY_VERIFY2(window->findChild<SettingsDialog*>() == nullptr, "the dialog stayed after Save");
+    const Settings read = Settings::readFile(TestEnvironment::settingsPath());
+    QCOMPARE(read.archiveRemote, QString("team:dives/2027"));
+    QCOMPARE(read.archiveRcloneConfig, qEnvironmentVariable("HOME") + "/rclone.conf");
+    QCOMPARE(read.archiveBwlimit, QString("4M"));
+    QCOMPARE(Settings::current().archiveRemote, QString("team:dives/2027"));
 }
 
 // The offload that starts by itself is off until its box is ticked; the box

@@ -8,6 +8,7 @@ import os
 import re
 import select
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -215,6 +216,54 @@ class LocalRemoteTest(ArchiveCase):
         said = subprocess.run(["/usr/bin/python3", REFERENCE, "debug", "verify", back],
                               capture_output=True, text=True, timeout=RUN_S)
         self.assertNotEqual(said.returncode, 0, "the reference missed a changed byte")
+
+    def test_sigterm_ends_rclone_and_the_next_run_resumes(self):
+        # A rate low enough that the signal comes while the first file is sent.
+        with open(self.config, "a", encoding="ascii") as f:
+            f.write("bwlimit=100k\n")
+        env = dict(os.environ, LANG="C.UTF-8")
+        run = subprocess.Popen([PROGRAM, "--config", self.config, "archive", "--json"],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True, env=env)
+        try:
+            copying = self.wait_for_copy(run.pid)
+            self.assertIsNotNone(copying, "no rclone copyto was seen under kelpy-offload")
+            run.send_signal(signal.SIGTERM)
+            out, err = run.communicate(timeout=RUN_S)
+        finally:
+            if run.poll() is None:
+                run.kill()
+                run.communicate()
+        self.assertEqual(run.returncode, 143, err)
+        self.assertEqual(json.loads(out)["failure"]["signal"], "SIGTERM", out)
+        self.assertFalse(os.path.exists("/proc/%d/cmdline" % copying)
+                         and b"rclone" in open("/proc/%d/cmdline" % copying, "rb").read(),
+                         "rclone's child outlived the stopped run")
+        # Without the limit the next run sends what is not there and checks all.
+        self.config = self.write_config("team:" + self.remote_folder)
+        result, document = self.archive_json()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for name, data in self.files.items():
+            with open(os.path.join(self.remote_dive(), name), "rb") as f:
+                self.assertEqual(f.read(), data, "%s is not whole on the remote" % name)
+
+    def wait_for_copy(self, parent):
+        """The pid of an rclone copyto child of parent, once one runs."""
+        deadline = time.monotonic() + START_S
+        while time.monotonic() < deadline:
+            for pid in os.listdir("/proc"):
+                if not pid.isdigit():
+                    continue
+                try:
+                    stat = open("/proc/%s/stat" % pid, "rb").read()
+                    cmdline = open("/proc/%s/cmdline" % pid, "rb").read().split(b"\0")
+                except OSError:
+                    continue
+                ppid = int(stat[stat.rindex(b")") + 2:].split()[1])
+                if ppid == parent and b"copyto" in cmdline and b"--bwlimit=100k" in cmdline:
+                    return int(pid)
+            time.sleep(0.05)
+        return None
 
 
 class WebdavTest(ArchiveCase):
