@@ -485,6 +485,14 @@ inline const QVector<Row>& rows()
          "设置 archive/remote 为空：没有归档目标"},
         {659, "push the verified dive folders to the archive and check them there",
          "将已校验的潜水文件夹推送到归档处并在那里校验"},
+        // From 690 on the archive counted for safe.
+        {690, "%1, and checked on the archive", "%1，并已在归档处校验"},
+        {691, "A recording is safe only once its copy on the archive is checked too.",
+         "只有当录像在归档处的副本也已校验后，它才算安全。"},
+        {692,
+         "A recording is safe only once its copy on the archive is checked too, and the archive "
+         "could not be read: %1",
+         "只有当录像在归档处的副本也已校验后，它才算安全，而归档处无法读取：%1"},
         // From 590 on the offload that starts by itself and kelpy-offload watch.
         {590, "Offloading %1 recordings that are not safe yet", "正在转存 %1 个尚未安全的录像"},
         {591, "Offloading 1 recording that is not safe yet", "正在转存 1 个尚未安全的录像"},
