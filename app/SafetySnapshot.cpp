@@ -1,16 +1,25 @@
 #include "SafetySnapshot.h"
 
+#include "Rclone.h"
+#include "RemoteSafety.h"
+
 #include <QFile>
 
 #include <sys/stat.h>
 
-SafetySnapshot SafetySnapshot::take(const CopyFolders& set, const QList<Recording>& recordings)
+SafetySnapshot SafetySnapshot::take(const CopyFolders& set, const QList<Recording>& recordings,
+                                    const ArchiveRule& archive)
 {
     SafetySnapshot snapshot;
     // A backup drive not plugged in holds no copy of anything.
     snapshot.foundFolders = set.now();
     const QStringList folders = snapshot.foundFolders.safeIn();
-    const ManifestSafety safety(folders);
+    ManifestSafety safety(folders);
+    if (archive.counts) {
+        // The storage's limit is the rate of uploads: a look moves no recording.
+        safety.setArchive(std::make_shared<RemoteSafety>(archive.remote,
+                                                         Rclone(archive.rcloneConfig, QString())));
+    }
     snapshot.copies = safety.folderCount();
     snapshot.shareDisk = safety.copiesShareDisk();
     for (int i = 0; i < folders.size(); ++i) {
@@ -30,7 +39,14 @@ SafetySnapshot SafetySnapshot::take(const CopyFolders& set, const QList<Recordin
         snapshot.states.insert(keyOf(recording.name, recording.size, recording.recorded),
                                safety.stateOf(recording.name, recording.size, recording.recorded));
     }
+    snapshot.archived = safety.countsArchive();
+    snapshot.archiveWhy = safety.archiveProblem();
     return snapshot;
+}
+
+SafetySnapshot SafetySnapshot::take(const CopyFolders& set, const QList<Recording>& recordings)
+{
+    return take(set, recordings, ArchiveRule());
 }
 
 bool SafetySnapshot::isSafe(const QString& name, qint64 size, const QDateTime& recorded) const

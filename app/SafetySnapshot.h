@@ -34,14 +34,28 @@ public:
         int problemError = 0;
     };
 
+    // The team's storage, when a safe copy must be checked there too
+    // (archive/counts_for_safe, archive/remote, archive/rclone_config).
+    struct ArchiveRule
+    {
+        bool counts = false;
+        QString remote;
+        QString rcloneConfig;
+    };
+
     // Looks at the folders as set (whether the backup is there, on which
-    // disk) and reads those the copies go to for the recordings. Blocks as
-    // long as the disk does: for a worker thread only.
+    // disk) and reads those the copies go to for the recordings; with the
+    // rule counting, asks the storage too. Blocks as long as the disk (and
+    // the storage, within its bound) does: for a worker thread only.
+    static SafetySnapshot take(const CopyFolders& folders, const QList<Recording>& recordings,
+                               const ArchiveRule& archive);
     static SafetySnapshot take(const CopyFolders& folders, const QList<Recording>& recordings);
 
     bool isSafe(const QString& name, qint64 size, const QDateTime& recorded) const override;
     int folderCount() const override { return copies; }
     bool copiesShareDisk() const override { return shareDisk; }
+    bool countsArchive() const override { return archived; }
+    QString archiveProblem() const override { return archiveWhy; }
     // The folders as the look found them.
     const CopyFolders& found() const { return foundFolders; }
 
@@ -60,6 +74,8 @@ private:
     CopyFolders foundFolders;
     int copies = 0;
     bool shareDisk = false;
+    bool archived = false;
+    QString archiveWhy;
 };
 
 Q_DECLARE_METATYPE(SafetySnapshot)

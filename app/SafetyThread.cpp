@@ -24,7 +24,8 @@ SafetyThread::~SafetyThread()
 }
 
 void SafetyThread::ask(quint64 ticket, const CopyFolders& folders,
-                       const QList<CopySafety::Recording>& recordings)
+                       const QList<CopySafety::Recording>& recordings,
+                       const SafetySnapshot::ArchiveRule& archive)
 {
     Request request;
     request.ticket = ticket;
@@ -35,6 +36,9 @@ void SafetyThread::ask(quint64 ticket, const CopyFolders& folders,
         copy.name = ownCopy(recording.name);
         request.recordings << copy;
     }
+    request.archive.counts = archive.counts;
+    request.archive.remote = ownCopy(archive.remote);
+    request.archive.rcloneConfig = ownCopy(archive.rcloneConfig);
     {
         std::lock_guard<std::mutex> lock(mutex);
         pending = std::move(request);
@@ -92,7 +96,8 @@ void SafetyThread::lookUntilStopped()
                 return;
             }
             answer.ticket = request.ticket;
-            answer.snapshot = SafetySnapshot::take(request.folders, request.recordings);
+            answer.snapshot =
+                SafetySnapshot::take(request.folders, request.recordings, request.archive);
             // The request's texts go here, before the answer is handed over.
         }
         if (stopRequested()) {

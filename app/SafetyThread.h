@@ -32,7 +32,8 @@ public:
     // Asks for a look at folders for recordings; ticket comes back with its
     // answer. Callable from any thread, before or after start().
     void ask(quint64 ticket, const CopyFolders& folders,
-             const QList<CopySafety::Recording>& recordings);
+             const QList<CopySafety::Recording>& recordings,
+             const SafetySnapshot::ArchiveRule& archive = SafetySnapshot::ArchiveRule());
 
     struct Answer
     {
@@ -64,6 +65,7 @@ private:
         quint64 ticket = 0;
         CopyFolders folders;
         QList<CopySafety::Recording> recordings;
+        SafetySnapshot::ArchiveRule archive;
     };
 
     // The next request, or false once the thread is asked to stop.

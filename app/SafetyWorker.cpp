@@ -1,6 +1,7 @@
 #include "SafetyWorker.h"
 
 #include "SafetyThread.h"
+#include "Settings.h"
 
 SafetyWorker::SafetyWorker(QObject* parent) : QObject(parent)
 {
@@ -35,7 +36,13 @@ quint64 SafetyWorker::look(const CopyFolders& folders,
         connect(thread, &SafetyThread::answerReady, this, &SafetyWorker::takeAnswers);
         thread->start();
     }
-    thread->ask(++lastTicket, folders, recordings);
+    // Read here, on the window's thread: the look counts by the settings of now.
+    const Settings set = Settings::current();
+    SafetySnapshot::ArchiveRule archive;
+    archive.counts = set.archiveCountsForSafe;
+    archive.remote = set.archiveRemote;
+    archive.rcloneConfig = set.archiveRcloneConfig;
+    thread->ask(++lastTicket, folders, recordings, archive);
     return lastTicket;
 }
 

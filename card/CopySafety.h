@@ -30,6 +30,10 @@ public:
     virtual int folderCount() const = 0;
     // Some of those folders share a disk: their copies counted as one.
     virtual bool copiesShareDisk() const { return false; }
+    // A safe recording's copy must be checked on the team's storage too.
+    virtual bool countsArchive() const { return false; }
+    // Why the storage could not be asked (empty: it could, or is not counted).
+    virtual QString archiveProblem() const { return QString(); }
 
     // The names of those recordings that are not safe, in their order.
     QStringList notSafe(const QList<Recording>& recordings) const;

@@ -111,6 +111,11 @@ bool ManifestSafety::copiesShareDisk() const
     return places.size() > 1 && folderCount() < places.size();
 }
 
+QString ManifestSafety::archiveProblem() const
+{
+    return archive != nullptr ? archive->problem() : QString();
+}
+
 const DiveIndex& ManifestSafety::indexOf(int index) const
 {
     static const DiveIndex none;
@@ -137,10 +142,18 @@ ManifestSafety::State ManifestSafety::stateOf(const QString& name, qint64 size,
     if (places.isEmpty() || name.isEmpty() || size <= 0) {
         return State::NotDownloaded;
     }
-    if (!safeIn(name, size, recorded).isEmpty()) {
-        return State::Safe;
-    }
+    const QString in = safeIn(name, size, recorded);
     const Folder& main = places.first();
+    if (!in.isEmpty()) {
+        if (archive == nullptr) {
+            return State::Safe;
+        }
+        // The copy the storage got is the download folder's (the archive is
+        // fed from it), in the dive folder that holds it.
+        const ManifestRecord* entry = main.index.entryOf(name, size, recorded);
+        const QString folder = in == main.index.root() ? QString() : in;
+        return entry != nullptr && archive->holds(folder, *entry) ? State::Safe : State::Downloaded;
+    }
     // A file of the camera's size that no manifest records is there, not
     // verified; a recorded copy of another date is another recording's.
     if (verifiedIn(main, name, size, recorded) != nullptr) {

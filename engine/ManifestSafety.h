@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ArchiveCheck.h"
 #include "CopySafety.h"
 #include "DiveIndex.h"
 #include "ManifestHistory.h"
@@ -9,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <memory>
 
 // Copies are safe when every folder they go to records them in its manifest
 // and still holds them as recorded: for the card name, or a numbered name
@@ -20,7 +23,8 @@
 // earlier dive's, with its own history) counts for that folder as well
 // (DiveIndex). The folders' histories are read once, when the object is
 // made: make a fresh one for each question. A folder whose history cannot be
-// read holds nothing safe.
+// read holds nothing safe. With an archive check, a recording is safe only
+// when the team's storage holds its copy as checked too (else Downloaded).
 class ManifestSafety : public CopySafety
 {
 public:
@@ -44,6 +48,10 @@ public:
     // The copies a safe recording has: the folders' devices.
     int folderCount() const override;
     bool copiesShareDisk() const override;
+    bool countsArchive() const override { return archive != nullptr; }
+    QString archiveProblem() const override;
+    // The storage a safe copy must be checked in too (nullptr: none).
+    void setArchive(std::shared_ptr<const ArchiveCheck> check) { archive = std::move(check); }
 
     State stateOf(const QString& name, qint64 size, const QDateTime& recorded) const;
     // Where a safe recording is under the download folder (DiveIndex::safeIn);
@@ -80,4 +88,5 @@ private:
 
     QVector<Folder> places;
     int devices = 0;
+    std::shared_ptr<const ArchiveCheck> archive;
 };

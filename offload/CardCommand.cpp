@@ -7,6 +7,8 @@
 #include "ManifestWords.h"
 #include "OffloadJson.h"
 #include "OffloadWords.h"
+#include "Rclone.h"
+#include "RemoteSafety.h"
 #include "Settings.h"
 #include "StopSignals.h"
 
@@ -23,6 +25,11 @@ CardCommand::~CardCommand() = default;
 void CardCommand::prepared()
 {
     safety = std::make_unique<ManifestSafety>(settings.found.safeIn());
+    const Settings set = Settings::current();
+    if (set.archiveCountsForSafe) {
+        safety->setArchive(std::make_shared<RemoteSafety>(
+            set.archiveRemote, Rclone(set.archiveRcloneConfig, QString())));
+    }
     if (!settings.copyFolders.isEmpty()) {
         recordedHere = safety->recordedOf(0);
     }

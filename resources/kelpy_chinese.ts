@@ -1551,6 +1551,18 @@
         <source>Archive rate limit, as rclone&apos;s --bwlimit (empty: none):</source>
         <translation>归档速率上限，同 rclone 的 --bwlimit（留空：不限）：</translation>
     </message>
+    <message>
+        <source>%1, and checked on the archive</source>
+        <translation>%1，并已在归档处校验</translation>
+    </message>
+    <message>
+        <source>A recording is safe only once its copy on the archive is checked too.</source>
+        <translation>只有当录像在归档处的副本也已校验后，它才算安全。</translation>
+    </message>
+    <message>
+        <source>A recording is safe only once its copy on the archive is checked too, and the archive could not be read: %1</source>
+        <translation>只有当录像在归档处的副本也已校验后，它才算安全，而归档处无法读取：%1</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

@@ -1547,6 +1547,18 @@
         <source>Archive rate limit, as rclone&apos;s --bwlimit (empty: none):</source>
         <translation>Archive rate limit, as rclone&apos;s --bwlimit (empty: none):</translation>
     </message>
+    <message>
+        <source>%1, and checked on the archive</source>
+        <translation>%1, and checked on the archive</translation>
+    </message>
+    <message>
+        <source>A recording is safe only once its copy on the archive is checked too.</source>
+        <translation>A recording is safe only once its copy on the archive is checked too.</translation>
+    </message>
+    <message>
+        <source>A recording is safe only once its copy on the archive is checked too, and the archive could not be read: %1</source>
+        <translation>A recording is safe only once its copy on the archive is checked too, and the archive could not be read: %1</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>

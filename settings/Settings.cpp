@@ -253,6 +253,7 @@ const char* const AllKeys[] = {
     Settings::ArchiveRemoteKey,
     Settings::ArchiveRcloneConfigKey,
     Settings::ArchiveBwlimitKey,
+    Settings::ArchiveCountsForSafeKey,
 };
 
 // The keys whose INI value is a list.
@@ -417,6 +418,7 @@ Settings Settings::parse(const Values& values, QVector<Refusal>* refused)
         s.archiveRcloneConfig = QDir::homePath() + s.archiveRcloneConfig.mid(1);
     }
     reader.text(ArchiveBwlimitKey, s.archiveBwlimit);
+    reader.onOff(ArchiveCountsForSafeKey, s.archiveCountsForSafe);
     if (values.contains(QLatin1String(AuthorKey))) {
         s.author = values.value(QLatin1String(AuthorKey)).trimmed();
     }
@@ -449,6 +451,8 @@ Settings::Values Settings::values() const
     v.insert(QLatin1String(ArchiveRemoteKey), archiveRemote);
     v.insert(QLatin1String(ArchiveRcloneConfigKey), archiveRcloneConfig);
     v.insert(QLatin1String(ArchiveBwlimitKey), archiveBwlimit);
+    v.insert(QLatin1String(ArchiveCountsForSafeKey),
+             archiveCountsForSafe ? QStringLiteral("true") : QStringLiteral("false"));
     return v;
 }
 

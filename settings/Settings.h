@@ -66,6 +66,9 @@ struct Settings
     static constexpr const char* ArchiveRemoteKey = "archive/remote";
     static constexpr const char* ArchiveRcloneConfigKey = "archive/rclone_config";
     static constexpr const char* ArchiveBwlimitKey = "archive/bwlimit";
+    // A recording is safe only once the remote's own history holds its copy
+    // as checked, too.
+    static constexpr const char* ArchiveCountsForSafeKey = "archive/counts_for_safe";
 
     QString cameraAddress = DefaultCameraAddress;
     int cameraPort = DefaultCameraPort;
@@ -116,6 +119,8 @@ struct Settings
     QString archiveRemote;
     QString archiveRcloneConfig;
     QString archiveBwlimit;
+    // archive/counts_for_safe.
+    bool archiveCountsForSafe = false;
 
     // A value the rules refused: its key, why, and the text as written.
     struct Refusal

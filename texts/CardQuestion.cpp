@@ -66,6 +66,10 @@ QString cardQuestion(const QString& question, const QString& anyway, const CardC
     if (!why.isEmpty()) {
         state = tr("%1 %2").arg(state, why);
     }
+    const QString archive = pending == 0 ? QString() : CardQuestion::archiveRule(safety);
+    if (!archive.isEmpty()) {
+        state = tr("%1 %2").arg(state, archive);
+    }
     return tr("%1 %2").arg(state, pending == 0 ? question : anyway);
 }
 
@@ -87,7 +91,23 @@ QString verified(int folders, bool oneDisk)
 
 QString verified(const CopySafety& safety)
 {
-    return verified(safety.folderCount(), safety.copiesShareDisk());
+    const QString folders = verified(safety.folderCount(), safety.copiesShareDisk());
+    return safety.countsArchive() ? tr("%1, and checked on the archive").arg(folders) : folders;
+}
+
+QString archiveRule(const CopySafety& safety)
+{
+    if (!safety.countsArchive()) {
+        return QString();
+    }
+    const QString problem = safety.archiveProblem();
+    if (problem.isEmpty()) {
+        return tr("A recording is safe only once its copy on the archive is checked too.");
+    }
+    // One literal, as the translation table finds it.
+    // clang-format off
+    return tr("A recording is safe only once its copy on the archive is checked too, and the archive could not be read: %1").arg(problem);
+    // clang-format on
 }
 
 namespace {
@@ -109,7 +129,8 @@ QString deleteState(const QList<CopySafety::Recording>& recordings, const CopySa
     } else {
         second = tr("%1 of them are not safe yet: %2.").arg(number(pending), listOf(names, 0));
     }
-    return second;
+    const QString archive = pending == 0 ? QString() : CardQuestion::archiveRule(safety);
+    return archive.isEmpty() ? second : tr("%1 %2").arg(second, archive);
 }
 
 } // namespace

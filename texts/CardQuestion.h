@@ -18,8 +18,12 @@ constexpr int NamedNotSafe = 5;
 // Where the safe copies are: "verified in 2 folders" (copies on disks of
 // their own), or in folders of which oneDisk share a disk: those say so.
 QString verified(int folders, bool oneDisk = false);
-// The same for the folders safety counts by.
+// The same for the folders safety counts by (and the archive, when it counts).
 QString verified(const CopySafety& safety);
+// Why a recording may not be safe though verified in the folders: the
+// archive counts, and could not be read (its problem said); empty when it
+// does not count.
+QString archiveRule(const CopySafety& safety);
 
 // "Delete the 2 selected recordings? 1 of them is not safe yet: A.MP4."
 QString deleteFiles(const QList<CopySafety::Recording>& selected, const CopySafety& safety);

@@ -500,6 +500,14 @@ inline const QVector<Row>& rows()
          "rclone config file (empty: rclone's own):", "rclone 配置文件（留空：rclone 自己的）："},
         {679, "Archive rate limit, as rclone's --bwlimit (empty: none):",
          "归档速率上限，同 rclone 的 --bwlimit（留空：不限）："},
+        // From 690 on the archive counted for safe.
+        {690, "%1, and checked on the archive", "%1，并已在归档处校验"},
+        {691, "A recording is safe only once its copy on the archive is checked too.",
+         "只有当录像在归档处的副本也已校验后，它才算安全。"},
+        {692,
+         "A recording is safe only once its copy on the archive is checked too, and the archive "
+         "could not be read: %1",
+         "只有当录像在归档处的副本也已校验后，它才算安全，而归档处无法读取：%1"},
         // From 590 on the offload that starts by itself and kelpy-offload watch.
         {590, "Offloading %1 recordings that are not safe yet", "正在转存 %1 个尚未安全的录像"},
         {591, "Offloading 1 recording that is not safe yet", "正在转存 1 个尚未安全的录像"},

@@ -14,7 +14,7 @@ import tempfile
 import time
 import unittest
 
-from test_offload import REFERENCE, c4_id, why_no_reference, xxh64_of
+from test_offload import DEAD_PORT, REFERENCE, Camera, c4_id, recording, why_no_reference, xxh64_of
 
 PROGRAM = os.environ["KELPY_OFFLOAD"]
 RUN_S = 60
@@ -91,11 +91,11 @@ class ArchiveCase(unittest.TestCase):
         with open(self.rclone_config, "w", encoding="ascii") as f:
             f.write(text)
 
-    def write_config(self, remote):
+    def write_config(self, remote, more=""):
         path = os.path.join(self.base, "offload.ini")
         with open(path, "w", encoding="ascii") as f:
-            f.write("[download]\nfolder=%s\n[archive]\nremote=%s\nrclone_config=%s\n"
-                    % (self.folder, remote, self.rclone_config))
+            f.write("[download]\nfolder=%s\n[archive]\nremote=%s\nrclone_config=%s\n%s"
+                    % (self.folder, remote, self.rclone_config, more))
         return path
 
     def archive(self, *args):
@@ -264,6 +264,106 @@ class LocalRemoteTest(ArchiveCase):
                     return int(pid)
             time.sleep(0.05)
         return None
+
+
+class BwlimitTest(ArchiveCase):
+    LIMIT = 1 << 20
+
+    def test_rate_held(self):
+        # A second dive of a few MiB: the whole run moves more than 3 s' worth.
+        dive = os.path.join(self.folder, "dive2")
+        os.makedirs(dive)
+        with open(os.path.join(dive, "C.MP4"), "wb") as f:
+            f.write(os.urandom(3 << 20))
+        write_history(dive, ["C.MP4"])
+        self.config = self.write_config("team:" + self.remote_folder, "bwlimit=1M\n")
+        sent = sum(len(data) for data in self.files.values()) + (3 << 20)
+        began = time.monotonic()
+        result = self.archive()
+        took = time.monotonic() - began
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertGreaterEqual(took, sent / self.LIMIT,
+                                "%d bytes archived in %.2f s: faster than archive/bwlimit=1M"
+                                % (sent, took))
+
+
+class CountsForSafeTest(ArchiveCase):
+    """archive/counts_for_safe: the card-wide questions count a recording as
+    safe only once the remote's own history holds its copy as checked."""
+
+    card = {"A0001.MP4": recording(3000, 1), "A0002.MP4": recording(5000, 2)}
+    CARD_CHANGES = r"sdcommand|deletefile|deleteallfiles"
+    RULE = "A recording is safe only once its copy on the archive is checked too"
+
+    def setUp(self):
+        super().setUp()
+        self.camera = Camera(self.base, self.card)
+        self.addCleanup(self.camera.stop)
+        self.use(True, "team:" + self.remote_folder)
+
+    def use(self, counts, remote):
+        self.config = self.write_config(
+            remote, "counts_for_safe=%s\n[camera]\naddress=127.0.0.1\nport=%d\n"
+            "[control]\naddress=127.0.0.1\nport=%d\n[ground]\naddress=127.0.0.1\nport=%d\n"
+            % ("true" if counts else "false", self.camera.port, DEAD_PORT, DEAD_PORT))
+
+    def offload(self, *args):
+        env = dict(os.environ, LANG="C.UTF-8")
+        for name in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
+            env.pop(name, None)
+        return subprocess.run([PROGRAM, "--config", self.config] + list(args),
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                              timeout=RUN_S, env=env)
+
+    def test_format_waits_for_the_archive(self):
+        result = self.offload("download", "--all")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        result = self.offload("format", "--yes")
+        self.assertEqual(result.returncode, 4, result.stdout + result.stderr)
+        self.assertIn("2 of its 2 recordings are not safe yet: A0001.MP4, A0002.MP4. "
+                      + self.RULE + ". Format anyway?", result.stderr)
+        result = self.offload("list", "--json")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        document = json.loads(result.stdout)
+        self.assertEqual({f["name"]: f["safe"] for f in document["recordings"]},
+                         {name: False for name in self.card},
+                         "safe before the copies on the archive were checked")
+        self.assertEqual(document["notSafe"], len(self.card), document)
+        self.assertEqual(self.camera.requests(self.CARD_CHANGES), [])
+        result = self.archive()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        result = self.offload("format", "--yes")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(result.stdout.strip(), "The card has been formatted.")
+        self.assertEqual(os.listdir(self.camera.card_dir), [])
+
+    def test_copy_gone_from_the_archive_is_not_safe(self):
+        self.assertEqual(self.offload("download", "--all").returncode, 0)
+        self.assertEqual(self.archive().returncode, 0)
+        # Gone from the remote after its check: the history alone is not enough.
+        os.remove(os.path.join(self.remote_folder, "A0002.MP4"))
+        result = self.offload("delete-all", "--yes")
+        self.assertEqual(result.returncode, 4, result.stdout + result.stderr)
+        self.assertIn("1 of its 2 recordings is not safe yet: A0002.MP4.", result.stderr)
+        self.assertEqual(self.camera.requests(self.CARD_CHANGES), [])
+
+    def test_remote_that_cannot_be_read_holds_nothing(self):
+        self.assertEqual(self.offload("download", "--all").returncode, 0)
+        self.assertEqual(self.archive().returncode, 0)
+        # A remote name the rclone config does not hold.
+        self.use(True, "elsewhere:" + self.remote_folder)
+        result = self.offload("format", "--yes")
+        self.assertEqual(result.returncode, 4, result.stdout + result.stderr)
+        self.assertIn(self.RULE + ", and the archive could not be read: elsewhere:", result.stderr)
+        self.assertEqual(self.camera.requests(self.CARD_CHANGES), [])
+
+    def test_off_counts_the_folders_alone(self):
+        self.use(False, "team:" + self.remote_folder)
+        self.assertEqual(self.offload("download", "--all").returncode, 0)
+        result = self.offload("format", "--yes")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertNotIn("archive", result.stdout + result.stderr)
+        self.assertEqual(os.listdir(self.camera.card_dir), [])
 
 
 class WebdavTest(ArchiveCase):
